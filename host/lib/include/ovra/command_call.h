@@ -1,0 +1,71 @@
+// One page call as the command layer receives it from the window shell, and
+// the handles the shell supplies with it. The shell (GTK/WebKitGTK here)
+// implements these interfaces; the command layer and its bodies use them and
+// know nothing of the toolkit.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "ovra/json/value.h"
+
+namespace ovra {
+
+using Bytes = std::vector<uint8_t>;
+
+// The one-shot answer route of a call. Implementations are safe to answer
+// from any thread; the answer reaches the page on the window thread.
+class ReplyChannel {
+ public:
+  virtual ~ReplyChannel() = default;
+  // The page's promise resolves with the parsed value.
+  virtual void resolve_json(std::string json_text) = 0;
+  // The page's promise resolves with a byte buffer.
+  virtual void resolve_bytes(Bytes bytes) = 0;
+  // The page's promise rejects with the bare sentence (a string).
+  virtual void reject(std::string sentence) = 0;
+};
+
+// The window whose page made the call.
+class WindowHandle {
+ public:
+  virtual ~WindowHandle() = default;
+  // "main" or "presenter".
+  virtual std::string label() const = 0;
+};
+
+// The running application, as command bodies need it.
+class AppHandle {
+ public:
+  virtual ~AppHandle() = default;
+  // Sends an event to every window's page. Safe from any thread; never
+  // waits for the window thread, so no lock is ever held across it.
+  virtual void emit(const std::string& event, const json::Value& payload) = 0;
+  // Sends an event to the windows with this label.
+  virtual void emit_to(const std::string& label, const std::string& event,
+                       const json::Value& payload) = 0;
+  // Runs `task` on the window thread (dialogs must); returns at once.
+  virtual void run_on_window_thread(std::function<void()> task) = 0;
+  // Ends the process with this status once pending output is flushed.
+  virtual void exit(int status) = 0;
+};
+
+struct CommandCall {
+  std::string name;
+  // A JSON value (normally an object) or raw bytes.
+  std::variant<json::Value, Bytes> args;
+  std::shared_ptr<WindowHandle> window;
+  std::shared_ptr<AppHandle> app;
+  std::unique_ptr<ReplyChannel> reply;
+};
+
+// The shell's one command handler: true when the name is a host command (the
+// call then belongs to it and is answered exactly once), false when it is not
+// (the shell answers "Command {name} not found").
+using CommandHandler = std::function<bool(CommandCall&&)>;
+
+}  // namespace ovra
