@@ -1,0 +1,279 @@
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { startBrowser } = require('../lib/browser.js');
+
+const CONTENT = "A frame may not be given content without a sandbox that withholds the application's origin: ";
+const SANDBOX = "A frame's sandbox may not allow the application's origin.";
+
+let browser;
+test.before(async () => { browser = await startBrowser(); });
+test.after(async () => { await browser.stop(); });
+
+async function guardPage() {
+  const opened = await browser.open('/fixtures/frame-guard.html');
+  await opened.page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
+  return opened;
+}
+
+test('frames the parser met are judged as the page loads', async () => {
+  const { page, consoleLines } = await guardPage();
+  const seen = await page.evaluate(() => ({
+    parsed: !!document.getElementById('parsed'),
+    kept: !!document.getElementById('kept'),
+    inShadow: !!document.getElementById('declarative').shadowRoot.getElementById('in-shadow'),
+    violations: FrameGuard.violations(),
+  }));
+  assert.deepEqual(seen, {
+    parsed: false,
+    kept: true,
+    inShadow: false,
+    violations: [
+      { where: 'document', why: 'no sandbox attribute', srcdoc: true, id: 'parsed' },
+      { where: 'document (shadow root)', why: 'no sandbox attribute', srcdoc: true, id: 'in-shadow' },
+    ],
+  });
+  const guardLines = consoleLines.filter((l) => l.type === 'error' && l.text.startsWith('[frame-guard]'));
+  assert.deepEqual(guardLines.map((l) => l.text), [
+    '[frame-guard] document: no sandbox attribute',
+    '[frame-guard] document (shadow root): no sandbox attribute',
+  ]);
+  await page.close();
+});
+
+test('script routes that would give an unsafe frame content are refused', async () => {
+  const { page } = await guardPage();
+  const rows = await page.evaluate(() => {
+    const attempt = (fn) => {
+      const before = FrameGuard.violations().length;
+      try {
+        fn();
+        return { threw: null, recorded: FrameGuard.violations().slice(before) };
+      } catch (e) {
+        return { threw: e.message, recorded: FrameGuard.violations().slice(before) };
+      }
+    };
+    const frame = (sandbox) => {
+      const f = document.createElement('iframe');
+      if (sandbox !== undefined) f.sandbox.value = sandbox;
+      f.id = 'f';
+      return f;
+    };
+    return {
+      srcdocWithoutSandbox: attempt(() => { frame().srcdoc = '<p>slide</p>'; }),
+      srcWithoutSandbox: attempt(() => { frame().src = 'slide.html'; }),
+      srcdocSameOrigin: attempt(() => { frame('allow-scripts allow-same-origin').srcdoc = '<p>slide</p>'; }),
+      srcdocCapitals: attempt(() => { frame('ALLOW-SAME-ORIGIN').srcdoc = '<p>slide</p>'; }),
+      emptySrcdoc: attempt(() => { frame().srcdoc = ''; }),
+      blankSrc: attempt(() => { frame().src = 'about:blank'; }),
+      emptySandboxSrcdoc: attempt(() => { frame('').srcdoc = '<p>slide</p>'; }),
+      sandboxThenSrcdoc: attempt(() => {
+        const f = frame();
+        f.setAttribute('sandbox', 'allow-scripts');
+        f.srcdoc = '<p>slide</p>';
+        f.setAttribute('srcdoc', '<p>again</p>');
+      }),
+      setSandboxSameOrigin: attempt(() => { frame().setAttribute('sandbox', 'allow-scripts allow-same-origin'); }),
+      setSandboxCapitals: attempt(() => { frame('allow-scripts').setAttribute('SANDBOX', 'Allow-Same-Origin'); }),
+      setSrcdocWithoutSandbox: attempt(() => { frame().setAttribute('SrcDoc', '<p>slide</p>'); }),
+      setSrcWithoutSandbox: attempt(() => { frame().setAttribute('src', 'slide.html'); }),
+      setBlankSrc: attempt(() => { frame().setAttribute('src', 'about:blank'); }),
+      otherElements: attempt(() => {
+        const d = document.createElement('div');
+        d.setAttribute('sandbox', 'allow-same-origin');
+        d.setAttribute('srcdoc', 'x');
+      }),
+    };
+  });
+  const refused = (message, where, why) => ({
+    threw: message,
+    recorded: [{ where, why, srcdoc: false, id: 'f' }],
+  });
+  const passed = { threw: null, recorded: [] };
+  const sameOrigin = (value) => "sandbox allows the application's origin (" + value + ')';
+  assert.deepEqual(rows, {
+    srcdocWithoutSandbox: refused(CONTENT + 'no sandbox attribute.', 'iframe.srcdoc', 'no sandbox attribute'),
+    srcWithoutSandbox: refused(CONTENT + 'no sandbox attribute.', 'iframe.src', 'no sandbox attribute'),
+    srcdocSameOrigin: refused(CONTENT + sameOrigin('allow-scripts allow-same-origin') + '.', 'iframe.srcdoc',
+      sameOrigin('allow-scripts allow-same-origin')),
+    srcdocCapitals: refused(CONTENT + sameOrigin('ALLOW-SAME-ORIGIN') + '.', 'iframe.srcdoc', sameOrigin('ALLOW-SAME-ORIGIN')),
+    emptySrcdoc: passed,
+    blankSrc: passed,
+    emptySandboxSrcdoc: passed,
+    sandboxThenSrcdoc: passed,
+    setSandboxSameOrigin: refused(SANDBOX, 'setAttribute(sandbox)',
+      "sandbox would allow the application's origin (allow-scripts allow-same-origin)"),
+    setSandboxCapitals: refused(SANDBOX, 'setAttribute(sandbox)',
+      "sandbox would allow the application's origin (Allow-Same-Origin)"),
+    setSrcdocWithoutSandbox: refused(CONTENT + 'no sandbox attribute.', 'setAttribute(srcdoc)', 'no sandbox attribute'),
+    setSrcWithoutSandbox: refused(CONTENT + 'no sandbox attribute.', 'setAttribute(src)', 'no sandbox attribute'),
+    setBlankSrc: passed,
+    otherElements: passed,
+  });
+  await page.close();
+});
+
+test('a refused frame is left without the refused content or sandbox', async () => {
+  const { page } = await guardPage();
+  const left = await page.evaluate(() => {
+    const f = document.createElement('iframe');
+    try { f.srcdoc = '<p>slide</p>'; } catch (_) { /* refused */ }
+    const g = document.createElement('iframe');
+    g.setAttribute('sandbox', 'allow-scripts');
+    try { g.setAttribute('sandbox', 'allow-scripts allow-same-origin'); } catch (_) { /* refused */ }
+    return [f.hasAttribute('srcdoc'), g.getAttribute('sandbox')];
+  });
+  assert.deepEqual(left, [false, 'allow-scripts']);
+  await page.close();
+});
+
+test('frames that arrive by other routes are removed and recorded', async () => {
+  const { page, consoleLines } = await guardPage();
+  const tick = () => new Promise((r) => setTimeout(r, 0));
+  const rows = await page.evaluate(async () => {
+    const stage = document.getElementById('stage');
+    const settle = () => new Promise((r) => setTimeout(r, 0));
+    const after = async (fn) => {
+      const before = FrameGuard.violations().length;
+      const subject = await fn();
+      await settle();
+      return {
+        present: subject.isConnected,
+        recorded: FrameGuard.violations().slice(before).map((v) => [v.where, v.why, v.srcdoc, v.id]),
+        attributes: [subject.hasAttribute('srcdoc'), subject.hasAttribute('src')],
+      };
+    };
+    return {
+      markup: await after(() => {
+        stage.innerHTML = '<div><iframe id="m" srcdoc="<p>x</p>"></iframe></div>';
+        return stage.querySelector('#m');
+      }),
+      emptyFrame: await after(() => stage.appendChild(document.createElement('iframe'))),
+      safeFrame: await after(() => {
+        const f = document.createElement('iframe');
+        f.setAttribute('sandbox', 'allow-scripts');
+        f.srcdoc = '<p>fine</p>';
+        return stage.appendChild(f);
+      }),
+      tokenList: await after(async () => {
+        const f = document.createElement('iframe');
+        f.id = 't';
+        f.setAttribute('sandbox', 'allow-scripts');
+        f.srcdoc = '<p>fine</p>';
+        stage.appendChild(f);
+        await settle();
+        f.sandbox.add('allow-same-origin');
+        return f;
+      }),
+      sandboxRemoved: await after(async () => {
+        const f = document.createElement('iframe');
+        f.id = 'r';
+        f.setAttribute('sandbox', 'allow-scripts');
+        stage.appendChild(f);
+        await settle();
+        f.removeAttribute('sandbox');
+        return f;
+      }),
+      attachedShadow: await after(() => {
+        const host = stage.appendChild(document.createElement('div'));
+        const root = host.attachShadow({ mode: 'closed' });
+        const f = document.createElement('iframe');
+        f.id = 's';
+        return root.appendChild(f);
+      }),
+      openShadowArriving: await after(() => {
+        const host = document.createElement('div');
+        const root = host.attachShadow({ mode: 'open' });
+        const f = document.createElement('iframe');
+        f.id = 'o';
+        root.appendChild(f);
+        stage.appendChild(host);
+        return f;
+      }),
+      declarativeShadowLater: await after(() => {
+        const root = document.getElementById('declarative').shadowRoot;
+        const f = document.createElement('iframe');
+        f.id = 'd';
+        return root.getElementById('shadow-stage').appendChild(f);
+      }),
+    };
+  });
+  await tick();
+  assert.deepEqual(rows, {
+    markup: { present: false, recorded: [['document', 'no sandbox attribute', true, 'm']], attributes: [false, false] },
+    emptyFrame: { present: false, recorded: [['document', 'no sandbox attribute', false, '']], attributes: [false, false] },
+    safeFrame: { present: true, recorded: [], attributes: [true, false] },
+    tokenList: {
+      present: false,
+      recorded: [['document: attribute changed', "sandbox allows the application's origin (allow-scripts allow-same-origin)", true, 't']],
+      attributes: [false, false],
+    },
+    sandboxRemoved: { present: false, recorded: [['document: attribute changed', 'no sandbox attribute', false, 'r']], attributes: [false, false] },
+    attachedShadow: { present: false, recorded: [['shadow root', 'no sandbox attribute', false, 's']], attributes: [false, false] },
+    openShadowArriving: { present: false, recorded: [['document (shadow root)', 'no sandbox attribute', false, 'o']], attributes: [false, false] },
+    declarativeShadowLater: { present: false, recorded: [['shadow root', 'no sandbox attribute', false, 'd']], attributes: [false, false] },
+  });
+  assert.ok(consoleLines.some((l) => l.type === 'error' && l.text === '[frame-guard] document: attribute changed: ' +
+    "sandbox allows the application's origin (allow-scripts allow-same-origin)"));
+  await page.close();
+});
+
+test('the capability to exempt one frame is handed out once', async () => {
+  const { page } = await guardPage();
+  const seen = await page.evaluate(async () => {
+    const allowPlain = FrameGuard.takeAllowPlain();
+    const second = FrameGuard.takeAllowPlain();
+    const f = document.createElement('iframe');
+    f.id = 'snapshot';
+    const answered = allowPlain(f) === f;
+    allowPlain(f);
+    f.srcdoc = '<p>inert snapshot</p>';
+    f.setAttribute('sandbox', 'allow-same-origin');
+    document.body.appendChild(f);
+    await new Promise((r) => setTimeout(r, 0));
+    return {
+      kind: typeof allowPlain,
+      second,
+      answered,
+      present: f.isConnected,
+      plainFrames: FrameGuard.plainFrames(),
+      recorded: FrameGuard.violations().filter((v) => v.id === 'snapshot').length,
+    };
+  });
+  assert.deepEqual(seen, { kind: 'function', second: null, answered: true, present: true, plainFrames: 1, recorded: 0 });
+  await page.close();
+});
+
+test('the guard cannot be replaced, undone or loaded twice', async () => {
+  const { page } = await guardPage();
+  const seen = await page.evaluate(async () => {
+    const guard = FrameGuard;
+    const setAttribute = Element.prototype.setAttribute;
+    const count = FrameGuard.violations().length;
+    const s = document.createElement('script');
+    s.src = '../frame-guard.js';
+    await new Promise((r) => { s.onload = r; document.head.appendChild(s); });
+    window.FrameGuard = {};
+    Element.prototype.setAttribute = function () {};
+    let redefine = null;
+    try {
+      Object.defineProperty(HTMLIFrameElement.prototype, 'srcdoc', { set() {} });
+    } catch (e) {
+      redefine = e.constructor.name;
+    }
+    const copy = FrameGuard.violations();
+    copy.length = 0;
+    return {
+      same: window.FrameGuard === guard,
+      frozen: Object.isFrozen(guard),
+      enumerable: Object.keys(window).includes('FrameGuard'),
+      setAttributeKept: Element.prototype.setAttribute === setAttribute,
+      redefine,
+      countKept: FrameGuard.violations().length === count,
+    };
+  });
+  assert.deepEqual(seen, {
+    same: true, frozen: true, enumerable: false, setAttributeKept: true, redefine: 'TypeError', countKept: true,
+  });
+  await page.close();
+});

@@ -1,0 +1,101 @@
+'use strict';
+// Headless Chromium over playwright-core, and a small HTTP server on the
+// loopback address that serves the page folder at "/" and the test fixtures
+// at "/fixtures/" (file:// would change the origin rules the pages rely on).
+
+const fs = require('node:fs');
+const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
+const { chromium } = require('playwright-core');
+const { UI } = require('./load.js');
+
+const FIXTURES = path.resolve(__dirname, '../fixtures');
+const CHROMIUM = process.env.OVRA_CHROMIUM || '/usr/bin/chromium';
+const FLAGS = [
+  '--headless',
+  '--no-sandbox',
+  '--disable-gpu',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+];
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.mjs': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.json': 'application/json',
+  '.svg': 'image/svg+xml',
+  '.png': 'image/png',
+};
+
+function fileFor(urlPath) {
+  let rel;
+  try {
+    rel = decodeURIComponent(urlPath.split('?')[0].split('#')[0]);
+  } catch (_) {
+    return null;
+  }
+  const [base, below] = rel.startsWith('/fixtures/') ? [FIXTURES, rel.slice('/fixtures/'.length)] : [UI, rel.slice(1)];
+  const file = path.resolve(base, below || 'index.html');
+  if (file !== base && !file.startsWith(base + path.sep)) return null;
+  return file;
+}
+
+function startServer() {
+  const server = http.createServer((req, res) => {
+    const file = fileFor(req.url);
+    if (!file || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404, { 'content-type': 'text/plain' });
+      res.end('not found');
+      return;
+    }
+    res.writeHead(200, {
+      'content-type': TYPES[path.extname(file)] || 'application/octet-stream',
+      'cache-control': 'no-store',
+    });
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      resolve({ server, origin: 'http://127.0.0.1:' + server.address().port });
+    });
+  });
+}
+
+// One browser and one server per test file; each page gets a fresh context.
+async function startBrowser() {
+  const { server, origin } = await startServer();
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'ovra-chromium-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: CHROMIUM,
+    headless: true,
+    args: FLAGS,
+  });
+  for (const p of context.pages()) await p.close();
+
+  async function open(fixture, options) {
+    const page = await context.newPage();
+    const consoleLines = [];
+    const pageErrors = [];
+    page.on('console', (m) => consoleLines.push({ type: m.type(), text: m.text() }));
+    page.on('pageerror', (e) => pageErrors.push(e));
+    if (options && options.colorScheme) await page.emulateMedia({ colorScheme: options.colorScheme });
+    await page.goto(origin + fixture);
+    return { page, consoleLines, pageErrors };
+  }
+
+  async function stop() {
+    await context.close().catch(() => {});
+    await new Promise((r) => server.close(r));
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+
+  return { origin, open, stop };
+}
+
+module.exports = { startBrowser, FIXTURES };
