@@ -1,0 +1,334 @@
+#include "ovra/deck_dump.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "ovra/deck_limits.h"
+#include "ovra/io_error.h"
+#include "ovra/json/value.h"
+#include "ovra/utf8.h"
+#include "ovra/zip_read.h"
+
+namespace ovra {
+namespace {
+
+using json::Value;
+
+// Running totals that keep a hostile deck from exhausting memory.
+struct Budget {
+  std::string path;
+  uint64_t entries = 0;
+  uint64_t bytes = 0;
+
+  Status count_entry() {
+    if (++entries > deck_limits::kMaxEntries) {
+      return fail(deck_limits::too_many_entries(path, entries));
+    }
+    return {};
+  }
+  Status add_bytes(uint64_t n) {
+    bytes += n;
+    if (bytes > deck_limits::kMaxTotalBytes) return fail(deck_limits::too_large_in_all(path));
+    return {};
+  }
+};
+
+Result<std::string> read_file_bounded(const std::string& path, const std::string& name,
+                                      Budget& budget) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(path + ": " + last_os_error());
+  std::string out;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+    out.reserve(static_cast<size_t>(
+        std::min<uint64_t>(static_cast<uint64_t>(st.st_size), deck_limits::kMaxEntryBytes + 1)));
+  }
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      std::string e = last_os_error();
+      ::close(fd);
+      return fail(path + ": " + e);
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+    if (out.size() > deck_limits::kMaxEntryBytes) {
+      ::close(fd);
+      return fail(deck_limits::entry_too_large(name, budget.path));
+    }
+  }
+  ::close(fd);
+  return out;
+}
+
+struct FolderFile {
+  std::string name;  // deck-relative
+  std::string path;
+  uint64_t size;
+};
+
+// The walk remembers the folders on its way down by device and inode, so a
+// link back to a folder above cannot make it go on without end.
+Status walk(const std::string& root, const std::string& folder, std::vector<FolderFile>& files,
+            std::vector<std::pair<dev_t, ino_t>>& ancestors) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return fail(folder + ": " + last_os_error());
+  struct stat self {};
+  if (::fstat(dirfd(dir), &self) == 0) ancestors.emplace_back(self.st_dev, self.st_ino);
+  std::vector<std::string> names;
+  while (dirent* e = ::readdir(dir)) {
+    std::string n = e->d_name;
+    if (n == "." || n == "..") continue;
+    names.push_back(std::move(n));
+  }
+  ::closedir(dir);
+  Status result;
+  for (const std::string& n : names) {
+    std::string path = folder + "/" + n;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) continue;  // an entry that cannot be reached is skipped
+    if (S_ISDIR(st.st_mode)) {
+      bool loop = std::find(ancestors.begin(), ancestors.end(),
+                            std::make_pair(st.st_dev, st.st_ino)) != ancestors.end();
+      if (loop) continue;
+      result = walk(root, path, files, ancestors);
+      if (!result) break;
+      continue;
+    }
+    std::string rel = path.substr(root.size());
+    while (!rel.empty() && rel[0] == '/') rel.erase(0, 1);
+    std::replace(rel.begin(), rel.end(), '\\', '/');
+    files.push_back({utf8_lossy(rel), path, static_cast<uint64_t>(st.st_size)});
+  }
+  ancestors.pop_back();
+  return result;
+}
+
+// Refuses what the sizes already known say cannot fit, before reading any
+// of it; the reads themselves stay bounded for sizes that lie.
+Status check_declared(Budget& budget, uint64_t count, uint64_t total) {
+  if (count > deck_limits::kMaxEntries) return fail(deck_limits::too_many_entries(budget.path, count));
+  if (total > deck_limits::kMaxTotalBytes) return fail(deck_limits::too_large_in_all(budget.path));
+  return {};
+}
+
+std::string strip_dot_slashes(std::string name) {
+  while (name.size() >= 2 && name[0] == '.' && name[1] == '/') name.erase(0, 2);
+  return name;
+}
+
+Result<EntryMap> read_package(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(path + ": " + last_os_error());
+  auto archive = ZipArchive::open_fd(fd);
+  if (!archive) return fail("not a readable deck: " + archive.error());
+  Budget budget{path};
+  uint64_t declared = 0;
+  for (uint64_t i = 0; i < archive->count(); ++i) declared += archive->declared_size(i);
+  if (auto s = check_declared(budget, archive->count(), declared); !s) return s.failure();
+  EntryMap map;
+  for (uint64_t i = 0; i < archive->count(); ++i) {
+    std::string name = archive->name(i);
+    if (!name.empty() && (name.back() == '/' || name.back() == '\\')) continue;
+    if (auto s = budget.count_entry(); !s) return s.failure();
+    auto bytes = archive->read(i, deck_limits::kMaxEntryBytes);
+    if (!bytes) return bytes.failure();
+    if (bytes->size() > deck_limits::kMaxEntryBytes) {
+      return fail(deck_limits::entry_too_large(name, path));
+    }
+    if (auto s = budget.add_bytes(bytes->size()); !s) return s.failure();
+    map[strip_dot_slashes(name)] = std::move(*bytes);
+  }
+  return map;
+}
+
+bool is_text_name(const std::string& name) {
+  static const char* endings[] = {".html", ".htm", ".css", ".js",  ".json",
+                                  ".csv",  ".tsv", ".txt", ".svg", ".md"};
+  std::string lower = name;
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  for (const char* e : endings) {
+    std::string_view ev(e);
+    if (lower.size() >= ev.size() && lower.compare(lower.size() - ev.size(), ev.size(), ev) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether the text holds anything but white space, in the Unicode sense.
+bool has_non_space(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c == ' ' || (c >= 0x09 && c <= 0x0D)) {
+      ++i;
+      continue;
+    }
+    auto starts = [&](std::string_view seq) { return s.compare(i, seq.size(), seq) == 0; };
+    static const std::string_view spaces[] = {
+        "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81",
+        "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86",
+        "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8",
+        "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
+    bool space = false;
+    for (auto sp : spaces) {
+      if (starts(sp)) {
+        i += sp.size();
+        space = true;
+        break;
+      }
+    }
+    if (!space) return true;
+  }
+  return false;
+}
+
+const Value* member(const Value& v, const char* key) {
+  if (!v.is_object()) return nullptr;
+  auto it = v.find(key);
+  return it == v.end() ? nullptr : &*it;
+}
+
+std::string string_member(const Value& v, const char* key) {
+  const Value* m = member(v, key);
+  return m && m->is_string() ? m->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+std::string fnv1a_hex(const std::string& bytes) {
+  uint64_t h = 0xcbf29ce484222325ULL;
+  for (unsigned char c : bytes) {
+    h ^= c;
+    h *= 0x100000001b3ULL;
+  }
+  static const char* hex = "0123456789abcdef";
+  std::string out(16, '0');
+  for (int k = 15; k >= 0; --k) {
+    out[static_cast<size_t>(k)] = hex[h & 15];
+    h >>= 4;
+  }
+  return out;
+}
+
+Status list_deck_files(const std::string& root, const std::string& folder, EntryMap& map) {
+  std::vector<FolderFile> files;
+  std::vector<std::pair<dev_t, ino_t>> ancestors;
+  if (auto s = walk(root, folder, files, ancestors); !s) return s;
+  Budget budget{root};
+  uint64_t declared = 0;
+  for (const FolderFile& f : files) {
+    if (f.size > deck_limits::kMaxEntryBytes) return fail(deck_limits::entry_too_large(f.name, root));
+    declared += f.size;
+  }
+  if (auto s = check_declared(budget, files.size(), declared); !s) return s;
+  for (const FolderFile& f : files) {
+    if (auto s = budget.count_entry(); !s) return s;
+    auto bytes = read_file_bounded(f.path, f.name, budget);
+    if (!bytes) return bytes.failure();
+    if (auto s = budget.add_bytes(bytes->size()); !s) return s;
+    map[f.name] = std::move(*bytes);
+  }
+  return {};
+}
+
+Result<std::string> dump_entries(const EntryMap& entries) {
+  auto manifest_it = entries.find("manifest.json");
+  if (manifest_it == entries.end()) return fail("no manifest.json, so this is not a deck");
+  auto parsed = json::parse(manifest_it->second);
+  if (!parsed) return fail("manifest.json is not readable: " + parsed.error());
+  const Value& m = *parsed;
+
+  std::string out = "=== deck ===\n";
+  for (const char* key : {"title", "description", "aspect_ratio"}) {
+    const Value* v = member(m, key);
+    if (v && v->is_string()) out += std::string(key) + ": " + v->get<std::string>() + "\n";
+  }
+  if (const Value* author = member(m, "author")) {
+    const Value* name = member(*author, "name");
+    if (name && name->is_string()) out += "author: " + name->get<std::string>() + "\n";
+  }
+  for (const char* key : {"theme", "fields", "slide_size", "show"}) {
+    if (const Value* v = member(m, key)) out += std::string(key) + ": " + json::to_compact(*v) + "\n";
+  }
+  const Value* slides = member(m, "slides");
+  size_t count = slides && slides->is_array() ? slides->size() : 0;
+  out += "slides: " + std::to_string(count) + "\n";
+
+  std::set<std::string> used{"manifest.json"};
+  for (size_t n = 0; n < count; ++n) {
+    const Value& s = (*slides)[n];
+    std::string title = string_member(s, "title");
+    std::string file = string_member(s, "file");
+    out += "\n=== slide " + std::to_string(n + 1) + " : " + title + " (" + file + ") ===\n";
+    for (const char* key : {"transition", "duration_seconds", "advance", "hidden"}) {
+      if (const Value* v = member(s, key)) out += std::string(key) + ": " + json::to_compact(*v) + "\n";
+    }
+    if (const Value* notes = member(s, "notes"); notes && notes->is_string()) {
+      const std::string& text = notes->get_ref<const std::string&>();
+      if (has_non_space(text)) {
+        out += "notes: ";
+        for (char c : text) {
+          out.push_back(c);
+          if (c == '\n') out += "notes: ";
+        }
+        out += "\n";
+      }
+    }
+    if (const Value* comments = member(s, "comments"); comments && comments->is_array()) {
+      for (const Value& c : *comments) out += "comment: " + json::to_compact(c) + "\n";
+    }
+    out += "\n";
+    auto f = entries.find(file);
+    if (f != entries.end()) {
+      out += utf8_lossy(f->second);
+    } else {
+      out += "(slide file is missing from the deck)\n";
+    }
+    used.insert(file);
+  }
+
+  bool heading = false;
+  for (const auto& [name, bytes] : entries) {
+    if (used.count(name)) continue;
+    if (!heading) {
+      out += "\n=== other files ===\n";
+      heading = true;
+    }
+    if (is_text_name(name)) {
+      out += "\n--- " + name + " ---\n";
+      out += utf8_lossy(bytes);
+      if (out.back() != '\n') out += "\n";
+    } else {
+      out += name + ": " + std::to_string(bytes.size()) + " bytes, checksum " + fnv1a_hex(bytes) + "\n";
+    }
+  }
+  return out;
+}
+
+Result<std::string> dump_deck(const std::string& path) {
+  struct stat st {};
+  EntryMap entries;
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (auto s = list_deck_files(path, path, entries); !s) return s.failure();
+  } else {
+    auto read = read_package(path);
+    if (!read) return read.failure();
+    entries = std::move(*read);
+  }
+  return dump_entries(entries);
+}
+
+}  // namespace ovra
