@@ -1,0 +1,129 @@
+// The command-line modes, run as a user runs them: the real program, its
+// standard streams and its exit status.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string drain(int fd) {
+  std::string s;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
+  return s;
+}
+
+Outcome run(std::vector<std::string> args) {
+  int out[2], err[2];
+  EXPECT_EQ(::pipe(out), 0);
+  EXPECT_EQ(::pipe(err), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
+    ::close(out[0]);
+    ::close(err[0]);
+    // No display: a mode that tried to open a window would fail visibly.
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    std::vector<char*> argv;
+    std::string exe = OVRA_BINARY_DIR "/ovradeck";
+    argv.push_back(exe.data());
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(exe.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  Outcome r;
+  // Small outputs only; reading one pipe after the other is enough here.
+  r.out = drain(out[0]);
+  r.err = drain(err[0]);
+  ::close(out[0]);
+  ::close(err[0]);
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+class Cli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/ovra-cli-XXXXXX";
+    dir_ = ::mkdtemp(tmpl);
+    fs::create_directory(dir_ + "/deck");
+    std::ofstream(dir_ + "/deck/manifest.json") << R"({"title":"T","slides":[]})";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string dir_;
+};
+
+TEST_F(Cli, DumpMode) {
+  std::string short_pkg = dir_ + "/short.ovdk";
+  std::ofstream(short_pkg) << std::string(21, 'x');
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;
+  } cases[] = {
+      {{"--dump"}, 2, "", "usage: ovradeck --dump <deck.odsl|deck-folder>\n"},
+      {{"x", "--dump"}, 2, "", "usage: ovradeck --dump <deck.odsl|deck-folder>\n"},
+      {{"--dump", dir_ + "/nope"}, 1, "", "ovradeck: " + dir_ + "/nope: No such file or directory (os error 2)\n"},
+      {{"--dump", short_pkg}, 1, "",
+       "ovradeck: not a readable deck: i/o error: not a readable zip package: the file is too short\n"},
+      {{"--dump", dir_ + "/deck"}, 0, "=== deck ===\ntitle: T\nslides: 0\n", ""},
+      // Later arguments are not looked at, not even a second --dump.
+      {{"--dump", dir_ + "/deck", "--dump"}, 0, "=== deck ===\ntitle: T\nslides: 0\n", ""},
+  };
+  for (const auto& c : cases) {
+    Outcome r = run(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[0];
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+TEST_F(Cli, DumpNeverLooksAtAJob) {
+  std::string job = dir_ + "/job.json", result = dir_ + "/result.json";
+  std::ofstream(job) << R"({"version":9})";
+  Outcome r = run({"--dump", dir_ + "/deck", "--convert", job, "--result", result});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(fs::exists(result));
+}
+
+TEST_F(Cli, RefusedJobWritesItsResultAndEndsWithOne) {
+  std::string job = dir_ + "/job.json", result = dir_ + "/result.json";
+  std::ofstream(job) << R"({"version":1,"input":"a.pdf","output":"b.pptx","from":"pdf","to":"pptx"})";
+  Outcome r = run({"--result", result, "--convert", job});
+  EXPECT_EQ(r.status, 1);
+  std::ifstream in(result);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(text, R"({"ok":false,"pages":null,"notes":[],"error":"Deck does not convert pdf to pptx","code":"job","outputs":[]})");
+}
+
+TEST_F(Cli, NotTheDumpSwitch) {
+  for (std::string arg : {std::string("--DUMP"), "--dump=" + dir_ + "/deck"}) {
+    Outcome r = run({arg, dir_ + "/deck"});
+    EXPECT_NE(r.status, 0) << arg;  // an editor start, which needs a display here
+    EXPECT_EQ(r.out, "") << arg;
+  }
+}
+
+}  // namespace
