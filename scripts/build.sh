@@ -1,0 +1,7 @@
+#!/bin/sh
+# Configures and builds everything into build/.
+set -eu
+cd "$(dirname "$0")/.."
+[ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build >/dev/null
+ninja -C build

@@ -1,0 +1,34 @@
+#!/bin/sh
+# Installs what OvraDeck needs to build, run and test on Debian 12, then the
+# pinned page libraries. Safe to run again: it installs only what is missing.
+set -eu
+cd "$(dirname "$0")/.."
+
+PACKAGES="build-essential cmake ninja-build pkg-config git
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libzip-dev zlib1g-dev nlohmann-json3-dev libgumbo-dev libcurl4-openssl-dev libssl-dev
+  libqpdf-dev libpng-dev libjpeg-dev libcpp-httplib-dev libbrotli-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev
+  xvfb xauth x11-utils xdotool webkit2gtk-driver chromium
+  dbus dbus-x11 gnome-keyring
+  zip unzip ca-certificates"
+
+missing=""
+for p in $PACKAGES; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+command -v node >/dev/null 2>&1 || missing="$missing nodejs"
+command -v npm >/dev/null 2>&1 || missing="$missing npm"
+
+if [ -n "$missing" ]; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  echo "setup: installing$missing"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $missing >/dev/null
+fi
+
+if [ ! -d node_modules ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
+  echo "setup: npm ci"
+  npm ci --no-audit --no-fund --loglevel=error
+fi
