@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "ovra/json/value.h"
+#include "ovra/result.h"
 
 namespace ovra {
 
@@ -38,6 +40,22 @@ class WindowHandle {
   virtual std::string label() const = 0;
 };
 
+// One filter of an open dialog: its name and the extensions it shows
+// ("ovdk", no dot); letter case never matters.
+struct DialogFilter {
+  std::string name;
+  std::vector<std::string> extensions;
+};
+
+// The system's open dialog, as a command asks for it.
+struct OpenDialogRequest {
+  enum class Pick { file, folder };
+  Pick pick = Pick::file;
+  std::string title;
+  // The first one is selected when the dialog opens.
+  std::vector<DialogFilter> filters;
+};
+
 // The running application, as command bodies need it.
 class AppHandle {
  public:
@@ -52,6 +70,13 @@ class AppHandle {
   virtual void run_on_window_thread(std::function<void()> task) = 0;
   // Ends the process with this status once pending output is flushed.
   virtual void exit(int status) = 0;
+  // Shows the open dialog on the window thread and waits for the user: the
+  // chosen path (the system's bytes), nothing when cancelled, or the
+  // sentence "Dialog channel error: {reason}" when no answer can come.
+  // Call it from a task, never from the window thread.
+  virtual Result<std::optional<std::string>> pick_path(const OpenDialogRequest& request) {
+    return fail("Dialog channel error: this application has no dialog service");
+  }
 };
 
 struct CommandCall {
