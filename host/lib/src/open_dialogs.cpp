@@ -1,0 +1,50 @@
+#include "ovra/open_dialogs.h"
+
+#include <exception>
+
+#include "ovra/utf8.h"
+
+namespace ovra {
+
+namespace {
+
+Result<std::optional<std::string>> pick_and_grant(AppHandle& app, const OpenDialogRequest& request,
+                                                  const PathGrant& grant) {
+  Result<std::optional<std::string>> picked = std::optional<std::string>();
+  try {
+    picked = app.pick_path(request);
+  } catch (const std::exception& e) {
+    return fail(std::string("Dialog task error: ") + e.what());
+  }
+  if (!picked || !picked->has_value()) return picked;
+  // The lock is taken only now that the dialog has closed.
+  if (grant) {
+    Status granted = grant(std::filesystem::path(**picked));
+    if (!granted) return granted.failure();
+  }
+  return std::optional<std::string>(utf8_lossy(**picked));
+}
+
+}  // namespace
+
+OpenDialogRequest presentation_dialog_request() {
+  return {OpenDialogRequest::Pick::file,
+          "Open Presentation",
+          {{"Presentations", {"ovdk", "odsl", "pptx"}},
+           {"OvraDeck Presentation", {"ovdk", "odsl"}},
+           {"PowerPoint (imported)", {"pptx"}}}};
+}
+
+OpenDialogRequest folder_dialog_request() {
+  return {OpenDialogRequest::Pick::folder, "Open Presentation Folder", {}};
+}
+
+Result<std::optional<std::string>> open_presentation_dialog(AppHandle& app, const PathGrant& grant) {
+  return pick_and_grant(app, presentation_dialog_request(), grant);
+}
+
+Result<std::optional<std::string>> open_folder_dialog(AppHandle& app, const PathGrant& grant) {
+  return pick_and_grant(app, folder_dialog_request(), grant);
+}
+
+}  // namespace ovra
