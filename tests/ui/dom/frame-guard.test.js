@@ -6,6 +6,7 @@ const { startBrowser } = require('../lib/browser.js');
 const CONTENT = "A frame may not be given content without a sandbox that withholds the application's origin: ";
 const SANDBOX = "A frame's sandbox may not allow the application's origin.";
 
+const LIMIT = { timeout: 60000 };
 let browser;
 test.before(async () => { browser = await startBrowser(); });
 test.after(async () => { await browser.stop(); });
@@ -16,7 +17,7 @@ async function guardPage() {
   return opened;
 }
 
-test('frames the parser met are judged as the page loads', async () => {
+test('frames the parser met are judged as the page loads', LIMIT, async () => {
   const { page, consoleLines } = await guardPage();
   const seen = await page.evaluate(() => ({
     parsed: !!document.getElementById('parsed'),
@@ -41,7 +42,7 @@ test('frames the parser met are judged as the page loads', async () => {
   await page.close();
 });
 
-test('script routes that would give an unsafe frame content are refused', async () => {
+test('script routes that would give an unsafe frame content are refused', LIMIT, async () => {
   const { page } = await guardPage();
   const rows = await page.evaluate(() => {
     const attempt = (fn) => {
@@ -113,7 +114,7 @@ test('script routes that would give an unsafe frame content are refused', async 
   await page.close();
 });
 
-test('a refused frame is left without the refused content or sandbox', async () => {
+test('a refused frame is left without the refused content or sandbox', LIMIT, async () => {
   const { page } = await guardPage();
   const left = await page.evaluate(() => {
     const f = document.createElement('iframe');
@@ -127,7 +128,7 @@ test('a refused frame is left without the refused content or sandbox', async () 
   await page.close();
 });
 
-test('frames that arrive by other routes are removed and recorded', async () => {
+test('frames that arrive by other routes are removed and recorded', LIMIT, async () => {
   const { page, consoleLines } = await guardPage();
   const tick = () => new Promise((r) => setTimeout(r, 0));
   const rows = await page.evaluate(async () => {
@@ -218,7 +219,7 @@ test('frames that arrive by other routes are removed and recorded', async () => 
   await page.close();
 });
 
-test('the capability to exempt one frame is handed out once', async () => {
+test('the capability to exempt one frame is handed out once', LIMIT, async () => {
   const { page } = await guardPage();
   const seen = await page.evaluate(async () => {
     const allowPlain = FrameGuard.takeAllowPlain();
@@ -244,7 +245,7 @@ test('the capability to exempt one frame is handed out once', async () => {
   await page.close();
 });
 
-test('the guard cannot be replaced, undone or loaded twice', async () => {
+test('the guard cannot be replaced, undone or loaded twice', LIMIT, async () => {
   const { page } = await guardPage();
   const seen = await page.evaluate(async () => {
     const guard = FrameGuard;

@@ -3,6 +3,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { startBrowser } = require('../lib/browser.js');
 
+const LIMIT = { timeout: 60000 };
 let browser;
 test.before(async () => { browser = await startBrowser(); });
 test.after(async () => { await browser.stop(); });
@@ -36,7 +37,7 @@ async function flipSystem(page, colorScheme) {
 
 const settle = (page) => page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
 
-test('the stored choice and the system preference decide the theme at start', async () => {
+test('the stored choice and the system preference decide the theme at start', LIMIT, async () => {
   const cases = [
     ['', 'dark', { theme: 'dark', current: 'system', list: 'system', stored: null }],
     ['', 'light', { theme: 'light', current: 'system', list: 'system', stored: null }],
@@ -53,7 +54,7 @@ test('the stored choice and the system preference decide the theme at start', as
   }
 });
 
-test('while the choice is "system" the page follows the system without a reload', async () => {
+test('while the choice is "system" the page follows the system without a reload', LIMIT, async () => {
   const { page } = await themePage('', 'dark');
   await flipSystem(page, 'light');
   assert.equal((await state(page)).theme, 'light');
@@ -63,7 +64,7 @@ test('while the choice is "system" the page follows the system without a reload'
   await page.close();
 });
 
-test('a stored light or dark ignores changes of the system preference', async () => {
+test('a stored light or dark ignores changes of the system preference', LIMIT, async () => {
   const { page } = await themePage('?stored=light', 'dark');
   await flipSystem(page, 'light');
   await flipSystem(page, 'dark');
@@ -72,7 +73,7 @@ test('a stored light or dark ignores changes of the system preference', async ()
   await page.close();
 });
 
-test('choosing in the drop-down list stores the choice and paints it', async () => {
+test('choosing in the drop-down list stores the choice and paints it', LIMIT, async () => {
   const { page } = await themePage('?stored=blue', 'light');
   await page.selectOption('#ui-theme', 'dark');
   await settle(page);
@@ -84,7 +85,7 @@ test('choosing in the drop-down list stores the choice and paints it', async () 
   await page.close();
 });
 
-test('set paints, aligns the list, and stores unless told not to', async () => {
+test('set paints, aligns the list, and stores unless told not to', LIMIT, async () => {
   const { page } = await themePage('?stored=dark', 'dark');
   await page.evaluate(() => UiTheme.set('light', { save: false }));
   assert.deepEqual(await state(page), { theme: 'light', current: 'light', list: 'light', stored: 'dark' });
@@ -100,7 +101,7 @@ test('set paints, aligns the list, and stores unless told not to', async () => {
   await page.close();
 });
 
-test('settings that cannot be read or stored are warnings, and the theme still applies', async () => {
+test('settings that cannot be read or stored are warnings, and the theme still applies', LIMIT, async () => {
   const { page, consoleLines } = await themePage('?shell=failing', 'dark');
   assert.equal((await state(page)).theme, 'dark');
   await page.evaluate(() => UiTheme.set('light'));
