@@ -118,6 +118,18 @@ TEST_F(Cli, RefusedJobWritesItsResultAndEndsWithOne) {
   EXPECT_EQ(text, R"({"ok":false,"pages":null,"notes":[],"error":"Deck does not convert pdf to pptx","code":"job","outputs":[]})");
 }
 
+TEST_F(Cli, ConvertWithoutResultStartsNormallyAndWritesNothing) {
+  std::string job = dir_ + "/job.json";
+  std::ofstream(job) << R"({"version":1,"input":"a.ovdk","output":"b.pdf","from":"ovdk","to":"pdf"})";
+  Outcome r = run({"--convert", job});
+  EXPECT_NE(r.status, 1);  // an editor start (no display here), not a job
+  EXPECT_EQ(fs::directory_iterator(dir_) != fs::directory_iterator(), true);
+  EXPECT_FALSE(fs::exists(dir_ + "/b.pdf"));
+  size_t files = 0;
+  for (auto& e : fs::directory_iterator(dir_)) files += e.is_regular_file();
+  EXPECT_EQ(files, 1u);  // the job file alone
+}
+
 TEST_F(Cli, NotTheDumpSwitch) {
   for (std::string arg : {std::string("--DUMP"), "--dump=" + dir_ + "/deck"}) {
     Outcome r = run({arg, dir_ + "/deck"});
