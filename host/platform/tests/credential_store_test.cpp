@@ -1,13 +1,11 @@
 #include "ovra/platform/credential_store.h"
 
 #include <libsecret/secret.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
+#include "fresh_process.h"
 #include "secret_service_session.h"
 
 namespace {
@@ -29,27 +27,6 @@ const SecretSchema kKeySchema = [] {
   s.attributes[0] = {"application", SECRET_SCHEMA_ATTRIBUTE_STRING};
   return s;
 }();
-
-// Some checks change the key ring or the bus for good; they run in a fresh
-// copy of this test program, which then has a session (or none) of its own.
-#define IN_FRESH_PROCESS(body)                                   \
-  do {                                                           \
-    GTEST_FLAG_SET(death_test_style, "threadsafe");              \
-    EXPECT_EXIT(                                                 \
-        {                                                        \
-          body;                                                  \
-          _exit(0);                                              \
-        },                                                       \
-        ::testing::ExitedWithCode(0), "");                       \
-  } while (0)
-
-#define CHILD_CHECK(cond, ...)           \
-  do {                                   \
-    if (!(cond)) {                       \
-      std::fprintf(stderr, __VA_ARGS__); \
-      _exit(1);                          \
-    }                                    \
-  } while (0)
 
 TEST(CredentialStore, ProtectedBytesComeBackOnlyWhole) {
   need_secret_service();
