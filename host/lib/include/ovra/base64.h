@@ -1,0 +1,15 @@
+// Standard Base64 (RFC 4648 alphabet, with padding), strict on reading:
+// only the alphabet, padding only at the end, no line breaks, and unused
+// bits zero, so every value has exactly one text.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ovra {
+
+std::string base64_encode(std::string_view bytes);
+std::optional<std::string> base64_decode(std::string_view text);
+
+}  // namespace ovra
