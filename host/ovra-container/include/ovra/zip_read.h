@@ -39,6 +39,11 @@ class ZipArchive {
   // (a wrong checksum among them) are the reader's text.
   Result<std::string> read(uint64_t index, uint64_t limit) const;
 
+  // The libzip archive, for a writer that copies an entry's compressed bytes
+  // unchanged into a new package (zip_source_zip with ZIP_FL_COMPRESSED).
+  // Reads through it are not bounded by `read`'s limit.
+  zip* handle() const { return z_; }
+
  private:
   explicit ZipArchive(zip* z) : z_(z) {}
   zip* z_ = nullptr;
