@@ -28,6 +28,17 @@ const SecretSchema kKeySchema = [] {
   return s;
 }();
 
+// Inside a fresh copy: a key ring session of its own and one value sealed
+// under its key.
+std::string sealed_in_a_session_of_its_own(const char* clear) {
+  std::string why;
+  ovra::testing::start_secret_service(&why);
+  CHILD_CHECK(why.empty(), "%s\n", why.c_str());
+  auto sealed = protect_for_user(clear);
+  CHILD_CHECK(sealed.ok(), "protect: %s\n", sealed.error().c_str());
+  return *sealed;
+}
+
 TEST(CredentialStore, ProtectedBytesComeBackOnlyWhole) {
   need_secret_service();
   struct Case {
@@ -76,19 +87,15 @@ TEST(CredentialStore, DamagedValuesGiveNothing) {
 
 TEST(CredentialStore, ValuesSealedUnderAnotherKeyGiveNothing) {
   IN_FRESH_PROCESS({
-    std::string why;
-    ovra::testing::start_secret_service(&why);
-    CHILD_CHECK(why.empty(), "%s\n", why.c_str());
-    auto sealed = protect_for_user("tok");
-    CHILD_CHECK(sealed.ok(), "protect: %s\n", sealed.error().c_str());
+    const std::string sealed = sealed_in_a_session_of_its_own("tok");
     // The key ring loses our key: the value is now like one copied from
     // another user's profile.
     secret_password_clear_sync(&kKeySchema, nullptr, nullptr, "application",
                                "com.ovraoffice.deck", nullptr);
-    CHILD_CHECK(!unprotect_for_user(*sealed), "read back without its key\n");
+    CHILD_CHECK(!unprotect_for_user(sealed), "read back without its key\n");
     auto fresh = protect_for_user("tok");
     CHILD_CHECK(fresh.ok(), "protect under a new key: %s\n", fresh.error().c_str());
-    CHILD_CHECK(!unprotect_for_user(*sealed), "read back under another key\n");
+    CHILD_CHECK(!unprotect_for_user(sealed), "read back under another key\n");
     CHILD_CHECK(unprotect_for_user(*fresh) == std::optional<std::string>("tok"),
                 "new key does not read its own value\n");
   });
@@ -96,11 +103,7 @@ TEST(CredentialStore, ValuesSealedUnderAnotherKeyGiveNothing) {
 
 TEST(CredentialStore, LockedKeyRingRefusesWithoutAsking) {
   IN_FRESH_PROCESS({
-    std::string why;
-    ovra::testing::start_secret_service(&why);
-    CHILD_CHECK(why.empty(), "%s\n", why.c_str());
-    auto sealed = protect_for_user("tok");
-    CHILD_CHECK(sealed.ok(), "protect: %s\n", sealed.error().c_str());
+    const std::string sealed = sealed_in_a_session_of_its_own("tok");
     SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, nullptr);
     SecretCollection* ring = secret_collection_for_alias_sync(
         service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, nullptr);
@@ -110,7 +113,7 @@ TEST(CredentialStore, LockedKeyRingRefusesWithoutAsking) {
     CHILD_CHECK(!refused.ok(), "protected into a locked key ring\n");
     CHILD_CHECK(refused.error() == "the default key ring is locked", "said: %s\n",
                 refused.error().c_str());
-    CHILD_CHECK(!unprotect_for_user(*sealed), "read from a locked key ring\n");
+    CHILD_CHECK(!unprotect_for_user(sealed), "read from a locked key ring\n");
   });
 }
 
