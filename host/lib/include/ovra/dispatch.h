@@ -1,0 +1,73 @@
+// The host's one command handler: the 125 command names, matched exactly,
+// each handed to its handler, which answers the call exactly once.
+//
+// Start-up builds a CommandHost (the registered states and the async
+// runtime, all living until the process ends) and gives the shell
+// `command_handler(host)` before the window event loop starts. The shell
+// delivers every call whose name does not begin "plugin:" on the window
+// thread:
+//   - false: not a host command; the shell answers "Command {name} not
+//     found" and nothing of the host ran;
+//   - true: the call now belongs to the command. A synchronous command has
+//     been answered before dispatch returns; an asynchronous one answers from
+//     a worker thread of the runtime, which is why the shell's ReplyChannel,
+//     AppHandle and WindowHandle must be safe to use from any thread.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "ovra/command_args.h"
+#include "ovra/command_call.h"
+#include "ovra/host_states.h"
+#include "ovra/task_runtime.h"
+
+namespace ovra {
+
+enum class CommandRuns { sync, async };
+
+struct CommandName {
+  std::string_view name;
+  CommandRuns runs;
+};
+
+// All 125 names in ascending byte order.
+std::span<const CommandName> command_names();
+// The command of exactly this name, or null. Allocates nothing.
+const CommandName* find_command(std::string_view name);
+
+// What start-up hands the command layer.
+struct CommandHost {
+  HostStates states;
+  // Where asynchronous commands run; without it they reject at once.
+  TaskRuntime* runtime = nullptr;
+};
+
+// What a handler works with while it runs.
+struct Invocation {
+  CommandCall& call;
+  const CommandHost& host;
+  // The async task running the command, 0 for a synchronous one.
+  uint64_t task_id = 0;
+};
+
+// A command's handler: decodes, runs the body, gives the answer.
+using HandlerFn = Reply (*)(Invocation&);
+
+bool dispatch_command(CommandCall&& call, const CommandHost& host);
+
+// `dispatch_command` bound to the host, as the shell registers it.
+CommandHandler command_handler(const CommandHost& host);
+
+// Moves the call into a new task on the runtime and returns at once; the
+// task runs `handler` and answers. Nothing keeps the task's handle.
+void spawn_command_task(CommandCall&& call, const CommandHost& host, HandlerFn handler);
+
+// Runs one handler and sends its answer. An exception escaping the handler
+// still answers once: "command {name} panicked" for a synchronous command,
+// "task {id} panicked" for a task; a state the body held while it threw is
+// poisoned by its lock.
+void run_handler(HandlerFn handler, CommandCall& call, const CommandHost& host, uint64_t task_id);
+
+}  // namespace ovra

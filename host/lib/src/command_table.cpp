@@ -1,0 +1,225 @@
+// The handler row of every command, in the order of the name table. To wire
+// a body that has landed: turn its row from `waiting<...>` into
+// `wired<body, ...>` with the same parameters, adapting the body's
+// signature below when it differs, and delete its name from
+// host/lib/commands_waiting.txt.
+#include <vector>
+
+#include "command_params.h"
+#include "ovra/command_table.h"
+#include "ovra/convert_job.h"
+#include "ovra/deck_records.h"
+
+namespace ovra {
+
+namespace {
+
+using namespace params;
+
+// One list of comments per slide of the exported file, in slide order.
+using CommentLists = std::vector<std::vector<Out>>;
+
+// ---- Answers that need no body of another subsystem ------------------------
+
+// can_update_in_place and titlebar_default.
+bool always_true() { return true; }
+
+struct ModelRow {
+  const char* id;
+  const char* name;
+  const char* category;
+};
+
+constexpr ModelRow kModelLibrary[] = {
+    {"cube", "Cube", "Primitives"},      {"sphere", "Sphere", "Primitives"},
+    {"cylinder", "Cylinder", "Primitives"}, {"cone", "Cone", "Primitives"},
+    {"pyramid", "Pyramid", "Primitives"}, {"torus", "Torus", "Primitives"},
+    {"arrow", "Arrow", "Diagram"},        {"pin", "Map pin", "Diagram"},
+    {"person", "Person", "Figures"},      {"car", "Car", "Figures"},
+    {"tree", "Tree", "Figures"},          {"building", "Building", "Figures"},
+};
+
+json::OrderedValue model_library() {
+  json::OrderedValue list = json::OrderedValue::array();
+  for (const ModelRow& m : kModelLibrary) {
+    json::OrderedValue entry = json::OrderedValue::object();
+    entry["id"] = m.id;
+    entry["name"] = m.name;
+    entry["category"] = m.category;
+    list.push_back(std::move(entry));
+  }
+  return list;
+}
+
+// There is no quarantine mark to clear outside macOS.
+std::string quarantine_answer(AppHandle&) { return "not macOS"; }
+
+// The window keeps the system's own caption buttons here, so the page is
+// told the plain system layout with no pictures of its own.
+json::OrderedValue titlebar_appearance_record() {
+  json::OrderedValue r = json::OrderedValue::object();
+  r["platform"] = "linux";
+  r["style"] = "system";
+  r["layout"] = ":minimize,maximize,close";
+  r["icons"] = json::OrderedValue::object();
+  r["cornerRadius"] = 0u;
+  return r;
+}
+
+// ---- The rows -----------------------------------------------------------------
+
+const HandlerRow kRows[] = {
+    waiting<App>("about_info"),
+    waiting<App>("account_destinations"),
+    waiting<App, Text<"code">, Text<"verifier">>("account_exchange"),
+    waiting<App>("account_sign_out"),
+    waiting<App>("account_signed_in"),
+    waiting<App>("account_whoami"),
+    waiting<Index<"index">, Text<"author">, Text<"text">, OptionalText<"replyTo">, Deck>("add_comment"),
+    waiting<Text<"id">, Deck>("add_library_model"),
+    waiting<ByteList<"data">, OptionalF32<"autoAdvanceSeconds">, Deck>("add_pdf_presentation_features"),
+    waiting<ByteList<"data">, Record<"comments", CommentLists>>("add_pptx_comments"),
+    waiting<ByteList<"data">, OptionalTextEntries<"transitions">, OptionalSmallEntries<"advanceMs">>("add_pptx_transitions"),
+    waiting<App, Deck, Text<"path">, Text<"title">>("add_recent_file"),
+    waiting<Signed<"afterIndex">, Text<"html">, Text<"title">, Deck>("add_slide"),
+    waiting<SignIn>("await_sign_in"),
+    waiting<SignIn>("begin_sign_in"),
+    waiting<App, Text<"payload">>("cache_platform_templates"),
+    waiting<App>("cached_platform_templates"),
+    wired<always_true>("can_update_in_place"),
+    waiting<SignIn>("cancel_sign_in"),
+    waiting<App, Deck>("choose_export_folder"),
+    waiting<Deck>("cleanup_scratch"),
+    waiting<Deck>("clear_import_source"),
+    wired<quarantine_answer, App>("clear_macos_quarantine"),
+    waiting<Deck>("clear_narration"),
+    waiting<App, Convert, Record<"outcome", Outcome>>("convert_done"),
+    waiting<Convert, Deck>("convert_job"),
+    waiting<Convert, Deck>("convert_save_deck"),
+    waiting<Index<"index">, Deck>("create_facilitator_slide"),
+    waiting<OptionalText<"title">, Deck>("create_scratch_presentation"),
+    waiting<Deck>("deck_file"),
+    waiting<Deck>("deck_origin"),
+    waiting<Index<"index">, Deck>("delete_slide"),
+    waiting<App, Text<"id">>("delete_user_template"),
+    waiting<Index<"index">, Deck>("duplicate_slide"),
+    waiting<Index<"index">, Deck>("ensure_slide_id"),
+    waiting<App, Deck>("export_narration"),
+    waiting<Text<"destination">, Deck>("export_to_folder"),
+    waiting<Text<"id">>("file_check"),
+    waiting<Text<"id">>("file_keep"),
+    waiting<Text<"id">>("file_unwatch"),
+    waiting<Deck, Text<"id">>("file_watch"),
+    waiting<Index<"index">, Deck>("get_comments"),
+    waiting<Deck>("get_deck_fields"),
+    waiting<Index<"index">, Deck>("get_facilitator_slide"),
+    waiting<Index<"index">, Deck>("get_facilitator_slide_raw"),
+    waiting<Deck>("get_global_css"),
+    waiting<Deck>("get_initial_path"),
+    waiting<Deck>("get_narration"),
+    waiting<App>("get_recent_files"),
+    waiting<App, Text<"key">>("get_setting"),
+    waiting<Deck>("get_show_setup"),
+    waiting<Index<"index">, Deck>("get_slide"),
+    waiting<Index<"index">, Deck>("get_slide_hide_fields"),
+    waiting<Deck>("get_slide_ids"),
+    waiting<Index<"index">, Deck>("get_slide_info"),
+    waiting<Index<"index">, Deck>("get_slide_raw"),
+    waiting<Deck>("get_slide_size"),
+    waiting<Deck>("get_theme_css"),
+    waiting<Deck>("get_total_slides"),
+    waiting<App, Text<"kind">, Deck>("import_asset"),
+    waiting<App, Deck>("import_csv"),
+    waiting<App, Deck>("import_image"),
+    waiting<App, Deck, OptionalText<"path">>("import_pptx"),
+    waiting<Deck>("import_source_bytes"),
+    waiting<Text<"html">, OptionalIndex<"index">, Deck>("inline_slide_images"),
+    waiting<Deck, ByteList<"data">, IndexList<"slides">>("keep_pptx_source"),
+    waiting<Deck>("keeps_pptx_source"),
+    waiting<>("launch_refusal"),
+    waiting<Text<"kind">, Deck>("list_assets"),
+    waiting<Deck>("list_data_files"),
+    wired<model_library>("list_model_library"),
+    waiting<App>("list_user_templates"),
+    waiting<Text<"folder">, Deck>("load_presentation"),
+    waiting<>("name_in_documents_get"),
+    waiting<App>("name_in_documents_preview"),
+    waiting<Flag<"on">>("name_in_documents_set"),
+    waiting<Deck>("narration_slide_lengths"),
+    waiting<Text<"url">>("open_external"),
+    waiting<App, Deck>("open_folder_dialog"),
+    waiting<Text<"url">>("open_in_browser"),
+    waiting<App, Deck>("open_presentation_dialog"),
+    waiting<App, Deck, Text<"path">>("open_recent"),
+    waiting<>("package_managed"),
+    waiting<>("pdf_text_font"),
+    waiting<Deck>("prepare_origin_save"),
+    waiting<Text<"name">, Deck>("read_data_file"),
+    waiting<Deck>("read_narration_bytes"),
+    waiting<Index<"index">, Deck>("remove_facilitator_slide"),
+    waiting<App, Text<"path">>("remove_recent_file"),
+    waiting<IndexList<"newOrder">, Deck>("reorder_slides"),
+    waiting<Deck>("reveal_in_folder"),
+    waiting<App, Deck>("save_as_odsl"),
+    waiting<App, ByteList<"data">, Text<"defaultName">, Text<"filterName">, TextList<"filterExt">>("save_export_file"),
+    waiting<Index<"index">, Text<"html">, Deck>("save_facilitator_slide"),
+    waiting<Text<"css">, Deck>("save_global_css"),
+    waiting<Deck>("save_presentation"),
+    waiting<ByteList<"bytes">, Text<"ext">, Deck>("save_recording"),
+    waiting<App, Deck, Text<"dataUrl">>("save_screenshot"),
+    waiting<Index<"index">, Text<"html">, Text<"title">, OptionalText<"notes">, OptionalText<"transition">, OptionalText<"effectsCss">, OptionalFlag<"transitionEdited">, Deck>("save_slide"),
+    waiting<App, Text<"name">, Text<"html">>("save_user_template"),
+    waiting<>("screenshot_sources"),
+    waiting<Window, Text<"kind">, Small<"id">>("screenshot_take"),
+    waiting<Record<"fields", DeckFields>, Deck>("set_deck_fields"),
+    waiting<Text<"file">, OptionalNumber<"durationSeconds">, Deck>("set_narration"),
+    waiting<Flag<"autoplay">, Deck>("set_narration_autoplay"),
+    waiting<App, Text<"key">, AnyValue<"value">>("set_setting"),
+    waiting<Flag<"loopShow">, Text<"advance">, OptionalNumber<"advanceSeconds">, Deck>("set_show_setup"),
+    waiting<Index<"index">, OptionalText<"mode">, OptionalNumber<"seconds">, Deck>("set_slide_advance"),
+    waiting<Index<"index">, OptionalNumber<"seconds">, Deck>("set_slide_cue"),
+    waiting<Index<"index">, OptionalNumber<"seconds">, Deck>("set_slide_cue_end"),
+    waiting<Index<"index">, Number<"seconds">, Deck>("set_slide_duration"),
+    waiting<Index<"index">, Flag<"hidden">, Deck>("set_slide_hidden"),
+    waiting<Index<"index">, Flag<"hide">, Deck>("set_slide_hide_fields"),
+    waiting<Index<"index">, OptionalText<"name">, Deck>("set_slide_section"),
+    waiting<Record<"size", SlideSize>, Deck>("set_slide_size"),
+    waiting<Flag<"on">, KeepAwake>("set_stay_awake"),
+    wired<titlebar_appearance_record>("titlebar_appearance"),
+    wired<always_true>("titlebar_default"),
+    waiting<Window>("titlebar_install"),
+    waiting<>("titlebar_max_hovered"),
+    waiting<Window, Number<"x">, Number<"y">, Number<"width">, Number<"height">>("titlebar_set_max_button"),
+    waiting<Index<"index">, Text<"id">, OptionalFlag<"resolved">, OptionalFlag<"delete">, Deck>("update_comment"),
+    waiting<OptionalText<"title">, OptionalText<"description">, OptionalText<"authorName">, OptionalTextList<"tags">, OptionalRecord<"theme", Theme>, Deck>("update_manifest_metadata"),
+    waiting<OptionalText<"name">, Text<"text">, Deck>("write_data_file"),
+    waiting<Deck, Text<"path">, ByteList<"data">>("write_granted_export"),
+};
+
+static_assert(std::size(kRows) == 125);
+
+}  // namespace
+
+std::span<const HandlerRow> handler_rows() { return kRows; }
+
+std::string waiting_sentence(std::string_view command) {
+  return "The command " + std::string(command) + " is not built into this version of OvraDeck yet.";
+}
+
+std::string params::not_managed(const Invocation& in, std::string_view field) {
+  return "state not managed for field `" + std::string(field) + "` on command `" + in.call.name +
+         "`. Register the state in the HostStates handed to the command layer at start-up, "
+         "before the window event loop runs.";
+}
+
+Result<AppHandle*> params::App::take(Invocation& in) {
+  if (!in.call.app) return fail("the shell supplied no application handle for command `" + in.call.name + "`");
+  return in.call.app.get();
+}
+
+Result<WindowHandle*> params::Window::take(Invocation& in) {
+  if (!in.call.window) return fail("the shell supplied no calling window for command `" + in.call.name + "`");
+  return in.call.window.get();
+}
+
+}  // namespace ovra
