@@ -3,6 +3,7 @@
 
 #include "ovra/family_prefs.h"
 #include "ovra/settings.h"
+#include "ovra/unicode_space.h"
 #include "ovra/utf8.h"
 
 namespace ovra {
@@ -10,11 +11,9 @@ namespace {
 
 constexpr size_t kNameLimit = 255;
 
-// The Unicode White_Space property.
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+// One code point of the Unicode White_Space property.
+bool is_white_space(std::string_view code_point) {
+  return detail::trim_unicode_space(code_point).empty();
 }
 
 bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
@@ -40,14 +39,7 @@ std::vector<CodePoint> code_points(std::string_view s) {
 }
 
 std::string trim_white_space(std::string_view s) {
-  std::string valid = utf8_lossy(s);
-  auto points = code_points(valid);
-  size_t first = 0, last = points.size();
-  while (first < last && is_white_space(points[first].value)) ++first;
-  while (last > first && is_white_space(points[last - 1].value)) --last;
-  std::string out;
-  for (size_t i = first; i < last; ++i) out += points[i].bytes;
-  return out;
+  return std::string(detail::trim_unicode_space(utf8_lossy(s)));
 }
 
 std::optional<std::string> non_empty(std::string s) {
@@ -63,7 +55,7 @@ std::optional<std::string> clean_display_name(std::string_view name) {
   size_t kept = 0;
   bool gap = false;
   for (const CodePoint& p : code_points(valid)) {
-    if (is_white_space(p.value) || is_control(p.value)) {
+    if (is_white_space(p.bytes) || is_control(p.value)) {
       gap = !out.empty();
       continue;
     }
