@@ -9,6 +9,9 @@
 #include "ovra/command_table.h"
 #include "ovra/convert_job.h"
 #include "ovra/deck_records.h"
+#include "ovra/family_prefs.h"
+#include "ovra/launch_path.h"
+#include "ovra/settings.h"
 
 namespace ovra {
 
@@ -66,6 +69,20 @@ json::OrderedValue titlebar_appearance_record() {
   return r;
 }
 
+// ---- Bodies whose signatures differ from their rows ------------------------
+
+// The settings store is process-wide, so the application handle carries
+// nothing it needs.
+Result<json::Value> get_setting_body(AppHandle&, std::string key) { return get_setting(key); }
+
+Result<json::Value> set_setting_body(AppHandle&, std::string key, json::Value value) {
+  return set_setting(key, value);
+}
+
+Result<json::Value> name_in_documents_preview_body(AppHandle&) { return name_in_documents_preview(); }
+
+std::optional<std::string> launch_refusal_body() { return launch_refusal(collect_args()); }
+
 // ---- The rows -----------------------------------------------------------------
 
 const HandlerRow kRows[] = {
@@ -118,7 +135,7 @@ const HandlerRow kRows[] = {
     waiting<Deck>("get_initial_path"),
     waiting<Deck>("get_narration"),
     waiting<App>("get_recent_files"),
-    waiting<App, Text<"key">>("get_setting"),
+    wired<get_setting_body, App, Text<"key">>("get_setting"),
     waiting<Deck>("get_show_setup"),
     waiting<Index<"index">, Deck>("get_slide"),
     waiting<Index<"index">, Deck>("get_slide_hide_fields"),
@@ -136,15 +153,15 @@ const HandlerRow kRows[] = {
     waiting<Text<"html">, OptionalIndex<"index">, Deck>("inline_slide_images"),
     waiting<Deck, ByteList<"data">, IndexList<"slides">>("keep_pptx_source"),
     waiting<Deck>("keeps_pptx_source"),
-    waiting<>("launch_refusal"),
+    wired<launch_refusal_body>("launch_refusal"),
     waiting<Text<"kind">, Deck>("list_assets"),
     waiting<Deck>("list_data_files"),
     wired<model_library>("list_model_library"),
     waiting<App>("list_user_templates"),
     waiting<Text<"folder">, Deck>("load_presentation"),
-    waiting<>("name_in_documents_get"),
-    waiting<App>("name_in_documents_preview"),
-    waiting<Flag<"on">>("name_in_documents_set"),
+    wired<name_in_documents_get>("name_in_documents_get"),
+    wired<name_in_documents_preview_body, App>("name_in_documents_preview"),
+    wired<name_in_documents_set, Flag<"on">>("name_in_documents_set"),
     waiting<Deck>("narration_slide_lengths"),
     waiting<Text<"url">>("open_external"),
     waiting<App, Deck>("open_folder_dialog"),
@@ -174,7 +191,7 @@ const HandlerRow kRows[] = {
     waiting<Record<"fields", DeckFields>, Deck>("set_deck_fields"),
     waiting<Text<"file">, OptionalNumber<"durationSeconds">, Deck>("set_narration"),
     waiting<Flag<"autoplay">, Deck>("set_narration_autoplay"),
-    waiting<App, Text<"key">, AnyValue<"value">>("set_setting"),
+    wired<set_setting_body, App, Text<"key">, AnyValue<"value">>("set_setting"),
     waiting<Flag<"loopShow">, Text<"advance">, OptionalNumber<"advanceSeconds">, Deck>("set_show_setup"),
     waiting<Index<"index">, OptionalText<"mode">, OptionalNumber<"seconds">, Deck>("set_slide_advance"),
     waiting<Index<"index">, OptionalNumber<"seconds">, Deck>("set_slide_cue"),

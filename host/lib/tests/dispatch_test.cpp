@@ -13,6 +13,7 @@
 #include "../src/command_params.h"
 #include "command_fakes.h"
 #include "ovra/command_table.h"
+#include "temp_home.h"
 
 namespace {
 
@@ -90,10 +91,20 @@ TEST(Dispatch, OneCallEachByNameKeysAndKinds) {
       {"get_setting", "null", R, true, rej, missing("key", "get_setting")},
       {"get_setting", R"({"key":null})", R, true, rej,
        invalid("key", "get_setting", "invalid type: null, expected a string")},
-      {"get_setting", R"({"state":5,"app":1,"window":2,"convert":3,"key":"uiTheme"})", R, true, rej,
-       waiting_sentence("get_setting")},
+      {"get_setting", R"({"state":5,"app":1,"window":2,"convert":3,"key":"uiTheme"})", R, true, json, "null"},
       {"set_setting", R"({"key":"uiTheme"})", R, true, rej, missing("value", "set_setting")},
-      {"set_setting", R"({"key":"uiTheme","value":null})", R, true, rej, waiting_sentence("set_setting")},
+      {"set_setting", R"({"key":"uiTheme","value":"dark","app":null})", R, true, json, "null"},
+      {"get_setting", R"({"key":"uiTheme"})", R, true, json, R"("dark")"},
+      {"set_setting", R"({"key":"uiTheme","value":null})", R, true, json, "null"},
+      {"get_setting", R"({"key":"uiTheme"})", R, true, json, "null"},
+      {"name_in_documents_set", R"({"on":"no"})", R, true, rej,
+       invalid("on", "name_in_documents_set", "invalid type: string \"no\", expected a boolean")},
+      {"name_in_documents_set", R"({"on":false})", R, true, json, "null"},
+      {"name_in_documents_get", kBytes, R, true, json, "false"},
+      {"launch_refusal", "{}", B, true, json, "null"},
+      // A body's failure is the answer, unchanged.
+      {"set_setting", R"({"key":"accountSite","value":"https://x.example"})", R, true, rej,
+       "That setting is not available to the window."},
       {"titlebar_set_max_button", R"({"x":0,"y":0,"width":0})", R, true, rej,
        missing("height", "titlebar_set_max_button")},
       {"add_slide", R"({"after_index":0,"html":"","title":""})", R, true, rej, missing("afterIndex", "add_slide")},
@@ -178,6 +189,7 @@ TEST(Dispatch, OneCallEachByNameKeysAndKinds) {
        R"({"platform":"linux","style":"system","layout":":minimize,maximize,close","icons":{},"cornerRadius":0})"},
       {"list_model_library", "{}", B, true, json, kModels},
   };
+  ovra::testing::TempHome home;
   for (const Case& c : cases) {
     RegisteredHost registered;
     CommandHost bare;
