@@ -191,6 +191,13 @@ Status replace_file(const std::string& target, const std::string& bytes) {
     ::unlink(temp.c_str());
     return fail(err);
   }
+  // The rename itself survives a crash only once the folder is on disk.
+  std::string folder = target.substr(0, target.rfind('/'));
+  if (folder.empty()) folder = "/";
+  if (int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
   return {};
 }
 
