@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "unicode_space.h"
+#include "ovra/unicode_space.h"
 
 namespace ovra {
 
