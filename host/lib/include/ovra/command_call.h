@@ -20,7 +20,10 @@ namespace ovra {
 using Bytes = std::vector<uint8_t>;
 
 // The one-shot answer route of a call. Implementations are safe to answer
-// from any thread; the answer reaches the page on the window thread.
+// from any thread (asynchronous commands answer from a worker of the
+// command layer's runtime); the answer reaches the page on the window
+// thread. A channel destroyed unanswered has been given up: only a body that
+// ends the process does that.
 class ReplyChannel {
  public:
   virtual ~ReplyChannel() = default;
@@ -32,7 +35,8 @@ class ReplyChannel {
   virtual void reject(std::string sentence) = 0;
 };
 
-// The window whose page made the call.
+// The window whose page made the call. Asynchronous commands hold it on a
+// worker thread, so every operation must be callable from any thread.
 class WindowHandle {
  public:
   virtual ~WindowHandle() = default;
@@ -79,6 +83,8 @@ class AppHandle {
   }
 };
 
+// Moved, never shared: from the shell to `dispatch_command`, and for an
+// asynchronous command on into its task on a worker thread.
 struct CommandCall {
   std::string name;
   // A JSON value (normally an object) or raw bytes.
