@@ -62,6 +62,24 @@ bool is_valid_utf8(std::string_view bytes) {
   return true;
 }
 
+std::optional<Utf8Fault> first_utf8_fault(std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size();) {
+    size_t n = valid_sequence(bytes, i);
+    if (n) {
+      i += n;
+      continue;
+    }
+    size_t run = invalid_run(bytes, i);
+    // A run that reaches the end and is not cut short by a wrong byte is a
+    // sequence the input simply stops in the middle of.
+    auto lead = static_cast<uint8_t>(bytes[i]);
+    bool starts_sequence = lead >= 0xC2 && lead <= 0xF4;
+    if (starts_sequence && i + run == bytes.size()) return Utf8Fault{i, 0};
+    return Utf8Fault{i, run};
+  }
+  return std::nullopt;
+}
+
 std::string utf8_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
