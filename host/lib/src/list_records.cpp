@@ -1,4 +1,5 @@
 #include "ovra/list_records.h"
+#include "ovra/platform/folders.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -104,20 +105,6 @@ std::string write_user_templates_json(const std::vector<UserTemplate>& list) {
 // ---- The list files -------------------------------------------------------------
 
 namespace {
-
-constexpr const char* kAppId = "com.ovraoffice.deck";
-
-std::string home_folder() {
-  if (const char* home = std::getenv("HOME"); home && *home) return home;
-  struct passwd pw {};
-  struct passwd* found = nullptr;
-  char buf[4096];
-  if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir &&
-      *found->pw_dir) {
-    return found->pw_dir;
-  }
-  return {};
-}
 
 Status make_folders(const std::string& path) {
   if (path.empty()) return fail(os_error_text(ENOENT));
@@ -238,14 +225,9 @@ Status store_list(const std::string& data_dir, std::string_view name, ListReader
 }  // namespace
 
 Result<std::string> app_data_dir() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
-    return std::string(xdg) + "/" + kAppId;
-  }
-  std::string home = home_folder();
-  if (home.empty()) {
-    return fail("Failed to resolve app data dir: neither XDG_DATA_HOME nor a home folder is set");
-  }
-  return home + "/.local/share/" + kAppId;
+  auto dir = platform::app_data_dir();
+  if (!dir) return fail("Failed to resolve app data dir: " + dir.error());
+  return dir;
 }
 
 std::vector<RecentEntry> load_recent_files(const std::string& data_dir) {
