@@ -4,25 +4,29 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "ovra/io_error.h"
 
 namespace ovra {
 
-Result<std::string> read_whole_file(const std::string& path) {
+Result<std::string> read_file_limited(const std::string& path, uint64_t limit) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail(last_os_error());
-  std::string out;
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
     return fail(os_error_text(EISDIR));
   }
-  if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
+  std::string out;
+  if (st.st_size > 0) {
+    out.reserve(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), limit) + 1));
+  }
   char buf[1 << 16];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+  while (out.size() <= limit) {
+    size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof buf, limit + 1 - out.size()));
+    ssize_t n = ::read(fd, buf, want);
     if (n < 0) {
       if (errno == EINTR) continue;
       std::string err = last_os_error();
@@ -34,6 +38,10 @@ Result<std::string> read_whole_file(const std::string& path) {
   }
   ::close(fd);
   return out;
+}
+
+Result<std::string> read_whole_file(const std::string& path) {
+  return read_file_limited(path, UINT64_MAX - 1);
 }
 
 Status write_whole_file(const std::string& path, const std::string& bytes) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ovra/deck_limits.h"
+#include "ovra/files.h"
 #include "ovra/io_error.h"
 #include "ovra/json/value.h"
 #include "ovra/utf8.h"
@@ -43,32 +44,12 @@ struct Budget {
 
 Result<std::string> read_file_bounded(const std::string& path, const std::string& name,
                                       Budget& budget) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(path + ": " + last_os_error());
-  std::string out;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) {
-    out.reserve(static_cast<size_t>(
-        std::min<uint64_t>(static_cast<uint64_t>(st.st_size), deck_limits::kMaxEntryBytes + 1)));
+  auto bytes = read_file_limited(path, deck_limits::kMaxEntryBytes);
+  if (!bytes) return fail(path + ": " + bytes.error());
+  if (bytes->size() > deck_limits::kMaxEntryBytes) {
+    return fail(deck_limits::entry_too_large(name, budget.path));
   }
-  char buf[1 << 16];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      std::string e = last_os_error();
-      ::close(fd);
-      return fail(path + ": " + e);
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
-    if (out.size() > deck_limits::kMaxEntryBytes) {
-      ::close(fd);
-      return fail(deck_limits::entry_too_large(name, budget.path));
-    }
-  }
-  ::close(fd);
-  return out;
+  return bytes;
 }
 
 struct FolderFile {

@@ -560,15 +560,19 @@ Status TextDecoder::read_bool(bool& out) {
   return invalid_type_here("a boolean");
 }
 
-Status TextDecoder::read_unsigned(uint64_t& out, uint64_t max, std::string_view expected) {
+Status TextDecoder::read_number(Number& n, std::string_view expected) {
   int c = skip_whitespace();
   if (c < 0) return peek_error("EOF while parsing a value");
   if (c != '-' && !is_digit(c)) return invalid_type_here(expected);
   size_t start = i_;
   bool positive = c != '-';
   if (!positive) ++i_;
+  return parse_integer(positive, start, n);
+}
+
+Status TextDecoder::read_unsigned(uint64_t& out, uint64_t max, std::string_view expected) {
   Number n;
-  OVRA_JSON_TRY(parse_integer(positive, start, n));
+  OVRA_JSON_TRY(read_number(n, expected));
   switch (n.kind) {
     case Number::kUnsigned:
       if (n.u > max) return fix(invalid_value(describe_number(n), expected));
@@ -583,14 +587,8 @@ Status TextDecoder::read_unsigned(uint64_t& out, uint64_t max, std::string_view 
 }
 
 Status TextDecoder::read_signed(int64_t& out, int64_t min, int64_t max, std::string_view expected) {
-  int c = skip_whitespace();
-  if (c < 0) return peek_error("EOF while parsing a value");
-  if (c != '-' && !is_digit(c)) return invalid_type_here(expected);
-  size_t start = i_;
-  bool positive = c != '-';
-  if (!positive) ++i_;
   Number n;
-  OVRA_JSON_TRY(parse_integer(positive, start, n));
+  OVRA_JSON_TRY(read_number(n, expected));
   switch (n.kind) {
     case Number::kUnsigned:
       if (n.u > static_cast<uint64_t>(max)) return fix(invalid_value(describe_number(n), expected));
@@ -607,14 +605,8 @@ Status TextDecoder::read_signed(int64_t& out, int64_t min, int64_t max, std::str
 }
 
 Status TextDecoder::read_float(double& out, std::string_view expected) {
-  int c = skip_whitespace();
-  if (c < 0) return peek_error("EOF while parsing a value");
-  if (c != '-' && !is_digit(c)) return invalid_type_here(expected);
-  size_t start = i_;
-  bool positive = c != '-';
-  if (!positive) ++i_;
   Number n;
-  OVRA_JSON_TRY(parse_integer(positive, start, n));
+  OVRA_JSON_TRY(read_number(n, expected));
   switch (n.kind) {
     case Number::kUnsigned: out = static_cast<double>(n.u); break;
     case Number::kSigned: out = static_cast<double>(n.i); break;

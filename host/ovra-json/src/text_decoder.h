@@ -56,6 +56,8 @@ class TextDecoder final : public Decoder {
   Status parse_escape(std::string& out);
   Status parse_hex4(uint32_t& out);
   Status parse_integer(bool positive, size_t start, Number& out);
+  // A number where a number is wanted, or the sentence for what stands there.
+  Status read_number(Number& out, std::string_view expected);
   Status parse_number_tail(bool positive, uint64_t significand, size_t start, Number& out);
   Status parse_float_text(bool positive, size_t start, Number& out);
   Status next_element(bool& first, bool& has);
