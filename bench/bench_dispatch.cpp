@@ -111,6 +111,41 @@ void BM_DispatchAsyncRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_DispatchAsyncRoundTrip)->UseRealTime();
 
+// Byte lists cross the channel as JSON arrays of numbers: the decoding of an
+// argument and the writing of a reply, per byte of the file they carry.
+json::Value byte_list_args(size_t n) {
+  json::Value list = json::Value::array();
+  for (size_t i = 0; i < n; ++i) list.push_back(static_cast<uint64_t>((i * 131) & 255));
+  json::Value args = json::Value::object();
+  args["data"] = std::move(list);
+  return args;
+}
+
+void BM_ByteListDecode(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  CommandCall call;
+  call.name = "add_pptx_comments";
+  call.args = byte_list_args(n);
+  for (auto _ : state) {
+    auto bytes = arg_byte_list(call, "data");
+    benchmark::DoNotOptimize(bytes.value().data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
+}
+BENCHMARK(BM_ByteListDecode)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+
+void BM_ByteListReply(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  Bytes bytes(n);
+  for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>((i * 131) & 255);
+  for (auto _ : state) {
+    Reply r = reply_value(bytes);
+    benchmark::DoNotOptimize(r.text().data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
+}
+BENCHMARK(BM_ByteListReply)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -1,6 +1,8 @@
 #include "ovra/command_args.h"
 
+#include <array>
 #include <charconv>
+#include <cstring>
 
 #include "ovra/utf8.h"
 
@@ -80,6 +82,22 @@ Result<uint32_t> arg_small(const CommandCall& call, std::string_view key) {
 }
 
 Result<Bytes> arg_byte_list(const CommandCall& call, std::string_view key) {
+  // Files of many megabytes arrive this way, so the common case is read
+  // straight off the array; anything unusual goes to the reader, which
+  // words the refusal.
+  auto found = args_detail::lookup(call, key);
+  if (found.ok() && *found != nullptr && (*found)->is_array()) {
+    const json::Value& list = **found;
+    Bytes out;
+    out.reserve(list.size());
+    for (const json::Value& e : list) {
+      if (!e.is_number_unsigned()) break;
+      uint64_t b = e.get<uint64_t>();
+      if (b > 255) break;
+      out.push_back(static_cast<uint8_t>(b));
+    }
+    if (out.size() == list.size()) return out;
+  }
   return arg_record<Bytes>(call, key);
 }
 
@@ -141,6 +159,8 @@ Reply Reply::json(std::string text) {
   return Reply(Kind::json, std::move(text), {});
 }
 
+Reply Reply::ascii_json(std::string text) { return Reply(Kind::json, std::move(text), {}); }
+
 Reply Reply::bytes(Bytes bytes) { return Reply(Kind::bytes, {}, std::move(bytes)); }
 
 Reply Reply::reject(std::string sentence) { return Reply(Kind::reject, std::move(sentence), {}); }
@@ -169,18 +189,18 @@ template <class N>
 Reply whole_number(N n) {
   std::string s;
   append_number(s, n);
-  return Reply::json(std::move(s));
+  return Reply::ascii_json(std::move(s));
 }
 
 }  // namespace
 
-Reply reply_value(bool v) { return Reply::json(v ? "true" : "false"); }
+Reply reply_value(bool v) { return Reply::ascii_json(v ? "true" : "false"); }
 Reply reply_value(uint64_t v) { return whole_number(v); }
 Reply reply_value(uint32_t v) { return whole_number(v); }
 Reply reply_value(uint16_t v) { return whole_number(v); }
 Reply reply_value(int32_t v) { return whole_number(v); }
 Reply reply_value(int64_t v) { return whole_number(v); }
-Reply reply_value(double v) { return Reply::json(json::format_f64(v)); }
+Reply reply_value(double v) { return Reply::ascii_json(json::format_f64(v)); }
 
 Reply reply_value(const std::string& v) {
   std::string s;
@@ -229,7 +249,7 @@ Reply reply_value(const std::vector<std::optional<uint32_t>>& v) {
     }
   }
   s.push_back(']');
-  return Reply::json(std::move(s));
+  return Reply::ascii_json(std::move(s));
 }
 
 Reply reply_value(const std::vector<uint64_t>& v) {
@@ -239,19 +259,35 @@ Reply reply_value(const std::vector<uint64_t>& v) {
     append_number(s, v[i]);
   }
   s.push_back(']');
-  return Reply::json(std::move(s));
+  return Reply::ascii_json(std::move(s));
 }
 
 Reply reply_value(const Bytes& v) {
-  std::string s;
-  s.reserve(v.size() * 4 + 2);
-  s.push_back('[');
-  for (size_t i = 0; i < v.size(); ++i) {
-    if (i) s.push_back(',');
-    append_number(s, static_cast<unsigned>(v[i]));
+  // Each byte's digits and its comma, ready to copy.
+  struct Digits {
+    char text[4];
+    uint8_t size;
+  };
+  static const auto table = [] {
+    std::array<Digits, 256> t{};
+    for (unsigned b = 0; b < 256; ++b) {
+      auto r = std::to_chars(t[b].text, t[b].text + 3, b);
+      *r.ptr = ',';
+      t[b].size = static_cast<uint8_t>(r.ptr - t[b].text + 1);
+    }
+    return t;
+  }();
+  std::string s(v.size() * 4 + 2, '\0');
+  char* p = s.data();
+  *p++ = '[';
+  for (uint8_t b : v) {
+    std::memcpy(p, table[b].text, 4);
+    p += table[b].size;
   }
-  s.push_back(']');
-  return Reply::json(std::move(s));
+  if (!v.empty()) --p;  // the last comma
+  *p++ = ']';
+  s.resize(static_cast<size_t>(p - s.data()));
+  return Reply::ascii_json(std::move(s));
 }
 
 Reply reply_value(RawBytes v) { return Reply::bytes(std::move(v.bytes)); }
@@ -262,6 +298,6 @@ Reply reply_value(std::optional<JsonText> v) {
   return Reply::json(std::move(v->text));
 }
 
-Reply reply_value(std::nullopt_t) { return Reply::json("null"); }
+Reply reply_value(std::nullopt_t) { return Reply::ascii_json("null"); }
 
 }  // namespace ovra

@@ -159,6 +159,12 @@ TEST(CommandArgs, RepliesByShape) {
   declared["zeta"] = 1;
   declared["alpha"] = json::OrderedValue::array();
   PresentationInfo info{"Talk", "Ana", "", 3, std::nullopt};
+  Bytes every_byte;
+  std::string every_byte_text = "[";
+  for (unsigned b = 0; b < 256; ++b) {
+    every_byte.push_back(static_cast<uint8_t>(b));
+    every_byte_text += std::to_string(b) + (b < 255 ? "," : "]");
+  }
 
   const ReplyCase cases[] = {
       {to_reply(Status()), Answer::json, "null"},
@@ -174,6 +180,8 @@ TEST(CommandArgs, RepliesByShape) {
       {to_reply(std::vector<std::optional<uint32_t>>{4294967295u, std::nullopt}), Answer::json,
        "[4294967295,null]"},
       {to_reply(Result<Bytes>(Bytes{0, 7, 255})), Answer::json, "[0,7,255]"},
+      {to_reply(Bytes{}), Answer::json, "[]"},
+      {to_reply(every_byte), Answer::json, every_byte_text},
       {to_reply(declared), Answer::json, R"({"zeta":1,"alpha":[]})"},
       {to_reply(presentation_info_to_reply(info)), Answer::json,
        R"({"title":"Talk","author":"Ana","description":"","total_slides":3,"theme":null})"},

@@ -133,6 +133,9 @@ class Reply {
 
   // JSON text; refused when it is not UTF-8, the page could not read it.
   static Reply json(std::string text);
+  // JSON text made only of ASCII numbers, null and punctuation, which needs
+  // no check (byte lists run to hundreds of megabytes).
+  static Reply ascii_json(std::string text);
   static Reply bytes(Bytes bytes);
   static Reply reject(std::string sentence);
   // No answer at all: the body has ended the process.
