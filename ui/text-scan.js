@@ -1,0 +1,190 @@
+/* DeckTextScan: one-pass scans of slide markup and style text.
+ *
+ * A slide's markup and CSS are whatever the opened file says. A pattern such
+ * as `<head\b[^>]*>` restarts from every "<head" it cannot finish, so a file
+ * full of unterminated starts costs time in the square of its length. Each
+ * scan here answers exactly what its pattern would answer, but reads the text
+ * once: positions only move forward, and where one start finds no end no
+ * later start can, so the scan stops there.
+ */
+(function (root, factory) {
+  'use strict';
+  const DeckTextScan = factory();
+  if (typeof module === 'object' && module && module.exports) {
+    module.exports = DeckTextScan;
+  } else {
+    root.DeckTextScan = DeckTextScan;
+  }
+})(typeof window !== 'undefined' ? window : globalThis, function () {
+  'use strict';
+
+  // The white space of the patterns these scans replace (`\s`).
+  const SPACE = /\s/;
+
+  function isSpace(ch) {
+    return ch !== undefined && SPACE.test(ch);
+  }
+
+  function isAsciiLetter(code) {
+    return (code >= 65 && code <= 90) || (code >= 97 && code <= 122);
+  }
+
+  function escapeLiteral(text) {
+    return text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+  }
+
+  // A caller's opening pattern, made global so that it can be stepped along
+  // the text with `lastIndex`. A text is taken as a pattern source, matched
+  // in any letter case.
+  function stepper(pattern) {
+    if (pattern instanceof RegExp ||
+        Object.prototype.toString.call(pattern) === '[object RegExp]') {
+      const flags = pattern.flags.includes('g') ? pattern.flags.replace('y', '') : pattern.flags.replace('y', '') + 'g';
+      return new RegExp(pattern.source, flags);
+    }
+    return new RegExp(String(pattern), 'gi');
+  }
+
+  // The next match of the stepper at or after `from`; a match of no length
+  // still moves the search on.
+  function nextMatch(re, text, from) {
+    re.lastIndex = from;
+    const m = re.exec(text);
+    if (m && m[0].length === 0) re.lastIndex = m.index + 1;
+    return m;
+  }
+
+  /** [start, end) of the first tag the pattern opens, through the first ">"
+   * after the match; null when the pattern does not match or no ">" follows. */
+  function startTag(text, pattern) {
+    const s = String(text);
+    const m = nextMatch(stepper(pattern), s, 0);
+    if (!m) return null;
+    const close = s.indexOf('>', m.index + m[0].length);
+    if (close < 0) return null;
+    return [m.index, close + 1];
+  }
+
+  /** The text without every tag the pattern opens (match through the first
+   * ">" after it). */
+  function withoutTags(text, pattern) {
+    const s = String(text);
+    const re = stepper(pattern);
+    let out = '';
+    let copied = 0;
+    let from = 0;
+    while (from <= s.length) {
+      const m = nextMatch(re, s, from);
+      if (!m) break;
+      const close = s.indexOf('>', m.index + m[0].length);
+      if (close < 0) break;
+      out += s.slice(copied, m.index);
+      copied = close + 1;
+      from = m[0].length === 0 ? Math.max(close + 1, re.lastIndex) : close + 1;
+    }
+    return copied === 0 ? s : out + s.slice(copied);
+  }
+
+  /** The text without occurrences of `literal` (an attribute name, "=" and
+   * the opening double quote) through the next double quote, each taken
+   * together with the white space in front of it.
+   * Options: `all` (every occurrence, else the first), `optionalSpace` (also
+   * an occurrence with no white space in front), `ignoreCase`. */
+  function withoutAttribute(text, literal, options) {
+    const s = String(text);
+    const lit = String(literal);
+    const opts = options || {};
+    if (lit === '') return s;
+    const finder = new RegExp(escapeLiteral(lit), opts.ignoreCase ? 'gi' : 'g');
+    let out = '';
+    let copied = 0;
+    let from = 0;
+    for (;;) {
+      finder.lastIndex = from;
+      const m = finder.exec(s);
+      if (!m) break;
+      const at = m.index;
+      const after = at + m[0].length;
+      let begin = at;
+      while (begin > copied && isSpace(s[begin - 1])) begin -= 1;
+      if (begin === at && !opts.optionalSpace) {
+        from = after;
+        continue;
+      }
+      const quote = s.indexOf('"', after);
+      if (quote < 0) break;
+      out += s.slice(copied, begin);
+      copied = quote + 1;
+      from = copied;
+      if (!opts.all) break;
+    }
+    return copied === 0 ? s : out + s.slice(copied);
+  }
+
+  /** The text without every "/*" through the next "*" + "/"; an opening
+   * mark with no closing mark after it leaves the rest as it is. */
+  function withoutComments(text) {
+    const s = String(text);
+    let out = '';
+    let copied = 0;
+    for (;;) {
+      const open = s.indexOf('/*', copied);
+      if (open < 0) break;
+      const close = s.indexOf('*/', open + 2);
+      if (close < 0) break;
+      out += s.slice(copied, open);
+      copied = close + 2;
+    }
+    return copied === 0 ? s : out + s.slice(copied);
+  }
+
+  /** Every "(" that a ")" follows, with what lies between, becomes "()". */
+  function emptyParens(text) {
+    const s = String(text);
+    let out = '';
+    let copied = 0;
+    for (;;) {
+      const open = s.indexOf('(', copied);
+      if (open < 0) break;
+      const close = s.indexOf(')', open + 1);
+      if (close < 0) break;
+      out += s.slice(copied, open) + '()';
+      copied = close + 1;
+    }
+    return copied === 0 ? s : out + s.slice(copied);
+  }
+
+  /** Every run of ASCII letters directly followed by "(" with a ")" after
+   * it: {index, end, name, args}. */
+  function calls(source) {
+    const s = String(source);
+    const found = [];
+    let done = 0;
+    let from = 0;
+    for (;;) {
+      const open = s.indexOf('(', from);
+      if (open < 0) break;
+      let begin = open;
+      while (begin > done && isAsciiLetter(s.charCodeAt(begin - 1))) begin -= 1;
+      if (begin === open) {
+        from = open + 1;
+        continue;
+      }
+      const close = s.indexOf(')', open + 1);
+      if (close < 0) break;
+      found.push({ index: begin, end: close + 1, name: s.slice(begin, open), args: s.slice(open + 1, close) });
+      done = close + 1;
+      from = done;
+    }
+    return found;
+  }
+
+  return Object.freeze({
+    startTag,
+    withoutTags,
+    withoutAttribute,
+    withoutComments,
+    emptyParens,
+    calls,
+  });
+});
