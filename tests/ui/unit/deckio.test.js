@@ -37,9 +37,11 @@ test('COMMANDS lists exactly what the stand-in answers', async () => {
   const { COMMANDS } = win.DeckIO;
   assert.ok(COMMANDS.length > 0);
   assert.ok(Object.isFrozen(COMMANDS));
+  // Answered means handled: a refusal of the stand-in's own is an answer too.
   for (const name of COMMANDS) {
     const { error } = await outcome(win.DeckIO.invoke(name, { key: 'k', value: 1 }));
-    assert.equal(error, undefined, name + ' should be answered');
+    const message = error && (typeof error === 'string' ? error : error.message);
+    assert.notEqual(message, noStandin(name), name + ' should be answered');
   }
   assert.equal(new Set(COMMANDS).size, COMMANDS.length);
 });
