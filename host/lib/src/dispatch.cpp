@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cstdio>
+#include <exception>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "ovra/command_table.h"
@@ -184,15 +188,24 @@ const CommandName* find_command(std::string_view name) {
 }
 
 void run_handler(HandlerFn handler, CommandCall& call, const CommandHost& host, uint64_t task_id) {
-  Reply reply;
+  std::optional<Reply> reply;
+  std::string what;
   try {
     Invocation in{call, host, task_id};
     reply = handler(in);
+  } catch (const std::exception& e) {
+    what = e.what();
   } catch (...) {
-    // The body's lock guard has unwound by now and marked its state.
-    reply = Reply::reject(task_id ? task_panicked_text(task_id) : "command " + call.name + " panicked");
+    what = "not a standard exception";
   }
-  if (call.reply) std::move(reply).send(*call.reply);
+  if (!reply) {
+    // The body's lock guard has unwound by now and marked its state.
+    std::string sentence = task_id ? task_panicked_text(task_id) : "command " + call.name + " panicked";
+    std::fprintf(stderr, "[ovradeck:warn] %s (%s): %s\n", sentence.c_str(), call.name.c_str(), what.c_str());
+    reply = Reply::reject(std::move(sentence));
+  }
+  // Outside the try: a channel that throws must not be answered twice.
+  if (call.reply) std::move(*reply).send(*call.reply);
 }
 
 void spawn_command_task(CommandCall&& call, const CommandHost& host, HandlerFn handler) {
