@@ -1,0 +1,76 @@
+// The page API: the scripts the shell runs at document start in the top
+// frame of every page of ours, which make the one global
+// `window.__OVRA_SHELL__`, and the message form of the host channel they
+// talk through.
+//
+// The channel is visible to every frame of a page, sandboxed slide frames
+// included, so it is not the boundary by itself. A call is accepted only
+// when the calling view shows a page of our origin and the message carries
+// the per-process invoke key, which only the injected top-frame script
+// holds.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "ovra/command_call.h"
+#include "ovra/result.h"
+#include "ovra/window/app_config.h"
+
+namespace ovra::window {
+
+// window.webkit.messageHandlers.<name>
+inline constexpr const char* kHostChannelName = "ovra";
+
+struct PageApiSource {
+  std::string_view name;
+  std::string_view text;
+};
+
+// core, deep-link, dialog, process, updater: the order they run in.
+const std::vector<PageApiSource>& page_api_sources();
+
+struct PageApiFacts {
+  std::string invoke_key;
+  std::string window_label;
+  std::string product_name;
+  std::string version;
+  std::string identifier;
+};
+
+// The five scripts ready to inject, in order, with the facts filled in.
+std::vector<std::string> page_api_scripts(const PageApiFacts& facts);
+
+// 32 bytes from the system's random source, as 64 hex digits.
+Result<std::string> make_invoke_key();
+
+// One accepted call.
+struct HostMessage {
+  std::string command;
+  std::variant<json::Value, Bytes> args;
+};
+
+// The origin ("scheme://host[:port]") of an address; "" when it has none.
+std::string origin_of(std::string_view address);
+
+// Checks and reads one message of the channel. `view_address` is the address
+// the calling view shows. The failure says why, for the debug log only; the
+// page is never told.
+Result<HostMessage> read_host_message(std::string_view message, std::string_view view_address,
+                                      std::string_view invoke_key);
+
+// Replies as the page script decodes them: "J" + JSON text, "B" + base64,
+// "E" + the sentence.
+std::string encode_json_reply(std::string_view json_text);
+std::string encode_bytes_reply(const Bytes& bytes);
+std::string encode_error_reply(std::string_view sentence);
+
+// JavaScript that hands one event to the page's listeners.
+std::string event_delivery_script(std::string_view event, const json::Value& payload);
+
+std::string base64_encode(const uint8_t* data, size_t size);
+Result<Bytes> base64_decode(std::string_view text);
+
+}  // namespace ovra::window

@@ -1,0 +1,41 @@
+// The window layer's entry point: the editor's GTK window with its web view,
+// the page files served on the program's own origin, the host channel that
+// carries page calls to the command handler, events to pages and the open
+// dialogs.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ovra/command_call.h"
+
+namespace ovra::window {
+
+struct ShellOptions {
+  // The process arguments, program path first. "--automation" lets
+  // WebKitWebDriver drive the main window (tests only).
+  std::vector<std::string> args;
+  // The application's one command handler. Called on the window thread for
+  // every accepted call whose name does not begin "plugin:"; false makes the
+  // shell answer "Command {name} not found".
+  CommandHandler handler;
+  // A conversion job asked for a hidden window: the main window is made but
+  // never shown, takes no focus and has no taskbar button.
+  bool hidden_window = false;
+  // Called once on the window thread before the event loop runs.
+  std::function<void(const std::shared_ptr<AppHandle>&)> setup;
+  // Runs on the context thread before the context is built. Tests make it
+  // throw to see the start-up fail.
+  std::function<void()> before_context;
+};
+
+// Builds the application context on its 8 MiB thread, opens the main window
+// on index.html and runs the event loop until the last window has closed or
+// AppHandle::exit was called. Answers the process's exit status: 0, the
+// status given to exit, or 101 when the start-up itself failed (its one-line
+// message is already on standard error).
+int run_application(ShellOptions options);
+
+}  // namespace ovra::window

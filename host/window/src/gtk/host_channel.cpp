@@ -1,0 +1,156 @@
+// The host end of the page channel: checks each message, hands accepted
+// calls to the command handler and carries the one answer back.
+#include <exception>
+#include <iostream>
+
+#include "ovra/window/page_api.h"
+#include "shell_state.h"
+
+namespace ovra::window::gtk {
+
+namespace {
+
+// The page is told no more than this; the reason goes to the debug log.
+constexpr const char* kRefused = "This page may not call the host";
+
+class ScriptReply final : public ReplyChannel {
+ public:
+  ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  ~ScriptReply() override {
+    // A command that dropped its call without answering still settles the
+    // page's promise.
+    if (!answered_) send(encode_error_reply("The command ended without an answer"));
+  }
+  void resolve_json(std::string json_text) override { send(encode_json_reply(json_text)); }
+  void resolve_bytes(Bytes bytes) override { send(encode_bytes_reply(bytes)); }
+  void reject(std::string sentence) override { send(encode_error_reply(sentence)); }
+
+ private:
+  void send(std::string encoded) {
+    if (answered_.exchange(true)) {
+      g_warning("a command answered its call twice; the second answer is dropped");
+      return;
+    }
+    WebKitScriptMessageReply* reply = reply_;
+    JSCContext* context = context_;
+    post_to_window_thread([reply, context, encoded = std::move(encoded)] {
+      GBytes* bytes = g_bytes_new(encoded.data(), encoded.size());
+      JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
+      webkit_script_message_reply_return_value(reply, value);
+      g_object_unref(value);
+      g_bytes_unref(bytes);
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
+    });
+  }
+
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+  std::atomic<bool> answered_{false};
+};
+
+class ViewWindow final : public WindowHandle {
+ public:
+  explicit ViewWindow(std::string label) : label_(std::move(label)) {}
+  std::string label() const override { return label_; }
+
+ private:
+  const std::string label_;
+};
+
+bool starts_with(const std::string& s, const char* head) { return s.rfind(head, 0) == 0; }
+
+// The shell's own operations. Only the events are open to pages for now;
+// every other plugin operation waits for the grant list.
+void run_plugin_call(ShellView& view, HostMessage& message, std::unique_ptr<ReplyChannel> reply) {
+  const std::string& name = message.command;
+  auto* args = std::get_if<json::Value>(&message.args);
+  if ((name == "plugin:event|emit" || name == "plugin:event|emit_to") && args && args->is_object()) {
+    auto event = args->find("event");
+    if (event == args->end() || !event->is_string()) {
+      reply->reject("invalid args `event` for command `" + name.substr(13) + "`: missing required key event");
+      return;
+    }
+    json::Value payload = args->contains("payload") ? (*args)["payload"] : json::Value();
+    if (name == "plugin:event|emit") {
+      view.shell->app->emit(event->get<std::string>(), payload);
+    } else {
+      auto target = args->find("target");
+      if (target == args->end() || !target->is_string()) {
+        reply->reject("invalid args `target` for command `emit_to`: missing required key target");
+        return;
+      }
+      view.shell->app->emit_to(target->get<std::string>(), event->get<std::string>(), payload);
+    }
+    reply->resolve_json("null");
+    return;
+  }
+  reply->reject("Command " + name + " not allowed by ACL");
+}
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+  auto& view = *static_cast<ShellView*>(data);
+  Shell& shell = *view.shell;
+  auto channel = std::make_unique<ScriptReply>(reply, jsc_value_get_context(value));
+
+  std::string text;
+  if (jsc_value_is_string(value)) {
+    char* s = jsc_value_to_string(value);
+    text = s ? s : "";
+    g_free(s);
+  }
+  const char* uri = webkit_web_view_get_uri(view.view);
+  auto message = read_host_message(text, uri ? uri : "", shell.invoke_key);
+  if (!message) {
+    std::cerr << "[ovradeck] refused a host call: " << message.error() << "\n";
+    channel->reject(kRefused);
+    return TRUE;
+  }
+
+  if (starts_with(message->command, "plugin:")) {
+    run_plugin_call(view, *message, std::move(channel));
+    return TRUE;
+  }
+
+  CommandCall call;
+  call.name = message->command;
+  call.args = std::move(message->args);
+  call.window = view.handle;
+  call.app = shell.app;
+  call.reply = std::move(channel);
+  bool taken = false;
+  try {
+    taken = shell.handler && shell.handler(std::move(call));
+  } catch (const std::exception& e) {
+    std::cerr << "[ovradeck] the command handler failed on " << message->command << ": " << e.what() << "\n";
+    if (call.reply) call.reply->reject("command " + message->command + " panicked");
+    return TRUE;
+  }
+  // A declined call is still ours; it comes back unanswered.
+  if (!taken && call.reply) call.reply->reject("Command " + message->command + " not found");
+  return TRUE;
+}
+
+}  // namespace
+
+void attach_host_channel(ShellView& view, WebKitUserContentManager* manager) {
+  view.handle = std::make_shared<ViewWindow>(view.label);
+  std::string signal = std::string("script-message-with-reply-received::") + kHostChannelName;
+  g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), &view);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kHostChannelName, nullptr);
+
+  PageApiFacts facts{view.shell->invoke_key, view.label, view.shell->context.config.product_name,
+                     view.shell->context.config.version, view.shell->context.config.identifier};
+  const std::string allowed = std::string(kAppOrigin) + "/*";
+  const char* allow_list[] = {allowed.c_str(), nullptr};
+  for (const std::string& source : page_api_scripts(facts)) {
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+  }
+}
+
+}  // namespace ovra::window::gtk

@@ -1,0 +1,131 @@
+// The main window: its web view, where the view may navigate, and the
+// window record's sizes.
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+
+#include "ovra/window/page_api.h"
+#include "shell_state.h"
+
+namespace ovra::window::gtk {
+
+namespace {
+
+std::string app_folder(const char* base) { return (std::filesystem::path(base) / kAppIdentifier).string(); }
+
+// Pages of ours only. A test driven through WebDriver may also open pages
+// of the loopback address, to show that such a page reaches nothing.
+bool may_show(const Shell& shell, const char* uri) {
+  if (!uri) return false;
+  std::string origin = origin_of(uri);
+  if (origin == kAppOrigin) return true;
+  return shell.automation && origin.rfind("http://127.0.0.1:", 0) == 0;
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+  auto* view = static_cast<ShellView*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+  if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+  const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+  if (may_show(*view->shell, uri)) return FALSE;
+  std::cerr << "[ovradeck] the window stays on its page instead of showing " << (uri ? uri : "") << "\n";
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+// Without a window manager nobody enforces the size hints, so the window
+// grows itself back.
+gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer data) {
+  auto* spec = static_cast<const WindowSpec*>(data);
+  if (event->width < spec->min_width || event->height < spec->min_height)
+    gtk_window_resize(GTK_WINDOW(widget), std::max(event->width, spec->min_width),
+                      std::max(event->height, spec->min_height));
+  return FALSE;
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+  auto* view = static_cast<ShellView*>(data);
+  Shell* shell = view->shell;
+  auto& views = shell->views;
+  views.erase(std::remove(views.begin(), views.end(), view), views.end());
+  if (views.empty() && shell->loop) g_main_loop_quit(shell->loop);
+}
+
+WebKitWebContext* make_web_context(Shell& shell) {
+  // Web storage lives under the data folder so page settings survive a
+  // restart; the caches go where caches go.
+  std::string data = (std::filesystem::path(app_folder(g_get_user_data_dir())) / "webview").string();
+  std::string cache = (std::filesystem::path(app_folder(g_get_user_cache_dir())) / "webview").string();
+  WebKitWebsiteDataManager* manager =
+      webkit_website_data_manager_new("base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  return context;
+}
+
+}  // namespace
+
+void ensure_web_context(Shell& shell) {
+  if (!shell.web_context) shell.web_context = make_web_context(shell);
+}
+
+ShellView* open_main_window(Shell& shell) {
+  if (shell.context.config.windows.empty()) return nullptr;
+  const WindowSpec& spec = shell.context.config.windows.front();
+  auto* view = new ShellView();
+  view->shell = &shell;
+  view->label = spec.label;
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  attach_host_channel(*view, content);
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+  view->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.web_context,
+                                            "user-content-manager", content, "settings", settings,
+                                            "is-controlled-by-automation", shell.automation ? TRUE : FALSE, nullptr));
+  g_object_unref(settings);
+  g_object_unref(content);
+  g_signal_connect(view->view, "decide-policy", G_CALLBACK(on_decide_policy), view);
+
+  // A hidden job's page still renders at full size with its timers and
+  // animation frames running: an offscreen toplevel has no window on the
+  // screen and no taskbar button, yet the view inside it counts as shown.
+  GtkWidget* window = spec.visible ? gtk_window_new(GTK_WINDOW_TOPLEVEL) : gtk_offscreen_window_new();
+  view->window = window;
+  gtk_window_set_title(GTK_WINDOW(window), spec.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), spec.width, spec.height);
+  gtk_window_set_resizable(GTK_WINDOW(window), spec.resizable);
+  gtk_window_set_decorated(GTK_WINDOW(window), spec.decorations);
+  gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), spec.skip_taskbar);
+  gtk_window_set_skip_pager_hint(GTK_WINDOW(window), spec.skip_taskbar);
+  gtk_window_set_accept_focus(GTK_WINDOW(window), spec.focus);
+  gtk_window_set_focus_on_map(GTK_WINDOW(window), spec.focus);
+  GdkGeometry hints{};
+  hints.min_width = spec.min_width;
+  hints.min_height = spec.min_height;
+  gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+  if (!spec.visible) gtk_widget_set_size_request(window, spec.width, spec.height);
+  g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), const_cast<WindowSpec*>(&spec));
+  g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), view);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view->view));
+  shell.views.push_back(view);
+
+  std::string address = std::string(kAppOrigin) + "/" + spec.page;
+  webkit_web_view_load_uri(view->view, address.c_str());
+  gtk_widget_show_all(window);
+  if (spec.focus && spec.visible) gtk_widget_grab_focus(GTK_WIDGET(view->view));
+  return view;
+}
+
+}  // namespace ovra::window::gtk

@@ -1,0 +1,148 @@
+#include <glib.h>
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <future>
+#include <iostream>
+#include <thread>
+
+#include "ovra/window/page_api.h"
+#include "shell_state.h"
+
+namespace ovra::window::gtk {
+
+namespace {
+
+std::thread::id g_window_thread;
+
+gboolean run_posted(gpointer data) {
+  (*static_cast<std::function<void()>*>(data))();
+  return G_SOURCE_REMOVE;
+}
+
+void free_posted(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+
+int startup_failed(const std::string& message) {
+  std::cerr << message << "\n";
+  std::cerr.flush();
+  return 101;
+}
+
+}  // namespace
+
+void post_to_window_thread(std::function<void()> task) {
+  g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, new std::function<void()>(std::move(task)), free_posted);
+}
+
+bool on_window_thread() { return std::this_thread::get_id() == g_window_thread; }
+
+void GtkAppHandle::emit(const std::string& event, const json::Value& payload) {
+  emit_to("", event, payload);
+}
+
+void GtkAppHandle::emit_to(const std::string& label, const std::string& event, const json::Value& payload) {
+  std::string script = event_delivery_script(event, payload);
+  Shell* shell = shell_;
+  post_to_window_thread([shell, label, script] {
+    for (ShellView* v : shell->views) {
+      if (!label.empty() && v->label != label) continue;
+      // Only our own pages hear events; a foreign page in the view (an
+      // automation test) learns nothing.
+      const char* uri = webkit_web_view_get_uri(v->view);
+      if (!uri || origin_of(uri) != kAppOrigin) continue;
+      webkit_web_view_evaluate_javascript(v->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                          nullptr, nullptr, nullptr, nullptr);
+    }
+  });
+}
+
+void GtkAppHandle::run_on_window_thread(std::function<void()> task) { post_to_window_thread(std::move(task)); }
+
+void GtkAppHandle::exit(int status) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  Shell* shell = shell_;
+  post_to_window_thread([shell, status] {
+    shell->exit_status = status;
+    if (shell->loop) g_main_loop_quit(shell->loop);
+  });
+}
+
+Result<std::optional<std::string>> GtkAppHandle::pick_path(const OpenDialogRequest& request) {
+  if (on_window_thread()) return fail("Dialog channel error: the window thread cannot wait for its own dialog");
+  if (stopped_) return fail("Dialog channel error: the application has ended");
+  auto promise = std::make_shared<std::promise<std::optional<std::string>>>();
+  auto answer = promise->get_future();
+  post_to_window_thread([request, promise] {
+    show_open_dialog(request, [promise](std::optional<std::string> chosen) {
+      try {
+        promise->set_value(std::move(chosen));
+      } catch (const std::future_error&) {
+        // Already abandoned at shutdown.
+      }
+    });
+  });
+  try {
+    return answer.get();
+  } catch (const std::future_error& e) {
+    return fail(std::string("Dialog channel error: ") + e.what());
+  }
+}
+
+void GtkAppHandle::stop() { stopped_ = true; }
+
+}  // namespace ovra::window::gtk
+
+namespace ovra::window {
+
+int run_application(ShellOptions options) {
+  using namespace gtk;
+  g_window_thread = std::this_thread::get_id();
+
+  auto context = create_context(page_files(), kContextStackBytes, options.before_context);
+  if (!context) return startup_failed(context.error());
+  if (options.hidden_window) hide_all_windows(context->config);
+
+  auto key = make_invoke_key();
+  if (!key) return startup_failed("error while running OvraDeck: " + key.error());
+
+  g_set_prgname(kAppIdentifier);
+  g_set_application_name(kProductName);
+  std::vector<std::string> gtk_args = {options.args.empty() ? std::string("ovradeck") : options.args[0]};
+  std::vector<char*> argv;
+  for (auto& a : gtk_args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int argc = static_cast<int>(gtk_args.size());
+  char** argvp = argv.data();
+  if (!gtk_init_check(&argc, &argvp)) return startup_failed("error while running OvraDeck: cannot open the display");
+
+  auto shell = std::make_unique<Shell>();
+  shell->context = std::move(*context);
+  shell->handler = std::move(options.handler);
+  shell->invoke_key = std::move(*key);
+  shell->hidden = options.hidden_window;
+  for (const auto& a : options.args)
+    if (a == "--automation") shell->automation = true;
+  shell->app = std::make_shared<GtkAppHandle>(shell.get());
+  shell->loop = g_main_loop_new(nullptr, FALSE);
+
+  ensure_web_context(*shell);
+  register_page_scheme(*shell);
+  if (shell->automation) allow_automation(*shell);
+  if (!open_main_window(*shell)) return startup_failed("error while running OvraDeck: the main window could not be made");
+
+  if (options.setup) options.setup(shell->app);
+  if (!shell->views.empty()) g_main_loop_run(shell->loop);
+
+  shell->app->stop();
+  abandon_open_dialogs();
+  int status = shell->exit_status;
+  std::fflush(stdout);
+  std::fflush(stderr);
+  // The shell stays: command tasks may still hold the application handle
+  // and post to it while the process ends.
+  shell.release();
+  return status;
+}
+
+}  // namespace ovra::window

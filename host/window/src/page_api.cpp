@@ -1,0 +1,165 @@
+#include "ovra/window/page_api.h"
+
+#include <sys/random.h>
+
+#include <cerrno>
+
+#include "ovra/io_error.h"
+
+namespace ovra::window {
+
+namespace {
+
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int base64_value(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
+// Takes as long for a wrong first byte as for a wrong last one.
+bool same_secret(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+}  // namespace
+
+std::string base64_encode(const uint8_t* data, size_t size) {
+  std::string out;
+  out.reserve((size + 2) / 3 * 4);
+  for (size_t i = 0; i < size; i += 3) {
+    uint32_t n = uint32_t(data[i]) << 16;
+    if (i + 1 < size) n |= uint32_t(data[i + 1]) << 8;
+    if (i + 2 < size) n |= data[i + 2];
+    out.push_back(kBase64[(n >> 18) & 63]);
+    out.push_back(kBase64[(n >> 12) & 63]);
+    out.push_back(i + 1 < size ? kBase64[(n >> 6) & 63] : '=');
+    out.push_back(i + 2 < size ? kBase64[n & 63] : '=');
+  }
+  return out;
+}
+
+Result<Bytes> base64_decode(std::string_view text) {
+  if (text.size() % 4 != 0) return fail("The byte payload is not base64 text");
+  Bytes out;
+  out.reserve(text.size() / 4 * 3);
+  for (size_t i = 0; i < text.size(); i += 4) {
+    int v[4];
+    int pad = 0;
+    for (int k = 0; k < 4; ++k) {
+      char c = text[i + k];
+      if (c == '=' && i + 4 == text.size() && k >= 2) {
+        v[k] = 0;
+        ++pad;
+        continue;
+      }
+      if (pad > 0) return fail("The byte payload is not base64 text");
+      v[k] = base64_value(c);
+      if (v[k] < 0) return fail("The byte payload is not base64 text");
+    }
+    uint32_t n = (uint32_t(v[0]) << 18) | (uint32_t(v[1]) << 12) | (uint32_t(v[2]) << 6) | uint32_t(v[3]);
+    out.push_back(uint8_t(n >> 16));
+    if (pad < 2) out.push_back(uint8_t(n >> 8));
+    if (pad < 1) out.push_back(uint8_t(n));
+  }
+  return out;
+}
+
+std::vector<std::string> page_api_scripts(const PageApiFacts& facts) {
+  json::OrderedValue f = json::OrderedValue::object();
+  f["key"] = facts.invoke_key;
+  f["label"] = facts.window_label;
+  f["name"] = facts.product_name;
+  f["version"] = facts.version;
+  f["identifier"] = facts.identifier;
+  f["origin"] = kAppOrigin;
+  f["channel"] = kHostChannelName;
+  const std::string facts_text = json::to_compact(f);
+  std::vector<std::string> out;
+  for (const auto& source : page_api_sources()) {
+    std::string text(source.text);
+    const std::string_view mark = "__OVRA_FACTS__";
+    size_t at = text.find(mark);
+    if (at != std::string::npos) text.replace(at, mark.size(), facts_text);
+    out.push_back(std::move(text));
+  }
+  return out;
+}
+
+Result<std::string> make_invoke_key() {
+  uint8_t bytes[32];
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail("The invoke key could not be made: " + last_os_error());
+    }
+    got += static_cast<size_t>(n);
+  }
+  static const char hex[] = "0123456789abcdef";
+  std::string key;
+  for (uint8_t b : bytes) {
+    key.push_back(hex[b >> 4]);
+    key.push_back(hex[b & 15]);
+  }
+  return key;
+}
+
+std::string origin_of(std::string_view address) {
+  size_t scheme = address.find("://");
+  if (scheme == std::string_view::npos || scheme == 0) return "";
+  size_t end = address.find_first_of("/?#", scheme + 3);
+  return std::string(address.substr(0, end));
+}
+
+Result<HostMessage> read_host_message(std::string_view message, std::string_view view_address,
+                                      std::string_view invoke_key) {
+  if (origin_of(view_address) != kAppOrigin)
+    return fail("the calling page is not one of ours: " + std::string(view_address));
+  auto parsed = json::parse(message);
+  if (!parsed || !parsed->is_object()) return fail("the message is not a call");
+  const json::Value& m = *parsed;
+  auto key = m.find("key");
+  if (key == m.end() || !key->is_string() || !same_secret(key->get_ref<const std::string&>(), invoke_key))
+    return fail("the message does not carry the invoke key");
+  auto cmd = m.find("cmd");
+  if (cmd == m.end() || !cmd->is_string()) return fail("the message names no command");
+  HostMessage out;
+  out.command = cmd->get<std::string>();
+  auto bytes = m.find("bytes");
+  if (bytes != m.end()) {
+    if (!bytes->is_string()) return fail("the byte payload is not text");
+    auto decoded = base64_decode(bytes->get_ref<const std::string&>());
+    if (!decoded) return decoded.failure();
+    out.args = std::move(*decoded);
+  } else {
+    auto args = m.find("args");
+    out.args = args == m.end() ? json::Value::object() : *args;
+  }
+  return out;
+}
+
+std::string encode_json_reply(std::string_view json_text) { return "J" + std::string(json_text); }
+
+std::string encode_bytes_reply(const Bytes& bytes) { return "B" + base64_encode(bytes.data(), bytes.size()); }
+
+std::string encode_error_reply(std::string_view sentence) { return "E" + std::string(sentence); }
+
+std::string event_delivery_script(std::string_view event, const json::Value& payload) {
+  std::string js = "(function(s){if(s&&s.__deliver)s.__deliver(";
+  json::append_quoted(js, event);
+  js += ",";
+  json::append_quoted(js, json::to_compact(payload));
+  js += ");})(window.__OVRA_SHELL__);";
+  return js;
+}
+
+}  // namespace ovra::window
