@@ -1,0 +1,36 @@
+/* The stand-in start page: asks the host what was named on the command line
+ * and lists the events the host sends, until the editor page takes over. */
+(function () {
+  'use strict';
+  const shell = window.__OVRA_SHELL__;
+  const show = (id, text) => {
+    document.getElementById(id).textContent = text;
+  };
+  const answer = (value) => (value === null || value === undefined ? 'nothing' : String(value));
+
+  if (shell && shell.app) {
+    Promise.all([shell.app.getName(), shell.app.getVersion()]).then(([name, version]) => show('version', name + ' ' + version));
+  } else {
+    show('version', 'unknown (no desktop bridge)');
+  }
+  show('host', window.DeckIO && window.DeckIO.hasBackend() ? 'connected' : 'not connected');
+
+  function ask(command, id) {
+    window.DeckIO.invoke(command, {}).then(
+      (value) => show(id, answer(value)),
+      (error) => show(id, 'failed: ' + String(error)));
+  }
+  ask('get_initial_path', 'initial-path');
+  ask('launch_refusal', 'launch-refusal');
+
+  if (shell && shell.event) {
+    const list = document.getElementById('events');
+    for (const name of ['file-changed', 'deck-write-held']) {
+      shell.event.listen(name, (e) => {
+        const item = document.createElement('li');
+        item.textContent = e.event + ' ' + JSON.stringify(e.payload);
+        list.appendChild(item);
+      });
+    }
+  }
+})();
