@@ -373,7 +373,7 @@
 
   function todayText() {
     const now = new Date();
-    return now.getUTCDate() + ' ' + MONTHS[now.getUTCMonth()] + ' ' + now.getUTCFullYear();
+    return now.getUTCDate() + ' ' + MONTHS[now.getUTCMonth()] + ' ' + String(now.getUTCFullYear()).padStart(4, '0');
   }
 
   /** The fields block, markers included, for the slide at `index` of
