@@ -1,0 +1,76 @@
+// Replacing a file whole: the new contents go into a temporary file beside
+// the target, "{file name}.{process id}-{n}.tmp", which is flushed to the
+// disk and then renamed over the target. A reader, or a crash at any
+// moment, finds the old file or the new one, never a part. The replacement
+// keeps the old file's permission bits; a failure removes the temporary
+// file and leaves the target as it was.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ovra {
+
+// An open descriptor that closes itself.
+class OwnedFd {
+ public:
+  OwnedFd() = default;
+  explicit OwnedFd(int fd) : fd_(fd) {}
+  OwnedFd(OwnedFd&& o) noexcept : fd_(o.release()) {}
+  OwnedFd& operator=(OwnedFd&& o) noexcept;
+  ~OwnedFd();
+  int get() const { return fd_; }
+  int release() {
+    int f = fd_;
+    fd_ = -1;
+    return f;
+  }
+  explicit operator bool() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// Why a replacement failed; `error` is the system's text where there is one.
+struct ReplaceFailure {
+  enum class Step { not_a_file_path, create, no_free_name, write, flush, rename } step;
+  std::string error;
+};
+
+// Writes the new contents into the open temporary file; the failure is the
+// system's text.
+using ContentWriter = std::function<std::optional<std::string>(int fd)>;
+
+// Writes all the bytes; the failure is the system's text.
+std::optional<std::string> write_all(int fd, std::string_view bytes);
+
+// The next value of the process-wide temporary-name counter.
+uint64_t next_temp_number();
+
+// Replaces the file `leaf` (one plain name) inside the open folder `dir`.
+// With `kept`, the new file stays open for reading through it afterwards,
+// naming the very file written even if another program later renames
+// something else over the path.
+std::optional<ReplaceFailure> replace_in_folder(int dir, const std::string& leaf, const ContentWriter& write,
+                                                OwnedFd* kept = nullptr);
+
+// The same for a path: its folder is opened (following links) and its last
+// component is replaced. A path without a last component (a root, or one
+// ending in "..") is `not_a_file_path`.
+std::optional<ReplaceFailure> replace_at_path(const std::string& target, const ContentWriter& write,
+                                              OwnedFd* kept = nullptr);
+
+// The package writers' sentence for a failure: "{target} is not a file
+// path", "cannot write {target}: {error}", "cannot write {target}: no free
+// temporary name" or "could not flush {target}: {error}".
+std::string package_write_sentence(const std::string& target, const ReplaceFailure& failure);
+
+// For tests that stop a writer at its most delicate moment: called with the
+// temporary file's name once it is complete and flushed, before the rename.
+using BeforeRenameHook = void (*)(const std::string& temp_name);
+void set_before_rename_hook(BeforeRenameHook hook);
+
+}  // namespace ovra

@@ -1,0 +1,141 @@
+#include "ovra/file_replace.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+
+#include "ovra/io_error.h"
+
+namespace ovra {
+
+namespace {
+
+std::atomic<uint64_t> g_temp_counter{0};
+std::atomic<BeforeRenameHook> g_before_rename{nullptr};
+
+constexpr int kTempNames = 100;
+
+std::string decimal(uint64_t v) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+// The folder part and the last component of a path, skipping trailing
+// slashes and "." components the way the system's path parser does.
+bool split_last(const std::string& path, std::string& folder, std::string& leaf) {
+  size_t end = path.size();
+  for (;;) {
+    while (end > 0 && path[end - 1] == '/') --end;
+    size_t begin = path.rfind('/', end == 0 ? 0 : end - 1);
+    begin = begin == std::string::npos || end == 0 ? 0 : begin + 1;
+    if (end == 0) return false;
+    std::string_view comp(path.data() + begin, end - begin);
+    if (comp == "." && begin > 0) {
+      end = begin;
+      continue;
+    }
+    if (comp == "." || comp == "..") return false;
+    leaf.assign(comp);
+    folder = begin == 0 ? "." : path.substr(0, begin);
+    return true;
+  }
+}
+
+}  // namespace
+
+OwnedFd& OwnedFd::operator=(OwnedFd&& o) noexcept {
+  if (this != &o) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = o.release();
+  }
+  return *this;
+}
+
+OwnedFd::~OwnedFd() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<std::string> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return last_os_error();
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return std::nullopt;
+}
+
+uint64_t next_temp_number() { return g_temp_counter.fetch_add(1); }
+
+void set_before_rename_hook(BeforeRenameHook hook) { g_before_rename.store(hook); }
+
+std::optional<ReplaceFailure> replace_in_folder(int dir, const std::string& leaf, const ContentWriter& write,
+                                                OwnedFd* kept) {
+  using Step = ReplaceFailure::Step;
+  // The old file's permission bits carry over, so a package the user made
+  // private stays private and a shared one stays shared.
+  struct stat old {};
+  bool has_old = ::fstatat(dir, leaf.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
+
+  std::string temp;
+  OwnedFd fd;
+  const std::string prefix = leaf + "." + decimal(static_cast<uint64_t>(::getpid())) + "-";
+  for (int tries = 0; tries < kTempNames && !fd; ++tries) {
+    temp = prefix + decimal(next_temp_number()) + ".tmp";
+    int f = ::openat(dir, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                     has_old ? 0600 : 0666);
+    if (f >= 0) {
+      fd = OwnedFd(f);
+    } else if (errno != EEXIST) {
+      return ReplaceFailure{Step::create, last_os_error()};
+    }
+  }
+  if (!fd) return ReplaceFailure{Step::no_free_name, ""};
+
+  auto failed = [&](Step step, std::string error) {
+    ::unlinkat(dir, temp.c_str(), 0);
+    return ReplaceFailure{step, std::move(error)};
+  };
+  if (has_old && ::fchmod(fd.get(), old.st_mode & 07777) != 0) return failed(Step::write, last_os_error());
+  if (auto e = write(fd.get())) return failed(Step::write, *e);
+  if (::fsync(fd.get()) != 0) return failed(Step::flush, last_os_error());
+  if (BeforeRenameHook hook = g_before_rename.load()) hook(temp);
+  if (::renameat(dir, temp.c_str(), dir, leaf.c_str()) != 0) return failed(Step::rename, last_os_error());
+  // The rename itself is only durable once the folder is flushed too; the
+  // file is in place either way, so a failure here changes nothing.
+  ::fsync(dir);
+  if (kept) *kept = std::move(fd);
+  return std::nullopt;
+}
+
+std::optional<ReplaceFailure> replace_at_path(const std::string& target, const ContentWriter& write,
+                                              OwnedFd* kept) {
+  std::string folder, leaf;
+  if (!split_last(target, folder, leaf)) return ReplaceFailure{ReplaceFailure::Step::not_a_file_path, ""};
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return ReplaceFailure{ReplaceFailure::Step::create, last_os_error()};
+  OwnedFd dir_fd(dir);
+  return replace_in_folder(dir, leaf, write, kept);
+}
+
+std::string package_write_sentence(const std::string& target, const ReplaceFailure& failure) {
+  using Step = ReplaceFailure::Step;
+  switch (failure.step) {
+    case Step::not_a_file_path: return target + " is not a file path";
+    case Step::no_free_name: return "cannot write " + target + ": no free temporary name";
+    case Step::flush: return "could not flush " + target + ": " + failure.error;
+    case Step::create:
+    case Step::write:
+    case Step::rename: break;
+  }
+  return "cannot write " + target + ": " + failure.error;
+}
+
+}  // namespace ovra

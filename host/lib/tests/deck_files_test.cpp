@@ -1,0 +1,273 @@
+#include "ovra/deck_files.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <charconv>
+
+#include "deck_fixtures.h"
+#include "ovra/file_replace.h"
+
+using namespace ovra;
+using namespace ovra::testing;
+
+namespace {
+
+std::string refusal(std::string_view name) {
+  Status s = validate_file_name(name);
+  return s ? "ok" : s.error();
+}
+
+TEST(ValidateFileName, RefusalsInOrder) {
+  struct Case {
+    std::string name;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"", "Empty filename"},
+      {std::string("a\0b", 3), "Filename contains null byte"},
+      {"a\\b", "Invalid filename (backslash not allowed): a\\b"},
+      {"C:\\x", "Invalid filename (backslash not allowed): C:\\x"},
+      {"C:/x", "Absolute paths not allowed: C:/x"},
+      {"z:/", "Absolute paths not allowed: z:/"},
+      {"//x", "Absolute paths not allowed: //x"},
+      {"/x", "Invalid path component in filename: /x"},
+      {"/", "Invalid path component in filename: /"},
+      {"C:x", "Invalid path component in filename: C:x"},
+      {"C:", "Invalid path component in filename: C:"},
+      {"a/../b", "Invalid path component in filename: a/../b"},
+      {"..", "Invalid path component in filename: .."},
+      {"a/..", "Invalid path component in filename: a/.."},
+      {"./x", "Invalid path component in filename: ./x"},
+      {".", "Invalid path component in filename: ."},
+      {"a//b", "ok"},
+      {"a/./b", "ok"},
+      {"a/", "ok"},
+      {"a/.", "ok"},
+      {"...", "ok"},
+      {"ab:c", "ok"},
+      {"1:/x", "ok"},
+      {"images/p\xC3\xA9.png", "ok"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(refusal(c.name), c.expected) << c.name;
+}
+
+DeckStore folder_store(const std::string& path) { return DeckStore{DeckFolder{path}}; }
+
+DeckStore archive_store(EntryMap entries) {
+  return DeckStore{DeckArchive{"/nowhere/deck.ovdk", std::move(entries), nullptr}};
+}
+
+TEST(WriteInDeck, NeverThroughALinkInTheFolder) {
+  TempDir deck, elsewhere;
+  ::symlink(elsewhere.path.c_str(), (deck / "images").c_str());
+  put_file(elsewhere / "real.html", "old");
+  ::symlink((elsewhere / "real.html").c_str(), (deck / "slide.html").c_str());
+  DeckStore store = folder_store(deck.path);
+
+  struct Case {
+    std::string name;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"images/x.png", "images/x.png is a link in the presentation folder, and Deck does not write through links"},
+      {"./images/x.png", "images/x.png is a link in the presentation folder, and Deck does not write through links"},
+      {"images/deep/x.png",
+       "images/deep/x.png is a link in the presentation folder, and Deck does not write through links"},
+      {"slide.html", "slide.html is a link in the presentation folder, and Deck does not write through links"},
+  };
+  for (const Case& c : cases) {
+    Status s = write_in_deck(store, c.name, "new");
+    EXPECT_EQ(s ? "ok" : s.error(), c.expected) << c.name;
+  }
+  EXPECT_FALSE(exists_no_follow(elsewhere / "x.png"));
+  EXPECT_FALSE(exists_no_follow(elsewhere / "deep"));
+  EXPECT_EQ(file_bytes(elsewhere / "real.html"), "old");
+  EXPECT_TRUE(S_ISLNK(mode_of(deck / "slide.html")));
+}
+
+TEST(WriteInDeck, MakesMissingFoldersAndReplacesWhole) {
+  TempDir deck;
+  DeckStore store = folder_store(deck.path);
+  ASSERT_TRUE(write_in_deck(store, "images/a/b.png", "png").ok());
+  EXPECT_EQ(file_bytes(deck / "images/a/b.png"), "png");
+
+  put_file(deck / "s.html", "a much longer old text");
+  ::chmod((deck / "s.html").c_str(), 0640);
+  ASSERT_TRUE(write_in_deck(store, "./s.html", "new").ok());
+  EXPECT_EQ(file_bytes(deck / "s.html"), "new");
+  EXPECT_EQ(mode_of(deck / "s.html") & 07777, 0640u);
+
+  // Nothing but the deck's own files is left in the folder.
+  size_t count = 0;
+  for (auto& e : std::filesystem::directory_iterator(deck.path)) count += e.is_regular_file();
+  EXPECT_EQ(count, 1u);
+
+  Status dir = write_in_deck(store, "images/", "x");
+  EXPECT_EQ(dir ? "ok" : dir.error(), "Failed to write " + deck.path + "/images/: Is a directory (os error 21)");
+  Status bad = write_in_deck(store, "../x", "x");
+  EXPECT_EQ(bad ? "ok" : bad.error(), "Invalid path component in filename: ../x");
+}
+
+std::string decimal(uint64_t v) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+// Occupies the next 100 temporary names beside `target`.
+void occupy_temp_names(const std::string& folder, const std::string& file) {
+  uint64_t next = next_temp_number() + 1;
+  for (uint64_t n = next; n < next + 100; ++n) {
+    put_file(folder + "/" + file + "." + decimal(static_cast<uint64_t>(::getpid())) + "-" + decimal(n) + ".tmp", "");
+  }
+}
+
+TEST(WriteInDeck, AFailedReplacementLeavesTheOldFile) {
+  TempDir deck;
+  put_file(deck / "s.html", "old contents");
+  DeckStore store = folder_store(deck.path);
+  occupy_temp_names(deck.path, "s.html");
+  Status s = write_in_deck(store, "s.html", "new");
+  EXPECT_EQ(s ? "ok" : s.error(), "Failed to write " + deck.path + "/s.html: no free temporary name");
+  EXPECT_EQ(file_bytes(deck / "s.html"), "old contents");
+}
+
+TEST(WriteInDeck, ArchiveChangesOnlyTheMap) {
+  DeckStore store = archive_store({});
+  ASSERT_TRUE(write_in_deck(store, "./a.html", "A").ok());
+  ASSERT_TRUE(write_in_deck(store, "a.html", "B").ok());
+  EXPECT_EQ(store.archive()->entries.size(), 1u);
+  EXPECT_EQ(store.archive()->entries.at("a.html").str(), "B");
+}
+
+TEST(ResolveInDeck, ArchiveNamesWithAndWithoutDotSlash) {
+  DeckStore store = archive_store({{"a.html", EntryBytes("A")}, {"./b.html", EntryBytes("B")}});
+  struct Case {
+    const char* name;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"./a.html", "A"},
+      {"a.html", "A"},
+      {"b.html", "B"},
+      {"./zz", "error: File not found in archive: ./zz"},
+      {"zz", "error: File not found in archive: zz"},
+      {"./", "error: Empty filename"},
+      {"../a.html", "error: Invalid path component in filename: ../a.html"},
+  };
+  for (const Case& c : cases) {
+    auto r = resolve_in_deck(store, c.name);
+    EXPECT_EQ(r ? *r : "error: " + r.error(), c.expected) << c.name;
+  }
+}
+
+TEST(ReadInDeck, FolderReadsStayInside) {
+  TempDir deck, elsewhere;
+  put_file(elsewhere / "secret", "secret");
+  put_file(deck / "a.html", "A");
+  ::symlink((elsewhere / "secret").c_str(), (deck / "leak.png").c_str());
+  ::symlink((deck / "a.html").c_str(), (deck / "alias.html").c_str());
+  DeckStore store = folder_store(deck.path);
+  struct Case {
+    std::string name;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a.html", "A"},
+      {"alias.html", "A"},
+      {"leak.png", "error: leak.png is outside the presentation folder"},
+      {"none.html",
+       "error: Failed to read " + deck.path + "/none.html: No such file or directory (os error 2)"},
+  };
+  for (const Case& c : cases) {
+    auto r = read_in_deck(store, c.name);
+    EXPECT_EQ(r ? *r : "error: " + r.error(), c.expected) << c.name;
+  }
+}
+
+TEST(ReadInDeck, InvalidUtf8IsDescribed) {
+  struct Case {
+    std::string bytes;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a\xFF" "b", "Invalid UTF-8 in x.css: invalid utf-8 sequence of 1 bytes from index 1"},
+      {"ab\xE2\x82", "Invalid UTF-8 in x.css: incomplete utf-8 byte sequence from index 2"},
+      {"\xE2\x82x", "Invalid UTF-8 in x.css: invalid utf-8 sequence of 2 bytes from index 0"},
+      {"\xED\xA0\x80", "Invalid UTF-8 in x.css: invalid utf-8 sequence of 1 bytes from index 0"},
+      {"\xC3\xA9", "ok"},
+  };
+  for (const Case& c : cases) {
+    DeckStore store = archive_store({{"x.css", EntryBytes(c.bytes)}});
+    auto r = read_in_deck(store, "x.css");
+    EXPECT_EQ(r ? "ok" : r.error(), c.expected);
+  }
+}
+
+TEST(ReadGlobalCss, NeverFails) {
+  TempDir deck;
+  put_file(deck / "global.css", "a\xFF");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(read_global_css(folder_store(deck.path)), "");
+  EXPECT_EQ(read_global_css(folder_store(deck / "missing")), "");
+  EXPECT_EQ(read_global_css(archive_store({})), "");
+  EXPECT_EQ(read_global_css(archive_store({{"./global.css", EntryBytes("g{}")}})), "g{}");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[ovradeck:warn] could not read global.css: Invalid UTF-8 in global.css: "
+            "invalid utf-8 sequence of 1 bytes from index 1\n");
+}
+
+TEST(EnsureInsideDeck, CanonicalFormsDecide) {
+  TempDir deck, elsewhere;
+  std::filesystem::create_directory(deck / "images");
+  ::symlink(elsewhere.path.c_str(), (deck / "out").c_str());
+  put_file(elsewhere / "x", "x");
+  struct Case {
+    std::string name;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"images", deck / "images"},
+      {"new/file.html", deck / "new/file.html"},
+      {"out/x", "out/x is outside the presentation folder"},
+      {"a\\b", "Invalid filename (backslash not allowed): a\\b"},
+  };
+  for (const Case& c : cases) {
+    auto r = ensure_inside_deck(deck.path, c.name);
+    EXPECT_EQ(r ? *r : r.error(), c.expected) << c.name;
+  }
+}
+
+TEST(CopyFolderTree, SortedFilesWithoutLinks) {
+  TempDir deck, elsewhere;
+  put_file(deck / "images/b.png", "b");
+  put_file(deck / "images/a/z.png", "z");
+  put_file(deck / "images/a.png", "a");
+  put_file(elsewhere / "x.png", "x");
+  ::symlink((elsewhere / "x.png").c_str(), (deck / "images/link.png").c_str());
+  ::symlink(elsewhere.path.c_str(), (deck / "images/linked").c_str());
+  ::symlink(elsewhere.path.c_str(), (deck / "data").c_str());
+
+  auto images = copy_folder_tree(deck.path, "images");
+  ASSERT_TRUE(images.ok()) << images.error();
+  std::vector<std::string> names;
+  for (auto& [name, path] : *images) {
+    names.push_back(name);
+    EXPECT_EQ(path, deck / name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"images/a.png", "images/a/z.png", "images/b.png"}));
+  EXPECT_TRUE(copy_folder_tree(deck.path, "data")->empty());
+  EXPECT_TRUE(copy_folder_tree(deck.path, "models")->empty());
+}
+
+TEST(DeckSlideFiles, SlidesThenTheirFacilitatorPages) {
+  std::vector<SlideEntry> slides(3);
+  slides[0].file = "a.html";
+  slides[0].facilitator = "fa.html";
+  slides[1].file = "b.html";
+  slides[2].file = "./c.html";
+  EXPECT_EQ(deck_slide_files(slides), (std::vector<std::string>{"a.html", "fa.html", "b.html", "./c.html"}));
+}
+
+}  // namespace
