@@ -1,53 +1,92 @@
-// Writes what one X window shows, or the whole screen, to a PNG file.
+// What the tests and the start script need of the X server beyond xdotool:
 //
-//   ovra-window-shot <out.png> [window id]
+//   ovra-xwindow shot <out.png> [window id]   what one window shows, or the
+//                                             whole screen, as a PNG file
+//   ovra-xwindow close <window id>            asks the window to close, the
+//                                             way a window manager's close
+//                                             button does (WM_DELETE_WINDOW)
 //
-// The window id is decimal or 0x hex, as xdotool and xwininfo print it.
+// Window ids are decimal or 0x hex, as xdotool and xwininfo print them.
+#include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <string>
+#include <cstring>
 
-int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: ovra-window-shot <out.png> [window id]\n");
-    return 2;
+namespace {
+
+bool parse_id(const char* text, Window& out) {
+  char* end = nullptr;
+  unsigned long id = std::strtoul(text, &end, 0);
+  if (!end || *end != '\0' || id == 0) {
+    std::fprintf(stderr, "ovra-xwindow: not a window id: %s\n", text);
+    return false;
   }
-  if (!gtk_init_check(nullptr, nullptr)) {
-    std::fprintf(stderr, "ovra-window-shot: cannot open the display\n");
-    return 1;
-  }
+  out = static_cast<Window>(id);
+  return true;
+}
+
+int shot(const char* file, const char* id_text) {
   GdkDisplay* display = gdk_display_get_default();
-  GdkWindow* window = nullptr;
-  if (argc == 3) {
-    char* end = nullptr;
-    unsigned long id = std::strtoul(argv[2], &end, 0);
-    if (!end || *end != '\0' || id == 0) {
-      std::fprintf(stderr, "ovra-window-shot: not a window id: %s\n", argv[2]);
-      return 2;
-    }
-    window = gdk_x11_window_foreign_new_for_display(display, static_cast<Window>(id));
-  } else {
-    window = gdk_get_default_root_window();
+  GdkWindow* window = gdk_get_default_root_window();
+  if (id_text) {
+    Window id;
+    if (!parse_id(id_text, id)) return 2;
+    window = gdk_x11_window_foreign_new_for_display(display, id);
   }
   if (!window) {
-    std::fprintf(stderr, "ovra-window-shot: no such window\n");
+    std::fprintf(stderr, "ovra-xwindow: no such window\n");
     return 1;
   }
   int width = gdk_window_get_width(window);
   int height = gdk_window_get_height(window);
-  GdkPixbuf* shot = gdk_pixbuf_get_from_window(window, 0, 0, width, height);
-  if (!shot) {
-    std::fprintf(stderr, "ovra-window-shot: the window could not be read (is it shown?)\n");
+  GdkPixbuf* picture = gdk_pixbuf_get_from_window(window, 0, 0, width, height);
+  if (!picture) {
+    std::fprintf(stderr, "ovra-xwindow: the window could not be read (is it shown?)\n");
     return 1;
   }
   GError* error = nullptr;
-  if (!gdk_pixbuf_save(shot, argv[1], "png", &error, nullptr)) {
-    std::fprintf(stderr, "ovra-window-shot: %s\n", error->message);
+  if (!gdk_pixbuf_save(picture, file, "png", &error, nullptr)) {
+    std::fprintf(stderr, "ovra-xwindow: %s\n", error->message);
     return 1;
   }
-  std::printf("%s %dx%d\n", argv[1], width, height);
+  std::printf("%s %dx%d\n", file, width, height);
   return 0;
+}
+
+int close_window(const char* id_text) {
+  Window id;
+  if (!parse_id(id_text, id)) return 2;
+  Display* x = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+  XEvent event;
+  std::memset(&event, 0, sizeof event);
+  event.xclient.type = ClientMessage;
+  event.xclient.window = id;
+  event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(x, id, False, NoEventMask, &event);
+  XSync(x, False);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* usage = "usage: ovra-xwindow shot <out.png> [window id] | close <window id>\n";
+  if (argc < 3) {
+    std::fputs(usage, stderr);
+    return 2;
+  }
+  if (!gtk_init_check(nullptr, nullptr)) {
+    std::fprintf(stderr, "ovra-xwindow: cannot open the display\n");
+    return 1;
+  }
+  if (std::strcmp(argv[1], "shot") == 0 && argc <= 4) return shot(argv[2], argc == 4 ? argv[3] : nullptr);
+  if (std::strcmp(argv[1], "close") == 0 && argc == 3) return close_window(argv[2]);
+  std::fputs(usage, stderr);
+  return 2;
 }
