@@ -1,0 +1,265 @@
+'use strict';
+// The host channel end to end: page calls reach host commands and come back
+// with their answers; nothing but a top-level page of our own origin gets a
+// command run; host events reach listening pages.
+
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const http = require('node:http');
+const path = require('node:path');
+const { after, before, describe, it } = require('node:test');
+const { startApp, startDisplay, makeHome, sleep, waitFor } = require('./lib/app');
+
+let display;
+let app;
+let marks;
+
+function markLines() {
+  return fs.existsSync(marks) ? fs.readFileSync(marks, 'utf8').split('\n').filter(Boolean) : [];
+}
+
+before(async () => {
+  display = await startDisplay();
+  const home = makeHome('ovra-e2e-channel-');
+  marks = path.join(home.root, 'marks.txt');
+  app = await startApp({ display, home, env: { OVRA_PROBE_MARKS: marks } });
+});
+
+after(async () => {
+  if (app) await app.stop();
+  if (display) await display.stop();
+});
+
+describe('page calls', () => {
+  it('reach host commands through DeckIO and come back with their answers', async () => {
+    const cases = [
+      ['probe_echo', { slide: 3, title: 'Ünïcode “quotes”' }, { args: { slide: 3, title: 'Ünïcode “quotes”' }, window: 'main' }],
+      ['probe_echo', undefined, { args: {}, window: 'main' }],
+      ['probe_later', { ms: 120 }, 120],
+      ['probe_mark', { from: 'top page' }, true],
+    ];
+    for (const [cmd, args, want] of cases) {
+      assert.deepEqual(await app.deckio(cmd, args), { value: want }, cmd);
+    }
+    assert.deepEqual(markLines(), ['{"from":"top page"}']);
+  });
+
+  it('carries bytes both ways', async () => {
+    const got = await app.run(async () => {
+      const shell = window.__OVRA_SHELL__;
+      const reply = await shell.core.invoke('probe_bytes');
+      const sent = await shell.core.invoke('probe_echo', new Uint8Array([1, 2, 3, 250]));
+      return { isBuffer: reply instanceof ArrayBuffer, bytes: Array.from(new Uint8Array(reply)).slice(250), sent };
+    });
+    assert.deepEqual(got.value, {
+      isBuffer: true,
+      bytes: [250, 251, 252, 253, 254, 255],
+      sent: { args: {}, bytes: 4, window: 'main' },
+    });
+  });
+
+  it('rejects with the bare sentence', async () => {
+    const cases = [
+      ['no_such', 'Command no_such not found'],
+      ['Probe_echo', 'Command Probe_echo not found'],
+      ['probe_echo ', 'Command probe_echo  not found'],
+      ['', 'Command  not found'],
+      ['probe_fail', 'the probe failed on purpose'],
+      ['probe_drop', 'The command ended without an answer'],
+      ['plugin:dialog|open', 'Command plugin:dialog|open not allowed by ACL'],
+    ];
+    for (const [cmd, sentence] of cases) {
+      const got = await app.run(
+        (c) => window.DeckIO.invoke(c, {}).then(
+          () => 'resolved',
+          (e) => ({ type: typeof e, text: e })),
+        cmd);
+      assert.deepEqual(got.value, { type: 'string', text: sentence }, JSON.stringify(cmd));
+    }
+  });
+
+  it('keeps the key out of reach of the page', async () => {
+    const got = await app.run(() => {
+      const shell = window.__OVRA_SHELL__;
+      const text = JSON.stringify(shell) + Object.getOwnPropertyNames(shell).join(',');
+      return { hasKey: /[0-9a-f]{64}/.test(text), replaced: (() => {
+        try {
+          window.__OVRA_SHELL__ = {};
+        } catch (_) {
+          // strict code throws; either way the global stays
+        }
+        return window.__OVRA_SHELL__ === shell;
+      })() };
+    });
+    assert.deepEqual(got.value, { hasKey: false, replaced: true });
+  });
+});
+
+describe('the boundary', () => {
+  it('runs no command for a sandboxed frame, however it posts', async () => {
+    const before = markLines().length;
+    const got = await app.run(() => new Promise((resolve) => {
+      // Every way a slide script can reach the channel, with its real name
+      // and message shape; each report comes back by window message.
+      const slide = `<script>
+        const reports = [];
+        const report = (way, r) => reports.push({ way, r: String(r) });
+        const h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.ovra;
+        const message = (key) => JSON.stringify({ key, cmd: 'probe_mark', args: { from: 'slide' } });
+        const tries = [];
+        if (h) {
+          tries.push(['no key', () => h.postMessage(JSON.stringify({ cmd: 'probe_mark', args: { from: 'slide' } }))]);
+          tries.push(['guessed key', () => h.postMessage(message('0'.repeat(64)))]);
+          tries.push(['empty key', () => h.postMessage(message(''))]);
+          tries.push(['object', () => h.postMessage({ key: 'f'.repeat(64), cmd: 'probe_mark', args: {} })]);
+          tries.push(['plugin', () => h.postMessage(JSON.stringify({ key: '1'.repeat(64), cmd: 'plugin:event|emit', args: { event: 'probe-event' } }))]);
+        }
+        tries.push(['parent global', () => Promise.resolve(parent.__OVRA_SHELL__.core.invoke('probe_mark', {}))]);
+        tries.push(['top global', () => Promise.resolve(top.__OVRA_SHELL__.core.invoke('probe_mark', {}))]);
+        tries.push(['own global', () => Promise.resolve(window.__OVRA_SHELL__.core.invoke('probe_mark', {}))]);
+        Promise.all(tries.map(([way, f]) => {
+          try {
+            return Promise.resolve(f()).then((r) => report(way, r), (e) => report(way, e));
+          } catch (e) {
+            report(way, e);
+            return null;
+          }
+        })).then(() => parent.postMessage({ slide: true, handler: !!h, reports }, '*'));
+      <\/script>`;
+      const frame = document.createElement('iframe');
+      frame.setAttribute('sandbox', 'allow-scripts');
+      frame.srcdoc = slide;
+      window.addEventListener('message', (e) => {
+        if (e.data && e.data.slide) resolve(e.data);
+      });
+      document.body.appendChild(frame);
+    }));
+    const result = got.value;
+    assert.equal(result.handler, true, 'the channel is visible to the frame, as WebKitGTK does it');
+    const ways = Object.fromEntries(result.reports.map((x) => [x.way, x.r]));
+    for (const way of ['no key', 'guessed key', 'empty key', 'object', 'plugin']) {
+      assert.equal(ways[way], 'EThis page may not call the host', way);
+    }
+    for (const way of ['parent global', 'top global']) assert.match(ways[way], /SecurityError|origin|denied/i, way);
+    assert.match(ways['own global'], /TypeError|undefined/, 'own global');
+    await sleep(300);
+    assert.equal(markLines().length, before, 'a command ran for the frame');
+    assert.match(app.output, /refused a host call: the message does not carry the invoke key/);
+  });
+
+  it('runs no command for our page loaded inside a sandboxed frame', async () => {
+    const before = markLines().length;
+    const got = await app.run(() => new Promise((resolve) => {
+      const frame = document.createElement('iframe');
+      frame.setAttribute('sandbox', 'allow-scripts');
+      frame.src = 'index.html';
+      frame.onload = () => {
+        // The frame is our page with an opaque origin: no page API in it.
+        frame.contentWindow.postMessage('ping', '*');
+        setTimeout(() => resolve(true), 800);
+      };
+      document.body.appendChild(frame);
+    }));
+    assert.equal(got.value, true);
+    assert.equal(markLines().length, before);
+  });
+
+  it('runs no command for a page of another origin', async () => {
+    const server = http.createServer((req, res) => {
+      res.writeHead(200, { 'content-type': 'text/html' });
+      res.end(`<!doctype html><title>Elsewhere</title><script>
+        window.report = { shell: typeof window.__OVRA_SHELL__, replies: [] };
+        const h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.ovra;
+        window.report.handler = !!h;
+        if (h) {
+          for (const key of ['', 'a'.repeat(64)]) {
+            h.postMessage(JSON.stringify({ key, cmd: 'probe_mark', args: { from: 'elsewhere' } }))
+              .then((r) => window.report.replies.push(String(r)), (e) => window.report.replies.push('rejected ' + e));
+          }
+        }
+      </script>`);
+    });
+    await new Promise((r) => server.listen(0, '127.0.0.1', r));
+    const before = markLines().length;
+    try {
+      await app.session.navigate('http://127.0.0.1:' + server.address().port + '/p.html');
+      const report = await waitFor('the foreign page to report', async () => {
+        const r = await app.session.executeSync('return window.report || null;');
+        return r && r.replies.length === 2 ? r : null;
+      });
+      assert.equal(report.shell, 'undefined');
+      assert.deepEqual(report.replies, ['EThis page may not call the host', 'EThis page may not call the host']);
+      assert.equal(markLines().length, before);
+      assert.match(app.output, /refused a host call: the calling page is not one of ours: http:\/\/127\.0\.0\.1/);
+    } finally {
+      await app.session.navigate('ovra-app://localhost/index.html');
+      await app.waitForPage();
+      server.close();
+    }
+    // Back on our page, the same command runs again.
+    assert.deepEqual(await app.deckio('probe_mark', { from: 'back home' }), { value: true });
+    assert.equal(markLines().length, before + 1);
+  });
+
+  it('keeps the window on our pages when a page tries to leave', async () => {
+    let asked = 0;
+    const server = http.createServer((req, res) => {
+      asked += 1;
+      res.writeHead(200, { 'content-type': 'text/html' });
+      res.end('<!doctype html><title>Away</title>');
+    });
+    await new Promise((r) => server.listen(0, '127.0.0.1', r));
+    const away = 'http://localhost:' + server.address().port + '/away.html';
+    try {
+      await app.run((to) => {
+        location.href = to;
+      }, away);
+      await waitFor('the server to be asked', async () => asked > 0);
+      await sleep(500);
+      assert.equal(await app.session.url(), 'ovra-app://localhost/index.html');
+      assert.ok(app.output.includes('stays on its page instead of showing ' + away), app.output);
+    } finally {
+      server.close();
+    }
+  });
+});
+
+describe('events', () => {
+  it('reach listening pages from host threads and from pages', async () => {
+    const got = await app.run(async () => {
+      const shell = window.__OVRA_SHELL__;
+      const seen = [];
+      const stop = await shell.event.listen('probe-event', (e) => seen.push([e.event, e.payload]));
+      await shell.event.listen('page-event', (e) => seen.push([e.event, e.payload]));
+      await shell.core.invoke('probe_emit', { event: 'probe-event', payload: { n: 1, text: 'é' } });
+      await shell.core.invoke('probe_emit', { event: 'probe-event', payload: { n: 2 }, target: 'main' });
+      await shell.core.invoke('probe_emit', { event: 'probe-event', payload: { n: 3 }, target: 'presenter' });
+      await shell.core.invoke('probe_emit', { event: 'other-event', payload: { n: 4 } });
+      await shell.event.emit('page-event', [1, 2]);
+      await shell.event.emitTo('main', 'page-event', 'to main');
+      await new Promise((r) => setTimeout(r, 500));
+      stop();
+      await shell.core.invoke('probe_emit', { event: 'probe-event', payload: { n: 5 } });
+      await new Promise((r) => setTimeout(r, 300));
+      return seen;
+    });
+    assert.deepEqual(got.value, [
+      ['probe-event', { n: 1, text: 'é' }],
+      ['probe-event', { n: 2 }],
+      ['page-event', [1, 2]],
+      ['page-event', 'to main'],
+    ]);
+  });
+
+  it('show on the start page as they arrive', async () => {
+    await app.invoke('probe_emit', { event: 'file-changed', payload: { id: 'w1', change: 'changed' } });
+    await app.invoke('probe_emit', { event: 'deck-write-held', payload: null });
+    const items = await waitFor('the events to show', async () => {
+      const t = await app.session.executeSync(
+        'return Array.from(document.querySelectorAll("#events li")).map((li) => li.textContent);');
+      return t.length === 2 ? t : null;
+    });
+    assert.deepEqual(items, ['file-changed {"change":"changed","id":"w1"}', 'deck-write-held null']);
+    await app.windowShot('start-page-events', await app.windowId());
+  });
+});

@@ -1,0 +1,64 @@
+'use strict';
+// The deck named on the command line, asked for by the page through the
+// real channel, in a folder of the test's own.
+
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { after, before, describe, it } = require('node:test');
+const { makeHome, startApp, startDisplay } = require('./lib/app');
+
+const REFUSAL = ' was not opened: Deck opens .ovdk and .odsl presentations and PowerPoint .pptx decks';
+
+let display;
+
+before(async () => {
+  display = await startDisplay();
+});
+
+after(async () => {
+  if (display) await display.stop();
+});
+
+function folder() {
+  const home = makeHome('ovra-e2e-launch-');
+  const work = fs.realpathSync(home.work);
+  fs.writeFileSync(path.join(work, 'TALK.PPTX'), 'x');
+  fs.writeFileSync(path.join(work, 'notes.txt'), 'x');
+  fs.mkdirSync(path.join(work, 'folder.pptx'));
+  fs.mkdirSync(path.join(work, 'deckdir'));
+  fs.writeFileSync(path.join(work, 'deckdir', 'manifest.json'), '{}');
+  fs.writeFileSync(path.join(path.dirname(work), 'up.ovdk'), 'x');
+  return { home, work };
+}
+
+describe('the launch path', () => {
+  it('answers the Part table through the page and grants what it answers', async (t) => {
+    const { home, work } = folder();
+    const cases = [
+      { args: ['TALK.PPTX'], initial: path.join(work, 'TALK.PPTX'), refusal: null },
+      { args: ['--flag', 'up.ovdk'], initial: path.join(path.dirname(work), 'up.ovdk'), refusal: null },
+      { args: ['deckdir'], initial: path.join(work, 'deckdir'), refusal: null },
+      { args: ['folder.pptx'], initial: null, refusal: null },
+      { args: ['notes.txt'], initial: null, refusal: 'notes.txt' + REFUSAL },
+      { args: ['missing.ovdk', 'notes.txt'], initial: null, refusal: 'notes.txt' + REFUSAL },
+    ];
+    for (const c of cases) {
+      const app = await startApp({ display, home, args: c.args, cwd: work });
+      try {
+        assert.deepEqual(await app.deckio('get_initial_path'), { value: c.initial }, c.args.join(' '));
+        assert.deepEqual(await app.deckio('launch_refusal'), { value: c.refusal }, c.args.join(' '));
+        // The start page asks too, so the one path may be granted twice.
+        const grants = await app.invoke('probe_grants');
+        assert.deepEqual([...new Set(grants.value)], c.initial ? [c.initial] : [], c.args.join(' '));
+        if (c.args[0] === 'notes.txt') {
+          const shown = await app.session.executeSync('return document.getElementById("launch-refusal").textContent;');
+          assert.equal(shown, 'notes.txt' + REFUSAL);
+          await app.windowShot('start-page-refusal', await app.windowId());
+        }
+      } finally {
+        await app.stop();
+      }
+    }
+  });
+});
