@@ -4,6 +4,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "ovra/app_state.h"
 #include "ovra/utf8.h"
 
 namespace ovra {
@@ -98,6 +99,10 @@ std::optional<std::string> get_initial_path(const std::vector<std::string>& args
     return utf8_lossy(found->string());
   }
   return std::nullopt;
+}
+
+std::optional<std::string> get_initial_path(const std::vector<std::string>& args, SharedState<AppState>& state) {
+  return get_initial_path(args, [&](const fs::path& p) { return grant_chosen_path(state, p.string()); });
 }
 
 std::optional<std::string> launch_refusal(const std::vector<std::string>& args) {

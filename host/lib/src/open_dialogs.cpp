@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "ovra/app_state.h"
 #include "ovra/utf8.h"
 
 namespace ovra {
@@ -45,6 +46,14 @@ Result<std::optional<std::string>> open_presentation_dialog(AppHandle& app, cons
 
 Result<std::optional<std::string>> open_folder_dialog(AppHandle& app, const PathGrant& grant) {
   return pick_and_grant(app, folder_dialog_request(), grant);
+}
+
+Result<std::optional<std::string>> open_presentation_dialog(AppHandle& app, SharedState<AppState>& state) {
+  return open_presentation_dialog(app, [&](const std::filesystem::path& p) { return grant_chosen_path(state, p.string()); });
+}
+
+Result<std::optional<std::string>> open_folder_dialog(AppHandle& app, SharedState<AppState>& state) {
+  return open_folder_dialog(app, [&](const std::filesystem::path& p) { return grant_chosen_path(state, p.string()); });
 }
 
 }  // namespace ovra

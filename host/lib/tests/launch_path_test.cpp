@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ovra/app_state.h"
 #include "ovra/launch_path.h"
 #include "ovra/shared_state.h"
 
@@ -136,6 +137,23 @@ TEST_F(LaunchPath, TheAnsweredPathIsGrantedAndAPoisonedGrantStillAnswers) {
                  return ovra::Status();
                }).has_value());
   EXPECT_EQ(calls, 0);
+}
+
+TEST_F(LaunchPath, GrantedInTheApplicationState) {
+  ovra::AppStateLock state;
+  auto initial = ovra::get_initial_path({"ovradeck", "deck.ovdk"}, state);
+  ASSERT_TRUE(initial.has_value());
+  {
+    auto g = state.lock();
+    ASSERT_TRUE(g.ok());
+    auto granted = ovra::require_granted(**g, *initial);
+    ASSERT_TRUE(granted.ok()) << granted.error();
+    EXPECT_FALSE(ovra::require_granted(**g, at("work/deck.odsl")).ok());
+  }
+  state.poison();
+  auto poisoned = ovra::get_initial_path({"ovradeck", "deck.odsl"}, state);
+  ASSERT_TRUE(poisoned.has_value());
+  EXPECT_EQ(*poisoned, at("work/deck.odsl"));
 }
 
 TEST_F(LaunchPath, PathsThatAreNotTextComeBackWithReplacementCharacters) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ovra/app_state.h"
 #include "ovra/open_dialogs.h"
 #include "ovra/shared_state.h"
 
@@ -73,7 +74,8 @@ TEST(OpenDialogs, AnswersGrantsAndFailures) {
        std::nullopt, ovra::kPoisonedLock, {"/decks/a.ovdk"}},
   };
   for (const auto& c : cases) {
-    for (auto body : {&ovra::open_presentation_dialog, &ovra::open_folder_dialog}) {
+    using Body = Picked (*)(ovra::AppHandle&, const ovra::PathGrant&);
+    for (Body body : {static_cast<Body>(&ovra::open_presentation_dialog), static_cast<Body>(&ovra::open_folder_dialog)}) {
       DialogApp app;
       app.answer = c.answer;
       std::vector<std::string> granted;
@@ -92,6 +94,29 @@ TEST(OpenDialogs, AnswersGrantsAndFailures) {
       EXPECT_EQ(granted, c.granted) << c.what;
     }
   }
+}
+
+TEST(OpenDialogs, TheChoiceIsGrantedInTheApplicationState) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / "ovra-open-dialogs-test";
+  fs::create_directories(dir);
+  std::string chosen = fs::canonical(dir).string();
+  DialogApp app;
+  app.answer = [&] { return Picked(std::optional<std::string>(chosen)); };
+  ovra::AppStateLock state;
+  auto got = ovra::open_folder_dialog(app, state);
+  ASSERT_TRUE(got.ok()) << got.error();
+  EXPECT_EQ(*got, chosen);
+  {
+    auto g = state.lock();
+    ASSERT_TRUE(g.ok());
+    EXPECT_TRUE(ovra::require_granted(**g, chosen).ok());
+  }
+  state.poison();
+  auto poisoned = ovra::open_presentation_dialog(app, state);
+  ASSERT_FALSE(poisoned.ok());
+  EXPECT_EQ(poisoned.error(), ovra::kPoisonedLock);
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -14,6 +14,10 @@
 
 namespace ovra {
 
+template <class T>
+class SharedState;
+struct AppState;
+
 // The process's arguments as the system started it, program path first.
 std::vector<std::string> collect_args();
 
@@ -29,6 +33,10 @@ std::optional<std::filesystem::path> resolve_launch_path(const std::string& argu
 // The first argument that resolves, granted and as text (invalid bytes
 // replaced), or nothing.
 std::optional<std::string> get_initial_path(const std::vector<std::string>& args, const PathGrant& grant);
+
+// The same, granted in the application state (a poisoned lock still
+// answers, without the grant).
+std::optional<std::string> get_initial_path(const std::vector<std::string>& args, SharedState<AppState>& state);
 
 // "{name} was not opened: …" for the first argument that is an existing
 // regular file but no deck, or nothing.

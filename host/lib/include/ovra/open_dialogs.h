@@ -21,4 +21,8 @@ OpenDialogRequest folder_dialog_request();
 Result<std::optional<std::string>> open_presentation_dialog(AppHandle& app, const PathGrant& grant);
 Result<std::optional<std::string>> open_folder_dialog(AppHandle& app, const PathGrant& grant);
 
+// The same, granted in the application state.
+Result<std::optional<std::string>> open_presentation_dialog(AppHandle& app, SharedState<AppState>& state);
+Result<std::optional<std::string>> open_folder_dialog(AppHandle& app, SharedState<AppState>& state);
+
 }  // namespace ovra
