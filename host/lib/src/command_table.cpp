@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "command_params.h"
+#include "ovra/app_state.h"
 #include "ovra/command_table.h"
 #include "ovra/convert_job.h"
 #include "ovra/deck_records.h"
 #include "ovra/family_prefs.h"
 #include "ovra/launch_path.h"
+#include "ovra/open_dialogs.h"
 #include "ovra/settings.h"
 
 namespace ovra {
@@ -83,6 +85,24 @@ Result<json::Value> name_in_documents_preview_body(AppHandle&) { return name_in_
 
 std::optional<std::string> launch_refusal_body() { return launch_refusal(collect_args()); }
 
+// What the user picks, or names on the command line, becomes a path the deck
+// commands accept.
+PathGrant grant_into(AppStateLock& state) {
+  return [&state](const std::filesystem::path& path) { return grant_chosen_path(state, path.string()); };
+}
+
+std::optional<std::string> get_initial_path_body(AppStateLock& state) {
+  return get_initial_path(collect_args(), grant_into(state));
+}
+
+Result<std::optional<std::string>> open_presentation_dialog_body(AppHandle& app, AppStateLock& state) {
+  return open_presentation_dialog(app, grant_into(state));
+}
+
+Result<std::optional<std::string>> open_folder_dialog_body(AppHandle& app, AppStateLock& state) {
+  return open_folder_dialog(app, grant_into(state));
+}
+
 // ---- The rows -----------------------------------------------------------------
 
 const HandlerRow kRows[] = {
@@ -116,7 +136,7 @@ const HandlerRow kRows[] = {
     waiting<Index<"index">, Deck>("create_facilitator_slide"),
     waiting<OptionalText<"title">, Deck>("create_scratch_presentation"),
     waiting<Deck>("deck_file"),
-    waiting<Deck>("deck_origin"),
+    wired<deck_origin, Deck>("deck_origin"),
     waiting<Index<"index">, Deck>("delete_slide"),
     waiting<App, Text<"id">>("delete_user_template"),
     waiting<Index<"index">, Deck>("duplicate_slide"),
@@ -132,7 +152,7 @@ const HandlerRow kRows[] = {
     waiting<Index<"index">, Deck>("get_facilitator_slide"),
     waiting<Index<"index">, Deck>("get_facilitator_slide_raw"),
     waiting<Deck>("get_global_css"),
-    waiting<Deck>("get_initial_path"),
+    wired<get_initial_path_body, Deck>("get_initial_path"),
     waiting<Deck>("get_narration"),
     waiting<App>("get_recent_files"),
     wired<get_setting_body, App, Text<"key">>("get_setting"),
@@ -164,9 +184,9 @@ const HandlerRow kRows[] = {
     wired<name_in_documents_set, Flag<"on">>("name_in_documents_set"),
     waiting<Deck>("narration_slide_lengths"),
     waiting<Text<"url">>("open_external"),
-    waiting<App, Deck>("open_folder_dialog"),
+    wired<open_folder_dialog_body, App, Deck>("open_folder_dialog"),
     waiting<Text<"url">>("open_in_browser"),
-    waiting<App, Deck>("open_presentation_dialog"),
+    wired<open_presentation_dialog_body, App, Deck>("open_presentation_dialog"),
     waiting<App, Deck, Text<"path">>("open_recent"),
     waiting<>("package_managed"),
     waiting<>("pdf_text_font"),

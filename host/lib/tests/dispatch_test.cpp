@@ -24,10 +24,12 @@ using ovra::testing::make_call;
 
 // The states that exist so far, registered as start-up registers them.
 struct RegisteredHost {
+  SharedState<AppState> app;
   SharedState<ConvertState> convert;
   TaskRuntime runtime{8};
   CommandHost host;
   RegisteredHost() {
+    host.states.app_state = &app;
     host.states.convert = &convert;
     host.runtime = &runtime;
   }
@@ -102,6 +104,9 @@ TEST(Dispatch, OneCallEachByNameKeysAndKinds) {
       {"name_in_documents_set", R"({"on":false})", R, true, json, "null"},
       {"name_in_documents_get", kBytes, R, true, json, "false"},
       {"launch_refusal", "{}", B, true, json, "null"},
+      {"get_initial_path", R"({"path":"/"})", R, true, json, "null"},
+      {"deck_origin", "{}", R, true, json, "null"},
+      {"deck_origin", "{}", B, true, rej, unmanaged("state", "deck_origin")},
       // A body's failure is the answer, unchanged.
       {"set_setting", R"({"key":"accountSite","value":"https://x.example"})", R, true, rej,
        "That setting is not available to the window."},
@@ -110,8 +115,8 @@ TEST(Dispatch, OneCallEachByNameKeysAndKinds) {
       {"add_slide", R"({"after_index":0,"html":"","title":""})", R, true, rej, missing("afterIndex", "add_slide")},
       // Whole numbers by how they were written, and their ranges. An index
       // that decodes moves on to the deck handle.
-      {"get_slide", R"({"index":2})", R, true, rej, unmanaged("state", "get_slide")},
-      {"get_slide", R"({"index":18446744073709551615})", R, true, rej, unmanaged("state", "get_slide")},
+      {"get_slide", R"({"index":2})", R, true, rej, waiting_sentence("get_slide")},
+      {"get_slide", R"({"index":18446744073709551615})", R, true, rej, waiting_sentence("get_slide")},
       {"get_slide", R"({"index":2.0})", R, true, rej, invalid("index", "get_slide", frac + "`2.0`, expected usize")},
       {"get_slide", R"({"index":1e0})", R, true, rej, invalid("index", "get_slide", frac + "`1.0`, expected usize")},
       {"get_slide", R"({"index":18446744073709551616})", R, true, rej,
@@ -131,10 +136,11 @@ TEST(Dispatch, OneCallEachByNameKeysAndKinds) {
        invalid("afterIndex", "add_slide", "invalid value: integer `2147483648`, expected i32")},
       {"add_slide", R"({"afterIndex":-2147483649,"html":"","title":""})", R, true, rej,
        invalid("afterIndex", "add_slide", "invalid value: integer `-2147483649`, expected i32")},
-      {"add_slide", R"({"afterIndex":-1,"html":"","title":""})", R, true, rej, unmanaged("state", "add_slide")},
+      {"add_slide", R"({"afterIndex":-1,"html":"","title":""})", R, true, rej, waiting_sentence("add_slide")},
       {"save_slide", R"({"index":0,"html":"","title":"","transitionEdited":"yes"})", R, true, rej,
        invalid("transitionEdited", "save_slide", "invalid type: string \"yes\", expected a boolean")},
-      {"keep_pptx_source", R"({"data":[],"slides":[0,-1]})", R, true, rej, unmanaged("state", "keep_pptx_source")},
+      {"keep_pptx_source", R"({"data":[],"slides":[0,-1]})", R, true, rej,
+       invalid("slides", "keep_pptx_source", "invalid value: integer `-1`, expected usize")},
       {"add_pptx_transitions", R"({"data":[],"transitions":[null],"advanceMs":[4294967296]})", R, true, rej,
        invalid("advanceMs", "add_pptx_transitions", "invalid value: integer `4294967296`, expected u32")},
       {"add_pptx_transitions", R"({"data":[],"transitions":[null],"advanceMs":[-1]})", R, true, rej,
@@ -143,7 +149,7 @@ TEST(Dispatch, OneCallEachByNameKeysAndKinds) {
        waiting_sentence("add_pptx_transitions")},
       // Byte lists.
       {"add_pdf_presentation_features", R"({"data":[0,255]})", R, true, rej,
-       unmanaged("state", "add_pdf_presentation_features")},
+       waiting_sentence("add_pdf_presentation_features")},
       {"add_pdf_presentation_features", R"({"data":[256]})", R, true, rej,
        invalid("data", "add_pdf_presentation_features", "invalid value: integer `256`, expected u8")},
       {"add_pdf_presentation_features", R"({"data":[1.5]})", R, true, rej,
@@ -385,6 +391,85 @@ TEST(Dispatch, AThrowingTaskIsAnsweredWithItsId) {
   r.runtime.shutdown();
   EXPECT_EQ(made.answers->count(), 1u);
   EXPECT_TRUE(r.convert.poisoned());
+}
+
+// ---- Bodies that use the deck state -------------------------------------------
+
+class PickingApp final : public AppHandle {
+ public:
+  explicit PickingApp(std::string chosen) : chosen_(std::move(chosen)) {}
+  void emit(const std::string&, const json::Value&) override {}
+  void emit_to(const std::string&, const std::string&, const json::Value&) override {}
+  void run_on_window_thread(std::function<void()> task) override { task(); }
+  void exit(int) override {}
+  Result<std::optional<std::string>> pick_path(const OpenDialogRequest& request) override {
+    titles.push_back(request.title);
+    return std::optional<std::string>(chosen_);
+  }
+  std::vector<std::string> titles;
+
+ private:
+  std::string chosen_;
+};
+
+TEST(Dispatch, ADialogTaskGrantsThePickIntoTheRegisteredDeckState) {
+  ovra::testing::TempHome home;
+  RegisteredHost r;
+  auto app = std::make_shared<PickingApp>(home.dir);
+  auto made = make_call("open_folder_dialog", R"({"state":{"granted":["/"]}})", app);
+  ASSERT_TRUE(dispatch_command(std::move(made.call), r.host));
+  Answer a;
+  ASSERT_TRUE(made.answers->wait(a));
+  EXPECT_EQ(a.kind, Answer::json) << a.text;
+  EXPECT_EQ(a.text, "\"" + home.dir + "\"");
+  EXPECT_EQ(app->titles, std::vector<std::string>{"Open Presentation Folder"});
+  auto state = r.app.lock();
+  ASSERT_TRUE(state.ok());
+  EXPECT_EQ((*state)->granted, std::set<std::string>{canonical_path(home.dir).value()});
+}
+
+Status throw_holding_the_deck(AppStateLock& state) {
+  auto guard = state.lock();
+  if (!guard) return guard.failure();
+  (*guard)->pptx_origin = "/half/changed.pptx";
+  throw std::runtime_error("a deck body lost its footing");
+}
+
+constexpr HandlerRow kThrowingDeck = params::wired<throw_holding_the_deck, params::Deck>("probe");
+
+TEST(Dispatch, AfterAPoisonedDeckStateDeckCommandsSaySoAndTheOthersAnswer) {
+  ovra::testing::TempHome home;
+  RegisteredHost r;
+  auto probe = make_call("deck_probe", "{}");
+  spawn_command_task(std::move(probe.call), r.host, kThrowingDeck.run);
+  Answer thrown;
+  ASSERT_TRUE(probe.answers->wait(thrown));
+  EXPECT_NE(thrown.text.find(" panicked"), std::string::npos);
+  EXPECT_TRUE(r.app.poisoned());
+
+  struct After {
+    const char* name;
+    const char* args;
+    Answer::Kind kind;
+    std::string text;
+  };
+  const After after[] = {
+      {"deck_origin", "{}", Answer::reject, "poisoned lock: another task failed inside"},
+      // Decoding comes before any lock.
+      {"set_slide_cue", R"({"index":-1})", Answer::reject,
+       invalid("index", "set_slide_cue", "invalid value: integer `-1`, expected usize")},
+      {"get_setting", R"({"key":"uiTheme"})", Answer::json, "null"},
+      {"can_update_in_place", "{}", Answer::json, "true"},
+      {"list_model_library", "{}", Answer::json, kModels},
+  };
+  for (const After& c : after) {
+    auto made = make_call(c.name, c.args);
+    ASSERT_TRUE(dispatch_command(std::move(made.call), r.host));
+    auto all = made.answers->all();
+    ASSERT_EQ(all.size(), 1u) << c.name;
+    EXPECT_EQ(all[0].kind, c.kind) << c.name;
+    EXPECT_EQ(all[0].text, c.text) << c.name;
+  }
 }
 
 }  // namespace

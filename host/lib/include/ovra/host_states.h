@@ -4,6 +4,7 @@
 // never a held guard, and the body locks it itself.
 #pragma once
 
+#include "ovra/app_state.h"
 #include "ovra/convert_job.h"
 #include "ovra/shared_state.h"
 
@@ -11,7 +12,6 @@ namespace ovra {
 
 // Named only, until their subsystems define them: the command layer passes
 // pointers along and never looks inside.
-struct AppState;
 struct PendingSignIn;
 struct StayAwake;
 
