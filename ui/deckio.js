@@ -479,8 +479,18 @@
     ['building', 'Building', 'Figures'],
   ].map(([id, name, category]) => Object.freeze({ id, name, category })));
 
-  const FIELD_TEXTS = ['header', 'footer', 'date_mode', 'fixed_date'];
-  const FIELD_FLAGS = ['show_slide_number', 'show_date', 'skip_first_slide', 'number_only'];
+  // The eight keys of a fields record in the host's order, each a text
+  // (null when missing) or a flag (false when missing).
+  const FIELD_KEYS = [['header', 'text'], ['footer', 'text'], ['show_slide_number', 'flag'], ['show_date', 'flag'],
+    ['date_mode', 'text'], ['fixed_date', 'text'], ['skip_first_slide', 'flag'], ['number_only', 'flag']];
+
+  function fieldsRecord(sent) {
+    const fields = {};
+    for (const [key, kind] of FIELD_KEYS) {
+      fields[key] = kind === 'flag' ? sent[key] === true : (given(sent[key]) ? sent[key] : null);
+    }
+    return fields;
+  }
 
   // What the stand-in keeps for the life of the page. Settings and templates
   // belong to the page and outlive any deck.
@@ -595,10 +605,7 @@
   }
 
   function allOffFields() {
-    const fields = {};
-    for (const key of FIELD_TEXTS) fields[key] = null;
-    for (const key of FIELD_FLAGS) fields[key] = false;
-    return fields;
+    return fieldsRecord({});
   }
 
   // A deck record handed to `seed`, with whatever it leaves out taken from a
@@ -1150,10 +1157,7 @@
     set_deck_fields(a) {
       const deck = need();
       const sent = a.fields && typeof a.fields === 'object' ? a.fields : {};
-      const fields = {};
-      for (const key of FIELD_TEXTS) fields[key] = given(sent[key]) ? sent[key] : null;
-      for (const key of FIELD_FLAGS) fields[key] = sent[key] === true;
-      deck.fields = fields;
+      deck.fields = fieldsRecord(sent);
       refreshFurniture(deck);
       return null;
     },
