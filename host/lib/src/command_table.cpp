@@ -59,8 +59,8 @@ json::OrderedValue model_library() {
 // There is no quarantine mark to clear outside macOS.
 std::string quarantine_answer(AppHandle&) { return "not macOS"; }
 
-// The window keeps the system's own caption buttons here, so the page is
-// told the plain system layout with no pictures of its own.
+// The same record on every call. No button pictures are supplied here, so
+// an integrated caption draws its own, in the usual order.
 json::OrderedValue titlebar_appearance_record() {
   json::OrderedValue r = json::OrderedValue::object();
   r["platform"] = "linux";
