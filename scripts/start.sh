@@ -1,10 +1,91 @@
-#!/bin/sh
-# Sets up, builds and starts OvraDeck. Until the window shell is part of the
-# build, it shows the text dump of the sample deck.
-set -eu
-cd "$(dirname "$0")/.."
-scripts/setup.sh
-scripts/build.sh
-if [ -x build/ovradeck ]; then
-  build/ovradeck --dump samples/welcome
+#!/usr/bin/env bash
+# Sets up, builds and starts the editor window.
+#
+#   scripts/start.sh [ovradeck arguments…]
+#
+# With a display, it runs ovradeck there until the window is closed. Without
+# one it runs ovradeck under Xvfb, writes a screenshot of the window to the
+# file it names (OVRA_SCREENSHOT, else build/ovradeck-window.png), closes the
+# window and ends with the program's exit status.
+#
+# OVRA_BINARY runs another build of the window layer instead (the tests'
+# probe, for one); then nothing is set up or built.
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${OVRA_BUILD_DIR:-$here/build}"
+binary="${OVRA_BINARY:-$build/ovradeck}"
+shot="${OVRA_SCREENSHOT:-$build/ovradeck-window.png}"
+delay="${OVRA_SCREENSHOT_DELAY:-2}"
+
+if [[ -z "${OVRA_BINARY:-}" ]]; then
+  "$here/scripts/setup.sh"
+  "$here/scripts/build.sh"
 fi
+if [[ ! -x "$binary" ]]; then
+  echo "start: $binary is not built" >&2
+  exit 1
+fi
+
+if [[ -n "${DISPLAY:-}" ]] && xdpyinfo >/dev/null 2>&1; then
+  exec "$binary" "$@"
+fi
+
+if [[ ! -x "$build/ovra-xwindow" ]]; then
+  ninja -C "$build" ovra-xwindow >/dev/null
+fi
+
+work="$(mktemp -d)"
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null || true
+  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display and tells us its number.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [[ -s "$work/display" ]] && break
+  sleep 0.05
+done
+if [[ ! -s "$work/display" ]]; then
+  echo "start: Xvfb did not start: $(cat "$work/xvfb.log")" >&2
+  exit 1
+fi
+export DISPLAY=":$(head -n1 "$work/display")"
+# No session bus under Xvfb: keep GTK from looking for one.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" NO_AT_BRIDGE=1 GTK_USE_PORTAL=0
+
+"$binary" "$@" &
+app_pid=$!
+window=""
+for _ in $(seq 200); do
+  if ! kill -0 "$app_pid" 2>/dev/null; then
+    wait "$app_pid" && status=0 || status=$?
+    app_pid=""
+    echo "start: ovradeck ended with status $status before showing its window" >&2
+    exit "$status"
+  fi
+  window="$(xdotool search --onlyvisible --name '^Deck$' 2>/dev/null | head -n1 || true)"
+  [[ -n "$window" ]] && break
+  sleep 0.05
+done
+if [[ -z "$window" ]]; then
+  echo "start: no window titled Deck appeared" >&2
+  exit 1
+fi
+
+# The page paints a moment after the window maps.
+sleep "$delay"
+mkdir -p "$(dirname "$shot")"
+"$build/ovra-xwindow" shot "$shot" "$window" >/dev/null
+echo "OvraDeck ran under Xvfb on $DISPLAY; screenshot of its window: $shot"
+
+"$build/ovra-xwindow" close "$window"
+wait "$app_pid" && status=0 || status=$?
+app_pid=""
+exit "$status"
