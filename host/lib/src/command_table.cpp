@@ -85,22 +85,18 @@ Result<json::Value> name_in_documents_preview_body(AppHandle&) { return name_in_
 
 std::optional<std::string> launch_refusal_body() { return launch_refusal(collect_args()); }
 
-// What the user picks, or names on the command line, becomes a path the deck
-// commands accept.
-PathGrant grant_into(AppStateLock& state) {
-  return [&state](const std::filesystem::path& path) { return grant_chosen_path(state, path.string()); };
-}
-
+// The bodies below have two forms each; these pick the one that grants in
+// the application state.
 std::optional<std::string> get_initial_path_body(AppStateLock& state) {
-  return get_initial_path(collect_args(), grant_into(state));
+  return get_initial_path(collect_args(), state);
 }
 
 Result<std::optional<std::string>> open_presentation_dialog_body(AppHandle& app, AppStateLock& state) {
-  return open_presentation_dialog(app, grant_into(state));
+  return open_presentation_dialog(app, state);
 }
 
 Result<std::optional<std::string>> open_folder_dialog_body(AppHandle& app, AppStateLock& state) {
-  return open_folder_dialog(app, grant_into(state));
+  return open_folder_dialog(app, state);
 }
 
 // ---- The rows -----------------------------------------------------------------
