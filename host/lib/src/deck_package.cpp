@@ -1,0 +1,520 @@
+#include "ovra/deck_package.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "ovra/deck_files.h"
+#include "ovra/deck_limits.h"
+#include "ovra/deck_watch.h"
+#include "ovra/file_replace.h"
+#include "ovra/files.h"
+#include "ovra/io_error.h"
+#include "ovra/utf8.h"
+#include "ovra/zip_read.h"
+
+namespace ovra {
+
+// The package file last read or written for a deck, held open so that its
+// compressed entries can be copied into the next write, and which of its
+// entries hold exactly the bytes now under their names.
+class PackageSource {
+ public:
+  struct Entry {
+    uint64_t index;
+    std::weak_ptr<const std::string> bytes;
+  };
+
+  PackageSource(OwnedFd fd, std::optional<ZipArchive> archive) : fd_(std::move(fd)), archive_(std::move(archive)) {
+    ::fstat(fd_.get(), &seen_);
+  }
+
+  void remember(const std::string& name, uint64_t index, const EntryBytes& bytes) {
+    entries_.insert_or_assign(name, Entry{index, bytes.shared()});
+  }
+  void forget(const std::string& name) { entries_.erase(name); }
+
+  // The archive to copy from, or null when the file was changed since (in
+  // place, by another program) or can no longer be read as a package.
+  const ZipArchive* usable() {
+    struct stat now {};
+    if (::fstat(fd_.get(), &now) != 0 || now.st_size != seen_.st_size ||
+        now.st_mtim.tv_sec != seen_.st_mtim.tv_sec || now.st_mtim.tv_nsec != seen_.st_mtim.tv_nsec) {
+      return nullptr;
+    }
+    if (!archive_) {
+      int copy = ::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0);
+      if (copy < 0) return nullptr;
+      auto opened = ZipArchive::open_fd(copy);
+      if (!opened) return nullptr;
+      archive_.emplace(std::move(*opened));
+    }
+    return &*archive_;
+  }
+
+  // The entry's index when its compressed form holds exactly these bytes.
+  std::optional<uint64_t> same(const std::string& name, const EntryBytes& bytes) const {
+    auto it = entries_.find(name);
+    if (it == entries_.end()) return std::nullopt;
+    const auto& w = it->second.bytes;
+    const auto& p = bytes.shared();
+    if (w.expired() || w.owner_before(p) || p.owner_before(w)) return std::nullopt;
+    return it->second.index;
+  }
+
+ private:
+  OwnedFd fd_;
+  struct stat seen_ {};
+  std::optional<ZipArchive> archive_;
+  std::map<std::string, Entry> entries_;
+};
+
+namespace {
+
+// The name in double quotes with backslash escapes, as the warning shows it.
+std::string debug_quoted(std::string_view name) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (char ch : name) {
+    auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\0': out += "\\0"; break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          out += "\\u{";
+          if (c >= 16) out += kHex[c >> 4];
+          out += kHex[c & 15];
+          out += "}";
+        } else {
+          out += ch;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string extension_of(std::string_view path) {
+  size_t slash = path.rfind('/');
+  std::string_view file = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (file == "..") return "";
+  size_t dot = file.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return "";
+  return std::string(file.substr(dot + 1));
+}
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool usable_raw(zip_t* z, uint64_t index) {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(z, index, 0, &st) != 0) return false;
+  bool method = (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_DEFLATE;
+  bool plain = !(st.valid & ZIP_STAT_ENCRYPTION_METHOD) || st.encryption_method == ZIP_EM_NONE;
+  return method && plain && (st.valid & ZIP_STAT_CRC) && (st.valid & ZIP_STAT_SIZE);
+}
+
+// ---- Building a package in memory ----------------------------------------
+
+class ZipBuilder {
+ public:
+  ZipBuilder() {
+    zip_error_t err;
+    zip_error_init(&err);
+    buffer_ = zip_source_buffer_create(nullptr, 0, 0, &err);
+    if (buffer_) {
+      zip_ = zip_open_from_source(buffer_, ZIP_TRUNCATE, &err);
+      if (zip_) {
+        zip_source_keep(buffer_);
+      } else {
+        error_ = zip_error_strerror(&err);
+      }
+    } else {
+      error_ = zip_error_strerror(&err);
+    }
+    zip_error_fini(&err);
+  }
+  ~ZipBuilder() {
+    if (zip_) zip_discard(zip_);
+    if (buffer_) zip_source_free(buffer_);
+  }
+  ZipBuilder(const ZipBuilder&) = delete;
+  ZipBuilder& operator=(const ZipBuilder&) = delete;
+
+  // Why the builder could not even start, or "".
+  const std::string& start_error() const { return error_; }
+
+  // Adds an entry over bytes that must live until `finish`; the answer is
+  // the writer's text on failure.
+  std::optional<std::string> add(const std::string& name, std::string_view bytes, bool deflate) {
+    zip_source_t* src = zip_source_buffer(zip_, bytes.data(), bytes.size(), 0);
+    if (!src) return std::string(zip_strerror(zip_));
+    return add_source(name, src, deflate);
+  }
+
+  // Adds an entry copied in its compressed form from another package.
+  std::optional<std::string> add_raw(const std::string& name, const ZipArchive& from, uint64_t index) {
+    zip_source_t* src = zip_source_zip(zip_, from.handle(), index, ZIP_FL_COMPRESSED, 0, -1);
+    if (!src) return std::string(zip_strerror(zip_));
+    return add_source(name, src, true);
+  }
+
+  uint64_t count() const { return added_; }
+
+  // Writes the central directory; then the package's bytes can be streamed.
+  std::optional<std::string> finish() {
+    if (zip_close(zip_) != 0) return std::string(zip_strerror(zip_));
+    zip_ = nullptr;
+    return std::nullopt;
+  }
+
+  // Streams the finished package into the descriptor.
+  std::optional<std::string> stream_to(int fd) {
+    if (zip_source_open(buffer_) != 0) return std::string(zip_error_strerror(zip_source_error(buffer_)));
+    std::string chunk(1 << 20, '\0');
+    std::optional<std::string> failure;
+    for (;;) {
+      zip_int64_t n = zip_source_read(buffer_, chunk.data(), chunk.size());
+      if (n < 0) {
+        failure = zip_error_strerror(zip_source_error(buffer_));
+        break;
+      }
+      if (n == 0) break;
+      if (auto e = write_all(fd, std::string_view(chunk.data(), static_cast<size_t>(n)))) {
+        failure = e;
+        break;
+      }
+    }
+    zip_source_close(buffer_);
+    return failure;
+  }
+
+ private:
+  std::optional<std::string> add_source(const std::string& name, zip_source_t* src, bool deflate) {
+    zip_int64_t index = zip_file_add(zip_, name.c_str(), src, ZIP_FL_ENC_GUESS);
+    if (index < 0) {
+      zip_source_free(src);
+      return std::string(zip_strerror(zip_));
+    }
+    auto i = static_cast<zip_uint64_t>(index);
+    if (zip_set_file_compression(zip_, i, deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0) != 0 ||
+        zip_file_set_dostime(zip_, i, 0, 0x0021, 0) != 0) {
+      return std::string(zip_strerror(zip_));
+    }
+    ++added_;
+    return std::nullopt;
+  }
+
+  zip_source_t* buffer_ = nullptr;
+  zip_t* zip_ = nullptr;
+  std::string error_;
+  uint64_t added_ = 0;
+};
+
+std::optional<std::string> write_mimetype_entry(ZipBuilder& zip) {
+  if (auto e = zip.add("mimetype", kDeckMimetype, false)) return "zip: " + *e;
+  return std::nullopt;
+}
+
+// Where a write to `path` really goes: a symbolic link is followed, so that
+// the link stays and the file it names is replaced.
+Result<std::string> resolve_target(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  auto target = canonical_path(path);
+  if (!target) return fail("cannot write " + path + ": the link points to nothing usable (" + target.error() + ")");
+  return target;
+}
+
+// Replaces `target` with the finished package, keeping the new file open
+// when asked.
+Status replace_with(const std::string& target, ZipBuilder& zip, OwnedFd* kept) {
+  auto failure = replace_at_path(target, [&](int fd) { return zip.stream_to(fd); }, kept);
+  if (failure) return fail(package_write_sentence(target, *failure));
+  return {};
+}
+
+enum class Outcome { written, held };
+
+// The watcher's part of a write: nothing while an outside change to the
+// file is unanswered; otherwise the write under the file's lock, recorded
+// afterwards. The lock is taken once, around the whole write.
+template <class Write>
+Result<Outcome> under_watcher(const std::string& path, Write&& write) {
+  DeckWatch* watcher = running_watcher();
+  if (!watcher) {
+    if (Status s = write(); !s) return s.failure();
+    return Outcome::written;
+  }
+  const std::string id = utf8_lossy(path);
+  if (watcher->write_held(id)) {
+    watcher->announce_write_held();
+    return Outcome::held;
+  }
+  FileLock lock = watcher->file_lock_for(id);
+  if (!lock) {
+    if (Status s = write(); !s) return s.failure();
+    return Outcome::written;
+  }
+  std::lock_guard<std::mutex> hold(*lock);
+  if (Status s = write(); !s) return s.failure();
+  watcher->refresh_fingerprint(id);
+  return Outcome::written;
+}
+
+bool missing(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+Status pack_folder(const std::string& target, const DeckFolder& folder, const Manifest& manifest) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const std::string& listed : deck_slide_files(manifest.slides)) {
+    std::string name(strip_dot_slash(listed));
+    auto path = ensure_inside_deck(folder.path, name);
+    if (!path) return path.failure();
+    if (missing(*path)) {
+      warn("save: slide " + name + " is missing, not carried");
+      continue;
+    }
+    auto bytes = read_whole_file(*path);
+    if (!bytes) return fail("Failed to read " + *path + ": " + bytes.error());
+    files.emplace_back(std::move(name), std::move(*bytes));
+  }
+  for (const char* sub : {"images", "data", "models", "audio", "viewer", "pptx"}) {
+    auto listed = copy_folder_tree(folder.path, sub);
+    if (!listed) return listed.failure();
+    for (auto& [name, path] : *listed) {
+      auto bytes = read_whole_file(path);
+      if (!bytes) return fail("Failed to read " + path + ": " + bytes.error());
+      files.emplace_back(std::move(name), std::move(*bytes));
+    }
+  }
+  auto css = ensure_inside_deck(folder.path, "global.css");
+  if (!css) return css.failure();
+  if (!missing(*css)) {
+    auto bytes = read_whole_file(*css);
+    if (!bytes) return fail("Failed to read " + *css + ": " + bytes.error());
+    files.emplace_back("global.css", std::move(*bytes));
+  }
+  auto manifest_json = manifest_to_json(manifest);
+  if (!manifest_json) return manifest_json.failure();
+  return write_package(target, *manifest_json, files);
+}
+
+// `pack_deck` for a caller that already holds the watcher's lock of the
+// target, or knows the watcher is not running.
+Status pack_unwatched(const std::string& target, DeckStore& store, const Manifest& manifest) {
+  if (DeckArchive* a = store.archive()) return write_deck_archive(target, *a);
+  if (const DeckFolder* f = store.folder()) return pack_folder(target, *f, manifest);
+  return fail(kNoPresentationLoaded);
+}
+
+}  // namespace
+
+bool is_deck_file(std::string_view path) {
+  std::string ext = extension_of(path);
+  return ext.size() == 4 && is_valid_utf8(ext) && (ascii_iequals(ext, "ovdk") || ascii_iequals(ext, "odsl"));
+}
+
+Result<DeckArchive> read_deck_archive(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail("Failed to open " + path + ": " + last_os_error());
+  OwnedFd kept(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+  auto opened = ZipArchive::open_fd(fd);
+  if (!opened) return fail("Invalid .odsl archive: " + opened.error());
+  ZipArchive& zip = *opened;
+
+  const uint64_t count = zip.count();
+  if (count > deck_limits::kMaxEntries) return fail(deck_limits::too_many_entries(path, count));
+
+  struct Wanted {
+    uint64_t index;
+    std::string stored;  // the name as the package has it
+    std::string name;    // the deck-relative name
+  };
+  std::vector<Wanted> wanted;
+  uint64_t declared = 0;
+  for (uint64_t i = 0; i < count; ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(zip.handle(), i, 0, &st) != 0) {
+      return fail("Failed to read archive entry: " + std::string(zip_strerror(zip.handle())));
+    }
+    std::string stored = zip.name(i);
+    if (stored.ends_with('/') || stored.ends_with('\\')) continue;
+    std::string name(strip_dot_slash(stored));
+    if (Status s = validate_file_name(name); !s) {
+      warn("skipping unsafe zip entry " + debug_quoted(stored) + ": " + s.error());
+      continue;
+    }
+    // The directory's sizes are checked before anything is inflated, so a
+    // package that claims too much is refused without the memory it asks
+    // for; the reads below still stop at the limits if it claims too little.
+    uint64_t size = zip.declared_size(i);
+    if (size > deck_limits::kMaxEntryBytes) return fail(deck_limits::entry_too_large(stored, path));
+    declared += size;
+    if (declared > deck_limits::kMaxTotalBytes) return fail(deck_limits::too_large_in_all(path));
+    wanted.push_back({i, std::move(stored), std::move(name)});
+  }
+
+  EntryMap entries;
+  std::vector<std::pair<std::string, uint64_t>> raw;  // name → index, for reuse
+  uint64_t total = 0;
+  for (Wanted& w : wanted) {
+    auto bytes = zip.read(w.index, deck_limits::kMaxEntryBytes);
+    if (!bytes) return fail("Failed to read " + w.stored + ": " + bytes.error());
+    if (bytes->size() > deck_limits::kMaxEntryBytes) return fail(deck_limits::entry_too_large(w.stored, path));
+    total += bytes->size();
+    if (total > deck_limits::kMaxTotalBytes) return fail(deck_limits::too_large_in_all(path));
+    entries.insert_or_assign(w.name, EntryBytes(std::move(*bytes)));
+    raw.emplace_back(w.name, usable_raw(zip.handle(), w.index) ? w.index : UINT64_MAX);
+  }
+
+  DeckArchive out{path, std::move(entries), nullptr};
+  if (kept) {
+    auto source = std::make_shared<PackageSource>(std::move(kept), std::move(*opened));
+    for (const auto& [name, index] : raw) {
+      // A later entry of the same name decides, as it does in the map.
+      if (index == UINT64_MAX) {
+        source->forget(name);
+      } else {
+        source->remember(name, index, out.entries.at(name));
+      }
+    }
+    out.source = std::move(source);
+  }
+  return out;
+}
+
+Status write_deck_archive(const std::string& path, DeckArchive& archive) {
+  auto target = resolve_target(path);
+  if (!target) return target.failure();
+
+  ZipBuilder zip;
+  if (!zip.start_error().empty()) return fail("zip: " + zip.start_error());
+  if (auto e = write_mimetype_entry(zip)) return fail(*e);
+
+  const ZipArchive* from = archive.source ? archive.source->usable() : nullptr;
+  std::vector<std::pair<const std::string*, const EntryBytes*>> written;
+  for (const auto& [name, bytes] : archive.entries) {
+    if (name == "mimetype") continue;
+    std::optional<uint64_t> same = from ? archive.source->same(name, bytes) : std::nullopt;
+    std::optional<std::string> e = same ? zip.add_raw(name, *from, *same) : zip.add(name, bytes.view(), true);
+    if (e) return fail("Failed to add " + name + " to archive: " + *e);
+    written.emplace_back(&name, &bytes);
+  }
+  if (auto e = zip.finish()) return fail("Failed to finish archive: " + *e);
+
+  OwnedFd kept;
+  if (Status s = replace_with(*target, zip, &kept); !s) return s;
+
+  // The file just written is what the next write copies from. Its entries
+  // stand in the order they were added, after "mimetype".
+  auto source = std::make_shared<PackageSource>(std::move(kept), std::nullopt);
+  for (size_t i = 0; i < written.size(); ++i) source->remember(*written[i].first, i + 1, *written[i].second);
+  archive.source = std::move(source);
+  return {};
+}
+
+Status rebuild_odsl(const std::string& path, DeckArchive& archive) {
+  auto outcome = under_watcher(path, [&] { return write_deck_archive(path, archive); });
+  if (!outcome) return outcome.failure();
+  return {};
+}
+
+Status write_package(const std::string& target, std::string_view manifest_json,
+                     const std::vector<std::pair<std::string, std::string>>& files) {
+  auto resolved = resolve_target(target);
+  if (!resolved) return resolved.failure();
+  ZipBuilder zip;
+  if (!zip.start_error().empty()) return fail("zip: " + zip.start_error());
+  if (auto e = write_mimetype_entry(zip)) return fail(*e);
+  if (auto e = zip.add("manifest.json", manifest_json, true)) return fail("zip: " + *e);
+  // One name is one entry: a slide listed as "manifest.json", or twice,
+  // must not give a package that readers could read two ways.
+  std::set<std::string_view> names = {"mimetype", "manifest.json"};
+  for (const auto& [name, bytes] : files) {
+    if (!names.insert(name).second) continue;
+    if (auto e = zip.add(name, bytes, true)) return fail("zip: " + *e);
+  }
+  if (auto e = zip.finish()) return fail("Failed to finish archive: " + *e);
+  return replace_with(*resolved, zip, nullptr);
+}
+
+Status pack_deck(const std::string& target, DeckStore& store, const Manifest& manifest) {
+  if (DeckArchive* a = store.archive()) return rebuild_odsl(target, *a);
+  return pack_unwatched(target, store, manifest);
+}
+
+Result<std::optional<std::string>> write_deck_package(AppStateLock& state,
+                                                      const std::optional<std::string>& chosen) {
+  using Answer = std::optional<std::string>;
+  if (!chosen) return Answer();
+  std::string path = *chosen;
+
+  if (ascii_iequals(extension_of(path), "pptx")) {
+    auto guard = state.lock();
+    if (!guard) return guard.failure();
+    (*guard)->granted_export = path;
+    return Answer(utf8_lossy(path));
+  }
+  if (!is_deck_file(path)) {
+    std::string trimmed = path;
+    while (!trimmed.empty() && trimmed.back() == '/') trimmed.pop_back();
+    size_t slash = trimmed.rfind('/');
+    std::string file = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+    if (file.empty() || file == "." || file == ".." || !is_valid_utf8(file)) return fail("That is not a file name");
+    path = trimmed + ".ovdk";
+  }
+
+  auto guard = state.lock();
+  if (!guard) return guard.failure();
+  AppState& s = **guard;
+  auto deck = loaded_deck(s);
+  if (!deck) return deck.failure();
+
+  auto outcome = under_watcher(path, [&] { return pack_unwatched(path, deck->store, deck->manifest); });
+  if (!outcome) return outcome.failure();
+  if (*outcome == Outcome::held) {
+    // Reading the file back now would put the other program's version in
+    // place of the open deck and lose the user's edits.
+    return fail(path + " was changed by another program; keep or reload that version before saving over it");
+  }
+
+  auto read_back = read_deck_archive(path);
+  if (!read_back) return read_back.failure();
+
+  std::optional<std::string> old_scratch;
+  if (const DeckFolder* f = s.store.folder(); f && s.scratch) old_scratch = f->path;
+  s.store.where = std::move(*read_back);
+  s.scratch = false;
+  s.pptx_origin.reset();
+  grant_path(s, path);
+  if (old_scratch) {
+    std::error_code ec;
+    std::filesystem::remove_all(*old_scratch, ec);
+  }
+  return Answer(utf8_lossy(path));
+}
+
+}  // namespace ovra
