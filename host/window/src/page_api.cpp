@@ -4,22 +4,12 @@
 
 #include <cerrno>
 
+#include "ovra/base64.h"
 #include "ovra/io_error.h"
 
 namespace ovra::window {
 
 namespace {
-
-constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int base64_value(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
 
 // Takes as long for a wrong first byte as for a wrong last one.
 bool same_secret(std::string_view a, std::string_view b) {
@@ -30,47 +20,6 @@ bool same_secret(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
-
-std::string base64_encode(const uint8_t* data, size_t size) {
-  std::string out;
-  out.reserve((size + 2) / 3 * 4);
-  for (size_t i = 0; i < size; i += 3) {
-    uint32_t n = uint32_t(data[i]) << 16;
-    if (i + 1 < size) n |= uint32_t(data[i + 1]) << 8;
-    if (i + 2 < size) n |= data[i + 2];
-    out.push_back(kBase64[(n >> 18) & 63]);
-    out.push_back(kBase64[(n >> 12) & 63]);
-    out.push_back(i + 1 < size ? kBase64[(n >> 6) & 63] : '=');
-    out.push_back(i + 2 < size ? kBase64[n & 63] : '=');
-  }
-  return out;
-}
-
-Result<Bytes> base64_decode(std::string_view text) {
-  if (text.size() % 4 != 0) return fail("The byte payload is not base64 text");
-  Bytes out;
-  out.reserve(text.size() / 4 * 3);
-  for (size_t i = 0; i < text.size(); i += 4) {
-    int v[4];
-    int pad = 0;
-    for (int k = 0; k < 4; ++k) {
-      char c = text[i + k];
-      if (c == '=' && i + 4 == text.size() && k >= 2) {
-        v[k] = 0;
-        ++pad;
-        continue;
-      }
-      if (pad > 0) return fail("The byte payload is not base64 text");
-      v[k] = base64_value(c);
-      if (v[k] < 0) return fail("The byte payload is not base64 text");
-    }
-    uint32_t n = (uint32_t(v[0]) << 18) | (uint32_t(v[1]) << 12) | (uint32_t(v[2]) << 6) | uint32_t(v[3]);
-    out.push_back(uint8_t(n >> 16));
-    if (pad < 2) out.push_back(uint8_t(n >> 8));
-    if (pad < 1) out.push_back(uint8_t(n));
-  }
-  return out;
-}
 
 std::vector<std::string> page_api_scripts(const PageApiFacts& facts) {
   json::OrderedValue f = json::OrderedValue::object();
@@ -138,8 +87,8 @@ Result<HostMessage> read_host_message(std::string_view message, std::string_view
   if (bytes != m.end()) {
     if (!bytes->is_string()) return fail("the byte payload is not text");
     auto decoded = base64_decode(bytes->get_ref<const std::string&>());
-    if (!decoded) return decoded.failure();
-    out.args = std::move(*decoded);
+    if (!decoded) return fail("the byte payload is not base64 text");
+    out.args = Bytes(decoded->begin(), decoded->end());
   } else {
     auto args = m.find("args");
     out.args = args == m.end() ? json::Value::object() : *args;
@@ -149,7 +98,9 @@ Result<HostMessage> read_host_message(std::string_view message, std::string_view
 
 std::string encode_json_reply(std::string_view json_text) { return "J" + std::string(json_text); }
 
-std::string encode_bytes_reply(const Bytes& bytes) { return "B" + base64_encode(bytes.data(), bytes.size()); }
+std::string encode_bytes_reply(const Bytes& bytes) {
+  return "B" + base64_encode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
 
 std::string encode_error_reply(std::string_view sentence) { return "E" + std::string(sentence); }
 

@@ -62,23 +62,6 @@ TEST(HostChannel, ArgumentsAndBytes) {
   EXPECT_FALSE(read_host_message(R"({"key":")" + kKey + R"(","cmd":"x","bytes":"A"})", kPage, kKey).ok());
 }
 
-TEST(HostChannel, Base64BothWays) {
-  struct Case {
-    ovra::Bytes bytes;
-    const char* text;
-  };
-  const std::vector<Case> cases = {
-      {{}, ""}, {{'f'}, "Zg=="}, {{'f', 'o'}, "Zm8="}, {{'f', 'o', 'o'}, "Zm9v"}, {{0xfb, 0xff}, "+/8="},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(ovra::window::base64_encode(c.bytes.data(), c.bytes.size()), c.text);
-    auto back = ovra::window::base64_decode(c.text);
-    ASSERT_TRUE(back.ok()) << c.text;
-    EXPECT_EQ(*back, c.bytes);
-  }
-  for (const char* bad : {"Zg=", "Z===", "Zg=a", "Zm9v!A==", "=Zg="}) EXPECT_FALSE(ovra::window::base64_decode(bad).ok()) << bad;
-}
-
 TEST(HostChannel, RepliesAsThePageReadsThem) {
   EXPECT_EQ(ovra::window::encode_json_reply(R"({"a":1})"), R"(J{"a":1})");
   EXPECT_EQ(ovra::window::encode_error_reply("Command no_such not found"), "ECommand no_such not found");

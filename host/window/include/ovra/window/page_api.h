@@ -70,7 +70,4 @@ std::string encode_error_reply(std::string_view sentence);
 // JavaScript that hands one event to the page's listeners.
 std::string event_delivery_script(std::string_view event, const json::Value& payload);
 
-std::string base64_encode(const uint8_t* data, size_t size);
-Result<Bytes> base64_decode(std::string_view text);
-
 }  // namespace ovra::window
