@@ -18,7 +18,6 @@ async function shownSlides(page) {
     for (let index = 0; index < total; index += 1) {
       const frame = document.createElement('iframe');
       frame.setAttribute('sandbox', 'allow-scripts');
-      frame.name = 'slide-' + index;
       const loaded = new Promise((resolve) => frame.addEventListener('load', resolve, { once: true }));
       frame.srcdoc = await DeckIO.invoke('get_slide', { index });
       stage.appendChild(frame);
@@ -26,7 +25,8 @@ async function shownSlides(page) {
     }
   });
   const shown = [];
-  for (const frame of page.frames().filter((f) => f.name().startsWith('slide-'))) {
+  for (const element of await page.$$('#stage iframe')) {
+    const frame = await element.contentFrame();
     shown.push(await frame.evaluate(() => ({
       heading: document.querySelector('h1').textContent,
       number: (document.querySelector('[data-od-field="slide-number"]') || {}).textContent || null,
