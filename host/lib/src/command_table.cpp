@@ -9,6 +9,7 @@
 #include "ovra/app_state.h"
 #include "ovra/command_table.h"
 #include "ovra/convert_job.h"
+#include "ovra/deck_open.h"
 #include "ovra/deck_records.h"
 #include "ovra/family_prefs.h"
 #include "ovra/launch_path.h"
@@ -99,6 +100,19 @@ Result<std::optional<std::string>> open_folder_dialog_body(AppHandle& app, AppSt
   return open_folder_dialog(app, state);
 }
 
+// The deck bodies take the state first and answer the deck's summary.
+Result<JsonText> load_presentation_body(std::string folder, AppStateLock& state) {
+  auto info = load_presentation(state, folder);
+  if (!info) return info.failure();
+  return JsonText{write_presentation_info_reply(*info)};
+}
+
+Result<JsonText> create_scratch_presentation_body(std::optional<std::string> title, AppStateLock& state) {
+  auto info = create_scratch_presentation(state, title);
+  if (!info) return info.failure();
+  return JsonText{write_presentation_info_reply(*info)};
+}
+
 // ---- The rows -----------------------------------------------------------------
 
 const HandlerRow kRows[] = {
@@ -122,7 +136,7 @@ const HandlerRow kRows[] = {
     wired<always_true>("can_update_in_place"),
     waiting<SignIn>("cancel_sign_in"),
     waiting<App, Deck>("choose_export_folder"),
-    waiting<Deck>("cleanup_scratch"),
+    wired<cleanup_scratch, Deck>("cleanup_scratch"),
     waiting<Deck>("clear_import_source"),
     wired<quarantine_answer, App>("clear_macos_quarantine"),
     waiting<Deck>("clear_narration"),
@@ -130,7 +144,7 @@ const HandlerRow kRows[] = {
     waiting<Convert, Deck>("convert_job"),
     waiting<Convert, Deck>("convert_save_deck"),
     waiting<Index<"index">, Deck>("create_facilitator_slide"),
-    waiting<OptionalText<"title">, Deck>("create_scratch_presentation"),
+    wired<create_scratch_presentation_body, OptionalText<"title">, Deck>("create_scratch_presentation"),
     waiting<Deck>("deck_file"),
     wired<deck_origin, Deck>("deck_origin"),
     waiting<Index<"index">, Deck>("delete_slide"),
@@ -159,7 +173,7 @@ const HandlerRow kRows[] = {
     waiting<Index<"index">, Deck>("get_slide_info"),
     waiting<Index<"index">, Deck>("get_slide_raw"),
     waiting<Deck>("get_slide_size"),
-    waiting<Deck>("get_theme_css"),
+    wired<get_theme_css, Deck>("get_theme_css"),
     waiting<Deck>("get_total_slides"),
     waiting<App, Text<"kind">, Deck>("import_asset"),
     waiting<App, Deck>("import_csv"),
@@ -174,7 +188,7 @@ const HandlerRow kRows[] = {
     waiting<Deck>("list_data_files"),
     wired<model_library>("list_model_library"),
     waiting<App>("list_user_templates"),
-    waiting<Text<"folder">, Deck>("load_presentation"),
+    wired<load_presentation_body, Text<"folder">, Deck>("load_presentation"),
     wired<name_in_documents_get>("name_in_documents_get"),
     wired<name_in_documents_preview_body, App>("name_in_documents_preview"),
     wired<name_in_documents_set, Flag<"on">>("name_in_documents_set"),
@@ -197,7 +211,7 @@ const HandlerRow kRows[] = {
     waiting<App, ByteList<"data">, Text<"defaultName">, Text<"filterName">, TextList<"filterExt">>("save_export_file"),
     waiting<Index<"index">, Text<"html">, Deck>("save_facilitator_slide"),
     waiting<Text<"css">, Deck>("save_global_css"),
-    waiting<Deck>("save_presentation"),
+    wired<save_presentation, Deck>("save_presentation"),
     waiting<ByteList<"bytes">, Text<"ext">, Deck>("save_recording"),
     waiting<App, Deck, Text<"dataUrl">>("save_screenshot"),
     waiting<Index<"index">, Text<"html">, Text<"title">, OptionalText<"notes">, OptionalText<"transition">, OptionalText<"effectsCss">, OptionalFlag<"transitionEdited">, Deck>("save_slide"),
