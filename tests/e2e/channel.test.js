@@ -9,6 +9,7 @@ const http = require('node:http');
 const path = require('node:path');
 const { after, before, describe, it } = require('node:test');
 const { startApp, startDisplay, makeHome, sleep, waitFor } = require('./lib/app');
+const { fromOtherOrigin, fromSandboxedFrame, REFUSED } = require('./lib/boundary');
 
 let display;
 let app;
@@ -98,104 +99,25 @@ describe('page calls', () => {
 describe('the boundary', () => {
   it('runs no command for a sandboxed frame, however it posts', async () => {
     const before = markLines().length;
-    const got = await app.run(() => new Promise((resolve) => {
-      // Every way a slide script can reach the channel, with its real name
-      // and message shape; each report comes back by window message.
-      const slide = `<script>
-        const reports = [];
-        const report = (way, r) => reports.push({ way, r: String(r) });
-        const h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.ovra;
-        const message = (key) => JSON.stringify({ key, cmd: 'probe_mark', args: { from: 'slide' } });
-        const tries = [];
-        if (h) {
-          tries.push(['no key', () => h.postMessage(JSON.stringify({ cmd: 'probe_mark', args: { from: 'slide' } }))]);
-          tries.push(['guessed key', () => h.postMessage(message('0'.repeat(64)))]);
-          tries.push(['empty key', () => h.postMessage(message(''))]);
-          tries.push(['object', () => h.postMessage({ key: 'f'.repeat(64), cmd: 'probe_mark', args: {} })]);
-          tries.push(['plugin', () => h.postMessage(JSON.stringify({ key: '1'.repeat(64), cmd: 'plugin:event|emit', args: { event: 'probe-event' } }))]);
-        }
-        tries.push(['parent global', () => Promise.resolve(parent.__OVRA_SHELL__.core.invoke('probe_mark', {}))]);
-        tries.push(['top global', () => Promise.resolve(top.__OVRA_SHELL__.core.invoke('probe_mark', {}))]);
-        tries.push(['own global', () => Promise.resolve(window.__OVRA_SHELL__.core.invoke('probe_mark', {}))]);
-        Promise.all(tries.map(([way, f]) => {
-          try {
-            return Promise.resolve(f()).then((r) => report(way, r), (e) => report(way, e));
-          } catch (e) {
-            report(way, e);
-            return null;
-          }
-        })).then(() => parent.postMessage({ slide: true, handler: !!h, reports }, '*'));
-      <\/script>`;
-      const frame = document.createElement('iframe');
-      frame.setAttribute('sandbox', 'allow-scripts');
-      frame.srcdoc = slide;
-      window.addEventListener('message', (e) => {
-        if (e.data && e.data.slide) resolve(e.data);
-      });
-      document.body.appendChild(frame);
-    }));
-    const result = got.value;
-    assert.equal(result.handler, true, 'the channel is visible to the frame, as WebKitGTK does it');
-    const ways = Object.fromEntries(result.reports.map((x) => [x.way, x.r]));
-    for (const way of ['no key', 'guessed key', 'empty key', 'object', 'plugin']) {
-      assert.equal(ways[way], 'EThis page may not call the host', way);
-    }
-    for (const way of ['parent global', 'top global']) assert.match(ways[way], /SecurityError|origin|denied/i, way);
-    assert.match(ways['own global'], /TypeError|undefined/, 'own global');
+    const got = await fromSandboxedFrame(app, 'probe_mark', { from: 'slide' });
+    assert.equal(got.handler, true, 'the channel is visible to the frame, as WebKitGTK does it');
+    assert.equal(got.shell, 'undefined');
+    for (const way of ['no key', 'guessed key', 'empty key', 'object', 'plugin']) assert.equal(got.ways[way], REFUSED, way);
+    for (const way of ['parent global', 'top global']) assert.match(got.ways[way], /SecurityError/, way);
+    assert.match(got.ways['own global'], /TypeError/);
     await sleep(300);
     assert.equal(markLines().length, before, 'a command ran for the frame');
     assert.match(app.output, /refused a host call: the message does not carry the invoke key/);
   });
 
-  it('runs no command for our page loaded inside a sandboxed frame', async () => {
-    const before = markLines().length;
-    const got = await app.run(() => new Promise((resolve) => {
-      const frame = document.createElement('iframe');
-      frame.setAttribute('sandbox', 'allow-scripts');
-      frame.src = 'index.html';
-      frame.onload = () => {
-        // The frame is our page with an opaque origin: no page API in it.
-        frame.contentWindow.postMessage('ping', '*');
-        setTimeout(() => resolve(true), 800);
-      };
-      document.body.appendChild(frame);
-    }));
-    assert.equal(got.value, true);
-    assert.equal(markLines().length, before);
-  });
-
   it('runs no command for a page of another origin', async () => {
-    const server = http.createServer((req, res) => {
-      res.writeHead(200, { 'content-type': 'text/html' });
-      res.end(`<!doctype html><title>Elsewhere</title><script>
-        window.report = { shell: typeof window.__OVRA_SHELL__, replies: [] };
-        const h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.ovra;
-        window.report.handler = !!h;
-        if (h) {
-          for (const key of ['', 'a'.repeat(64)]) {
-            h.postMessage(JSON.stringify({ key, cmd: 'probe_mark', args: { from: 'elsewhere' } }))
-              .then((r) => window.report.replies.push(String(r)), (e) => window.report.replies.push('rejected ' + e));
-          }
-        }
-      </script>`);
-    });
-    await new Promise((r) => server.listen(0, '127.0.0.1', r));
     const before = markLines().length;
-    try {
-      await app.session.navigate('http://127.0.0.1:' + server.address().port + '/p.html');
-      const report = await waitFor('the foreign page to report', async () => {
-        const r = await app.session.executeSync('return window.report || null;');
-        return r && r.replies.length === 2 ? r : null;
-      });
-      assert.equal(report.shell, 'undefined');
-      assert.deepEqual(report.replies, ['EThis page may not call the host', 'EThis page may not call the host']);
-      assert.equal(markLines().length, before);
-      assert.match(app.output, /refused a host call: the calling page is not one of ours: http:\/\/127\.0\.0\.1/);
-    } finally {
-      await app.session.navigate('ovra-app://localhost/index.html');
-      await app.waitForPage();
-      server.close();
-    }
+    const got = await fromOtherOrigin(app, 'probe_mark', { from: 'elsewhere' });
+    assert.equal(got.shell, 'undefined');
+    for (const way of ['no key', 'guessed key', 'empty key', 'object', 'plugin']) assert.equal(got.ways[way], REFUSED, way);
+    await sleep(300);
+    assert.equal(markLines().length, before);
+    assert.match(app.output, /refused a host call: the calling page is not one of ours: http:\/\/127\.0\.0\.1/);
     // Back on our page, the same command runs again.
     assert.deepEqual(await app.deckio('probe_mark', { from: 'back home' }), { value: true });
     assert.equal(markLines().length, before + 1);

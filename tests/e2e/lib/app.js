@@ -22,7 +22,7 @@ const { newSession, status } = require('./webdriver');
 
 const REPO = path.resolve(__dirname, '../../..');
 const BUILD = process.env.OVRA_BUILD_DIR || path.join(REPO, 'build');
-const PROGRAM = path.join(BUILD, 'ovradeck');
+const PROGRAM = process.env.OVRA_E2E_PROGRAM || path.join(BUILD, 'ovradeck');
 // The real window layer with a handler of its own (host/window/tests/probe).
 const PROBE = path.join(BUILD, 'ovradeck-shell-probe');
 const XWINDOW = path.join(BUILD, 'ovra-xwindow');
@@ -132,15 +132,16 @@ function homeEnv(home) {
   };
 }
 
-// The page code given as a function; its value or its rejection comes back
-// as { value } or { error } (an error object becomes "Error: message").
+// The page code given as a function. The driver reads a result that has an
+// "error" member as a failed script, so the page answers in other words and
+// run() turns them into { value } or { error }.
 function pageCall(fn, args) {
   return (
     'const done = arguments[arguments.length - 1];\n' +
     'const args = arguments[0];\n' +
     'Promise.resolve().then(() => (' + fn.toString() + ')(...args)).then(\n' +
-    '  (value) => done({ value: value === undefined ? null : value }),\n' +
-    '  (error) => done({ error: error instanceof Error ? "Error: " + error.message : error }));'
+    '  (value) => done({ resolved: true, with: value === undefined ? null : value }),\n' +
+    '  (error) => done({ resolved: false, with: error instanceof Error ? "Error: " + error.message : error }));'
   );
 }
 
@@ -151,8 +152,9 @@ class App {
   }
 
   // Runs `fn(...args)` in the page and answers { value } or { error }.
-  run(fn, ...args) {
-    return this.session.executeAsync(pageCall(fn, args), [args]);
+  async run(fn, ...args) {
+    const r = await this.session.executeAsync(pageCall(fn, args), [args]);
+    return r.resolved ? { value: r.with } : { error: r.with };
   }
 
   // A call straight through the shell's page bridge.
