@@ -5,6 +5,8 @@
 //   ovra-xwindow close <window id>            asks the window to close, the
 //                                             way a window manager's close
 //                                             button does (WM_DELETE_WINDOW)
+//   ovra-xwindow painted <window id>          status 0 once the window shows
+//                                             more than one colour
 //
 // Window ids are decimal or 0x hex, as xdotool and xwininfo print them.
 #include <X11/Xlib.h>
@@ -56,6 +58,25 @@ int shot(const char* file, const char* id_text) {
   return 0;
 }
 
+int painted(const char* id_text) {
+  Window id;
+  if (!parse_id(id_text, id)) return 2;
+  GdkWindow* window = gdk_x11_window_foreign_new_for_display(gdk_display_get_default(), id);
+  if (!window) return 1;
+  GdkPixbuf* picture =
+      gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window), gdk_window_get_height(window));
+  if (!picture) return 1;
+  const guchar* pixels = gdk_pixbuf_read_pixels(picture);
+  int stride = gdk_pixbuf_get_rowstride(picture);
+  int channels = gdk_pixbuf_get_n_channels(picture);
+  int w = gdk_pixbuf_get_width(picture);
+  int h = gdk_pixbuf_get_height(picture);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (std::memcmp(pixels + y * stride + x * channels, pixels, 3) != 0) return 0;
+  return 1;
+}
+
 int close_window(const char* id_text) {
   Window id;
   if (!parse_id(id_text, id)) return 2;
@@ -76,7 +97,7 @@ int close_window(const char* id_text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* usage = "usage: ovra-xwindow shot <out.png> [window id] | close <window id>\n";
+  const char* usage = "usage: ovra-xwindow shot <out.png> [window id] | close <window id> | painted <window id>\n";
   if (argc < 3) {
     std::fputs(usage, stderr);
     return 2;
@@ -87,6 +108,7 @@ int main(int argc, char** argv) {
   }
   if (std::strcmp(argv[1], "shot") == 0 && argc <= 4) return shot(argv[2], argc == 4 ? argv[3] : nullptr);
   if (std::strcmp(argv[1], "close") == 0 && argc == 3) return close_window(argv[2]);
+  if (std::strcmp(argv[1], "painted") == 0 && argc == 3) return painted(argv[2]);
   std::fputs(usage, stderr);
   return 2;
 }
