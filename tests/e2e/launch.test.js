@@ -33,7 +33,7 @@ function folder() {
 }
 
 describe('the launch path', () => {
-  it('answers the Part table through the page and grants what it answers', async (t) => {
+  it('answers each argument list through the page and grants what it answers', async (t) => {
     const { home, work } = folder();
     const cases = [
       { args: ['TALK.PPTX'], initial: path.join(work, 'TALK.PPTX'), refusal: null },
