@@ -21,57 +21,99 @@
 
 namespace ovra {
 
-// The package file last read or written for a deck, held open so that its
-// compressed entries can be copied into the next write, and which of its
-// entries hold exactly the bytes now under their names.
+// The package files a deck was last read from or written to, held open so
+// that their compressed entries can be copied into the next write, and which
+// of their entries hold exactly the bytes now under each name.
 class PackageSource {
  public:
+  // One package file as it was when it was read or written.
+  class File {
+   public:
+    File(OwnedFd fd, std::optional<ZipArchive> archive) : fd_(std::move(fd)), archive_(std::move(archive)) {
+      if (::fstat(fd_.get(), &seen_) != 0) broken_ = true;
+    }
+
+    uint64_t size() const { return static_cast<uint64_t>(seen_.st_size); }
+    bool is_open() const { return archive_.has_value(); }
+
+    // The archive to copy from, or null when the file was changed in place
+    // since (by another program) or cannot be read as a package. Its change
+    // time is no sign: replacing the path over it changes that too. Opening
+    // it reads it whole once, through the zip end check.
+    const ZipArchive* archive() {
+      if (broken_) return nullptr;
+      struct stat now {};
+      if (::fstat(fd_.get(), &now) != 0 || now.st_size != seen_.st_size ||
+          now.st_mtim.tv_sec != seen_.st_mtim.tv_sec || now.st_mtim.tv_nsec != seen_.st_mtim.tv_nsec) {
+        broken_ = true;
+        return nullptr;
+      }
+      if (!archive_) {
+        auto opened = ZipArchive::open_fd(::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
+        if (!opened) {
+          broken_ = true;
+          return nullptr;
+        }
+        archive_.emplace(std::move(*opened));
+      }
+      return &*archive_;
+    }
+
+   private:
+    OwnedFd fd_;
+    struct stat seen_ {};
+    std::optional<ZipArchive> archive_;
+    bool broken_ = false;
+  };
+
+  // Where one entry's compressed bytes can be copied from.
+  struct Copy {
+    std::shared_ptr<File> file;
+    const ZipArchive* archive;
+    uint64_t index;
+  };
+
+  void remember(const std::string& name, std::shared_ptr<File> file, uint64_t index, const EntryBytes& bytes) {
+    entries_.insert_or_assign(name, Entry{std::move(file), index, bytes.shared()});
+  }
+  void forget(const std::string& name) { entries_.erase(name); }
+
+  // The entries of `entries` that can be copied, with where from. A file
+  // not yet opened is opened only when what it would give is worth reading
+  // it whole: compressing a few small slides again is cheaper.
+  std::map<std::string, Copy> plan(const EntryMap& entries) const {
+    std::map<File*, uint64_t> offered;
+    std::vector<std::pair<const std::string*, const Entry*>> candidates;
+    for (const auto& [name, bytes] : entries) {
+      auto it = entries_.find(name);
+      if (it == entries_.end() || !same_bytes(it->second.bytes, bytes)) continue;
+      candidates.emplace_back(&name, &it->second);
+      offered[it->second.file.get()] += bytes.size();
+    }
+    std::map<File*, const ZipArchive*> usable;
+    for (auto& [file, bytes] : offered) {
+      bool worth = file->is_open() || bytes >= file->size() / 64;
+      usable[file] = worth ? file->archive() : nullptr;
+    }
+    std::map<std::string, Copy> out;
+    for (auto& [name, entry] : candidates) {
+      if (const ZipArchive* a = usable[entry->file.get()]) out.emplace(*name, Copy{entry->file, a, entry->index});
+    }
+    return out;
+  }
+
+ private:
   struct Entry {
+    std::shared_ptr<File> file;
     uint64_t index;
     std::weak_ptr<const std::string> bytes;
   };
 
-  PackageSource(OwnedFd fd, std::optional<ZipArchive> archive) : fd_(std::move(fd)), archive_(std::move(archive)) {
-    ::fstat(fd_.get(), &seen_);
-  }
-
-  void remember(const std::string& name, uint64_t index, const EntryBytes& bytes) {
-    entries_.insert_or_assign(name, Entry{index, bytes.shared()});
-  }
-  void forget(const std::string& name) { entries_.erase(name); }
-
-  // The archive to copy from, or null when the file was changed since (in
-  // place, by another program) or can no longer be read as a package.
-  const ZipArchive* usable() {
-    struct stat now {};
-    if (::fstat(fd_.get(), &now) != 0 || now.st_size != seen_.st_size ||
-        now.st_mtim.tv_sec != seen_.st_mtim.tv_sec || now.st_mtim.tv_nsec != seen_.st_mtim.tv_nsec) {
-      return nullptr;
-    }
-    if (!archive_) {
-      int copy = ::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0);
-      if (copy < 0) return nullptr;
-      auto opened = ZipArchive::open_fd(copy);
-      if (!opened) return nullptr;
-      archive_.emplace(std::move(*opened));
-    }
-    return &*archive_;
-  }
-
-  // The entry's index when its compressed form holds exactly these bytes.
-  std::optional<uint64_t> same(const std::string& name, const EntryBytes& bytes) const {
-    auto it = entries_.find(name);
-    if (it == entries_.end()) return std::nullopt;
-    const auto& w = it->second.bytes;
+  static bool same_bytes(const std::weak_ptr<const std::string>& w, const EntryBytes& bytes) {
     const auto& p = bytes.shared();
-    if (w.expired() || w.owner_before(p) || p.owner_before(w)) return std::nullopt;
-    return it->second.index;
+    return !w.expired() && !w.owner_before(p) && !p.owner_before(w);
   }
 
- private:
-  OwnedFd fd_;
-  struct stat seen_ {};
-  std::optional<ZipArchive> archive_;
   std::map<std::string, Entry> entries_;
 };
 
@@ -133,20 +175,126 @@ bool usable_raw(zip_t* z, uint64_t index) {
   return method && plain && (st.valid & ZIP_STAT_CRC) && (st.valid & ZIP_STAT_SIZE);
 }
 
-// ---- Building a package in memory ----------------------------------------
+// ---- Building a package ------------------------------------------------------
 
+// Where libzip writes a package: the descriptor of the temporary file, set
+// once that file exists, with a buffer so that the small pieces libzip
+// writes become large writes. libzip seeks back to finish each entry's
+// header; a write that is not where the buffer ends flushes it first.
+class FdSink {
+ public:
+  FdSink() { zip_error_init(&error_); }
+  ~FdSink() { zip_error_fini(&error_); }
+  FdSink(const FdSink&) = delete;
+  FdSink& operator=(const FdSink&) = delete;
+
+  void set_fd(int fd) { fd_ = fd; }
+
+  static zip_int64_t callback(void* self, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    return static_cast<FdSink*>(self)->command(data, len, cmd);
+  }
+
+ private:
+  static constexpr size_t kBuffer = 1 << 20;
+
+  zip_int64_t failed(int code) {
+    zip_error_set(&error_, code, errno);
+    return -1;
+  }
+
+  bool flush() {
+    size_t done = 0;
+    while (done < buffer_.size()) {
+      ssize_t n = ::pwrite(fd_, buffer_.data() + done, buffer_.size() - done,
+                           static_cast<off_t>(buffer_at_ + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      done += static_cast<size_t>(n);
+    }
+    buffer_.clear();
+    return true;
+  }
+
+  zip_int64_t command(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    switch (cmd) {
+      case ZIP_SOURCE_SUPPORTS:
+        return ZIP_SOURCE_SUPPORTS_WRITABLE;
+      case ZIP_SOURCE_STAT: {
+        // An empty file: opening with truncation then makes a new archive.
+        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &error_);
+        if (!st) return -1;
+        zip_stat_init(st);
+        st->size = 0;
+        st->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&error_, data, len);
+      case ZIP_SOURCE_OPEN:
+      case ZIP_SOURCE_CLOSE:
+      case ZIP_SOURCE_FREE:
+      case ZIP_SOURCE_REMOVE:
+      case ZIP_SOURCE_ROLLBACK_WRITE:
+        return 0;
+      case ZIP_SOURCE_READ:
+      case ZIP_SOURCE_SEEK:
+      case ZIP_SOURCE_TELL:
+        // Nothing is ever read back: the archive is opened truncated.
+        return 0;
+      case ZIP_SOURCE_BEGIN_WRITE:
+        if (fd_ < 0) return failed(ZIP_ER_INTERNAL);
+        position_ = size_ = 0;
+        buffer_.clear();
+        buffer_.reserve(kBuffer);
+        return 0;
+      case ZIP_SOURCE_WRITE: {
+        if (!buffer_.empty() && buffer_at_ + buffer_.size() != position_ && !flush()) return failed(ZIP_ER_WRITE);
+        if (buffer_.empty()) buffer_at_ = position_;
+        buffer_.append(static_cast<const char*>(data), len);
+        position_ += len;
+        size_ = std::max(size_, position_);
+        if (buffer_.size() >= kBuffer && !flush()) return failed(ZIP_ER_WRITE);
+        return static_cast<zip_int64_t>(len);
+      }
+      case ZIP_SOURCE_SEEK_WRITE: {
+        zip_int64_t at = zip_source_seek_compute_offset(position_, size_, data, len, &error_);
+        if (at < 0) return -1;
+        position_ = static_cast<uint64_t>(at);
+        return 0;
+      }
+      case ZIP_SOURCE_TELL_WRITE:
+        return static_cast<zip_int64_t>(position_);
+      case ZIP_SOURCE_COMMIT_WRITE:
+        return flush() ? 0 : failed(ZIP_ER_WRITE);
+      default:
+        zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+  }
+
+  int fd_ = -1;
+  uint64_t position_ = 0;
+  uint64_t size_ = 0;
+  uint64_t buffer_at_ = 0;
+  std::string buffer_;
+  zip_error_t error_;
+};
+
+// A package being put together: entries are added first (nothing is
+// written then), and `finish_into` writes it all into the open file.
 class ZipBuilder {
  public:
   ZipBuilder() {
     zip_error_t err;
     zip_error_init(&err);
-    buffer_ = zip_source_buffer_create(nullptr, 0, 0, &err);
-    if (buffer_) {
-      zip_ = zip_open_from_source(buffer_, ZIP_TRUNCATE, &err);
-      if (zip_) {
-        zip_source_keep(buffer_);
-      } else {
+    zip_source_t* src = zip_source_function_create(&FdSink::callback, &sink_, &err);
+    if (src) {
+      zip_ = zip_open_from_source(src, ZIP_TRUNCATE, &err);
+      if (!zip_) {
         error_ = zip_error_strerror(&err);
+        zip_source_free(src);
       }
     } else {
       error_ = zip_error_strerror(&err);
@@ -155,7 +303,6 @@ class ZipBuilder {
   }
   ~ZipBuilder() {
     if (zip_) zip_discard(zip_);
-    if (buffer_) zip_source_free(buffer_);
   }
   ZipBuilder(const ZipBuilder&) = delete;
   ZipBuilder& operator=(const ZipBuilder&) = delete;
@@ -163,49 +310,28 @@ class ZipBuilder {
   // Why the builder could not even start, or "".
   const std::string& start_error() const { return error_; }
 
-  // Adds an entry over bytes that must live until `finish`; the answer is
-  // the writer's text on failure.
+  // Adds an entry over bytes that must live until the package is written;
+  // the answer is the writer's text on failure.
   std::optional<std::string> add(const std::string& name, std::string_view bytes, bool deflate) {
     zip_source_t* src = zip_source_buffer(zip_, bytes.data(), bytes.size(), 0);
     if (!src) return std::string(zip_strerror(zip_));
     return add_source(name, src, deflate);
   }
 
-  // Adds an entry copied in its compressed form from another package.
+  // Adds an entry copied in its compressed form, checksum included, from
+  // another package.
   std::optional<std::string> add_raw(const std::string& name, const ZipArchive& from, uint64_t index) {
     zip_source_t* src = zip_source_zip(zip_, from.handle(), index, ZIP_FL_COMPRESSED, 0, -1);
     if (!src) return std::string(zip_strerror(zip_));
     return add_source(name, src, true);
   }
 
-  uint64_t count() const { return added_; }
-
-  // Writes the central directory; then the package's bytes can be streamed.
-  std::optional<std::string> finish() {
+  // Writes the entries and the central directory into the open file.
+  std::optional<std::string> finish_into(int fd) {
+    sink_.set_fd(fd);
     if (zip_close(zip_) != 0) return std::string(zip_strerror(zip_));
     zip_ = nullptr;
     return std::nullopt;
-  }
-
-  // Streams the finished package into the descriptor.
-  std::optional<std::string> stream_to(int fd) {
-    if (zip_source_open(buffer_) != 0) return std::string(zip_error_strerror(zip_source_error(buffer_)));
-    std::string chunk(1 << 20, '\0');
-    std::optional<std::string> failure;
-    for (;;) {
-      zip_int64_t n = zip_source_read(buffer_, chunk.data(), chunk.size());
-      if (n < 0) {
-        failure = zip_error_strerror(zip_source_error(buffer_));
-        break;
-      }
-      if (n == 0) break;
-      if (auto e = write_all(fd, std::string_view(chunk.data(), static_cast<size_t>(n)))) {
-        failure = e;
-        break;
-      }
-    }
-    zip_source_close(buffer_);
-    return failure;
   }
 
  private:
@@ -220,14 +346,12 @@ class ZipBuilder {
         zip_file_set_dostime(zip_, i, 0, 0x0021, 0) != 0) {
       return std::string(zip_strerror(zip_));
     }
-    ++added_;
     return std::nullopt;
   }
 
-  zip_source_t* buffer_ = nullptr;
+  FdSink sink_;
   zip_t* zip_ = nullptr;
   std::string error_;
-  uint64_t added_ = 0;
 };
 
 std::optional<std::string> write_mimetype_entry(ZipBuilder& zip) {
@@ -245,12 +369,21 @@ Result<std::string> resolve_target(const std::string& path) {
   return target;
 }
 
-// Replaces `target` with the finished package, keeping the new file open
-// when asked.
+// Replaces `target` with the package, keeping the new file open when asked.
+// A failure of the package itself is its own sentence; one of the file is
+// the replacement's.
 Status replace_with(const std::string& target, ZipBuilder& zip, OwnedFd* kept) {
-  auto failure = replace_at_path(target, [&](int fd) { return zip.stream_to(fd); }, kept);
-  if (failure) return fail(package_write_sentence(target, *failure));
-  return {};
+  std::optional<std::string> zip_failure;
+  auto failure = replace_at_path(
+      target,
+      [&](int fd) -> std::optional<std::string> {
+        zip_failure = zip.finish_into(fd);
+        return zip_failure;
+      },
+      kept);
+  if (!failure) return {};
+  if (zip_failure) return fail("Failed to finish archive: " + *zip_failure);
+  return fail(package_write_sentence(target, *failure));
 }
 
 enum class Outcome { written, held };
@@ -392,13 +525,14 @@ Result<DeckArchive> read_deck_archive(const std::string& path) {
 
   DeckArchive out{path, std::move(entries), nullptr};
   if (kept) {
-    auto source = std::make_shared<PackageSource>(std::move(kept), std::move(*opened));
+    auto file = std::make_shared<PackageSource::File>(std::move(kept), std::move(*opened));
+    auto source = std::make_shared<PackageSource>();
     for (const auto& [name, index] : raw) {
       // A later entry of the same name decides, as it does in the map.
       if (index == UINT64_MAX) {
         source->forget(name);
       } else {
-        source->remember(name, index, out.entries.at(name));
+        source->remember(name, file, index, out.entries.at(name));
       }
     }
     out.source = std::move(source);
@@ -414,24 +548,40 @@ Status write_deck_archive(const std::string& path, DeckArchive& archive) {
   if (!zip.start_error().empty()) return fail("zip: " + zip.start_error());
   if (auto e = write_mimetype_entry(zip)) return fail(*e);
 
-  const ZipArchive* from = archive.source ? archive.source->usable() : nullptr;
-  std::vector<std::pair<const std::string*, const EntryBytes*>> written;
+  const auto copies = archive.source ? archive.source->plan(archive.entries)
+                                     : std::map<std::string, PackageSource::Copy>{};
+  struct Written {
+    const std::string* name;
+    const EntryBytes* bytes;
+    const PackageSource::Copy* copy;
+  };
+  std::vector<Written> written;
   for (const auto& [name, bytes] : archive.entries) {
     if (name == "mimetype") continue;
-    std::optional<uint64_t> same = from ? archive.source->same(name, bytes) : std::nullopt;
-    std::optional<std::string> e = same ? zip.add_raw(name, *from, *same) : zip.add(name, bytes.view(), true);
+    auto copy = copies.find(name);
+    bool raw = copy != copies.end();
+    std::optional<std::string> e = raw ? zip.add_raw(name, *copy->second.archive, copy->second.index)
+                                       : zip.add(name, bytes.view(), true);
     if (e) return fail("Failed to add " + name + " to archive: " + *e);
-    written.emplace_back(&name, &bytes);
+    written.push_back({&name, &bytes, raw ? &copy->second : nullptr});
   }
-  if (auto e = zip.finish()) return fail("Failed to finish archive: " + *e);
 
   OwnedFd kept;
   if (Status s = replace_with(*target, zip, &kept); !s) return s;
 
-  // The file just written is what the next write copies from. Its entries
-  // stand in the order they were added, after "mimetype".
-  auto source = std::make_shared<PackageSource>(std::move(kept), std::nullopt);
-  for (size_t i = 0; i < written.size(); ++i) source->remember(*written[i].first, i + 1, *written[i].second);
+  // What the next write copies from: an entry copied here still comes from
+  // the file it came from (already open), one compressed here from the new
+  // file, where it stands in the order of adding, after "mimetype".
+  auto file = std::make_shared<PackageSource::File>(std::move(kept), std::nullopt);
+  auto source = std::make_shared<PackageSource>();
+  for (size_t i = 0; i < written.size(); ++i) {
+    const Written& w = written[i];
+    if (w.copy) {
+      source->remember(*w.name, w.copy->file, w.copy->index, *w.bytes);
+    } else {
+      source->remember(*w.name, file, i + 1, *w.bytes);
+    }
+  }
   archive.source = std::move(source);
   return {};
 }
@@ -457,7 +607,6 @@ Status write_package(const std::string& target, std::string_view manifest_json,
     if (!names.insert(name).second) continue;
     if (auto e = zip.add(name, bytes, true)) return fail("zip: " + *e);
   }
-  if (auto e = zip.finish()) return fail("Failed to finish archive: " + *e);
   return replace_with(*resolved, zip, nullptr);
 }
 
