@@ -1,0 +1,148 @@
+// Saving one slide of a package deck: the slide file and manifest.json go
+// into the entry map and the whole package is rewritten, as every change to
+// a package deck does. Measured on decks of about 10, 100 and 500 MB of
+// pictures (random bytes, which do not compress, like real media), first
+// right after the deck was opened and then save after save, beside the
+// floor: `cp` of the same package file followed by `sync`.
+//
+// Counters: `floor_ms` is the cp + sync time of the same file in the same
+// run, `ratio` the save's time over it (the goal is within 2x).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "ovra/deck_files.h"
+#include "ovra/deck_package.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kPicture = 1 << 20;
+constexpr int kSlides = 200;
+
+std::string work_folder() {
+  static std::string dir = [] {
+    char tmpl[] = "/tmp/ovra-bench-save-XXXXXX";
+    std::string d = ::mkdtemp(tmpl);
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(work_folder(), ec);
+    });
+    return d;
+  }();
+  return dir;
+}
+
+std::string slide_html(int i, int edit) {
+  return "<!DOCTYPE html><html><head><style>h1{font-size:5vmin}</style></head><body><h1>Slide " +
+         std::to_string(i) + "</h1><p>Edit " + std::to_string(edit) + " of a paragraph of slide text.</p></body></html>";
+}
+
+std::string manifest_json(int edit) {
+  std::string m = R"({"title":"Bench )" + std::to_string(edit) + R"(","slides":[)";
+  for (int i = 0; i < kSlides; ++i) {
+    if (i) m += ',';
+    m += R"({"file":"s)" + std::to_string(i) + R"(.html","title":"Slide )" + std::to_string(i) + "\"}";
+  }
+  return m + "]}";
+}
+
+// A package of `mb` one-MiB pictures and the slides, written once per size.
+std::string make_package(int mb) {
+  std::string path = work_folder() + "/deck-" + std::to_string(mb) + ".ovdk";
+  if (std::filesystem::exists(path)) return path;
+  ovra::DeckArchive deck{path, {}, nullptr};
+  std::mt19937_64 rng(static_cast<uint64_t>(mb));
+  for (int i = 0; i < mb; ++i) {
+    std::string picture(kPicture, '\0');
+    for (size_t k = 0; k + 8 <= picture.size(); k += 8) {
+      uint64_t v = rng();
+      std::memcpy(&picture[k], &v, 8);
+    }
+    deck.entries.emplace("images/picture" + std::to_string(i) + ".png", std::move(picture));
+  }
+  for (int i = 0; i < kSlides; ++i) deck.entries.emplace("s" + std::to_string(i) + ".html", slide_html(i, 0));
+  deck.entries.emplace("manifest.json", manifest_json(0));
+  if (!ovra::write_deck_archive(path, deck).ok()) std::abort();
+  return path;
+}
+
+double cp_sync_ms(const std::string& path) {
+  const std::string copy = work_folder() + "/copy.ovdk";
+  const std::string command = "cp '" + path + "' '" + copy + "' && sync";
+  auto t0 = Clock::now();
+  if (std::system(command.c_str()) != 0) std::abort();
+  double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  std::filesystem::remove(copy);
+  return ms;
+}
+
+double save_one_slide_ms(ovra::DeckStore& store, int edit) {
+  auto t0 = Clock::now();
+  if (!ovra::write_in_deck(store, "s7.html", slide_html(7, edit)).ok()) std::abort();
+  if (!ovra::write_in_deck(store, "manifest.json", manifest_json(edit)).ok()) std::abort();
+  ovra::DeckArchive& a = *store.archive();
+  if (!ovra::rebuild_odsl(a.path, a).ok()) std::abort();
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+void report(benchmark::State& state, double save_ms, double floor_ms, int runs) {
+  state.counters["save_ms"] = save_ms / runs;
+  state.counters["floor_ms"] = floor_ms / runs;
+  state.counters["ratio"] = floor_ms > 0 ? save_ms / floor_ms : 0;
+}
+
+// The first save after opening copies from the package that was read.
+void BM_FirstSaveAfterOpening(benchmark::State& state) {
+  const std::string path = make_package(static_cast<int>(state.range(0)));
+  double save = 0, floor = 0;
+  int runs = 0, edit = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto opened = ovra::read_deck_archive(path);
+    if (!opened) std::abort();
+    ovra::DeckStore store{std::move(*opened)};
+    floor += cp_sync_ms(path);
+    state.ResumeTiming();
+    double ms = save_one_slide_ms(store, ++edit);
+    state.SetIterationTime(ms / 1000);
+    save += ms;
+    ++runs;
+  }
+  report(state, save, floor, runs);
+}
+
+// Every later save copies from the package the save before it wrote.
+void BM_SaveAfterSave(benchmark::State& state) {
+  const std::string path = make_package(static_cast<int>(state.range(0)));
+  auto opened = ovra::read_deck_archive(path);
+  if (!opened) std::abort();
+  ovra::DeckStore store{std::move(*opened)};
+  int edit = 0;
+  save_one_slide_ms(store, ++edit);
+  double save = 0, floor = 0;
+  int runs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    floor += cp_sync_ms(path);
+    state.ResumeTiming();
+    double ms = save_one_slide_ms(store, ++edit);
+    state.SetIterationTime(ms / 1000);
+    save += ms;
+    ++runs;
+  }
+  report(state, save, floor, runs);
+}
+
+}  // namespace
+
+BENCHMARK(BM_FirstSaveAfterOpening)->Arg(10)->Arg(100)->Arg(500)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveAfterSave)->Arg(10)->Arg(100)->Arg(500)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
