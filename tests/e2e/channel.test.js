@@ -151,6 +151,10 @@ describe('events', () => {
     const got = await app.run(async () => {
       const shell = window.__OVRA_SHELL__;
       const seen = [];
+      const until = (n) => new Promise((resolve) => {
+        const look = () => (seen.length >= n ? resolve() : setTimeout(look, 20));
+        look();
+      });
       const stop = await shell.event.listen('probe-event', (e) => seen.push([e.event, e.payload]));
       await shell.event.listen('page-event', (e) => seen.push([e.event, e.payload]));
       await shell.core.invoke('probe_emit', { event: 'probe-event', payload: { n: 1, text: 'é' } });
@@ -159,10 +163,13 @@ describe('events', () => {
       await shell.core.invoke('probe_emit', { event: 'other-event', payload: { n: 4 } });
       await shell.event.emit('page-event', [1, 2]);
       await shell.event.emitTo('main', 'page-event', 'to main');
-      await new Promise((r) => setTimeout(r, 500));
+      await until(4);
       stop();
+      // Events reach the page in the order they were sent, so once the
+      // marker is in, the one after stop() would have been too.
       await shell.core.invoke('probe_emit', { event: 'probe-event', payload: { n: 5 } });
-      await new Promise((r) => setTimeout(r, 300));
+      await shell.event.emit('page-event', 'marker');
+      await until(5);
       return seen;
     });
     assert.deepEqual(got.value, [
@@ -170,6 +177,7 @@ describe('events', () => {
       ['probe-event', { n: 2 }],
       ['page-event', [1, 2]],
       ['page-event', 'to main'],
+      ['page-event', 'marker'],
     ]);
   });
 

@@ -103,8 +103,15 @@ function needBuilt(file) {
   }
 }
 
+// Homes go when the test process ends; screenshots stay in SHOTS.
+const homes = [];
+process.on('exit', () => {
+  for (const root of homes) fs.rmSync(root, { recursive: true, force: true });
+});
+
 function makeHome(prefix) {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  homes.push(root);
   const dirs = {
     root,
     home: path.join(root, 'home'),

@@ -65,10 +65,11 @@ bool handle(ovra::CommandCall&& call, const std::vector<std::string>& process_ar
     std::string event = args.value("event", "probe-event");
     ovra::json::Value payload = args.contains("payload") ? args["payload"] : ovra::json::Value();
     std::string target = args.value("target", "");
+    // Joined before the answer, so the event is on its way first.
     std::thread([app = call.app, event, payload, target] {
       if (target.empty()) app->emit(event, payload);
       else app->emit_to(target, event, payload);
-    }).detach();
+    }).join();
     call.reply->resolve_json("null");
   } else if (name == "probe_bytes") {
     ovra::Bytes out;
