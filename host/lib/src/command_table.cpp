@@ -8,6 +8,7 @@
 #include "command_params.h"
 #include "ovra/app_state.h"
 #include "ovra/command_table.h"
+#include "ovra/convert_commands.h"
 #include "ovra/convert_job.h"
 #include "ovra/deck_open.h"
 #include "ovra/deck_records.h"
@@ -113,6 +114,18 @@ Result<JsonText> create_scratch_presentation_body(std::optional<std::string> tit
   return JsonText{write_presentation_info_reply(*info)};
 }
 
+// The conversion bodies answer JSON text they built themselves.
+Result<std::optional<JsonText>> convert_job_body(SharedState<ConvertState>& convert, AppStateLock& state) {
+  auto job = convert_job(convert, state);
+  if (!job) return job.failure();
+  if (!*job) return std::optional<JsonText>();
+  return std::optional<JsonText>(JsonText{std::move(**job)});
+}
+
+Status convert_done_body(AppHandle& app, SharedState<ConvertState>& convert, Outcome outcome) {
+  return convert_done(app, convert, outcome);
+}
+
 // ---- The rows -----------------------------------------------------------------
 
 const HandlerRow kRows[] = {
@@ -140,9 +153,9 @@ const HandlerRow kRows[] = {
     waiting<Deck>("clear_import_source"),
     wired<quarantine_answer, App>("clear_macos_quarantine"),
     waiting<Deck>("clear_narration"),
-    waiting<App, Convert, Record<"outcome", Outcome>>("convert_done"),
-    waiting<Convert, Deck>("convert_job"),
-    waiting<Convert, Deck>("convert_save_deck"),
+    wired<convert_done_body, App, Convert, Record<"outcome", Outcome>>("convert_done"),
+    wired<convert_job_body, Convert, Deck>("convert_job"),
+    wired<convert_save_deck, Convert, Deck>("convert_save_deck"),
     waiting<Index<"index">, Deck>("create_facilitator_slide"),
     wired<create_scratch_presentation_body, OptionalText<"title">, Deck>("create_scratch_presentation"),
     waiting<Deck>("deck_file"),

@@ -1,0 +1,33 @@
+// The three commands a conversion job's page uses: it asks for the job,
+// saves a deck output through the host, and hands the outcome back, which
+// ends the process.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "ovra/app_state.h"
+#include "ovra/command_call.h"
+#include "ovra/convert_job.h"
+#include "ovra/shared_state.h"
+
+namespace ovra {
+
+// convert_job: the job as JSON text, or none outside a conversion. Grants
+// the input for opening and, for a PowerPoint or PDF output, makes the
+// output the one granted export path.
+Result<std::optional<std::string>> convert_job(SharedState<ConvertState>& convert,
+                                               SharedState<AppState>& state);
+
+// convert_done: writes the outcome to the result file and ends the process
+// with 0 when `ok`, else 1. Answers only when it cannot: "this is not a
+// conversion", or the failed write's sentence (the process then ends with 1
+// all the same, since a hidden window would leave nothing else to end it).
+Status convert_done(AppHandle& app, SharedState<ConvertState>& convert, const Outcome& outcome);
+
+// convert_save_deck: writes the open deck as a deck package at the job's
+// output and answers the path.
+Result<std::optional<std::string>> convert_save_deck(SharedState<ConvertState>& convert,
+                                                     SharedState<AppState>& state);
+
+}  // namespace ovra

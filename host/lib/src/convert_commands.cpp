@@ -1,0 +1,71 @@
+#include "ovra/convert_commands.h"
+
+#include <cstdio>
+
+#include "ovra/deck_package.h"
+
+namespace ovra {
+namespace {
+
+constexpr const char* kNotAConversion = "this is not a conversion";
+
+Result<std::optional<Job>> copy_job(SharedState<ConvertState>& convert) {
+  auto g = convert.lock();
+  if (!g) return g.failure();
+  return (*g)->job;
+}
+
+}  // namespace
+
+Result<std::optional<std::string>> convert_job(SharedState<ConvertState>& convert,
+                                               SharedState<AppState>& state) {
+  auto job = copy_job(convert);
+  if (!job) return job.failure();
+  if (!*job) return std::optional<std::string>();
+  const Job& j = **job;
+  {
+    auto g = state.lock();
+    if (!g) return g.failure();
+    grant_path(**g, j.input);
+    if (j.to == Format::pptx || j.to == Format::pdf) (*g)->granted_export = j.output;
+  }
+  return std::optional<std::string>(json::to_compact(serialize_job(j)));
+}
+
+Status convert_done(AppHandle& app, SharedState<ConvertState>& convert, const Outcome& outcome) {
+  std::optional<std::string> result_path;
+  {
+    auto g = convert.lock();
+    if (!g) return g.failure();
+    result_path = (*g)->result_path;
+  }
+  if (!result_path) return fail(kNotAConversion);
+  Status written = write_outcome(*result_path, outcome);
+  if (!written) {
+    std::fprintf(stderr, "[ovradeck:warn] %s\n", written.error().c_str());
+    app.exit(1);
+    return written;
+  }
+  app.exit(outcome.ok ? 0 : 1);
+  return {};
+}
+
+Result<std::optional<std::string>> convert_save_deck(SharedState<ConvertState>& convert,
+                                                     SharedState<AppState>& state) {
+  auto job = copy_job(convert);
+  if (!job) return job.failure();
+  if (!*job) return fail(kNotAConversion);
+  const Job& j = **job;
+  if (j.to != Format::ovdk && j.to != Format::odsl) {
+    return fail("the job does not write an OvraDeck file");
+  }
+  // Save As would add ".ovdk" to another name, or take a ".pptx" name as an
+  // export grant and write nothing: a job must get exactly the file it asked
+  // for, or fail.
+  if (!is_deck_file(j.output)) {
+    return fail("the job's output " + j.output + " does not end in .ovdk or .odsl");
+  }
+  return write_deck_package(state, j.output);
+}
+
+}  // namespace ovra
