@@ -15,6 +15,25 @@
   }
   show('host', window.DeckIO && window.DeckIO.hasBackend() ? 'connected' : 'not connected');
 
+  // A conversion job comes first. The page that carries jobs out is not part
+  // of this build yet, so the job ends with a failed outcome rather than
+  // leaving the converter waiting on a window nobody uses.
+  window.DeckIO.invoke('convert_job', {}).then((job) => {
+    if (!job) return;
+    if (window.DeckConvert) {
+      window.DeckConvert.run(job, { invoke: window.DeckIO.invoke });
+      return;
+    }
+    window.DeckIO.invoke('convert_done', {
+      outcome: {
+        ok: false,
+        notes: [],
+        error: 'this build of Deck cannot carry out conversion jobs yet',
+        code: 'failed',
+      },
+    });
+  });
+
   function ask(command, id) {
     window.DeckIO.invoke(command, {}).then(
       (value) => show(id, answer(value)),

@@ -1,19 +1,44 @@
-// The editor and conversion modes need the window shell; a build without it
-// says so and ends as a failed start-up.
+// The editor and conversion modes: the shared states in their order, the
+// command handler, the window shell and its event loop.
 #include <cstdio>
 
+#include "ovra/app_handle_cell.h"
 #include "ovra/convert_job.h"
+#include "ovra/dispatch.h"
+#include "ovra/family_prefs.h"
+#include "ovra/host_states.h"
+#include "ovra/manifest.h"
+#include "ovra/task_runtime.h"
+#include "ovra/window/app_config.h"
+#include "ovra/window/shell.h"
 
 namespace ovra {
 
 int run_window_modes(const std::vector<std::string>& args, ConvertState convert) {
-  if (convert.job) {
-    // The job was accepted, but nothing here could carry it out: the result
-    // must say so rather than leave the converter without one.
-    fail_job(*convert.result_path, "failed", "this build of Deck has no window to run conversions in");
-  }
-  std::fputs("error while running OvraDeck: this build has no window shell\n", stderr);
-  return 101;
+  const bool hidden = convert.job && convert.job->hidden_window;
+
+  // The states live until the process ends; commands reach them through the
+  // handler, each behind its own lock.
+  static SharedState<AppState> app_state;
+  static SharedState<PendingSignIn> pending_sign_in;
+  static SharedState<ConvertState> convert_state(std::move(convert));
+  static SharedState<StayAwake> stay_awake;
+  static TaskRuntime runtime;
+  static const CommandHost host{
+      HostStates{&app_state, &pending_sign_in, &convert_state, &stay_awake}, &runtime};
+
+  window::ShellOptions options;
+  options.args = args;
+  options.handler = command_handler(host);
+  options.hidden_window = hidden;
+  options.setup = [](const std::shared_ptr<AppHandle>& app) {
+    store_app_handle(app);
+    // Every save from now on carries the generator text and the saver's name.
+    set_document_identity_source([] { return name_for_documents("Deck", window::kVersionText); });
+  };
+  int status = window::run_application(std::move(options));
+  runtime.shutdown();
+  return status;
 }
 
 }  // namespace ovra

@@ -6,14 +6,11 @@
 
 #include "ovra/app_state.h"
 #include "ovra/convert_job.h"
+#include "ovra/pending_sign_in.h"
 #include "ovra/shared_state.h"
+#include "ovra/stay_awake.h"
 
 namespace ovra {
-
-// Named only, until their subsystems define them: the command layer passes
-// pointers along and never looks inside.
-struct PendingSignIn;
-struct StayAwake;
 
 // A null member is a state that was never registered: every command that
 // takes it answers "state not managed for field `…` on command `…`.".
