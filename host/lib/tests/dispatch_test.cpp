@@ -175,7 +175,7 @@ TEST(Dispatch, OneCallEachByNameKeysAndKinds) {
        waiting_sentence("add_pptx_comments")},
       {"convert_done", R"({"outcome":{"pages":1}})", R, true, rej,
        invalid("outcome", "convert_done", "missing field `ok`")},
-      {"convert_done", R"({"outcome":[true,1]})", R, true, rej, waiting_sentence("convert_done")},
+      {"convert_done", R"({"outcome":[true,1]})", R, true, rej, "this is not a conversion"},
       // Raw bytes instead of an argument object.
       {"get_setting", kBytes, R, true, rej,
        invalid("key", "get_setting",
