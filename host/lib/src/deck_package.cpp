@@ -1,4 +1,5 @@
 #include "ovra/deck_package.h"
+#include "ovra/json/decode.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -118,33 +119,6 @@ class PackageSource {
 };
 
 namespace {
-
-// The name in double quotes with backslash escapes, as the warning shows it.
-std::string debug_quoted(std::string_view name) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
-  for (char ch : name) {
-    auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          out += "\\u{";
-          if (c >= 16) out += kHex[c >> 4];
-          out += kHex[c & 15];
-          out += "}";
-        } else {
-          out += ch;
-        }
-    }
-  }
-  return out + "\"";
-}
 
 std::string extension_of(std::string_view path) {
   size_t slash = path.rfind('/');
@@ -497,7 +471,7 @@ Result<DeckArchive> read_deck_archive(const std::string& path) {
     if (stored.ends_with('/') || stored.ends_with('\\')) continue;
     std::string name(strip_dot_slash(stored));
     if (Status s = validate_file_name(name); !s) {
-      warn("skipping unsafe zip entry " + debug_quoted(stored) + ": " + s.error());
+      warn("skipping unsafe zip entry " + json::debug_quoted(stored) + ": " + s.error());
       continue;
     }
     // The directory's sizes are checked before anything is inflated, so a

@@ -50,11 +50,7 @@ Error unknown_variant(std::string_view found, std::span<const std::string_view> 
 
 Error custom_error(std::string message) { return Error{std::move(message), {}}; }
 
-namespace {
-
-// A string as the sentences quote it: between double quotes, with quote,
-// backslash and control characters escaped.
-std::string debug_quoted(const std::string& s) {
+std::string debug_quoted(std::string_view s) {
   std::string out = "\"";
   for (unsigned char c : s) {
     switch (c) {
@@ -77,8 +73,6 @@ std::string debug_quoted(const std::string& s) {
   out += "\"";
   return out;
 }
-
-}  // namespace
 
 std::string describe(const Value& v) {
   switch (v.type()) {

@@ -429,52 +429,21 @@ Status TextDecoder::parse_value(Value& out) {
       out = std::move(s);
       return {};
     }
-    case '[': {
-      OVRA_JSON_TRY(enter());
-      ++i_;
+    case '[':
       out = Value::array();
-      bool first = true;
-      Status ret;
-      for (;;) {
-        bool has = false;
-        ret = next_element(first, has);
-        if (!ret || !has) break;
+      return read_seq("a sequence", [&](Decoder&) -> Status {
         Value element;
-        ret = parse_value(element);
-        if (!ret) break;
+        OVRA_JSON_TRY(parse_value(element));
         out.push_back(std::move(element));
-      }
-      Status tail = end_seq();
-      leave();
-      if (!ret) return ret;
-      return tail;
-    }
-    case '{': {
-      OVRA_JSON_TRY(enter());
-      ++i_;
+        return {};
+      });
+    case '{':
       out = Value::object();
-      bool first = true;
-      Status ret;
-      for (;;) {
-        bool has = false;
-        ret = next_key(first, has);
-        if (!ret || !has) break;
-        ++i_;
-        std::string key;
-        ret = parse_str(key);
-        if (!ret) break;
-        ret = parse_colon();
-        if (!ret) break;
-        Value member;
-        ret = parse_value(member);
-        if (!ret) break;
-        out[std::move(key)] = std::move(member);  // a repeated key keeps its last value
-      }
-      Status tail = end_map();
-      leave();
-      if (!ret) return ret;
-      return tail;
-    }
+      return read_map("a map", [&](std::string key, Decoder&) -> Status {
+        // A repeated key keeps its last value.
+        OVRA_JSON_TRY(parse_value(out[std::move(key)]));
+        return {};
+      });
     default:
       if (c == '-' || is_digit(c)) {
         size_t start = i_;

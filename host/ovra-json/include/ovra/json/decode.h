@@ -48,6 +48,10 @@ Error duplicate_field(std::string_view name);
 Error unknown_variant(std::string_view found, std::span<const std::string_view> variants);
 Error custom_error(std::string message);
 
+// A text as sentences quote it: between double quotes, with the quote,
+// backslash and control characters escaped ("\n", "\0", "\u{1b}").
+std::string debug_quoted(std::string_view s);
+
 // What a value is called in an "invalid type" sentence: "null",
 // "boolean `true`", "integer `5`", "floating point `1.5`", "string \"x\"",
 // "sequence", "map".
