@@ -10,6 +10,8 @@
 #include "ovra/command_table.h"
 #include "ovra/convert_commands.h"
 #include "ovra/convert_job.h"
+#include "ovra/deck_data.h"
+#include "ovra/deck_metadata.h"
 #include "ovra/deck_open.h"
 #include "ovra/deck_records.h"
 #include "ovra/family_prefs.h"
@@ -114,6 +116,33 @@ Result<JsonText> create_scratch_presentation_body(std::optional<std::string> tit
   return JsonText{write_presentation_info_reply(*info)};
 }
 
+// Deck metadata, slide information and data files.
+Status update_manifest_metadata_body(std::optional<std::string> title, std::optional<std::string> description,
+                                     std::optional<std::string> author_name,
+                                     std::optional<std::vector<std::string>> tags, std::optional<Theme> theme,
+                                     AppStateLock& state) {
+  return update_manifest_metadata(
+      state, {std::move(title), std::move(description), std::move(author_name), std::move(tags), std::move(theme)});
+}
+
+Result<JsonText> get_slide_info_body(uint64_t index, AppStateLock& state) {
+  auto info = get_slide_info(state, index);
+  if (!info) return info.failure();
+  return JsonText{write_slide_info_reply(*info)};
+}
+
+Result<std::vector<std::string>> list_assets_body(std::string kind, AppStateLock& state) {
+  return list_assets(state, kind);
+}
+
+Result<std::string> read_data_file_body(std::string name, AppStateLock& state) {
+  return read_data_file(state, name);
+}
+
+Result<std::string> write_data_file_body(std::optional<std::string> name, std::string text, AppStateLock& state) {
+  return write_data_file(state, name, text);
+}
+
 // The conversion bodies answer JSON text they built themselves.
 Result<std::optional<JsonText>> convert_job_body(SharedState<ConvertState>& convert, AppStateLock& state) {
   auto job = convert_job(convert, state);
@@ -182,12 +211,12 @@ const HandlerRow kRows[] = {
     waiting<Deck>("get_show_setup"),
     waiting<Index<"index">, Deck>("get_slide"),
     waiting<Index<"index">, Deck>("get_slide_hide_fields"),
-    waiting<Deck>("get_slide_ids"),
-    waiting<Index<"index">, Deck>("get_slide_info"),
+    wired<get_slide_ids, Deck>("get_slide_ids"),
+    wired<get_slide_info_body, Index<"index">, Deck>("get_slide_info"),
     waiting<Index<"index">, Deck>("get_slide_raw"),
     waiting<Deck>("get_slide_size"),
     wired<get_theme_css, Deck>("get_theme_css"),
-    waiting<Deck>("get_total_slides"),
+    wired<get_total_slides, Deck>("get_total_slides"),
     waiting<App, Text<"kind">, Deck>("import_asset"),
     waiting<App, Deck>("import_csv"),
     waiting<App, Deck>("import_image"),
@@ -197,8 +226,8 @@ const HandlerRow kRows[] = {
     waiting<Deck, ByteList<"data">, IndexList<"slides">>("keep_pptx_source"),
     waiting<Deck>("keeps_pptx_source"),
     wired<launch_refusal_body>("launch_refusal"),
-    waiting<Text<"kind">, Deck>("list_assets"),
-    waiting<Deck>("list_data_files"),
+    wired<list_assets_body, Text<"kind">, Deck>("list_assets"),
+    wired<list_data_files, Deck>("list_data_files"),
     wired<model_library>("list_model_library"),
     waiting<App>("list_user_templates"),
     wired<load_presentation_body, Text<"folder">, Deck>("load_presentation"),
@@ -214,7 +243,7 @@ const HandlerRow kRows[] = {
     waiting<>("package_managed"),
     waiting<>("pdf_text_font"),
     waiting<Deck>("prepare_origin_save"),
-    waiting<Text<"name">, Deck>("read_data_file"),
+    wired<read_data_file_body, Text<"name">, Deck>("read_data_file"),
     waiting<Deck>("read_narration_bytes"),
     waiting<Index<"index">, Deck>("remove_facilitator_slide"),
     waiting<App, Text<"path">>("remove_recent_file"),
@@ -251,8 +280,8 @@ const HandlerRow kRows[] = {
     waiting<>("titlebar_max_hovered"),
     waiting<Window, Number<"x">, Number<"y">, Number<"width">, Number<"height">>("titlebar_set_max_button"),
     waiting<Index<"index">, Text<"id">, OptionalFlag<"resolved">, OptionalFlag<"delete">, Deck>("update_comment"),
-    waiting<OptionalText<"title">, OptionalText<"description">, OptionalText<"authorName">, OptionalTextList<"tags">, OptionalRecord<"theme", Theme>, Deck>("update_manifest_metadata"),
-    waiting<OptionalText<"name">, Text<"text">, Deck>("write_data_file"),
+    wired<update_manifest_metadata_body, OptionalText<"title">, OptionalText<"description">, OptionalText<"authorName">, OptionalTextList<"tags">, OptionalRecord<"theme", Theme>, Deck>("update_manifest_metadata"),
+    wired<write_data_file_body, OptionalText<"name">, Text<"text">, Deck>("write_data_file"),
     waiting<Deck, Text<"path">, ByteList<"data">>("write_granted_export"),
 };
 
