@@ -17,7 +17,10 @@
 #include "ovra/family_prefs.h"
 #include "ovra/launch_path.h"
 #include "ovra/open_dialogs.h"
+#include "ovra/origin_copy.h"
+#include "ovra/recent_files.h"
 #include "ovra/settings.h"
+#include "ovra/user_templates.h"
 
 namespace ovra {
 
@@ -155,6 +158,38 @@ Status convert_done_body(AppHandle& app, SharedState<ConvertState>& convert, Out
   return convert_done(app, convert, outcome);
 }
 
+// The recent and template lists live in the user's data folder, not in the
+// application handle; their replies are the list records' own JSON.
+Status add_recent_file_body(AppHandle&, AppStateLock& state, std::string path, std::string title) {
+  return add_recent_file(state, path, title);
+}
+
+JsonText get_recent_files_body(AppHandle&) { return JsonText{write_recent_entries_json(get_recent_files())}; }
+
+Status open_recent_body(AppHandle&, AppStateLock& state, std::string path) { return open_recent(state, path); }
+
+Status remove_recent_file_body(AppHandle&, std::string path) { return remove_recent_file(path); }
+
+JsonText list_user_templates_body(AppHandle&) { return JsonText{write_user_templates_json(list_user_templates())}; }
+
+Result<JsonText> save_user_template_body(AppHandle&, std::string name, std::string html) {
+  auto made = save_user_template(name, html);
+  if (!made) return made.failure();
+  return JsonText{write_user_template_json(*made)};
+}
+
+Status delete_user_template_body(AppHandle&, std::string id) { return delete_user_template(id); }
+
+Status cache_platform_templates_body(AppHandle&, std::string payload) { return cache_platform_templates(payload); }
+
+std::optional<std::string> cached_platform_templates_body(AppHandle&) { return cached_platform_templates(); }
+
+Result<JsonText> prepare_origin_save_body(AppStateLock& state) {
+  auto made = prepare_origin_save(state);
+  if (!made) return made.failure();
+  return JsonText{write_origin_save_reply(*made)};
+}
+
 // ---- The rows -----------------------------------------------------------------
 
 const HandlerRow kRows[] = {
@@ -169,12 +204,12 @@ const HandlerRow kRows[] = {
     waiting<ByteList<"data">, OptionalF32<"autoAdvanceSeconds">, Deck>("add_pdf_presentation_features"),
     waiting<ByteList<"data">, Record<"comments", CommentLists>>("add_pptx_comments"),
     waiting<ByteList<"data">, OptionalTextEntries<"transitions">, OptionalSmallEntries<"advanceMs">>("add_pptx_transitions"),
-    waiting<App, Deck, Text<"path">, Text<"title">>("add_recent_file"),
+    wired<add_recent_file_body, App, Deck, Text<"path">, Text<"title">>("add_recent_file"),
     waiting<Signed<"afterIndex">, Text<"html">, Text<"title">, Deck>("add_slide"),
     waiting<SignIn>("await_sign_in"),
     waiting<SignIn>("begin_sign_in"),
-    waiting<App, Text<"payload">>("cache_platform_templates"),
-    waiting<App>("cached_platform_templates"),
+    wired<cache_platform_templates_body, App, Text<"payload">>("cache_platform_templates"),
+    wired<cached_platform_templates_body, App>("cached_platform_templates"),
     wired<always_true>("can_update_in_place"),
     waiting<SignIn>("cancel_sign_in"),
     waiting<App, Deck>("choose_export_folder"),
@@ -190,7 +225,7 @@ const HandlerRow kRows[] = {
     waiting<Deck>("deck_file"),
     wired<deck_origin, Deck>("deck_origin"),
     waiting<Index<"index">, Deck>("delete_slide"),
-    waiting<App, Text<"id">>("delete_user_template"),
+    wired<delete_user_template_body, App, Text<"id">>("delete_user_template"),
     waiting<Index<"index">, Deck>("duplicate_slide"),
     waiting<Index<"index">, Deck>("ensure_slide_id"),
     waiting<App, Deck>("export_narration"),
@@ -206,7 +241,7 @@ const HandlerRow kRows[] = {
     waiting<Deck>("get_global_css"),
     wired<get_initial_path_body, Deck>("get_initial_path"),
     waiting<Deck>("get_narration"),
-    waiting<App>("get_recent_files"),
+    wired<get_recent_files_body, App>("get_recent_files"),
     wired<get_setting_body, App, Text<"key">>("get_setting"),
     waiting<Deck>("get_show_setup"),
     waiting<Index<"index">, Deck>("get_slide"),
@@ -229,7 +264,7 @@ const HandlerRow kRows[] = {
     wired<list_assets_body, Text<"kind">, Deck>("list_assets"),
     wired<list_data_files, Deck>("list_data_files"),
     wired<model_library>("list_model_library"),
-    waiting<App>("list_user_templates"),
+    wired<list_user_templates_body, App>("list_user_templates"),
     wired<load_presentation_body, Text<"folder">, Deck>("load_presentation"),
     wired<name_in_documents_get>("name_in_documents_get"),
     wired<name_in_documents_preview_body, App>("name_in_documents_preview"),
@@ -239,14 +274,14 @@ const HandlerRow kRows[] = {
     wired<open_folder_dialog_body, App, Deck>("open_folder_dialog"),
     waiting<Text<"url">>("open_in_browser"),
     wired<open_presentation_dialog_body, App, Deck>("open_presentation_dialog"),
-    waiting<App, Deck, Text<"path">>("open_recent"),
+    wired<open_recent_body, App, Deck, Text<"path">>("open_recent"),
     waiting<>("package_managed"),
     waiting<>("pdf_text_font"),
-    waiting<Deck>("prepare_origin_save"),
+    wired<prepare_origin_save_body, Deck>("prepare_origin_save"),
     wired<read_data_file_body, Text<"name">, Deck>("read_data_file"),
     waiting<Deck>("read_narration_bytes"),
     waiting<Index<"index">, Deck>("remove_facilitator_slide"),
-    waiting<App, Text<"path">>("remove_recent_file"),
+    wired<remove_recent_file_body, App, Text<"path">>("remove_recent_file"),
     waiting<IndexList<"newOrder">, Deck>("reorder_slides"),
     waiting<Deck>("reveal_in_folder"),
     waiting<App, Deck>("save_as_odsl"),
@@ -257,7 +292,7 @@ const HandlerRow kRows[] = {
     waiting<ByteList<"bytes">, Text<"ext">, Deck>("save_recording"),
     waiting<App, Deck, Text<"dataUrl">>("save_screenshot"),
     waiting<Index<"index">, Text<"html">, Text<"title">, OptionalText<"notes">, OptionalText<"transition">, OptionalText<"effectsCss">, OptionalFlag<"transitionEdited">, Deck>("save_slide"),
-    waiting<App, Text<"name">, Text<"html">>("save_user_template"),
+    wired<save_user_template_body, App, Text<"name">, Text<"html">>("save_user_template"),
     waiting<>("screenshot_sources"),
     waiting<Window, Text<"kind">, Small<"id">>("screenshot_take"),
     waiting<Record<"fields", DeckFields>, Deck>("set_deck_fields"),
