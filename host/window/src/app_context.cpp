@@ -17,6 +17,7 @@ AppContext generate_context(PageTable page_files) {
   auto package = make_package_facts();
   if (!package) throw std::runtime_error(package.error());
   c.package = std::move(*package);
+  c.capability = &capability();
   c.page_files = page_files;
   c.page_api = &page_api_sources();
   return c;

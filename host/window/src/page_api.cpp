@@ -104,11 +104,15 @@ std::string encode_bytes_reply(const Bytes& bytes) {
 
 std::string encode_error_reply(std::string_view sentence) { return "E" + std::string(sentence); }
 
-std::string event_delivery_script(std::string_view event, const json::Value& payload) {
+std::string event_delivery_script(std::string_view event, const json::Value& payload,
+                                  std::string_view window_label) {
   std::string js = "(function(s){if(s&&s.__deliver)s.__deliver(";
   json::append_quoted(js, event);
   js += ",";
   json::append_quoted(js, json::to_compact(payload));
+  js += ",";
+  if (window_label.empty()) js += "null";
+  else json::append_quoted(js, window_label);
   js += ");})(window.__OVRA_SHELL__);";
   return js;
 }

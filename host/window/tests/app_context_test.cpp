@@ -15,6 +15,7 @@ TEST(AppContext, BuiltOnItsOwnThread) {
   EXPECT_EQ(c->page_files.size(), ovra::window::page_files().size());
   ASSERT_NE(c->page_api, nullptr);
   EXPECT_EQ(c->page_api->size(), 5u);
+  EXPECT_EQ(c->capability, &ovra::window::capability());
 }
 
 TEST(AppContext, FailuresOfTheContextThread) {

@@ -67,7 +67,9 @@ TEST(HostChannel, RepliesAsThePageReadsThem) {
   EXPECT_EQ(ovra::window::encode_error_reply("Command no_such not found"), "ECommand no_such not found");
   EXPECT_EQ(ovra::window::encode_bytes_reply({1, 2, 3}), "BAQID");
   EXPECT_EQ(ovra::window::event_delivery_script("file-changed", {{"id", "a\"b"}, {"change", "removed"}}),
-            R"((function(s){if(s&&s.__deliver)s.__deliver("file-changed","{\"change\":\"removed\",\"id\":\"a\\\"b\"}");})(window.__OVRA_SHELL__);)");
+            R"((function(s){if(s&&s.__deliver)s.__deliver("file-changed","{\"change\":\"removed\",\"id\":\"a\\\"b\"}",null);})(window.__OVRA_SHELL__);)");
+  EXPECT_EQ(ovra::window::event_delivery_script("presenter-cmd", {{"cmd", "exit"}}, "presenter"),
+            R"((function(s){if(s&&s.__deliver)s.__deliver("presenter-cmd","{\"cmd\":\"exit\"}","presenter");})(window.__OVRA_SHELL__);)");
 }
 
 TEST(PageApi, FiveScriptsWithTheFactsFilledIn) {

@@ -1,5 +1,5 @@
 // The application context the window layer starts with: the configuration,
-// the package facts, the page files and the page-API scripts. Built once,
+// the package facts, the grant list, the page files and the page-API scripts. Built once,
 // on a thread of its own with an 8 MiB stack, before any window exists.
 #pragma once
 
@@ -9,6 +9,7 @@
 
 #include "ovra/result.h"
 #include "ovra/window/app_config.h"
+#include "ovra/window/capability.h"
 #include "ovra/window/page_api.h"
 #include "ovra/window/page_files.h"
 
@@ -19,6 +20,8 @@ inline constexpr size_t kContextStackBytes = 8 * 1024 * 1024;
 struct AppContext {
   AppConfig config;
   PackageFacts package;
+  // Which windows may call which of the shell's own operations.
+  const Capability* capability = nullptr;
   PageTable page_files;
   const std::vector<PageApiSource>* page_api = nullptr;
 };

@@ -67,7 +67,9 @@ std::string encode_json_reply(std::string_view json_text);
 std::string encode_bytes_reply(const Bytes& bytes);
 std::string encode_error_reply(std::string_view sentence);
 
-// JavaScript that hands one event to the page's listeners.
-std::string event_delivery_script(std::string_view event, const json::Value& payload);
+// JavaScript that hands one event to the page's listeners. `window_label`
+// names the window the event concerns or came from ("" for the host).
+std::string event_delivery_script(std::string_view event, const json::Value& payload,
+                                  std::string_view window_label = {});
 
 }  // namespace ovra::window
