@@ -17,9 +17,11 @@
 
   // A conversion job comes first. The page that carries jobs out is not part
   // of this build yet, so the job ends with a failed outcome rather than
-  // leaving the converter waiting on a window nobody uses.
+  // leaving the converter waiting on a window nobody uses. A page under a
+  // WebDriver session leaves the job to the driver, which carries it out
+  // step by step the way the conversion page will.
   window.DeckIO.invoke('convert_job', {}).then((job) => {
-    if (!job) return;
+    if (!job || navigator.webdriver) return;
     if (window.DeckConvert) {
       window.DeckConvert.run(job, { invoke: window.DeckIO.invoke });
       return;

@@ -67,7 +67,8 @@ describe('page calls', () => {
       ['', 'Command  not found'],
       ['probe_fail', 'the probe failed on purpose'],
       ['probe_drop', 'The command ended without an answer'],
-      ['plugin:dialog|open', 'Command plugin:dialog|open not allowed by ACL'],
+      ['plugin:dialog|open', 'The window "main" may not call dialog|open'],
+      ['plugin:event|emit_to', 'The window "main" may not call event|emit_to'],
     ];
     for (const [cmd, sentence] of cases) {
       const got = await app.run(
@@ -162,7 +163,9 @@ describe('events', () => {
       await shell.core.invoke('probe_emit', { event: 'probe-event', payload: { n: 3 }, target: 'presenter' });
       await shell.core.invoke('probe_emit', { event: 'other-event', payload: { n: 4 } });
       await shell.event.emit('page-event', [1, 2]);
-      await shell.event.emitTo('main', 'page-event', 'to main');
+      // No page sends to one named window; events between windows go to all.
+      const to = await shell.event.emitTo('main', 'page-event', 'to main').then(() => 'sent', (e) => e);
+      seen.push(['emitTo', to]);
       await until(4);
       stop();
       // Events reach the page in the order they were sent, so once the
@@ -176,7 +179,7 @@ describe('events', () => {
       ['probe-event', { n: 1, text: 'é' }],
       ['probe-event', { n: 2 }],
       ['page-event', [1, 2]],
-      ['page-event', 'to main'],
+      ['emitTo', 'The window "main" may not call event|emit_to'],
       ['page-event', 'marker'],
     ]);
   });

@@ -1,5 +1,5 @@
 /* Page API, core: makes `window.__OVRA_SHELL__` with the command call, the
- * events and the application facts.
+ * events, the windows (`window`, `webviewWindow`) and the application facts.
  *
  * The shell runs this at document start in the top frame of our own pages
  * only. It keeps the invoke key in this closure and captures every built-in
@@ -101,9 +101,28 @@
   }
 
   // ---- events -----------------------------------------------------------
+  //
+  // The host hands a page only the events it listens for, so each listener
+  // is made known to the host; the page keeps the handlers.
+
+  const NOTICES = freeze({
+    CREATED: 'ovra://created',
+    CREATION_ERROR: 'ovra://creation-error',
+    DESTROYED: 'ovra://destroyed',
+    CLOSE_REQUESTED: 'ovra://close-requested',
+    RESIZED: 'ovra://resized',
+    FOCUS_CHANGED: 'ovra://focus-changed',
+  });
 
   const listeners = new MapRef();
   let nextId = 1;
+
+  function noop() {}
+
+  function dropListener(name, id) {
+    const set = listeners.get(name);
+    return !!set && set.delete(id);
+  }
 
   function listen(event, handler) {
     if (typeof handler !== 'function') return PromiseRef.reject('An event listener must be a function');
@@ -112,21 +131,30 @@
     nextId += 1;
     if (!listeners.has(name)) listeners.set(name, new MapRef());
     listeners.get(name).set(id, handler);
-    return PromiseRef.resolve(function unlisten() {
-      const set = listeners.get(name);
-      if (set) set.delete(id);
+    function unlisten() {
+      if (dropListener(name, id)) then.call(invoke('plugin:event|unlisten', { event: name, id: id }), noop, noop);
+    }
+    return then.call(invoke('plugin:event|listen', { event: name, id: id }), function () {
+      return unlisten;
+    }, function (err) {
+      dropListener(name, id);
+      throw err;
     });
   }
 
   function once(event, handler) {
     let unlisten = null;
+    let fired = false;
     const promise = listen(event, function (e) {
+      if (fired) return;
+      fired = true;
       if (unlisten) unlisten();
       handler(e);
     });
     then.call(promise, function (u) {
       unlisten = u;
-    });
+      if (fired) u();
+    }, noop);
     return promise;
   }
 
@@ -142,29 +170,129 @@
     });
   }
 
-  // The host calls this to hand an event to the page.
-  function deliver(event, payloadText) {
+  function handOut(event, payload, windowLabel) {
     const set = listeners.get(event);
     if (!set) return;
     for (const [id, handler] of Array.from(set)) {
       try {
-        handler(freeze({ event: event, id: id, payload: parse(payloadText) }));
+        handler(freeze({ event: event, id: id, payload: payload, windowLabel: windowLabel }));
       } catch (err) {
         consoleError(err);
       }
     }
   }
 
+  // The host calls this to hand an event to the page.
+  function deliver(event, payloadText, windowLabel) {
+    handOut(String(event), parse(payloadText), windowLabel === undefined ? null : windowLabel);
+  }
+
+  // ---- windows ------------------------------------------------------------
+  //
+  // A handle names a window by its label; the operation acts on that window
+  // and is checked against the grants of the window that calls it.
+
+  function windowHandle(label) {
+    const call = (op, args) => invoke('plugin:window|' + op, Object.assign({ label: label }, args));
+    const scoped = (event, handler) =>
+      listen(event, function (e) {
+        if (e.windowLabel === label) handler(e);
+      });
+    const handle = {
+      label: label,
+      setTitle: (title) => call('set_title', { value: String(title) }),
+      isFullscreen: () => call('is_fullscreen'),
+      setFullscreen: (on) => call('set_fullscreen', { value: !!on }),
+      close: () => call('close'),
+      destroy: () => call('destroy'),
+      minimize: () => call('minimize'),
+      toggleMaximize: () => call('toggle_maximize'),
+      isMaximized: () => call('is_maximized'),
+      startDragging: () => call('start_dragging'),
+      startResizeDragging: (direction) => call('start_resize_dragging', { value: direction }),
+      setBackgroundColor: (color) => call('set_background_color', { value: color }),
+      // No page may show, hide, focus or maximise a window outright; these
+      // are here so that a caller hears the refusal instead of a type error.
+      show: () => call('show'),
+      hide: () => call('hide'),
+      setFocus: () => call('set_focus'),
+      maximize: () => call('maximize'),
+      unmaximize: () => call('unmaximize'),
+      unminimize: () => call('unminimize'),
+      listen: scoped,
+      once: function (event, handler) {
+        let fired = false;
+        let unlisten = null;
+        const promise = scoped(event, function (e) {
+          if (fired) return;
+          fired = true;
+          if (unlisten) unlisten();
+          handler(e);
+        });
+        then.call(promise, function (u) {
+          unlisten = u;
+          if (fired) u();
+        }, noop);
+        return promise;
+      },
+      emit: emit,
+      // The close request waits for the handler; unless it prevents the
+      // close, the window is destroyed. A handler that fails keeps the
+      // window, so nothing unsaved is lost to an error.
+      onCloseRequested: (handler) =>
+        scoped(NOTICES.CLOSE_REQUESTED, function (e) {
+          let prevented = false;
+          const request = freeze({
+            event: e.event,
+            id: e.id,
+            windowLabel: label,
+            preventDefault: function () {
+              prevented = true;
+            },
+            isPreventDefault: () => prevented,
+          });
+          then.call(PromiseRef.resolve().then(() => handler(request)), function () {
+            if (!prevented) then.call(handle.destroy(), noop, consoleError);
+          }, consoleError);
+        }),
+      onResized: (handler) => scoped(NOTICES.RESIZED, handler),
+      onFocusChanged: (handler) => scoped(NOTICES.FOCUS_CHANGED, handler),
+    };
+    return freeze(handle);
+  }
+
+  // A new window holding a web view. Its created or creation-error notice
+  // comes once the host has answered, so listeners attached right after
+  // `new WebviewWindow(...)` hear it.
+  function WebviewWindow(label, options) {
+    const name = String(label);
+    const handle = windowHandle(name);
+    const args = Object.assign({}, options, { label: name });
+    then.call(invoke('plugin:webview|create_webview_window', args), function () {
+      handOut(NOTICES.CREATED, null, name);
+    }, function (err) {
+      handOut(NOTICES.CREATION_ERROR, err, name);
+    });
+    return handle;
+  }
+
+  const current = windowHandle(FACTS.label);
+
   const app = freeze({
-    getName: () => PromiseRef.resolve(FACTS.name),
-    getVersion: () => PromiseRef.resolve(FACTS.version),
-    getIdentifier: () => PromiseRef.resolve(FACTS.identifier),
+    getName: () => invoke('plugin:app|name', {}),
+    getVersion: () => invoke('plugin:app|version', {}),
+    getIdentifier: () => invoke('plugin:app|identifier', {}),
   });
 
   const shell = {};
   defineProperty(shell, 'core', { value: freeze({ invoke: invoke }), enumerable: true });
   defineProperty(shell, 'event', {
-    value: freeze({ listen: listen, once: once, emit: emit, emitTo: emitTo }),
+    value: freeze({ listen: listen, once: once, emit: emit, emitTo: emitTo, NOTICES: NOTICES }),
+    enumerable: true,
+  });
+  defineProperty(shell, 'window', { value: freeze({ getCurrentWindow: () => current }), enumerable: true });
+  defineProperty(shell, 'webviewWindow', {
+    value: freeze({ WebviewWindow: WebviewWindow, getCurrentWebviewWindow: () => current }),
     enumerable: true,
   });
   defineProperty(shell, 'app', { value: app, enumerable: true });

@@ -60,6 +60,18 @@ struct OpenDialogRequest {
   std::vector<DialogFilter> filters;
 };
 
+// The system's save dialog. It asks before it lets the user choose a file
+// that exists.
+struct SaveDialogRequest {
+  std::string title;
+  // The first one is selected when the dialog opens.
+  std::vector<DialogFilter> filters;
+  // The name the dialog proposes, if any.
+  std::optional<std::string> file_name;
+  // The folder it starts in, if any; otherwise the system decides.
+  std::optional<std::string> folder;
+};
+
 // The running application, as command bodies need it.
 class AppHandle {
  public:
@@ -79,6 +91,10 @@ class AppHandle {
   // sentence "Dialog channel error: {reason}" when no answer can come.
   // Call it from a task, never from the window thread.
   virtual Result<std::optional<std::string>> pick_path(const OpenDialogRequest& request) {
+    return fail("Dialog channel error: this application has no dialog service");
+  }
+  // The same for the save dialog: the path the user chose to write.
+  virtual Result<std::optional<std::string>> save_path(const SaveDialogRequest& request) {
     return fail("Dialog channel error: this application has no dialog service");
   }
 };

@@ -61,34 +61,6 @@ class ViewWindow final : public WindowHandle {
 
 bool starts_with(const std::string& s, const char* head) { return s.rfind(head, 0) == 0; }
 
-// The shell's own operations. Only the events are open to pages for now;
-// every other plugin operation waits for the grant list.
-void run_plugin_call(ShellView& view, HostMessage& message, std::unique_ptr<ReplyChannel> reply) {
-  const std::string& name = message.command;
-  auto* args = std::get_if<json::Value>(&message.args);
-  if ((name == "plugin:event|emit" || name == "plugin:event|emit_to") && args && args->is_object()) {
-    auto event = args->find("event");
-    if (event == args->end() || !event->is_string()) {
-      reply->reject("invalid args `event` for command `" + name.substr(13) + "`: missing required key event");
-      return;
-    }
-    json::Value payload = args->contains("payload") ? (*args)["payload"] : json::Value();
-    if (name == "plugin:event|emit") {
-      view.shell->app->emit(event->get<std::string>(), payload);
-    } else {
-      auto target = args->find("target");
-      if (target == args->end() || !target->is_string()) {
-        reply->reject("invalid args `target` for command `emit_to`: missing required key target");
-        return;
-      }
-      view.shell->app->emit_to(target->get<std::string>(), event->get<std::string>(), payload);
-    }
-    reply->resolve_json("null");
-    return;
-  }
-  reply->reject("Command " + name + " not allowed by ACL");
-}
-
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
   auto& view = *static_cast<ShellView*>(data);
   Shell& shell = *view.shell;
@@ -137,7 +109,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 void attach_host_channel(ShellView& view, WebKitUserContentManager* manager) {
   view.handle = std::make_shared<ViewWindow>(view.label);
   std::string signal = std::string("script-message-with-reply-received::") + kHostChannelName;
-  g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), &view);
+  view.message_handler = g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), &view);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kHostChannelName, nullptr);
 
   PageApiFacts facts{view.shell->invoke_key, view.label, view.shell->context.config.product_name,

@@ -1,5 +1,6 @@
-// The system's open dialogs, shown on the window thread without a nested
-// loop, so pages and other commands keep running while the user chooses.
+// The system's open and save dialogs, shown on the window thread without a
+// nested loop, so pages and other commands keep running while the user
+// chooses.
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -40,6 +41,29 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
 
 }  // namespace
 
+namespace {
+
+void add_filters(GtkFileChooser* chooser, const std::vector<DialogFilter>& filters) {
+  GtkFileFilter* first = nullptr;
+  for (const auto& f : filters) {
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, f.name.c_str());
+    for (const auto& ext : f.extensions) gtk_file_filter_add_pattern(filter, any_case_pattern(ext).c_str());
+    gtk_file_chooser_add_filter(chooser, filter);
+    if (!first) first = filter;
+  }
+  if (first) gtk_file_chooser_set_filter(chooser, first);
+}
+
+void show(GtkFileChooserNative* dialog, std::function<void(std::optional<std::string>)> done) {
+  auto* pending = new Pending{dialog, std::move(done)};
+  g_pending.push_back(pending);
+  g_signal_connect(dialog, "response", G_CALLBACK(on_response), pending);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+}
+
+}  // namespace
+
 void show_open_dialog(const OpenDialogRequest& request, std::function<void(std::optional<std::string>)> done) {
   bool folder = request.pick == OpenDialogRequest::Pick::folder;
   // No owner window, starting folder or file name: the system decides.
@@ -48,19 +72,19 @@ void show_open_dialog(const OpenDialogRequest& request, std::function<void(std::
       "_Open", "_Cancel");
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_select_multiple(chooser, FALSE);
-  GtkFileFilter* first = nullptr;
-  for (const auto& f : request.filters) {
-    GtkFileFilter* filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(filter, f.name.c_str());
-    for (const auto& ext : f.extensions) gtk_file_filter_add_pattern(filter, any_case_pattern(ext).c_str());
-    gtk_file_chooser_add_filter(chooser, filter);
-    if (!first) first = filter;
-  }
-  if (first) gtk_file_chooser_set_filter(chooser, first);
-  auto* pending = new Pending{dialog, std::move(done)};
-  g_pending.push_back(pending);
-  g_signal_connect(dialog, "response", G_CALLBACK(on_response), pending);
-  gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+  add_filters(chooser, request.filters);
+  show(dialog, std::move(done));
+}
+
+void show_save_dialog(const SaveDialogRequest& request, std::function<void(std::optional<std::string>)> done) {
+  GtkFileChooserNative* dialog =
+      gtk_file_chooser_native_new(request.title.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  add_filters(chooser, request.filters);
+  if (request.folder) gtk_file_chooser_set_current_folder(chooser, request.folder->c_str());
+  if (request.file_name) gtk_file_chooser_set_current_name(chooser, request.file_name->c_str());
+  show(dialog, std::move(done));
 }
 
 void abandon_open_dialogs() {

@@ -37,23 +37,13 @@ void post_to_window_thread(std::function<void()> task) {
 bool on_window_thread() { return std::this_thread::get_id() == g_window_thread; }
 
 void GtkAppHandle::emit(const std::string& event, const json::Value& payload) {
-  emit_to("", event, payload);
+  deliver_event(*shell_, "", event, payload, "");
 }
 
 void GtkAppHandle::emit_to(const std::string& label, const std::string& event, const json::Value& payload) {
-  std::string script = event_delivery_script(event, payload);
-  Shell* shell = shell_;
-  post_to_window_thread([shell, label, script] {
-    for (ShellView* v : shell->views) {
-      if (!label.empty() && v->label != label) continue;
-      // Only our own pages hear events; a foreign page in the view (an
-      // automation test) learns nothing.
-      const char* uri = webkit_web_view_get_uri(v->view);
-      if (!uri || origin_of(uri) != kAppOrigin) continue;
-      webkit_web_view_evaluate_javascript(v->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                          nullptr, nullptr, nullptr, nullptr);
-    }
-  });
+  // An empty label would mean every window.
+  if (label.empty()) return;
+  deliver_event(*shell_, label, event, payload, "");
 }
 
 void GtkAppHandle::run_on_window_thread(std::function<void()> task) { post_to_window_thread(std::move(task)); }
@@ -68,13 +58,18 @@ void GtkAppHandle::exit(int status) {
   });
 }
 
-Result<std::optional<std::string>> GtkAppHandle::pick_path(const OpenDialogRequest& request) {
+namespace {
+
+using ShowDialog = std::function<void(std::function<void(std::optional<std::string>)>)>;
+
+// Shows a dialog on the window thread and waits here for the user.
+Result<std::optional<std::string>> wait_for_dialog(bool stopped, ShowDialog show) {
   if (on_window_thread()) return fail("Dialog channel error: the window thread cannot wait for its own dialog");
-  if (stopped_) return fail("Dialog channel error: the application has ended");
+  if (stopped) return fail("Dialog channel error: the application has ended");
   auto promise = std::make_shared<std::promise<std::optional<std::string>>>();
   auto answer = promise->get_future();
-  post_to_window_thread([request, promise] {
-    show_open_dialog(request, [promise](std::optional<std::string> chosen) {
+  post_to_window_thread([show = std::move(show), promise] {
+    show([promise](std::optional<std::string> chosen) {
       try {
         promise->set_value(std::move(chosen));
       } catch (const std::future_error&) {
@@ -87,6 +82,16 @@ Result<std::optional<std::string>> GtkAppHandle::pick_path(const OpenDialogReque
   } catch (const std::future_error& e) {
     return fail(std::string("Dialog channel error: ") + e.what());
   }
+}
+
+}  // namespace
+
+Result<std::optional<std::string>> GtkAppHandle::pick_path(const OpenDialogRequest& request) {
+  return wait_for_dialog(stopped_, [request](auto done) { show_open_dialog(request, std::move(done)); });
+}
+
+Result<std::optional<std::string>> GtkAppHandle::save_path(const SaveDialogRequest& request) {
+  return wait_for_dialog(stopped_, [request](auto done) { show_save_dialog(request, std::move(done)); });
 }
 
 void GtkAppHandle::stop() { stopped_ = true; }
@@ -121,6 +126,7 @@ int run_application(ShellOptions options) {
   shell->handler = std::move(options.handler);
   shell->invoke_key = std::move(*key);
   shell->hidden = options.hidden_window;
+  shell->args = options.args;
   for (const auto& a : options.args)
     if (a == "--automation") shell->automation = true;
   shell->app = std::make_shared<GtkAppHandle>(shell.get());

@@ -5,14 +5,20 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ovra/command_call.h"
 #include "ovra/window/app_context.h"
+#include "ovra/window/page_api.h"
 #include "ovra/window/shell.h"
+#include "ovra/window/window_call.h"
 
 namespace ovra::window::gtk {
 
@@ -29,7 +35,32 @@ struct ShellView {
   std::string label;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
+  WebKitUserContentManager* content = nullptr;
+  gulong message_handler = 0;
   std::shared_ptr<WindowHandle> handle;
+  GtkCssProvider* background = nullptr;
+
+  // What the page listens for: (event, listener id). Emptied when the view
+  // commits a new document, since the old page's listeners went with it.
+  std::set<std::pair<std::string, uint64_t>> listening;
+  bool listens(const std::string& event) const;
+
+  // The window's state as the window manager last reported it.
+  bool fullscreen = false;
+  bool maximized = false;
+  bool focused = false;
+  int width = 0;
+  int height = 0;
+
+  // The last button press on the view: a move or resize drag starts from
+  // it, as window managers want.
+  struct Press {
+    guint button = 0;
+    int root_x = 0;
+    int root_y = 0;
+    guint32 time = 0;
+  };
+  std::optional<Press> last_press;
 };
 
 class GtkAppHandle;
@@ -38,6 +69,7 @@ struct Shell {
   AppContext context;
   CommandHandler handler;
   std::string invoke_key;
+  std::vector<std::string> args;
   bool automation = false;
   bool hidden = false;
   WebKitWebContext* web_context = nullptr;
@@ -45,6 +77,8 @@ struct Shell {
   std::shared_ptr<GtkAppHandle> app;
   GMainLoop* loop = nullptr;
   int exit_status = 0;
+
+  ShellView* find(const std::string& label) const;
 };
 
 // The application handle the command layer gets; safe from any thread.
@@ -56,6 +90,7 @@ class GtkAppHandle final : public AppHandle {
   void run_on_window_thread(std::function<void()> task) override;
   void exit(int status) override;
   Result<std::optional<std::string>> pick_path(const OpenDialogRequest& request) override;
+  Result<std::optional<std::string>> save_path(const SaveDialogRequest& request) override;
 
   // The loop has ended: later dialogs fail at once instead of waiting for a
   // window thread that no longer runs.
@@ -67,7 +102,13 @@ class GtkAppHandle final : public AppHandle {
   std::atomic<bool> stopped_{false};
 };
 
-// main_window.cpp: the one web context every view shares.
+// events.cpp: hands an event to the pages that listen for it, on the next
+// turn of the loop. `only` limits it to the window of that label; `source`
+// is the window the event concerns or came from ("" for the host).
+void deliver_event(Shell& shell, const std::string& only, const std::string& event, const json::Value& payload,
+                   const std::string& source);
+
+// shell_window.cpp: the one web context every view shares.
 void ensure_web_context(Shell& shell);
 
 // page_scheme.cpp
@@ -76,11 +117,41 @@ void register_page_scheme(Shell& shell);
 // host_channel.cpp: hooks a view's content manager to the command handler.
 void attach_host_channel(ShellView& view, WebKitUserContentManager* manager);
 
-// main_window.cpp
+// plugin_calls.cpp: one call of the shell's own operations, after the grant
+// check; answers it exactly once.
+void run_plugin_call(ShellView& caller, const HostMessage& message, std::unique_ptr<ReplyChannel> reply);
+
+// What a window is made from: the configured main window or one a page
+// opened.
+struct ViewSpec {
+  std::string label;
+  std::string address;
+  std::string title;
+  int width = 800;
+  int height = 600;
+  int min_width = 0;
+  int min_height = 0;
+  bool resizable = true;
+  bool decorations = true;
+  bool visible = true;
+  bool focus = true;
+  bool skip_taskbar = false;
+};
+
+// shell_window.cpp
+ShellView* open_view(Shell& shell, const ViewSpec& spec);
 ShellView* open_main_window(Shell& shell);
+
+// window_ops.cpp: the window's own signals (close request, state, size,
+// focus, presses) and the operations pages call on a window.
+void watch_window(ShellView& view);
+void destroy_view(ShellView& view);
+void set_background(ShellView& view, const Rgba& color);
+void begin_drag(ShellView& view, std::optional<ResizeEdge> edge);
 
 // open_dialog.cpp: shows the dialog; `done` runs once on the window thread.
 void show_open_dialog(const OpenDialogRequest& request, std::function<void(std::optional<std::string>)> done);
+void show_save_dialog(const SaveDialogRequest& request, std::function<void(std::optional<std::string>)> done);
 // Fails every dialog still waiting, when the loop ends.
 void abandon_open_dialogs();
 

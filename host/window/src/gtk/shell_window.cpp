@@ -1,5 +1,5 @@
-// The main window: its web view, where the view may navigate, and the
-// window record's sizes.
+// The shell's windows: each a toplevel holding one web view on the shared
+// web context, kept on our pages, with the page API in its top frame.
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -41,25 +41,26 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   return TRUE;
 }
 
+// A new document starts with no listeners: the old page's went with it.
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<ShellView*>(data)->listening.clear();
+}
+
+struct MinSize {
+  int width;
+  int height;
+};
+
 // Without a window manager nobody enforces the size hints, so the window
 // grows itself back.
-gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer data) {
-  auto* spec = static_cast<const WindowSpec*>(data);
-  if (event->width < spec->min_width || event->height < spec->min_height)
-    gtk_window_resize(GTK_WINDOW(widget), std::max(event->width, spec->min_width),
-                      std::max(event->height, spec->min_height));
+gboolean on_configure_min(GtkWidget* widget, GdkEventConfigure* event, gpointer data) {
+  auto* min = static_cast<const MinSize*>(data);
+  if (event->width < min->width || event->height < min->height)
+    gtk_window_resize(GTK_WINDOW(widget), std::max(event->width, min->width), std::max(event->height, min->height));
   return FALSE;
 }
 
-void on_destroy(GtkWidget*, gpointer data) {
-  auto* view = static_cast<ShellView*>(data);
-  Shell* shell = view->shell;
-  auto& views = shell->views;
-  views.erase(std::remove(views.begin(), views.end(), view), views.end());
-  if (views.empty() && shell->loop) g_main_loop_quit(shell->loop);
-}
-
-WebKitWebContext* make_web_context(Shell& shell) {
+WebKitWebContext* make_web_context() {
   // Web storage lives under the data folder so page settings survive a
   // restart; the caches go where caches go.
   std::string data = (std::filesystem::path(app_folder(g_get_user_data_dir())) / "webview").string();
@@ -75,12 +76,10 @@ WebKitWebContext* make_web_context(Shell& shell) {
 }  // namespace
 
 void ensure_web_context(Shell& shell) {
-  if (!shell.web_context) shell.web_context = make_web_context(shell);
+  if (!shell.web_context) shell.web_context = make_web_context();
 }
 
-ShellView* open_main_window(Shell& shell) {
-  if (shell.context.config.windows.empty()) return nullptr;
-  const WindowSpec& spec = shell.context.config.windows.front();
+ShellView* open_view(Shell& shell, const ViewSpec& spec) {
   auto* view = new ShellView();
   view->shell = &shell;
   view->label = spec.label;
@@ -95,8 +94,9 @@ ShellView* open_main_window(Shell& shell) {
                                             "user-content-manager", content, "settings", settings,
                                             "is-controlled-by-automation", shell.automation ? TRUE : FALSE, nullptr));
   g_object_unref(settings);
-  g_object_unref(content);
+  view->content = content;
   g_signal_connect(view->view, "decide-policy", G_CALLBACK(on_decide_policy), view);
+  g_signal_connect(view->view, "load-changed", G_CALLBACK(on_load_changed), view);
 
   // A hidden job's page still renders at full size with its timers and
   // animation frames running: an offscreen toplevel has no window on the
@@ -111,21 +111,43 @@ ShellView* open_main_window(Shell& shell) {
   gtk_window_set_skip_pager_hint(GTK_WINDOW(window), spec.skip_taskbar);
   gtk_window_set_accept_focus(GTK_WINDOW(window), spec.focus);
   gtk_window_set_focus_on_map(GTK_WINDOW(window), spec.focus);
-  GdkGeometry hints{};
-  hints.min_width = spec.min_width;
-  hints.min_height = spec.min_height;
-  gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+  if (spec.min_width > 0 || spec.min_height > 0) {
+    GdkGeometry hints{};
+    hints.min_width = spec.min_width;
+    hints.min_height = spec.min_height;
+    gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+    auto* min = new MinSize{spec.min_width, spec.min_height};
+    g_signal_connect_data(window, "configure-event", G_CALLBACK(on_configure_min), min,
+                          [](gpointer data, GClosure*) { delete static_cast<MinSize*>(data); }, GConnectFlags(0));
+  }
   if (!spec.visible) gtk_widget_set_size_request(window, spec.width, spec.height);
-  g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), const_cast<WindowSpec*>(&spec));
-  g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), view);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view->view));
   shell.views.push_back(view);
+  watch_window(*view);
 
-  std::string address = std::string(kAppOrigin) + "/" + spec.page;
-  webkit_web_view_load_uri(view->view, address.c_str());
+  webkit_web_view_load_uri(view->view, spec.address.c_str());
   gtk_widget_show_all(window);
   if (spec.focus && spec.visible) gtk_widget_grab_focus(GTK_WIDGET(view->view));
   return view;
+}
+
+ShellView* open_main_window(Shell& shell) {
+  if (shell.context.config.windows.empty()) return nullptr;
+  const WindowSpec& w = shell.context.config.windows.front();
+  ViewSpec spec;
+  spec.label = w.label;
+  spec.address = std::string(kAppOrigin) + "/" + w.page;
+  spec.title = w.title;
+  spec.width = w.width;
+  spec.height = w.height;
+  spec.min_width = w.min_width;
+  spec.min_height = w.min_height;
+  spec.resizable = w.resizable;
+  spec.decorations = w.decorations;
+  spec.visible = w.visible;
+  spec.focus = w.focus;
+  spec.skip_taskbar = w.skip_taskbar;
+  return open_view(shell, spec);
 }
 
 }  // namespace ovra::window::gtk

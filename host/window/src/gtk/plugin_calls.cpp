@@ -1,0 +1,285 @@
+// The shell's own operations as pages call them ("plugin:{family}|{op}"),
+// each checked against the grant list by the calling window's label before
+// anything runs. The check concerns the calling window, never the window
+// an operation acts on: the main window may close the presenter window.
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <string_view>
+
+#include "ovra/io_error.h"
+#include "ovra/window/capability.h"
+#include "shell_state.h"
+
+namespace ovra::window::gtk {
+
+namespace {
+
+struct PluginCall {
+  ShellView& caller;
+  std::string_view op;
+  const json::Value& args;
+  std::unique_ptr<ReplyChannel>& reply;
+
+  Shell& shell() const { return *caller.shell; }
+  void answer(const json::Value& value) const { reply->resolve_json(json::to_compact(value)); }
+  void refuse(const std::string& sentence) const { reply->reject(sentence); }
+  std::string name() const {
+    size_t bar = op.find('|');
+    return std::string(op.substr(bar + 1));
+  }
+  std::string bad_value(const char* expected) const {
+    return "invalid args `value` for command `" + name() + "`: expected " + expected;
+  }
+  const json::Value* value() const {
+    auto at = args.find("value");
+    return at == args.end() ? nullptr : &*at;
+  }
+};
+
+using Handler = void (*)(const PluginCall&);
+
+// ---- application facts ---------------------------------------------------
+
+void app_name(const PluginCall& c) { c.answer(c.shell().context.config.product_name); }
+void app_version(const PluginCall& c) { c.answer(c.shell().context.config.version); }
+void app_identifier(const PluginCall& c) { c.answer(c.shell().context.config.identifier); }
+
+// ---- events -----------------------------------------------------------------
+
+void event_emit(const PluginCall& c) {
+  auto name = page_event_name(c.args);
+  if (!name) return c.refuse(name.error());
+  json::Value payload = c.args.contains("payload") ? c.args["payload"] : json::Value();
+  deliver_event(c.shell(), "", *name, payload, c.caller.label);
+  c.answer(nullptr);
+}
+
+// {event, id}: the page's listener `id` hears `event` from now on.
+std::optional<std::pair<std::string, uint64_t>> listener_of(const PluginCall& c, std::string& error) {
+  auto event = c.args.find("event");
+  auto id = c.args.find("id");
+  if (event == c.args.end() || !event->is_string() || !is_event_name(event->get_ref<const std::string&>())) {
+    error = "invalid args `event` for command `" + c.name() + "`: expected an event name";
+    return std::nullopt;
+  }
+  if (id == c.args.end() || !id->is_number_unsigned()) {
+    error = "invalid args `id` for command `" + c.name() + "`: expected a listener number";
+    return std::nullopt;
+  }
+  return std::pair{event->get<std::string>(), id->get<uint64_t>()};
+}
+
+void event_listen(const PluginCall& c) {
+  std::string error;
+  auto listener = listener_of(c, error);
+  if (!listener) return c.refuse(error);
+  c.caller.listening.insert(*listener);
+  c.answer(listener->second);
+}
+
+void event_unlisten(const PluginCall& c) {
+  std::string error;
+  auto listener = listener_of(c, error);
+  if (!listener) return c.refuse(error);
+  c.caller.listening.erase(*listener);
+  c.answer(nullptr);
+}
+
+// ---- web-view windows -----------------------------------------------------
+
+void create_webview_window(const PluginCall& c) {
+  auto options = read_webview_options(c.args);
+  if (!options) return c.refuse(options.error());
+  if (c.shell().find(options->label))
+    return c.refuse("a window with the label `" + options->label + "` already exists");
+  ViewSpec spec;
+  spec.label = options->label;
+  spec.address = options->address;
+  spec.title = options->title;
+  spec.width = options->width;
+  spec.height = options->height;
+  spec.resizable = options->resizable;
+  open_view(c.shell(), spec);
+  c.answer(nullptr);
+}
+
+// ---- windows ---------------------------------------------------------------
+
+// The window an operation acts on: the one its `label` names, else the
+// caller's own.
+ShellView* target_of(const PluginCall& c) {
+  auto at = c.args.find("label");
+  if (at == c.args.end() || at->is_null()) return &c.caller;
+  if (!at->is_string()) {
+    c.refuse("invalid args `label` for command `" + c.name() + "`: expected a window label");
+    return nullptr;
+  }
+  ShellView* v = c.shell().find(at->get<std::string>());
+  if (!v) c.refuse("There is no window labelled \"" + at->get<std::string>() + "\"");
+  return v;
+}
+
+GtkWindow* gtk_window_of(ShellView* v) { return GTK_WINDOW(v->window); }
+
+void set_title(const PluginCall& c) {
+  ShellView* v = target_of(c);
+  if (!v) return;
+  const json::Value* value = c.value();
+  if (!value || !value->is_string()) return c.refuse(c.bad_value("text"));
+  gtk_window_set_title(gtk_window_of(v), value->get_ref<const std::string&>().c_str());
+  c.answer(nullptr);
+}
+
+void is_fullscreen(const PluginCall& c) {
+  if (ShellView* v = target_of(c)) c.answer(v->fullscreen);
+}
+
+void set_fullscreen(const PluginCall& c) {
+  ShellView* v = target_of(c);
+  if (!v) return;
+  const json::Value* value = c.value();
+  if (!value || !value->is_boolean()) return c.refuse(c.bad_value("true or false"));
+  if (value->get<bool>()) gtk_window_fullscreen(gtk_window_of(v));
+  else gtk_window_unfullscreen(gtk_window_of(v));
+  c.answer(nullptr);
+}
+
+// Answered before the window goes, so that a page closing its own window
+// still hears back.
+void close_window(const PluginCall& c) {
+  ShellView* v = target_of(c);
+  if (!v) return;
+  c.answer(nullptr);
+  std::string label = v->label;
+  Shell* shell = &c.shell();
+  post_to_window_thread([shell, label] {
+    if (ShellView* w = shell->find(label)) gtk_window_close(GTK_WINDOW(w->window));
+  });
+}
+
+void destroy_window(const PluginCall& c) {
+  ShellView* v = target_of(c);
+  if (!v) return;
+  c.answer(nullptr);
+  std::string label = v->label;
+  Shell* shell = &c.shell();
+  post_to_window_thread([shell, label] {
+    if (ShellView* w = shell->find(label)) destroy_view(*w);
+  });
+}
+
+void minimize(const PluginCall& c) {
+  ShellView* v = target_of(c);
+  if (!v) return;
+  gtk_window_iconify(gtk_window_of(v));
+  c.answer(nullptr);
+}
+
+void toggle_maximize(const PluginCall& c) {
+  ShellView* v = target_of(c);
+  if (!v) return;
+  if (v->maximized) gtk_window_unmaximize(gtk_window_of(v));
+  else gtk_window_maximize(gtk_window_of(v));
+  c.answer(nullptr);
+}
+
+void is_maximized(const PluginCall& c) {
+  if (ShellView* v = target_of(c)) c.answer(v->maximized);
+}
+
+void start_dragging(const PluginCall& c) {
+  ShellView* v = target_of(c);
+  if (!v) return;
+  begin_drag(*v, std::nullopt);
+  c.answer(nullptr);
+}
+
+void start_resize_dragging(const PluginCall& c) {
+  ShellView* v = target_of(c);
+  if (!v) return;
+  const json::Value* value = c.value();
+  auto edge = read_resize_edge(value ? *value : json::Value());
+  if (!edge) return c.refuse(edge.error());
+  begin_drag(*v, *edge);
+  c.answer(nullptr);
+}
+
+void set_background_color(const PluginCall& c) {
+  ShellView* v = target_of(c);
+  if (!v) return;
+  const json::Value* value = c.value();
+  auto color = read_color(value ? *value : json::Value());
+  if (!color) return c.refuse(color.error());
+  set_background(*v, *color);
+  c.answer(nullptr);
+}
+
+// ---- updates and the restart ----------------------------------------------
+
+void updater_not_built(const PluginCall& c) { c.refuse("This build of Deck cannot look for updates"); }
+
+// The same program with the same arguments, in place of this one.
+void restart(const PluginCall& c) {
+  c.answer(nullptr);
+  std::vector<std::string> args = c.shell().args;
+  post_to_window_thread([args] {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv("/proc/self/exe", argv.data());
+    std::cerr << "[ovradeck] the restart failed: " << last_os_error() << "\n";
+  });
+}
+
+const std::map<std::string_view, Handler>& handlers() {
+  static const std::map<std::string_view, Handler> table = {
+      {"app|name", app_name},
+      {"app|version", app_version},
+      {"app|identifier", app_identifier},
+      {"event|emit", event_emit},
+      {"event|listen", event_listen},
+      {"event|unlisten", event_unlisten},
+      {"webview|create_webview_window", create_webview_window},
+      {"window|set_title", set_title},
+      {"window|is_fullscreen", is_fullscreen},
+      {"window|set_fullscreen", set_fullscreen},
+      {"window|close", close_window},
+      {"window|destroy", destroy_window},
+      {"window|minimize", minimize},
+      {"window|toggle_maximize", toggle_maximize},
+      {"window|is_maximized", is_maximized},
+      {"window|start_dragging", start_dragging},
+      {"window|start_resize_dragging", start_resize_dragging},
+      {"window|set_background_color", set_background_color},
+      {"updater|check", updater_not_built},
+      {"updater|download_and_install", updater_not_built},
+      {"process|restart", restart},
+  };
+  return table;
+}
+
+}  // namespace
+
+void run_plugin_call(ShellView& caller, const HostMessage& message, std::unique_ptr<ReplyChannel> reply) {
+  std::string_view op = operation_of(message.command);
+  const char* uri = webkit_web_view_get_uri(caller.view);
+  bool local = uri && origin_of(uri) == kAppOrigin;
+  const Capability& list = *caller.shell->context.capability;
+  auto handler = handlers().find(op);
+  if (!operation_allowed(list, op, caller.label, local) || handler == handlers().end()) {
+    reply->reject(refusal_sentence(op, caller.label));
+    return;
+  }
+  static const json::Value no_args = json::Value::object();
+  const auto* args = std::get_if<json::Value>(&message.args);
+  const json::Value& a = args && args->is_object() ? *args : no_args;
+  handler->second(PluginCall{caller, op, a, reply});
+}
+
+}  // namespace ovra::window::gtk
