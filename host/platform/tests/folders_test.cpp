@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -66,6 +70,38 @@ TEST(Folders, FollowTheXdgMappingAndNeverResolveRelativePaths) {
     ASSERT_EQ(r.ok(), c.ok) << c.what;
     EXPECT_EQ(c.ok ? r.value() : r.error(), c.expected) << c.what;
   }
+}
+
+TEST(Folders, DocumentsFromTheUserDirsFileElseHome) {
+  char tmpl[] = "/tmp/ovra-folders-test-XXXXXX";
+  const std::string config = ::mkdtemp(tmpl);
+  struct Row {
+    const char* what;
+    Env home;
+    std::optional<std::string> file;  // user-dirs.dirs, none when absent
+    std::string expected;
+    bool ok;
+  };
+  const Row rows[] = {
+      {"listed below HOME", "/h", "XDG_DESKTOP_DIR=\"$HOME/Desk\"\nXDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n", "/h/Papers", true},
+      {"listed absolute", "/h", "# by xdg-user-dirs-update\nXDG_DOCUMENTS_DIR=\"/srv/docs/\"\n", "/srv/docs", true},
+      {"listed relative is no folder", "/h", "XDG_DOCUMENTS_DIR=\"docs\"\n", "/h/Documents", true},
+      {"line without its end quote", "/h", "XDG_DOCUMENTS_DIR=\"/srv/docs\n", "/h/Documents", true},
+      {"not listed", "/h", "XDG_MUSIC_DIR=\"$HOME/Music\"\n", "/h/Documents", true},
+      {"no file", "/h", std::nullopt, "/h/Documents", true},
+      {"no HOME and nothing listed", unset, std::nullopt, "HOME is not set to an absolute folder", false},
+  };
+  for (const auto& r : rows) {
+    std::filesystem::remove(config + "/user-dirs.dirs");
+    if (r.file) std::ofstream(config + "/user-dirs.dirs") << *r.file;
+    EnvGuard env;
+    env.set("HOME", r.home);
+    env.set("XDG_CONFIG_HOME", config);
+    auto got = ovra::platform::documents_dir();
+    ASSERT_EQ(got.ok(), r.ok) << r.what;
+    EXPECT_EQ(r.ok ? got.value() : got.error(), r.expected) << r.what;
+  }
+  std::filesystem::remove_all(config);
 }
 
 }  // namespace

@@ -33,4 +33,10 @@ Result<std::string> app_data_dir();
 // whole family.
 Result<std::string> family_base_dir();
 
+// The user's documents folder, where dialogs start when nothing better is
+// known: XDG_DOCUMENTS_DIR from the user-dirs.dirs file of the XDG
+// configuration folder ("$HOME/..." or an absolute path), else
+// ~/Documents. Whether it exists is the caller's question.
+Result<std::string> documents_dir();
+
 }  // namespace ovra::platform
