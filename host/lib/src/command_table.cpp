@@ -11,6 +11,7 @@
 #include "ovra/convert_commands.h"
 #include "ovra/convert_job.h"
 #include "ovra/deck_data.h"
+#include "ovra/deck_file.h"
 #include "ovra/deck_metadata.h"
 #include "ovra/deck_open.h"
 #include "ovra/deck_records.h"
@@ -19,6 +20,7 @@
 #include "ovra/open_dialogs.h"
 #include "ovra/origin_copy.h"
 #include "ovra/recent_files.h"
+#include "ovra/save_as.h"
 #include "ovra/settings.h"
 #include "ovra/user_templates.h"
 
@@ -222,7 +224,7 @@ const HandlerRow kRows[] = {
     wired<convert_save_deck, Convert, Deck>("convert_save_deck"),
     waiting<Index<"index">, Deck>("create_facilitator_slide"),
     wired<create_scratch_presentation_body, OptionalText<"title">, Deck>("create_scratch_presentation"),
-    waiting<Deck>("deck_file"),
+    wired<deck_file, Deck>("deck_file"),
     wired<deck_origin, Deck>("deck_origin"),
     waiting<Index<"index">, Deck>("delete_slide"),
     wired<delete_user_template_body, App, Text<"id">>("delete_user_template"),
@@ -284,7 +286,7 @@ const HandlerRow kRows[] = {
     wired<remove_recent_file_body, App, Text<"path">>("remove_recent_file"),
     waiting<IndexList<"newOrder">, Deck>("reorder_slides"),
     waiting<Deck>("reveal_in_folder"),
-    waiting<App, Deck>("save_as_odsl"),
+    wired<save_as_odsl, App, Deck>("save_as_odsl"),
     waiting<App, ByteList<"data">, Text<"defaultName">, Text<"filterName">, TextList<"filterExt">>("save_export_file"),
     waiting<Index<"index">, Text<"html">, Deck>("save_facilitator_slide"),
     waiting<Text<"css">, Deck>("save_global_css"),
