@@ -16,6 +16,7 @@
 #include "ovra/deck_open.h"
 #include "ovra/deck_records.h"
 #include "ovra/family_prefs.h"
+#include "ovra/file_watch.h"
 #include "ovra/launch_path.h"
 #include "ovra/open_dialogs.h"
 #include "ovra/origin_copy.h"
@@ -192,6 +193,12 @@ Result<JsonText> prepare_origin_save_body(AppStateLock& state) {
   return JsonText{write_origin_save_reply(*made)};
 }
 
+// The watch commands act on the process-wide watcher once start-up runs it.
+Status file_watch_body(AppStateLock& state, std::string id) { return file_watch(running_file_watcher(), state, id); }
+Status file_unwatch_body(std::string id) { return file_unwatch(running_file_watcher(), id); }
+Status file_check_body(std::string id) { return file_check(running_file_watcher(), id); }
+Status file_keep_body(std::string id) { return file_keep(running_file_watcher(), id); }
+
 // ---- The rows -----------------------------------------------------------------
 
 const HandlerRow kRows[] = {
@@ -232,10 +239,10 @@ const HandlerRow kRows[] = {
     waiting<Index<"index">, Deck>("ensure_slide_id"),
     waiting<App, Deck>("export_narration"),
     waiting<Text<"destination">, Deck>("export_to_folder"),
-    waiting<Text<"id">>("file_check"),
-    waiting<Text<"id">>("file_keep"),
-    waiting<Text<"id">>("file_unwatch"),
-    waiting<Deck, Text<"id">>("file_watch"),
+    wired<file_check_body, Text<"id">>("file_check"),
+    wired<file_keep_body, Text<"id">>("file_keep"),
+    wired<file_unwatch_body, Text<"id">>("file_unwatch"),
+    wired<file_watch_body, Deck, Text<"id">>("file_watch"),
     waiting<Index<"index">, Deck>("get_comments"),
     waiting<Deck>("get_deck_fields"),
     waiting<Index<"index">, Deck>("get_facilitator_slide"),
