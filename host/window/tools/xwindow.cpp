@@ -7,6 +7,8 @@
 //                                             button does (WM_DELETE_WINDOW)
 //   ovra-xwindow painted <window id>          status 0 once the window shows
 //                                             more than one colour
+//   ovra-xwindow pixel <window id> <x> <y>    prints the colour at that point
+//                                             of the window as "r g b"
 //
 // Window ids are decimal or 0x hex, as xdotool and xwininfo print them.
 #include <X11/Xlib.h>
@@ -77,6 +79,23 @@ int painted(const char* id_text) {
   return 1;
 }
 
+int pixel(const char* id_text, const char* x_text, const char* y_text) {
+  Window id;
+  if (!parse_id(id_text, id)) return 2;
+  int x = std::atoi(x_text);
+  int y = std::atoi(y_text);
+  GdkWindow* window = gdk_x11_window_foreign_new_for_display(gdk_display_get_default(), id);
+  if (!window) return 1;
+  GdkPixbuf* picture = gdk_pixbuf_get_from_window(window, x, y, 1, 1);
+  if (!picture) {
+    std::fprintf(stderr, "ovra-xwindow: the window could not be read at %d,%d\n", x, y);
+    return 1;
+  }
+  const guchar* p = gdk_pixbuf_read_pixels(picture);
+  std::printf("%u %u %u\n", p[0], p[1], p[2]);
+  return 0;
+}
+
 int close_window(const char* id_text) {
   Window id;
   if (!parse_id(id_text, id)) return 2;
@@ -97,7 +116,9 @@ int close_window(const char* id_text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* usage = "usage: ovra-xwindow shot <out.png> [window id] | close <window id> | painted <window id>\n";
+  const char* usage =
+      "usage: ovra-xwindow shot <out.png> [window id] | close <window id> | painted <window id> | pixel <window id> <x> "
+      "<y>\n";
   if (argc < 3) {
     std::fputs(usage, stderr);
     return 2;
@@ -109,6 +130,7 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "shot") == 0 && argc <= 4) return shot(argv[2], argc == 4 ? argv[3] : nullptr);
   if (std::strcmp(argv[1], "close") == 0 && argc == 3) return close_window(argv[2]);
   if (std::strcmp(argv[1], "painted") == 0 && argc == 3) return painted(argv[2]);
+  if (std::strcmp(argv[1], "pixel") == 0 && argc == 5) return pixel(argv[2], argv[3], argv[4]);
   std::fputs(usage, stderr);
   return 2;
 }

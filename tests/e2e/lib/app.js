@@ -66,8 +66,14 @@ function run(file, args, env) {
   });
 }
 
-// An X server of our own; the display number is Xvfb's choice.
-async function startDisplay({ width = 1920, height = 1080 } = {}) {
+// The window manager some tests need (full screen, minimising and drags are
+// the window manager's to carry out); null when none is installed.
+const WINDOW_MANAGER = ['/usr/bin/openbox'].find((f) => fs.existsSync(f)) || null;
+
+// An X server of our own; the display number is Xvfb's choice. With
+// `windowManager` it also runs WINDOW_MANAGER (check `display.wm` first:
+// false when there is none to run).
+async function startDisplay({ width = 1920, height = 1080, windowManager = false } = {}) {
   const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', width + 'x' + height + 'x24', '-nolisten', 'tcp'], {
     stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
   });
@@ -82,16 +88,31 @@ async function startDisplay({ width = 1920, height = 1080 } = {}) {
     child.on('exit', (code) => reject(new Error('Xvfb ended with ' + code + ': ' + errors)));
   });
   const display = ':' + number;
+  const env = { ...process.env, DISPLAY: display };
+  let wm = null;
+  if (windowManager && WINDOW_MANAGER) {
+    const wmHome = fs.mkdtempSync(path.join(os.tmpdir(), 'ovra-e2e-wm-'));
+    homes.push(wmHome);
+    wm = spawn(WINDOW_MANAGER, [], { env: { ...env, HOME: wmHome, XDG_CONFIG_HOME: wmHome }, stdio: 'ignore' });
+    // Running once it has said so on the root window.
+    await waitFor('the window manager', async () => {
+      const r = await run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], env);
+      return /window id/.test(r.stdout);
+    });
+  }
   return {
     display,
+    wm: !!wm,
     env: { DISPLAY: display },
     xdotool: (...args) => run('xdotool', args, { ...process.env, DISPLAY: display }),
     // Asks a window to close, as a window manager's close button does.
     close: (id) => run(XWINDOW, ['close', String(id)], { ...process.env, DISPLAY: display }),
     async stop() {
-      if (child.exitCode === null) {
-        child.kill('SIGTERM');
-        await new Promise((r) => child.once('exit', r));
+      for (const p of [wm, child]) {
+        if (p && p.exitCode === null) {
+          p.kill('SIGTERM');
+          await new Promise((r) => p.once('exit', r));
+        }
       }
     },
   };
@@ -185,6 +206,30 @@ class App {
     return this.displayInfo.xdotool(...args);
   }
 
+  // The program's exit status, once it has ended; started with
+  // `keepStatus` only.
+  async exitStatus({ timeout = 15000 } = {}) {
+    if (!this.statusFile) throw new Error('startApp was not asked to keepStatus');
+    const text = await waitFor('the program to end', async () => {
+      const t = fs.existsSync(this.statusFile) ? fs.readFileSync(this.statusFile, 'utf8') : '';
+      return t.endsWith('\n') ? t : null;
+    }, { timeout });
+    return Number(text.trim());
+  }
+
+  // Makes the page of another window the one run() and invoke() talk to:
+  // the window whose page answers `probe` with true.
+  async switchToWindow(probe, ...args) {
+    return waitFor('a window whose page matches', async () => {
+      for (const handle of await this.session.windowHandles()) {
+        await this.session.switchToWindow(handle);
+        const r = await this.run(probe, ...args).catch(() => ({}));
+        if (r.value === true) return handle;
+      }
+      return null;
+    });
+  }
+
   // The X id of the visible window with this title.
   async windowId(title = 'Deck') {
     return waitFor('a window titled ' + title, async () => {
@@ -244,12 +289,22 @@ class App {
 }
 
 // Starts `binary` (the probe unless told otherwise) with `args` after
-// "--automation", in `cwd` (the home's work folder by default).
-async function startApp({ display, binary = PROBE, args = [], env = {}, cwd, home } = {}) {
+// "--automation", in `cwd` (the home's work folder by default). With
+// `keepStatus` the program runs under a small shell script that keeps its
+// exit status for `app.exitStatus()`, which WebDriver would not tell.
+async function startApp({ display, binary = PROBE, args = [], env = {}, cwd, home, keepStatus = false } = {}) {
   if (!display) throw new Error('startApp needs a display from startDisplay()');
   needBuilt(binary);
   needBuilt(XWINDOW);
   const h = home || makeHome('ovra-e2e-');
+  let statusFile = null;
+  if (keepStatus) {
+    statusFile = path.join(h.root, 'exit-status');
+    const wrapper = path.join(h.root, 'with-status.sh');
+    const quote = (t) => "'" + t.replace(/'/g, "'\\''") + "'";
+    fs.writeFileSync(wrapper, '#!/bin/sh\n' + quote(binary) + ' "$@"\necho $? > ' + quote(statusFile) + '\n', { mode: 0o755 });
+    binary = wrapper;
+  }
   const port = await freePort();
   const driverEnv = { ...process.env, ...homeEnv(h), ...display.env, ...env };
   const driver = spawn(DRIVER, ['--port=' + port], {
@@ -257,7 +312,7 @@ async function startApp({ display, binary = PROBE, args = [], env = {}, cwd, hom
     env: driverEnv,
     stdio: ['ignore', 'pipe', 'pipe'],
   });
-  const app = new App({ driver, home: h, display: display.display, displayInfo: display, binary });
+  const app = new App({ driver, home: h, display: display.display, displayInfo: display, binary, statusFile });
   driver.stdout.on('data', (d) => (app.output += d));
   driver.stderr.on('data', (d) => (app.output += d));
   const base = 'http://127.0.0.1:' + port;
@@ -308,6 +363,9 @@ async function programHasWindow() {
 }
 
 module.exports = {
+  WINDOW_MANAGER,
+  XWINDOW,
+  run,
   PROGRAM,
   PROBE,
   SHOTS,

@@ -71,6 +71,19 @@ class Session {
     return this.command('GET', '/element/' + element + '/text');
   }
 
+  // The top-level browsing contexts: one for each window of the program.
+  windowHandles() {
+    return this.command('GET', '/window/handles');
+  }
+
+  windowHandle() {
+    return this.command('GET', '/window');
+  }
+
+  switchToWindow(handle) {
+    return this.command('POST', '/window', { handle });
+  }
+
   windowRect() {
     return this.command('GET', '/window/rect');
   }
