@@ -6,6 +6,7 @@
 #include "ovra/convert_job.h"
 #include "ovra/dispatch.h"
 #include "ovra/family_prefs.h"
+#include "ovra/file_watch.h"
 #include "ovra/host_states.h"
 #include "ovra/manifest.h"
 #include "ovra/task_runtime.h"
@@ -35,6 +36,7 @@ int run_window_modes(const std::vector<std::string>& args, ConvertState convert)
     store_app_handle(app);
     // Every save from now on carries the generator text and the saver's name.
     set_document_identity_source([] { return name_for_documents("Deck", window::kVersionText); });
+    start_file_watcher(app);
   };
   int status = window::run_application(std::move(options));
   runtime.shutdown();
