@@ -10,6 +10,7 @@ const assert = require('node:assert/strict');
 const { after, before, describe, it } = require('node:test');
 const { PROGRAM, WINDOW_MANAGER, XWINDOW, programHasWindow, PROBE, run, sleep, startApp, startDisplay, waitFor } =
   require('./lib/app');
+const { refusals, tryOutsideTheList } = require('./lib/grants');
 
 let display;
 let app;
@@ -27,42 +28,9 @@ async function position(windowId) {
   return { x: Number(at[1]), y: Number(at[2]), width: Number(size[1]), height: Number(size[2]) };
 }
 
-// Operations no page may call, as the page API offers them.
-const OUTSIDE_THE_LIST = [
-  'show', 'hide', 'set_focus', 'maximize', 'unminimize', 'deep-link|get_current', 'deep-link|register',
-  'deep-link|is_registered', 'dialog|open', 'process|exit', 'event|emit_to',
-];
-
-function tryOutsideTheList() {
-  return app.run(async (names) => {
-    const s = window.__OVRA_SHELL__;
-    const w = s.window.getCurrentWindow();
-    const calls = {
-      show: () => w.show(),
-      hide: () => w.hide(),
-      set_focus: () => w.setFocus(),
-      maximize: () => w.maximize(),
-      unminimize: () => w.unminimize(),
-      'deep-link|get_current': () => s.deepLink.getCurrent(),
-      'deep-link|register': () => s.deepLink.register('ovradeck'),
-      'deep-link|is_registered': () => s.deepLink.isRegistered('ovradeck'),
-      'dialog|open': () => s.dialog.open(),
-      'process|exit': () => s.process.exit(0),
-      'event|emit_to': () => s.event.emitTo('main', 'x', null),
-    };
-    const out = [];
-    for (const n of names) out.push(await calls[n]().then(() => 'resolved', (e) => e));
-    return out;
-  }, OUTSIDE_THE_LIST);
-}
-
 // One operation of the current window, by its page-API name.
 function windowCall(op, ...args) {
   return app.run((o, ...a) => window.__OVRA_SHELL__.window.getCurrentWindow()[o](...a), op, ...args);
-}
-
-function refusals(label) {
-  return OUTSIDE_THE_LIST.map((n) => 'The window "' + label + '" may not call ' + (n.includes('|') ? n : 'window|' + n));
 }
 
 before(async () => {
@@ -194,7 +162,7 @@ describe('the main window', () => {
   });
 
   it('refuses what is outside the list', async () => {
-    assert.deepEqual((await tryOutsideTheList()).value, refusals('main'));
+    assert.deepEqual(await tryOutsideTheList(app), refusals('main'));
   });
 });
 
@@ -233,7 +201,7 @@ describe('a window labelled otherwise', () => {
     assert.deepEqual(got.value.deckio[0], 'resolved');
     assert.equal((await app.xdotool('getwindowname', otherId)).stdout.trim(), 'Other');
     assert.equal((await app.xdotool('search', '--name', '^third$')).stdout.trim(), '');
-    assert.deepEqual((await tryOutsideTheList()).value, refusals('other'));
+    assert.deepEqual(await tryOutsideTheList(app), refusals('other'));
     await app.switchToWindow(() => window.__OVRA_SHELL__.label === 'main');
     // The main window may close it.
     await app.run(() => window.__other.close());
