@@ -1,4 +1,6 @@
 #include "ovra/list_records.h"
+#include "ovra/file_replace.h"
+#include "ovra/user_files.h"
 #include "ovra/platform/folders.h"
 
 #include <fcntl.h>
@@ -106,88 +108,6 @@ std::string write_user_templates_json(const std::vector<UserTemplate>& list) {
 
 namespace {
 
-Status make_folders(const std::string& path) {
-  if (path.empty()) return fail(os_error_text(ENOENT));
-  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    std::string part = path.substr(0, slash);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return fail(last_os_error());
-    if (slash == std::string::npos) break;
-  }
-  if (!is_directory(path)) return fail(os_error_text(ENOTDIR));
-  return {};
-}
-
-// A name beside the target that no file holds yet, for keeping a damaged
-// list: "{file}.unreadable-{UTC time}", with "-{n}" added after the first.
-Status keep_aside(const std::string& target) {
-  char stamp[32];
-  std::time_t now = std::time(nullptr);
-  std::tm utc {};
-  gmtime_r(&now, &utc);
-  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
-  const std::string base = target + ".unreadable-" + stamp;
-  for (int n = 1; n <= 100; ++n) {
-    std::string aside = n == 1 ? base : base + "-" + std::to_string(n);
-    if (::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
-      return {};
-    }
-    if (errno == EEXIST) continue;
-    if (errno == EINVAL) {
-      // The file system cannot refuse to replace; look before renaming.
-      struct stat st {};
-      if (::lstat(aside.c_str(), &st) == 0) continue;
-      if (::rename(target.c_str(), aside.c_str()) == 0) return {};
-    }
-    return fail("could not keep the unreadable " + target + " aside: " + last_os_error());
-  }
-  return fail("could not keep the unreadable " + target + " aside: no free name");
-}
-
-// Writes the bytes to a fresh temporary file beside the target and renames
-// it over the target, so the old list stays whole until the new one is.
-Status replace_file(const std::string& target, const std::string& bytes) {
-  int fd = -1;
-  std::string temp;
-  for (int n = 0; n < 100 && fd < 0; ++n) {
-    temp = target + "." + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp";
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0 && errno != EEXIST) return fail(last_os_error());
-  }
-  if (fd < 0) return fail("no free temporary name beside " + target);
-  auto abandon = [&](std::string err) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return fail(std::move(err));
-  };
-  for (size_t done = 0; done < bytes.size();) {
-    ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return abandon(last_os_error());
-    }
-    done += static_cast<size_t>(w);
-  }
-  if (::fsync(fd) != 0) return abandon(last_os_error());
-  if (::close(fd) != 0) {
-    std::string err = last_os_error();
-    ::unlink(temp.c_str());
-    return fail(err);
-  }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    std::string err = last_os_error();
-    ::unlink(temp.c_str());
-    return fail(err);
-  }
-  // The rename itself survives a crash only once the folder is on disk.
-  std::string folder = target.substr(0, target.rfind('/'));
-  if (folder.empty()) folder = "/";
-  if (int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return {};
-}
-
 template <class T>
 using ListReader = Result<std::vector<T>> (*)(std::string_view);
 
@@ -203,20 +123,20 @@ std::vector<T> load_list(const std::string& data_dir, std::string_view name, Lis
 template <class T>
 Status store_list(const std::string& data_dir, std::string_view name, ListReader<T> read,
                   const std::string& text, std::string_view failure) {
-  if (auto made = make_folders(data_dir); !made) {
+  if (auto made = create_private_folders(data_dir); !made) {
     return fail("Failed to create app data dir: " + made.error());
   }
   const std::string target = data_dir + "/" + std::string(name);
   // A list that no longer reads would be lost for good once written over;
   // keeping it lets the user recover the entries by hand.
+  Replacement how;
+  how.temp_path = target + "." + std::to_string(::getpid()) + "-" + std::to_string(next_temp_number()) + ".tmp";
   struct stat st {};
   if (::lstat(target.c_str(), &st) == 0) {
     auto old = read_whole_file(target);
-    if (!old || !read(*old)) {
-      if (auto kept = keep_aside(target); !kept) return fail(std::string(failure) + kept.error());
-    }
+    how.keep_old = !old || !read(*old);
   }
-  if (auto written = replace_file(target, text); !written) {
+  if (auto written = replace_file(target, text, how); !written) {
     return fail(std::string(failure) + written.error());
   }
   return {};

@@ -138,23 +138,18 @@ TEST_F(ListFiles, AnUnreadableListIsKeptAsideBeforeTheNextWrite) {
   ASSERT_EQ(files.size(), 2u);
   EXPECT_EQ(files[0], "user_templates.json");
   ASSERT_EQ(files[1].rfind(prefix, 0), 0u) << files[1];
-  // The kept name carries the UTC time of the write, as in 20260105T093012Z.
-  const std::string stamp = files[1].substr(prefix.size());
-  ASSERT_EQ(stamp.size(), 16u) << stamp;
-  EXPECT_EQ(stamp[8], 'T');
-  EXPECT_EQ(stamp[15], 'Z');
+  EXPECT_EQ(files[1], prefix + "1");
   EXPECT_EQ(*read_whole_file(dir_ + "/" + files[1]), damaged);
   EXPECT_EQ(load_user_templates(dir_).size(), 1u);
 
-  // Another damaged file within the same second is kept under a name of its
-  // own; the first kept file is untouched.
+  // Another damaged file is kept under a name of its own; the first kept
+  // file is untouched.
   ASSERT_TRUE(write_whole_file(dir_ + "/user_templates.json", "{").ok());
   ASSERT_TRUE(store_user_templates(dir_, {}).ok());
   files = names();
   ASSERT_EQ(files.size(), 3u);
-  EXPECT_EQ(*read_whole_file(dir_ + "/" + files[1]), damaged);
-  EXPECT_EQ(files[2].rfind(files[1], 0), 0u) << files[2];
-  EXPECT_EQ(*read_whole_file(dir_ + "/" + files[2]), "{");
+  EXPECT_EQ(*read_whole_file(dir_ + "/" + prefix + "1"), damaged);
+  EXPECT_EQ(*read_whole_file(dir_ + "/" + prefix + "2"), "{");
   EXPECT_EQ(*read_whole_file(dir_ + "/user_templates.json"), "[]");
 }
 
