@@ -41,12 +41,18 @@ class Fd {
 struct Metadata {
   uint64_t size;
   int64_t modified;
+  uint64_t device;
+  uint64_t inode;
+
+  bool operator==(const Metadata&) const = default;
 };
 
 Read<Metadata> metadata_of(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return {std::nullopt, failure_of(errno)};
-  return {Metadata{static_cast<uint64_t>(st.st_size), modified_millis(st.st_mtim)}, {}};
+  return {Metadata{static_cast<uint64_t>(st.st_size), modified_millis(st.st_mtim), static_cast<uint64_t>(st.st_dev),
+                   static_cast<uint64_t>(st.st_ino)},
+          {}};
 }
 
 }  // namespace
@@ -70,7 +76,8 @@ int64_t modified_millis(const timespec& t) {
 
 bool Fingerprint::steady_with(const Fingerprint& o) const {
   if (missing() && o.missing()) return true;
-  return present() && o.present() && size == o.size && modified == o.modified;
+  return present() && o.present() && size == o.size && modified == o.modified && device == o.device &&
+         inode == o.inode;
 }
 
 Fingerprint file_fingerprint(const std::string& path) {
@@ -78,7 +85,8 @@ Fingerprint file_fingerprint(const std::string& path) {
   if (::stat(path.c_str(), &st) != 0) {
     return {errno == ENOENT ? Fingerprint::Kind::missing : Fingerprint::Kind::failed, 0, 0};
   }
-  return {Fingerprint::Kind::present, static_cast<uint64_t>(st.st_size), modified_millis(st.st_mtim)};
+  return {Fingerprint::Kind::present, static_cast<uint64_t>(st.st_size), modified_millis(st.st_mtim),
+          static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
 Read<Digest> hash_file(const std::string& path) {
@@ -117,8 +125,8 @@ Read<FileVersion> read_version(const std::string& path) {
     if (!digest) return {std::nullopt, digest.failure};
     auto after = metadata_of(path);
     if (!after) return {std::nullopt, after.failure};
-    bool agree = before.value->size == after.value->size && before.value->modified == after.value->modified;
-    if (agree || attempt == 3) return {FileVersion{after.value->size, after.value->modified, *digest.value}, {}};
+    const Metadata& m = *after.value;
+    if (*before.value == m || attempt == 3) return {FileVersion{m.size, m.modified, *digest.value, m.device, m.inode}, {}};
   }
 }
 

@@ -28,10 +28,8 @@ constexpr auto kIdleWait = std::chrono::seconds(3600);
 
 struct PendingChange {
   enum class Kind { none, changed, removed } kind = Kind::none;
-  // Of the contents reported as changed.
-  Digest digest{};
-  uint64_t size = 0;
-  int64_t modified = 0;
+  // The version reported as changed.
+  FileVersion reported;
 };
 
 }  // namespace
@@ -96,8 +94,8 @@ bool record(WatchEntry& e, const Comparison& c) {
       e.pending = {};
       return false;
     case Change::changed: {
-      bool told = e.pending.kind == Kind::changed && e.pending.digest == c.version->digest;
-      e.pending = {Kind::changed, c.version->digest, c.version->size, c.version->modified};
+      bool told = e.pending.kind == Kind::changed && e.pending.reported.digest == c.version->digest;
+      e.pending = {Kind::changed, *c.version};
       return !told;
     }
     case Change::removed: {
@@ -307,8 +305,7 @@ void poll_thread(std::weak_ptr<WatchShared> weak, NoticeChannel::Sender tx, std:
           // A change already told keeps differing from the known version
           // until it is answered; looking again at the same state every 5 s
           // would hash the whole file each time for nothing.
-          bool told = e.pending.kind == Kind::changed && look.size == e.pending.size &&
-                      look.modified == e.pending.modified;
+          bool told = e.pending.kind == Kind::changed && look.matches(e.pending.reported);
           send = !look.matches(e.version) && !told;
         }
       }
@@ -500,7 +497,7 @@ std::optional<Digest> WatcherTesting::reported_digest(Watcher& w, const std::str
   if (!reg) return std::nullopt;
   auto it = (*reg)->find(id);
   if (it == (*reg)->end() || it->second.pending.kind != PendingChange::Kind::changed) return std::nullopt;
-  return it->second.pending.digest;
+  return it->second.pending.reported.digest;
 }
 
 void WatcherTesting::poison_registry(Watcher& w) { w.shared_->registry.poison(); }

@@ -122,7 +122,7 @@ TEST(FileVersion, Fingerprints) {
 TEST(SettleAndCompare, DecidesByContents) {
   TempDir dir;
   const std::string file = dir / "talk.ovdk";
-  enum class Then { nothing, touch, same_size_and_time, rewrite, remove, folder };
+  enum class Then { nothing, touch, same_size_and_time, renamed_over, rewrite, remove, folder };
   struct Case {
     const char* what;
     Then then;
@@ -134,6 +134,7 @@ TEST(SettleAndCompare, DecidesByContents) {
       {"untouched", Then::nothing, Change::same, false, false},
       {"same bytes, time moved", Then::touch, Change::same, true, false},
       {"other bytes, size and time kept", Then::same_size_and_time, Change::same, false, false},
+      {"another file of that size and time renamed over it", Then::renamed_over, Change::changed, true, false},
       {"other bytes", Then::rewrite, Change::changed, true, false},
       {"deleted", Then::remove, Change::removed, false, false},
       {"a folder in its place", Then::folder, Change::same, false, true},
@@ -153,6 +154,11 @@ TEST(SettleAndCompare, DecidesByContents) {
       case Then::same_size_and_time:
         put_file(file, "KNOWN");
         set_time(file, 1'600'000'000, 0);
+        break;
+      case Then::renamed_over:
+        put_file(file + ".new", "KNOWN");
+        set_time(file + ".new", 1'600'000'000, 0);
+        std::filesystem::rename(file + ".new", file);
         break;
       case Then::rewrite:
         put_file(file, "another version");

@@ -21,6 +21,10 @@ struct FileVersion {
   // Milliseconds since 1970-01-01 00:00 UTC, truncated; 0 before 1970.
   int64_t modified = 0;
   Digest digest{};
+  // Which file of the system it was: another file renamed over the path
+  // within the same millisecond and of the same size is still another file.
+  uint64_t device = 0;
+  uint64_t inode = 0;
 
   bool operator==(const FileVersion&) const = default;
 };
@@ -38,13 +42,18 @@ struct Fingerprint {
   enum class Kind { present, missing, failed } kind = Kind::failed;
   uint64_t size = 0;
   int64_t modified = 0;
+  uint64_t device = 0;
+  uint64_t inode = 0;
 
   bool present() const { return kind == Kind::present; }
   bool missing() const { return kind == Kind::missing; }
   bool failed() const { return kind == Kind::failed; }
-  // Both missing, or both present with the same size and time.
+  // Both missing, or both present as the same file with the same size and
+  // time.
   bool steady_with(const Fingerprint& o) const;
-  bool matches(const FileVersion& v) const { return present() && size == v.size && modified == v.modified; }
+  bool matches(const FileVersion& v) const {
+    return present() && size == v.size && modified == v.modified && device == v.device && inode == v.inode;
+  }
 };
 
 // Missing only when the system says the file does not exist; any other
