@@ -1,0 +1,219 @@
+'use strict';
+// Conversion jobs end to end, the host's half: the program started with
+// "--convert" and "--result", the job handed to the page with its grants, a
+// deck output written at exactly the job's path, the outcome written and
+// the process ended with 0 or 1, and a hidden window that is never mapped
+// while the page's timers and animation frames run.
+//
+// The page's conversion runner is not part of this build: under WebDriver
+// the start page leaves the job to the test, which takes the steps the
+// runner will take.
+
+const assert = require('node:assert/strict');
+const { spawn } = require('node:child_process');
+const fs = require('node:fs');
+const path = require('node:path');
+const { after, before, describe, it } = require('node:test');
+const { PROGRAM, makeHome, programHasWindow, run, spawnProgram, startApp, startDisplay } = require('./lib/app');
+
+let display;
+let hasWindow = false;
+
+// Every window of the program's mapped on the display while it runs, as the
+// X server tells it: without a window manager each toplevel is a child of
+// the root. GTK's own 1x1 helper, an override-redirect window off the
+// screen at -100,-100, is no window anyone sees and is not counted.
+function watchMaps() {
+  const child = spawn('xev', ['-root', '-event', 'substructure'], {
+    env: { ...process.env, ...display.env },
+    stdio: ['ignore', 'pipe', 'ignore'],
+  });
+  let text = '';
+  child.stdout.on('data', (d) => (text += d));
+  return {
+    maps: () => (text.match(/^MapNotify event.*\n.*override NO/gm) || []).length,
+    stop: () => child.kill('SIGTERM'),
+  };
+}
+
+// A folder deck of one slide, and a job for it.
+function setUp(job) {
+  const home = makeHome('ovra-e2e-convert-');
+  const work = fs.realpathSync(home.work);
+  const deck = path.join(work, 'talk');
+  fs.mkdirSync(deck);
+  fs.writeFileSync(path.join(deck, 'manifest.json'),
+    JSON.stringify({ title: 'Talk', slides: [{ title: 'One', file: 'one.html' }] }));
+  fs.writeFileSync(path.join(deck, 'one.html'), '<!doctype html><html><body><h1>One</h1></body></html>');
+  const jobFile = path.join(work, 'job.json');
+  const result = path.join(work, 'result.json');
+  const full = { version: 1, input: deck, output: path.join(work, 'talk.odsl'), from: 'ovdk', to: 'odsl', ...job };
+  fs.writeFileSync(jobFile, JSON.stringify(full));
+  return { home, work, deck, jobFile, result, job: full, args: ['--convert', jobFile, '--result', result] };
+}
+
+// convert_done never answers: the process ends. The call goes out once the
+// script that sends it has returned, so that WebDriver hears back first.
+function endJob(app, outcome) {
+  return app.run((o) => {
+    setTimeout(() => window.DeckIO.invoke('convert_done', { outcome: o }), 100);
+    return null;
+  }, outcome);
+}
+
+function firstEntryName(file) {
+  const bytes = fs.readFileSync(file);
+  assert.equal(bytes.readUInt32LE(0), 0x04034b50, 'a zip local header first');
+  const nameLength = bytes.readUInt16LE(26);
+  return bytes.subarray(30, 30 + nameLength).toString('utf8');
+}
+
+before(async () => {
+  hasWindow = await programHasWindow();
+  display = await startDisplay();
+});
+
+after(async () => {
+  if (display) await display.stop();
+});
+
+const skipped = (t) => {
+  if (hasWindow) return false;
+  t.skip('ovradeck has no window layer in this build yet');
+  return true;
+};
+
+describe('a hidden deck job, step by step', () => {
+  it('hands over the job, writes the deck at the output, ends 0 with the result, and never maps a window', async (t) => {
+    if (skipped(t)) return;
+    const s = setUp({ hidden_window: true, overwrite: false });
+    const watch = watchMaps();
+    const app = await startApp({ display, binary: PROGRAM, home: s.home, args: s.args, keepStatus: true });
+    try {
+      const job = await app.run(() => window.DeckIO.invoke('convert_job').then((j) => ({ keys: Object.keys(j), job: j })));
+      assert.deepEqual(job.value.keys, ['version', 'input', 'output', 'from', 'to', 'overwrite', 'hidden_window', 'options']);
+      assert.deepEqual(job.value.job, { ...s.job, options: null });
+
+      // The input was granted: it opens as the user's own choice would.
+      const opened = await app.deckio('load_presentation', { folder: s.deck });
+      assert.equal(opened.value && opened.value.total_slides, 1, JSON.stringify(opened));
+
+      // The page renders in the hidden window with its clocks running. The
+      // first frame of a new view comes a little after its load, in a shown
+      // window as much as here; the count starts from it.
+      const clocks = await app.run(() => new Promise((first) => requestAnimationFrame(first)).then(() =>
+        new Promise((resolve) => {
+          let frames = 0;
+          let ticks = 0;
+          const frame = () => {
+            frames += 1;
+            requestAnimationFrame(frame);
+          };
+          requestAnimationFrame(frame);
+          const timer = setInterval(() => (ticks += 1), 10);
+          setTimeout(() => {
+            clearInterval(timer);
+            resolve({ frames, ticks, hidden: document.visibilityState });
+          }, 500);
+        })));
+      assert.ok(clocks.value.frames > 5, JSON.stringify(clocks.value));
+      assert.ok(clocks.value.ticks > 5, JSON.stringify(clocks.value));
+      assert.equal(clocks.value.hidden, 'visible');
+      await app.screenshot('convert-hidden-page');
+
+      assert.deepEqual(await app.deckio('convert_save_deck'), { value: s.job.output });
+      assert.equal(firstEntryName(s.job.output), 'mimetype');
+
+      const tree = await run('xwininfo', ['-root', '-tree'], { ...process.env, ...display.env });
+      assert.doesNotMatch(tree.stdout, /"Deck"/);
+
+      await endJob(app, { ok: true, pages: 1 });
+      assert.equal(await app.exitStatus(), 0);
+      assert.equal(fs.readFileSync(s.result, 'utf8'), '{"ok":true,"pages":1,"notes":[],"error":null,"code":null,"outputs":[]}');
+      assert.equal(watch.maps(), 0, 'a window was mapped');
+    } finally {
+      watch.stop();
+      await app.stop();
+    }
+  });
+});
+
+describe('a job with a failed outcome', () => {
+  it('ends with 1, and its window is shown when it does not ask to hide', async (t) => {
+    if (skipped(t)) return;
+    const s = setUp({ hidden_window: false });
+    const app = await startApp({ display, binary: PROGRAM, home: s.home, args: s.args, keepStatus: true });
+    try {
+      await app.windowId('Deck');
+      await endJob(app, { ok: false, notes: [{ kind: 'lost', what: 'a chart' }], error: 'Deck could not open x', code: 'unreadable' });
+      assert.equal(await app.exitStatus(), 1);
+      assert.equal(fs.readFileSync(s.result, 'utf8'),
+        '{"ok":false,"pages":null,"notes":[{"kind":"lost","what":"a chart"}],"error":"Deck could not open x","code":"unreadable","outputs":[]}');
+    } finally {
+      await app.stop();
+    }
+  });
+
+  it('refuses an outcome that is not one, and the job goes on', async (t) => {
+    if (skipped(t)) return;
+    const s = setUp({ hidden_window: true });
+    const app = await startApp({ display, binary: PROGRAM, home: s.home, args: s.args, keepStatus: true });
+    try {
+      const bad = await app.deckio('convert_done', { outcome: { ok: true, pages: -1 } });
+      assert.match(bad.error, /^invalid args `outcome` for command `convert_done`/);
+      assert.equal(fs.existsSync(s.result), false);
+      await endJob(app, [false]);
+      assert.equal(await app.exitStatus(), 1);
+      assert.equal(fs.readFileSync(s.result, 'utf8'), '{"ok":false,"pages":null,"notes":[],"error":null,"code":null,"outputs":[]}');
+    } finally {
+      await app.stop();
+    }
+  });
+});
+
+describe('a job the page carries out by itself', () => {
+  it('ends with the status its result says and maps no window when hidden', async (t) => {
+    if (skipped(t)) return;
+    const s = setUp({ hidden_window: true });
+    const watch = watchMaps();
+    try {
+      const p = spawnProgram({ display, binary: PROGRAM, args: s.args, home: s.home });
+      const ended = await p.ended;
+      const result = JSON.parse(fs.readFileSync(s.result, 'utf8'));
+      assert.equal(ended.code, result.ok ? 0 : 1, JSON.stringify({ ended, result }));
+      assert.deepEqual(Object.keys(result), ['ok', 'pages', 'notes', 'error', 'code', 'outputs']);
+      assert.equal(watch.maps(), 0, 'a window was mapped');
+    } finally {
+      watch.stop();
+    }
+  });
+
+  it('a refused job ends with 1 before any window exists', async (t) => {
+    if (skipped(t)) return;
+    const s = setUp({ from: 'pdf', to: 'pptx', hidden_window: false });
+    const watch = watchMaps();
+    try {
+      const ended = await spawnProgram({ display, binary: PROGRAM, args: s.args, home: s.home }).ended;
+      assert.equal(ended.code, 1);
+      assert.equal(fs.readFileSync(s.result, 'utf8'),
+        '{"ok":false,"pages":null,"notes":[],"error":"Deck does not convert pdf to pptx","code":"job","outputs":[]}');
+      assert.equal(watch.maps(), 0, 'a window was mapped');
+    } finally {
+      watch.stop();
+    }
+  });
+});
+
+describe('outside a job', () => {
+  it('the conversion commands say this is not a conversion', async (t) => {
+    if (skipped(t)) return;
+    const app = await startApp({ display, binary: PROGRAM });
+    try {
+      assert.deepEqual(await app.deckio('convert_job'), { value: null });
+      assert.deepEqual(await app.deckio('convert_done', { outcome: { ok: true } }), { error: 'this is not a conversion' });
+      assert.deepEqual(await app.deckio('convert_save_deck'), { error: 'this is not a conversion' });
+    } finally {
+      await app.stop();
+    }
+  });
+});
