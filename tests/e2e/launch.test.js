@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { after, before, describe, it } = require('node:test');
-const { makeHome, startApp, startDisplay } = require('./lib/app');
+const { REPO, makeHome, run, startApp, startDisplay } = require('./lib/app');
 
 const REFUSAL = ' was not opened: Deck opens .ovdk and .odsl presentations and PowerPoint .pptx decks';
 
@@ -42,6 +42,9 @@ describe('the launch path', () => {
       { args: ['folder.pptx'], initial: null, refusal: null },
       { args: ['notes.txt'], initial: null, refusal: 'notes.txt' + REFUSAL },
       { args: ['missing.ovdk', 'notes.txt'], initial: null, refusal: 'notes.txt' + REFUSAL },
+      // A link of the program's scheme arrives as an argument; it is no deck
+      // and is neither opened nor refused.
+      { args: ['ovradeck://watch/ABC123'], initial: null, refusal: null },
     ];
     for (const c of cases) {
       const app = await startApp({ display, home, args: c.args, cwd: work });
@@ -60,5 +63,25 @@ describe('the launch path', () => {
         await app.stop();
       }
     }
+  });
+});
+
+describe('the link scheme', () => {
+  const entry = path.join(REPO, 'host', 'app', 'linux', 'com.ovraoffice.deck.desktop');
+
+  it('is claimed by the desktop entry, which hands the link over as an argument', async (t) => {
+    const lines = fs.readFileSync(entry, 'utf8').split('\n');
+    assert.equal(lines[0], '[Desktop Entry]');
+    const keys = Object.fromEntries(lines.filter((l) => l.includes('=')).map((l) => [l.slice(0, l.indexOf('=')), l.slice(l.indexOf('=') + 1)]));
+    assert.equal(keys.Type, 'Application');
+    assert.equal(keys.Exec, 'ovradeck %u');
+    assert.equal(keys.MimeType, 'x-scheme-handler/ovradeck;');
+    const validator = '/usr/bin/desktop-file-validate';
+    if (!fs.existsSync(validator)) {
+      t.diagnostic('desktop-file-validate is not installed; the entry was read by hand only');
+      return;
+    }
+    const validate = await run(validator, [entry], process.env);
+    assert.equal(validate.code, 0, validate.stdout + validate.stderr);
   });
 });
