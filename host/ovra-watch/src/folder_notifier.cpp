@@ -146,8 +146,13 @@ void FolderNotifier::run() {
         at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
       }
     }
-    // The handler takes the watcher's own locks; none of ours is held.
-    for (const FsEvent& e : events) handler_(e);
+    // A writer's every write is one event; in a row they say nothing more
+    // than once. The handler takes the watcher's own locks; none of ours is
+    // held.
+    for (size_t i = 0; i < events.size(); ++i) {
+      if (i > 0 && events[i].kind == events[i - 1].kind && events[i].paths == events[i - 1].paths) continue;
+      handler_(events[i]);
+    }
   }
 }
 
