@@ -1,0 +1,173 @@
+'use strict';
+// Two page modules checked in the program's own WebKitGTK view, besides
+// their Chromium checks: the frame guard refuses and removes frames without
+// a sandbox that withholds our origin, in both window pages; the interface
+// theme paints the stored choice and, for "system", follows GTK's dark
+// preference, at start (GTK_THEME) and while the page is open (an XSETTINGS
+// manager switching the theme, when xsettingsd is installed).
+
+const assert = require('node:assert/strict');
+const { spawn } = require('node:child_process');
+const fs = require('node:fs');
+const path = require('node:path');
+const { after, before, describe, it } = require('node:test');
+const { PROGRAM, makeHome, programHasWindow, sleep, startApp, startDisplay, waitFor } = require('./lib/app');
+
+const XSETTINGSD = '/usr/bin/xsettingsd';
+
+let display;
+let hasWindow = false;
+
+before(async () => {
+  hasWindow = await programHasWindow();
+  display = await startDisplay();
+});
+
+after(async () => {
+  if (display) await display.stop();
+});
+
+const skipped = (t) => {
+  if (hasWindow) return false;
+  t.skip('ovradeck has no window layer in this build yet');
+  return true;
+};
+
+// The frames a script makes, and what the guard did with each.
+function tryFrames(app) {
+  return app.run(async () => {
+    const settle = () => new Promise((r) => setTimeout(r, 50));
+    const threw = (fn) => {
+      try {
+        fn();
+        return null;
+      } catch (e) {
+        return e.message;
+      }
+    };
+    const before = FrameGuard.violations().length;
+    const plain = document.body.appendChild(document.createElement('iframe'));
+    const safe = document.createElement('iframe');
+    safe.setAttribute('sandbox', 'allow-scripts');
+    safe.srcdoc = '<p>a slide</p>';
+    document.body.appendChild(safe);
+    await settle();
+    const out = {
+      plainKept: plain.isConnected,
+      safeKept: safe.isConnected,
+      recorded: FrameGuard.violations().slice(before).map((v) => [v.where, v.why]),
+      srcdoc: threw(() => {
+        document.createElement('iframe').srcdoc = '<p>slide</p>';
+      }),
+      sameOrigin: threw(() => document.createElement('iframe').setAttribute('sandbox', 'allow-scripts allow-same-origin')),
+    };
+    safe.remove();
+    return out;
+  });
+}
+
+const REFUSED_FRAMES = {
+  plainKept: false,
+  safeKept: true,
+  recorded: [['document', 'no sandbox attribute']],
+  srcdoc: "A frame may not be given content without a sandbox that withholds the application's origin: no sandbox attribute.",
+  sameOrigin: "A frame's sandbox may not allow the application's origin.",
+};
+
+describe('the frame guard in WebKitGTK', () => {
+  it('refuses and removes unsafe frames on the main page and the presenter page', async (t) => {
+    if (skipped(t)) return;
+    const app = await startApp({ display, binary: PROGRAM });
+    try {
+      assert.deepEqual((await tryFrames(app)).value, REFUSED_FRAMES);
+      await waitFor('the guard to say so on the console', async () =>
+        app.output.includes('[frame-guard] document: no sandbox attribute'));
+
+      await app.run(() => {
+        window.__p = new window.__OVRA_SHELL__.webviewWindow.WebviewWindow('presenter', { url: 'presenter.html', title: 'P' });
+        return null;
+      });
+      await app.switchToWindow(() => window.__OVRA_SHELL__.label === 'presenter' && document.readyState === 'complete');
+      const first = await app.run(() => [document.scripts[0].getAttribute('src'), typeof window.FrameGuard, typeof window.DeckIO]);
+      assert.deepEqual(first.value, ['frame-guard.js', 'object', 'undefined']);
+      assert.deepEqual((await tryFrames(app)).value, REFUSED_FRAMES);
+    } finally {
+      await app.stop();
+    }
+  });
+});
+
+describe('the interface theme in WebKitGTK', () => {
+  const theme = async (app) =>
+    (await app.run(() => [document.documentElement.getAttribute('data-theme'), matchMedia('(prefers-color-scheme: dark)').matches]))
+      .value;
+
+  it('paints the stored choice after a reload, and "system" as GTK prefers at start', async (t) => {
+    if (skipped(t)) return;
+    const home = makeHome('ovra-e2e-theme-');
+    let app = await startApp({ display, binary: PROGRAM, home });
+    try {
+      assert.deepEqual(await theme(app), ['light', false]);
+      for (const choice of ['dark', 'light', 'dark']) {
+        assert.deepEqual(await app.deckio('set_setting', { key: 'uiTheme', value: choice }), { value: null });
+        await app.run(() => {
+          location.reload();
+          return null;
+        });
+        await sleep(200);
+        await app.waitForPage();
+        await waitFor(choice + ' painted', async () => (await theme(app))[0] === choice);
+      }
+      await app.windowShot('theme-dark', await app.windowId());
+      await app.deckio('set_setting', { key: 'uiTheme', value: 'system' });
+    } finally {
+      await app.stop();
+    }
+    // The same home, started with GTK's dark preference.
+    app = await startApp({ display, binary: PROGRAM, home, env: { GTK_THEME: 'Adwaita:dark' } });
+    try {
+      await waitFor('system painted dark', async () => {
+        const [painted, dark] = await theme(app);
+        return painted === 'dark' && dark;
+      });
+    } finally {
+      await app.stop();
+    }
+  });
+
+  it('follows GTK while "system" is chosen and the page is open', async (t) => {
+    if (skipped(t)) return;
+    if (!fs.existsSync(XSETTINGSD)) {
+      t.skip('xsettingsd is not installed, so GTK\'s theme cannot be switched under Xvfb');
+      return;
+    }
+    const home = makeHome('ovra-e2e-theme-live-');
+    const conf = path.join(home.root, 'xsettingsd.conf');
+    fs.writeFileSync(conf, 'Net/ThemeName "Adwaita"\n');
+    // A display of its own: the settings manager owns the screen's settings.
+    const own = await startDisplay();
+    const settings = spawn(XSETTINGSD, ['-c', conf], { env: { ...process.env, ...own.env }, stdio: 'ignore' });
+    let app;
+    try {
+      await sleep(300);
+      app = await startApp({ display: own, binary: PROGRAM, home });
+      assert.deepEqual(await theme(app), ['light', false]);
+      fs.writeFileSync(conf, 'Net/ThemeName "Adwaita-dark"\n');
+      settings.kill('SIGHUP');
+      await waitFor('the page to follow to dark', async () => (await theme(app))[0] === 'dark');
+      fs.writeFileSync(conf, 'Net/ThemeName "Adwaita"\n');
+      settings.kill('SIGHUP');
+      await waitFor('the page to follow back', async () => (await theme(app))[0] === 'light');
+      // A stored choice stops the following.
+      await app.run(() => UiTheme.set('light'));
+      fs.writeFileSync(conf, 'Net/ThemeName "Adwaita-dark"\n');
+      settings.kill('SIGHUP');
+      await waitFor('GTK to be dark', async () => (await theme(app))[1] === true);
+      assert.equal((await theme(app))[0], 'light');
+    } finally {
+      if (app) await app.stop();
+      settings.kill('SIGTERM');
+      await own.stop();
+    }
+  });
+});
