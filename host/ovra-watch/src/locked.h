@@ -43,6 +43,10 @@ class Locked {
     return std::optional<Guard>(std::move(g));
   }
 
+  // The lock whatever happened before: for taking the value apart at the
+  // end, when half-changed data can do no more harm.
+  Guard lock_even_if_poisoned() { return Guard(this); }
+
   void poison() { poisoned_ = true; }
 
  private:

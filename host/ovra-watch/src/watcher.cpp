@@ -100,7 +100,7 @@ bool record(WatchEntry& e, const Comparison& c) {
     }
     case Change::removed: {
       bool told = e.pending.kind == Kind::removed;
-      e.pending = {Kind::removed};
+      e.pending = {Kind::removed, {}};
       return !told;
     }
   }
@@ -328,9 +328,7 @@ Watcher::~Watcher() {
   // The notifier's thread is stopped first and outside every lock: its
   // handler may be waiting for one.
   std::unique_ptr<FolderNotifier> notifier;
-  if (folders_) {
-    if (auto slot = folders_->notifier.lock()) notifier = std::move(**slot);
-  }
+  if (folders_) notifier = std::move(*folders_->notifier.lock_even_if_poisoned());
   notifier.reset();
   shared_.reset();
   folders_.reset();
