@@ -176,7 +176,8 @@ std::vector<std::string> ids_for_path(WatchShared& s, const std::string& path) {
     if (!canonical_parent) {
       std::error_code ec;
       fs::path c = fs::canonical(parent, ec);
-      canonical_parent = ec ? std::nullopt : std::optional<fs::path>(std::move(c));
+      canonical_parent.emplace();
+      if (!ec) *canonical_parent = std::move(c);
     }
     if (*canonical_parent && folder == **canonical_parent) ids.push_back(id);
   }

@@ -273,6 +273,7 @@ TEST(Watcher, PathsNameRegisteredFiles) {
       {dir.path + "/decks//talk.ovdk", {"by link", "plain"}},
       {dir / "link/talk.ovdk", {"by link", "plain"}},
       {dir / "decks/other.ovdk", {}},
+      {dir / "nowhere/talk.ovdk", {}},
       {dir / "decks/talk.OVDK", {}},
       {dir / "talk.ovdk", {}},
       {"talk.ovdk", {}},
