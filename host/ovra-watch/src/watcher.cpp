@@ -218,8 +218,8 @@ void folder_lost(WatchShared& s, FolderWatches* folders, const std::string& fold
 void on_fs_event(WatchShared& s, FolderWatches* folders, const NoticeChannel::Sender& tx, const FsEvent& event) {
   switch (event.kind) {
     case FsEvent::Kind::overflow:
-      // Events were dropped; looking at every file again costs a metadata
-      // read each and misses nothing.
+      // Events were dropped: every file is looked at again, which reads the
+      // contents only of those whose size or time moved.
       for (const std::string& id : all_ids(s)) tx.send({id});
       return;
     case FsEvent::Kind::folder_lost:
