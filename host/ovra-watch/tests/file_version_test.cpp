@@ -184,9 +184,9 @@ TEST(SettleAndCompare, DecidesByContents) {
   }
 }
 
-// Another program writes the file in two parts with a pause between them,
-// keeping it open: a check made during the pause must wait for the end and
-// read the whole, though size and time stand still meanwhile.
+// Another program writes the file in two parts and keeps it open between
+// them: a check made meanwhile must wait for the end and read the whole,
+// though size and time stand still in the pause.
 TEST(SettleAndCompare, WaitsForAWriterThatHoldsTheFileOpen) {
   TempDir dir;
   const std::string file = dir / "talk.ovdk";
@@ -194,18 +194,28 @@ TEST(SettleAndCompare, WaitsForAWriterThatHoldsTheFileOpen) {
   auto known = read_version(file);
   ASSERT_TRUE(known);
 
-  Outside writer("exec 3>\"$1\"; printf first >&3; : > \"$2\"; sleep 2; printf second >&3", {file, dir / "begun"});
-  for (int i = 0; i < 3000 && !std::filesystem::exists(dir / "begun"); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_TRUE(std::filesystem::exists(dir / "begun"));
+  Outside writer(
+      "exec 3>\"$1\"; printf first >&3; : > \"$2\"; while [ ! -e \"$3\" ]; do sleep 0.05; done; printf second >&3",
+      {file, dir / "begun", dir / "go"});
+  auto wait_for_file = [](const std::string& path) {
+    for (int i = 0; i < 3000 && !std::filesystem::exists(path); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return std::filesystem::exists(path);
+  };
+  ASSERT_TRUE(wait_for_file(dir / "begun"));
   EXPECT_TRUE(held_for_writing(file));
 
-  Comparison r = settle_and_compare(file, *known.value);
+  Comparison r;
+  std::thread check([&] { r = settle_and_compare(file, *known.value); });
+  // Room for the check to find the file steady yet still being written.
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  put_file(dir / "go", "");
+  check.join();
   EXPECT_EQ(writer.finish(), 0);
   EXPECT_EQ(r.change, Change::changed);
   ASSERT_TRUE(r.version);
-  EXPECT_EQ(r.version->digest, sha256_of("firstsecond"));
+  EXPECT_EQ(hex(r.version->digest), hex(sha256_of("firstsecond")));
   EXPECT_FALSE(held_for_writing(file));
 }
 
