@@ -98,24 +98,26 @@ describe('a hidden deck job, step by step', () => {
       const opened = await app.deckio('load_presentation', { folder: s.deck });
       assert.equal(opened.value && opened.value.total_slides, 1, JSON.stringify(opened));
 
-      // The page renders in the hidden window with its clocks running. The
-      // first frame of a new view comes a little after its load, in a shown
-      // window as much as here; the count starts from it.
-      const clocks = await app.run(() => new Promise((first) => requestAnimationFrame(first)).then(() =>
-        new Promise((resolve) => {
+      // The page renders in the hidden window with its clocks running. A new
+      // view starts drawing frames a second or so after its load, in a shown
+      // window as much as here, so the count starts once two have come.
+      const clocks = await app.run(() => {
+        const frame = () => new Promise((r) => requestAnimationFrame(r));
+        return frame().then(frame).then(() => new Promise((resolve) => {
           let frames = 0;
           let ticks = 0;
-          const frame = () => {
+          const count = () => {
             frames += 1;
-            requestAnimationFrame(frame);
+            requestAnimationFrame(count);
           };
-          requestAnimationFrame(frame);
+          requestAnimationFrame(count);
           const timer = setInterval(() => (ticks += 1), 10);
           setTimeout(() => {
             clearInterval(timer);
             resolve({ frames, ticks, hidden: document.visibilityState });
-          }, 500);
-        })));
+          }, 1000);
+        }));
+      });
       assert.ok(clocks.value.frames > 5, JSON.stringify(clocks.value));
       assert.ok(clocks.value.ticks > 5, JSON.stringify(clocks.value));
       assert.equal(clocks.value.hidden, 'visible');
