@@ -106,12 +106,21 @@ std::optional<ReplaceFailure> replace_in_folder(int dir, const std::string& leaf
   if (has_old && ::fchmod(fd.get(), old.st_mode & 07777) != 0) return failed(Step::write, last_os_error());
   if (auto e = write(fd.get())) return failed(Step::write, *e);
   if (::fsync(fd.get()) != 0) return failed(Step::flush, last_os_error());
+  // What is kept is opened for reading only: a descriptor open for writing
+  // would make every later settle check of the file think another program
+  // is still writing it.
+  OwnedFd reader;
+  if (kept) {
+    int r = ::openat(dir, temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (r < 0) return failed(Step::write, last_os_error());
+    reader = OwnedFd(r);
+  }
   if (BeforeRenameHook hook = g_before_rename.load()) hook(temp);
   if (::renameat(dir, temp.c_str(), dir, leaf.c_str()) != 0) return failed(Step::rename, last_os_error());
   // The rename itself is only durable once the folder is flushed too; the
   // file is in place either way, so a failure here changes nothing.
   ::fsync(dir);
-  if (kept) *kept = std::move(fd);
+  if (kept) *kept = std::move(reader);
   return std::nullopt;
 }
 
