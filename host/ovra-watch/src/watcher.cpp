@@ -13,7 +13,7 @@
 #include <unordered_set>
 
 #include "folder_notifier.h"
-#include "locked.h"
+#include "ovra/shared_state.h"
 #include "notice_channel.h"
 #include "ovra/watch/watcher_testing.h"
 
@@ -45,16 +45,16 @@ struct WatchEntry {
 
 struct WatchShared {
   OnChange on_change;
-  Locked<std::unordered_map<std::string, WatchEntry>> registry;
+  SharedState<std::unordered_map<std::string, WatchEntry>> registry;
   // Registered files whose folder the notifier does not watch.
-  Locked<std::unordered_set<std::string>> poll_set;
+  SharedState<std::unordered_set<std::string>> poll_set;
 };
 
 struct FolderWatches {
-  Locked<std::unique_ptr<FolderNotifier>> notifier;
+  SharedState<std::unique_ptr<FolderNotifier>> notifier;
   // Registered files relying on the notifier, by folder; a folder is watched
   // exactly while it is here.
-  Locked<std::map<std::string, uint64_t>> counts;
+  SharedState<std::map<std::string, uint64_t>> counts;
 };
 
 namespace {

@@ -50,6 +50,10 @@ class SharedState {
     return Result<Guard>(std::move(g));
   }
 
+  // The lock whatever happened before: for taking the value apart at the
+  // end, when half-changed data can do no more harm.
+  Guard lock_even_if_poisoned() { return Guard(this); }
+
   bool poisoned() const { return poisoned_; }
   // For the command layer: a body that failed in a way it could not report
   // while holding the lock.
