@@ -52,8 +52,13 @@ const needWm = (t) => {
 };
 
 describe('the main window', () => {
-  it('is renamed by setTitle', async () => {
-    assert.deepEqual(await app.run(() => window.__OVRA_SHELL__.window.getCurrentWindow().setTitle('Probe')), { value: null });
+  it('is renamed by setTitle, through the handle DeckIO gives the page modules', async () => {
+    const handle = await app.run(() => {
+      const w = window.DeckIO.getCurrentWindow();
+      return [w.label, w === window.__OVRA_SHELL__.window.getCurrentWindow()];
+    });
+    assert.deepEqual(handle.value, ['main', true]);
+    assert.deepEqual(await app.run(() => window.DeckIO.getCurrentWindow().setTitle('Probe')), { value: null });
     const renamed = await waitFor('the title Probe', async () => {
       const r = await app.xdotool('search', '--name', '^Probe$');
       return r.stdout.trim();

@@ -316,12 +316,18 @@ async function startApp({ display, binary = PROBE, args = [], env = {}, cwd, hom
   driver.stdout.on('data', (d) => (app.output += d));
   driver.stderr.on('data', (d) => (app.output += d));
   const base = 'http://127.0.0.1:' + port;
-  await waitFor('WebKitWebDriver', async () => (await status(base)).ready !== undefined);
-  app.session = await newSession(base, {
-    browserName: 'OvraDeck',
-    'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] },
-  });
-  await app.waitForPage();
+  try {
+    await waitFor('WebKitWebDriver', async () => (await status(base)).ready !== undefined);
+    app.session = await newSession(base, {
+      browserName: 'OvraDeck',
+      'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] },
+    });
+    await app.waitForPage();
+  } catch (err) {
+    // A driver left running would keep the test process alive.
+    await app.stop().catch(() => {});
+    throw err;
+  }
   return app;
 }
 
