@@ -176,7 +176,7 @@ TEST(DeckDump, StrayBytesAfterThePackageEnd) {
 TEST(DeckDump, PowerPointFilesAreNotDecks) {
   const char* corpus = OVRA_PPTX_CORPUS;
   DIR* dir = ::opendir(corpus);
-  ASSERT_NE(dir, nullptr);
+  if (!dir) GTEST_SKIP() << "the shared PowerPoint corpus is not beside this checkout: " << corpus;
   int seen = 0;
   while (dirent* e = ::readdir(dir)) {
     std::string n = e->d_name;
