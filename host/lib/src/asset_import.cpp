@@ -154,11 +154,31 @@ Result<std::string> store_in_deck(AppStateLock& state, const std::string& name, 
   return target;
 }
 
-// The chosen file's name, which must be text.
-Result<std::string_view> chosen_name(std::string_view path) {
-  auto name = path_file_name(path);
+// The path the user picked and its file name, which must be text; none
+// when the dialog was cancelled.
+struct Chosen {
+  std::string path;
+  std::string name;
+};
+
+Result<std::optional<Chosen>> pick_file(AppHandle& app, const OpenDialogRequest& request) {
+  auto picked = ask_open_dialog(app, request);
+  if (!picked) return picked.failure();
+  if (!*picked) return std::optional<Chosen>();
+  auto name = path_file_name(**picked);
   if (!name || !is_valid_utf8(*name)) return fail("Invalid filename");
-  return *name;
+  return std::optional<Chosen>(Chosen{**picked, std::string(*name)});
+}
+
+// The file name's extension in lower case, when it is one of `allowed`.
+Result<std::string> allowed_extension(std::string_view name, const std::vector<std::string_view>& allowed,
+                                      std::string_view none, std::string_view what) {
+  auto ext = path_extension(name);
+  if (!ext) return fail(std::string(none));
+  std::string extension = ascii_lower(*ext);
+  if (!has(allowed, extension))
+    return fail("Unsupported " + std::string(what) + " format: ." + extension + " (allowed: " + joined(allowed) + ")");
+  return extension;
 }
 
 }  // namespace
@@ -185,27 +205,19 @@ std::string csv_stored_name(std::string_view file_name) {
 Result<std::optional<std::string>> import_asset(AppHandle& app, const std::string& kind, AppStateLock& state) {
   const AssetKind* k = find_asset_kind(kind);
   if (!k) return fail("Unknown asset kind: " + kind);
-  auto picked = ask_open_dialog(app, one_file_dialog("Import " + std::string(k->label), std::string(k->label),
-                                                     k->extensions));
-  if (!picked) return picked.failure();
-  if (!*picked) return std::optional<std::string>();
-  const std::string& path = **picked;
-
-  auto name = chosen_name(path);
-  if (!name) return name.failure();
-  auto ext = path_extension(*name);
-  if (!ext) return fail("File has no extension");
-  const std::string extension = ascii_lower(*ext);
-  if (!has(k->extensions, extension))
-    return fail("Unsupported " + std::string(k->label) + " format: ." + extension + " (allowed: " +
-                joined(k->extensions) + ")");
+  auto chosen = pick_file(app, one_file_dialog("Import " + std::string(k->label), std::string(k->label), k->extensions));
+  if (!chosen) return chosen.failure();
+  if (!*chosen) return std::optional<std::string>();
+  const auto& [path, name] = **chosen;
+  auto extension = allowed_extension(name, k->extensions, "File has no extension", k->label);
+  if (!extension) return extension.failure();
   auto bytes = read_within(path, k->limit,
                            {"Failed to stat file: ", "Failed to read file: ", [k](uint64_t size) {
                               return "File too large: " + decimal(size) + " bytes (max " + decimal(k->limit / kMiB) +
                                      " MB for " + std::string(k->label) + ")";
                             }});
   if (!bytes) return bytes.failure();
-  const std::string stored = asset_stored_name(k->folder, *name, extension);
+  const std::string stored = asset_stored_name(k->folder, name, *extension);
   if (Status s = validate_file_name(stored); !s) return s.failure();
   auto target = store_in_deck(state, stored, std::move(*bytes), k->folder, Saving::whole);
   if (!target) return target.failure();
@@ -213,45 +225,36 @@ Result<std::optional<std::string>> import_asset(AppHandle& app, const std::strin
 }
 
 Result<std::optional<std::string>> import_image(AppHandle& app, AppStateLock& state) {
-  auto picked = ask_open_dialog(app, one_file_dialog("Import Image", "Images", kImageExtensions));
-  if (!picked) return picked.failure();
-  if (!*picked) return std::optional<std::string>();
-  const std::string& path = **picked;
-
-  auto name = chosen_name(path);
-  if (!name) return name.failure();
-  auto ext = path_extension(*name);
-  if (!ext) return fail("Image has no extension");
-  const std::string extension = ascii_lower(*ext);
-  if (!has(kImageExtensions, extension))
-    return fail("Unsupported image format: ." + extension + " (allowed: " + joined(kImageExtensions) + ")");
+  auto chosen = pick_file(app, one_file_dialog("Import Image", "Images", kImageExtensions));
+  if (!chosen) return chosen.failure();
+  if (!*chosen) return std::optional<std::string>();
+  const auto& [path, name] = **chosen;
+  auto extension = allowed_extension(name, kImageExtensions, "Image has no extension", "image");
+  if (!extension) return extension.failure();
   auto bytes = read_within(path, kImageLimit, {"Failed to stat image: ", "Failed to read image: ", [](uint64_t size) {
                                                  return "Image too large: " + decimal(size) + " bytes (max " +
                                                         decimal(kImageLimit) + " bytes / " +
                                                         decimal(kImageLimit / kMiB) + " MB)";
                                                }});
   if (!bytes) return bytes.failure();
-  const std::string stored = "images/" + image_file_name(*name, extension);
+  const std::string stored = "images/" + image_file_name(name, *extension);
   auto target = store_in_deck(state, stored, std::move(*bytes), "images", Saving::list_only);
   if (!target) return target.failure();
   return std::optional<std::string>("./" + *target);
 }
 
 Result<std::optional<std::string>> import_csv(AppHandle& app, AppStateLock& state) {
-  auto picked = ask_open_dialog(app, one_file_dialog("Import CSV", "Data", {"csv", "tsv", "txt"}));
-  if (!picked) return picked.failure();
-  if (!*picked) return std::optional<std::string>();
-  const std::string& path = **picked;
-
-  auto name = chosen_name(path);
-  if (!name) return name.failure();
+  auto chosen = pick_file(app, one_file_dialog("Import CSV", "Data", {"csv", "tsv", "txt"}));
+  if (!chosen) return chosen.failure();
+  if (!*chosen) return std::optional<std::string>();
+  const auto& [path, name] = **chosen;
   auto bytes = read_within(path, kCsvLimit, {"Failed to stat file: ", "Failed to read file: ", [](uint64_t size) {
                                                return "Data file too large: " + decimal(size) + " bytes (max " +
                                                       decimal(kCsvLimit / kMiB) + " MB)";
                                              }});
   if (!bytes) return bytes.failure();
   if (!is_valid_utf8(*bytes)) return fail("File is not valid UTF-8 text. Save the CSV as UTF-8 and try again.");
-  const std::string stored = csv_stored_name(*name);
+  const std::string stored = csv_stored_name(name);
   if (Status s = validate_file_name(stored); !s) return s.failure();
   auto target = store_in_deck(state, stored, std::move(*bytes), "data", Saving::whole);
   if (!target) return target.failure();

@@ -13,17 +13,8 @@ namespace ovra {
 struct AboutInfo {
   std::string app;
   std::string version;
-  std::string suite_version;
-  std::string release;
-  std::string build;
-  std::string commit;
-  std::string commit_date;
-  bool modified = false;
-  std::string git_state;
-  std::string built;
-  std::string target;
-  std::string profile;
   std::string shell_version;
+  about::BuildFacts build;
 };
 
 AboutInfo about_info(std::string_view app, std::string_view version, std::string_view shell_version,
