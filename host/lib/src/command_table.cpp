@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "command_params.h"
+#include "ovra/about_info.h"
 #include "ovra/app_state.h"
+#include "ovra/asset_import.h"
 #include "ovra/command_table.h"
 #include "ovra/convert_commands.h"
 #include "ovra/convert_job.h"
@@ -18,11 +20,16 @@
 #include "ovra/family_prefs.h"
 #include "ovra/file_watch.h"
 #include "ovra/launch_path.h"
+#include "ovra/open_address.h"
 #include "ovra/open_dialogs.h"
 #include "ovra/origin_copy.h"
+#include "ovra/package_managed.h"
+#include "ovra/platform/keep_awake.h"
+#include "ovra/platform/opener.h"
 #include "ovra/recent_files.h"
 #include "ovra/save_as.h"
 #include "ovra/settings.h"
+#include "ovra/stay_awake.h"
 #include "ovra/user_templates.h"
 
 namespace ovra {
@@ -199,10 +206,22 @@ Status file_unwatch_body(std::string id) { return file_unwatch(running_file_watc
 Status file_check_body(std::string id) { return file_check(running_file_watcher(), id); }
 Status file_keep_body(std::string id) { return file_keep(running_file_watcher(), id); }
 
+// The system's services: the desktop's opener and its keep-awake request.
+Status open_external_body(std::string url) { return open_external(platform::system_opener(), url); }
+Status open_in_browser_body(std::string url) { return open_in_browser(platform::system_opener(), url); }
+Status reveal_in_folder_body(AppStateLock& state) { return reveal_in_folder(state, platform::system_opener()); }
+Result<bool> set_stay_awake_body(bool on, SharedState<StayAwake>& state) {
+  return set_stay_awake(state, platform::system_keep_awake(), on);
+}
+
+json::OrderedValue about_info_body(AppHandle& app) {
+  return about_info_reply(about_info("Deck", app.app_version(), app.shell_version()));
+}
+
 // ---- The rows -----------------------------------------------------------------
 
 const HandlerRow kRows[] = {
-    waiting<App>("about_info"),
+    wired<about_info_body, App>("about_info"),
     waiting<App>("account_destinations"),
     waiting<App, Text<"code">, Text<"verifier">>("account_exchange"),
     waiting<App>("account_sign_out"),
@@ -261,9 +280,9 @@ const HandlerRow kRows[] = {
     waiting<Deck>("get_slide_size"),
     wired<get_theme_css, Deck>("get_theme_css"),
     wired<get_total_slides, Deck>("get_total_slides"),
-    waiting<App, Text<"kind">, Deck>("import_asset"),
-    waiting<App, Deck>("import_csv"),
-    waiting<App, Deck>("import_image"),
+    wired<import_asset, App, Text<"kind">, Deck>("import_asset"),
+    wired<import_csv, App, Deck>("import_csv"),
+    wired<import_image, App, Deck>("import_image"),
     waiting<App, Deck, OptionalText<"path">>("import_pptx"),
     waiting<Deck>("import_source_bytes"),
     waiting<Text<"html">, OptionalIndex<"index">, Deck>("inline_slide_images"),
@@ -279,12 +298,12 @@ const HandlerRow kRows[] = {
     wired<name_in_documents_preview_body, App>("name_in_documents_preview"),
     wired<name_in_documents_set, Flag<"on">>("name_in_documents_set"),
     waiting<Deck>("narration_slide_lengths"),
-    waiting<Text<"url">>("open_external"),
+    wired<open_external_body, Text<"url">>("open_external"),
     wired<open_folder_dialog_body, App, Deck>("open_folder_dialog"),
-    waiting<Text<"url">>("open_in_browser"),
+    wired<open_in_browser_body, Text<"url">>("open_in_browser"),
     wired<open_presentation_dialog_body, App, Deck>("open_presentation_dialog"),
     wired<open_recent_body, App, Deck, Text<"path">>("open_recent"),
-    waiting<>("package_managed"),
+    wired<static_cast<bool (*)()>(package_managed)>("package_managed"),
     waiting<>("pdf_text_font"),
     wired<prepare_origin_save_body, Deck>("prepare_origin_save"),
     wired<read_data_file_body, Text<"name">, Deck>("read_data_file"),
@@ -292,7 +311,7 @@ const HandlerRow kRows[] = {
     waiting<Index<"index">, Deck>("remove_facilitator_slide"),
     wired<remove_recent_file_body, App, Text<"path">>("remove_recent_file"),
     waiting<IndexList<"newOrder">, Deck>("reorder_slides"),
-    waiting<Deck>("reveal_in_folder"),
+    wired<reveal_in_folder_body, Deck>("reveal_in_folder"),
     wired<save_as_odsl, App, Deck>("save_as_odsl"),
     waiting<App, ByteList<"data">, Text<"defaultName">, Text<"filterName">, TextList<"filterExt">>("save_export_file"),
     waiting<Index<"index">, Text<"html">, Deck>("save_facilitator_slide"),
@@ -317,7 +336,7 @@ const HandlerRow kRows[] = {
     waiting<Index<"index">, Flag<"hide">, Deck>("set_slide_hide_fields"),
     waiting<Index<"index">, OptionalText<"name">, Deck>("set_slide_section"),
     waiting<Record<"size", SlideSize>, Deck>("set_slide_size"),
-    waiting<Flag<"on">, KeepAwake>("set_stay_awake"),
+    wired<set_stay_awake_body, Flag<"on">, KeepAwake>("set_stay_awake"),
     wired<titlebar_appearance_record>("titlebar_appearance"),
     wired<always_true>("titlebar_default"),
     waiting<Window>("titlebar_install"),

@@ -11,12 +11,7 @@ namespace {
 
 Result<std::optional<std::string>> pick_and_grant(AppHandle& app, const OpenDialogRequest& request,
                                                   const PathGrant& grant) {
-  Result<std::optional<std::string>> picked = std::optional<std::string>();
-  try {
-    picked = app.pick_path(request);
-  } catch (const std::exception& e) {
-    return fail(std::string("Dialog task error: ") + e.what());
-  }
+  Result<std::optional<std::string>> picked = ask_open_dialog(app, request);
   if (!picked || !picked->has_value()) return picked;
   // The lock is taken only now that the dialog has closed.
   if (grant) {
@@ -27,6 +22,14 @@ Result<std::optional<std::string>> pick_and_grant(AppHandle& app, const OpenDial
 }
 
 }  // namespace
+
+Result<std::optional<std::string>> ask_open_dialog(AppHandle& app, const OpenDialogRequest& request) {
+  try {
+    return app.pick_path(request);
+  } catch (const std::exception& e) {
+    return fail(std::string("Dialog task error: ") + e.what());
+  }
+}
 
 OpenDialogRequest presentation_dialog_request() {
   return {OpenDialogRequest::Pick::file,

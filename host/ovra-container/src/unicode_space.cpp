@@ -4,16 +4,13 @@
 
 namespace ovra {
 namespace detail {
-namespace {
 
-bool is_white_space(char32_t c) {
+bool is_unicode_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
          c == 0x205F || c == 0x3000;
 }
 
-// The code point starting at s[i] and its length, or length 0 when the bytes
-// there are not a well-formed sequence.
 std::pair<char32_t, size_t> code_point_at(std::string_view s, size_t i) {
   auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
   unsigned char b = byte(i);
@@ -28,11 +25,13 @@ std::pair<char32_t, size_t> code_point_at(std::string_view s, size_t i) {
   return {cp, len};
 }
 
+namespace {
+
 // Where the run of white space starting at `i` ends.
 size_t skip_space(std::string_view s, size_t i) {
   while (i < s.size()) {
     auto [cp, len] = code_point_at(s, i);
-    if (len == 0 || !is_white_space(cp)) break;
+    if (len == 0 || !is_unicode_space(cp)) break;
     i += len;
   }
   return i;
@@ -52,7 +51,7 @@ std::string_view trim_unicode_space(std::string_view s) {
       continue;
     }
     i += len;
-    if (!is_white_space(cp)) end = i;
+    if (!is_unicode_space(cp)) end = i;
   }
   return s.substr(start, end - start);
 }

@@ -86,6 +86,10 @@ class AppHandle {
   virtual void run_on_window_thread(std::function<void()> task) = 0;
   // Ends the process with this status once pending output is flushed.
   virtual void exit(int status) = 0;
+  // The application's version, from its built-in configuration.
+  virtual std::string app_version() const { return ""; }
+  // The version of the window shell the application runs on.
+  virtual std::string shell_version() const { return ""; }
   // Shows the open dialog on the window thread and waits for the user: the
   // chosen path (the system's bytes), nothing when cancelled, or the
   // sentence "Dialog channel error: {reason}" when no answer can come.

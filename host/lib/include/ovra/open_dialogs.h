@@ -12,6 +12,11 @@
 
 namespace ovra {
 
+// Shows the open dialog and waits for it: the path as the system gives it,
+// nothing when the user cancelled, or "Dialog channel error: …" / "Dialog
+// task error: …" when no answer came.
+Result<std::optional<std::string>> ask_open_dialog(AppHandle& app, const OpenDialogRequest& request);
+
 OpenDialogRequest presentation_dialog_request();
 OpenDialogRequest folder_dialog_request();
 

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "glib_ptr.h"
 #include "ovra/platform/folders.h"
 
 namespace ovra::platform {
@@ -38,9 +39,6 @@ std::mutex& key_mutex() {
   return m;
 }
 
-struct ObjectUnref {
-  void operator()(void* p) const { g_object_unref(p); }
-};
 struct ListFree {
   void operator()(GList* l) const { g_list_free_full(l, g_object_unref); }
 };
@@ -49,9 +47,6 @@ struct ValueUnref {
 };
 struct TableUnref {
   void operator()(GHashTable* t) const { g_hash_table_unref(t); }
-};
-struct ErrorFree {
-  void operator()(GError* e) const { g_error_free(e); }
 };
 struct CipherFree {
   void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
@@ -63,7 +58,6 @@ using ItemPtr = std::unique_ptr<SecretItem, ObjectUnref>;
 using ListPtr = std::unique_ptr<GList, ListFree>;
 using ValuePtr = std::unique_ptr<SecretValue, ValueUnref>;
 using TablePtr = std::unique_ptr<GHashTable, TableUnref>;
-using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 using CipherPtr = std::unique_ptr<EVP_CIPHER_CTX, CipherFree>;
 
 TablePtr key_attributes() {

@@ -1,6 +1,7 @@
 #include <glib.h>
 #include <gtk/gtk.h>
 
+#include <charconv>
 #include <cstdio>
 #include <future>
 #include <iostream>
@@ -47,6 +48,19 @@ void GtkAppHandle::emit_to(const std::string& label, const std::string& event, c
 }
 
 void GtkAppHandle::run_on_window_thread(std::function<void()> task) { post_to_window_thread(std::move(task)); }
+
+std::string GtkAppHandle::app_version() const { return shell_->context.config.version; }
+
+std::string GtkAppHandle::shell_version() const {
+  std::string out;
+  for (guint part : {webkit_get_major_version(), webkit_get_minor_version(), webkit_get_micro_version()}) {
+    char digits[16];
+    auto end = std::to_chars(digits, digits + sizeof digits, part).ptr;
+    if (!out.empty()) out += '.';
+    out.append(digits, end);
+  }
+  return out;
+}
 
 void GtkAppHandle::exit(int status) {
   std::fflush(stdout);

@@ -89,6 +89,10 @@ class GtkAppHandle final : public AppHandle {
   void emit_to(const std::string& label, const std::string& event, const json::Value& payload) override;
   void run_on_window_thread(std::function<void()> task) override;
   void exit(int status) override;
+  std::string app_version() const override;
+  // The shell is this window layer over WebKitGTK; what changes between
+  // installations is the WebKitGTK loaded, so its version stands for it.
+  std::string shell_version() const override;
   Result<std::optional<std::string>> pick_path(const OpenDialogRequest& request) override;
   Result<std::optional<std::string>> save_path(const SaveDialogRequest& request) override;
 

@@ -1,0 +1,82 @@
+#include "ovra/platform/opener.h"
+
+#include <fcntl.h>
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
+#include <unistd.h>
+
+#include "glib_ptr.h"
+#include "ovra/io_error.h"
+#include "session_bus.h"
+
+namespace ovra::platform {
+namespace {
+
+// Showing an item may start the file manager first.
+constexpr int kShowItemTimeoutMs = 10000;
+
+// Closes the descriptor when it goes.
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+class DesktopOpener final : public Opener {
+ public:
+  Status open_address(const std::string& uri) override {
+    ObjectPtr<GFile> file(g_file_new_for_uri(uri.c_str()));
+    GError* raw = nullptr;
+    ObjectPtr<GAppInfo> app(g_file_query_default_handler(file.get(), nullptr, &raw));
+    ErrorPtr err(raw);
+    if (!app) return fail(err ? err->message : "no application is registered for " + uri);
+
+    // The address goes to the application as it was given, one argument.
+    GList uris{const_cast<char*>(uri.c_str()), nullptr, nullptr};
+    gboolean started = FALSE;
+    raw = nullptr;
+    if (G_IS_DESKTOP_APP_INFO(app.get())) {
+      // The program must not write into our output, nor keep a pipe of
+      // ours open after we have ended.
+      Fd null{::open("/dev/null", O_RDWR | O_CLOEXEC)};
+      if (null.fd < 0) return fail(last_os_error());
+      started = g_desktop_app_info_launch_uris_as_manager_with_fds(
+          G_DESKTOP_APP_INFO(app.get()), &uris, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr,
+          null.fd, null.fd, null.fd, &raw);
+    } else {
+      started = g_app_info_launch_uris(app.get(), &uris, nullptr, &raw);
+    }
+    err.reset(raw);
+    if (!started) return fail(err ? err->message : "the application for " + uri + " did not start");
+    return {};
+  }
+
+  Status show_item(const std::string& uri) override {
+    const char* items[] = {uri.c_str(), nullptr};
+    auto reply = call_on_session_bus("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                                     "org.freedesktop.FileManager1", "ShowItems",
+                                     g_variant_new("(^ass)", items, ""), nullptr, kShowItemTimeoutMs);
+    if (!reply) return reply.failure();
+    g_variant_unref(*reply);
+    return {};
+  }
+
+  std::string folder_opener_name() override {
+    ObjectPtr<GAppInfo> app(g_app_info_get_default_for_type("inode/directory", FALSE));
+    const char* exe = app ? g_app_info_get_executable(app.get()) : nullptr;
+    if (!exe || !*exe) return "the file manager";
+    std::string name = exe;
+    size_t slash = name.rfind('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+  }
+};
+
+}  // namespace
+
+Opener& system_opener() {
+  static DesktopOpener* opener = new DesktopOpener();
+  return *opener;
+}
+
+}  // namespace ovra::platform
