@@ -152,17 +152,21 @@ describe('the interface theme in WebKitGTK', () => {
       await sleep(300);
       app = await startApp({ display: own, binary: PROGRAM, home });
       assert.deepEqual(await theme(app), ['light', false]);
-      fs.writeFileSync(conf, 'Net/ThemeName "Adwaita-dark"\n');
-      settings.kill('SIGHUP');
-      await waitFor('the page to follow to dark', async () => (await theme(app))[0] === 'dark');
-      fs.writeFileSync(conf, 'Net/ThemeName "Adwaita"\n');
-      settings.kill('SIGHUP');
-      await waitFor('the page to follow back', async () => (await theme(app))[0] === 'light');
+      // A signal that arrives while the settings manager is busy can be
+      // lost, so each wait asks again until the page has followed.
+      const switchTo = async (name, what, done) => {
+        fs.writeFileSync(conf, `Net/ThemeName "${name}"\n`);
+        let asked = 0;
+        await waitFor(what, async () => {
+          if (asked++ % 10 === 0) settings.kill('SIGHUP');
+          return done(await theme(app));
+        }, { timeout: 30000 });
+      };
+      await switchTo('Adwaita-dark', 'the page to follow to dark', ([painted]) => painted === 'dark');
+      await switchTo('Adwaita', 'the page to follow back', ([painted]) => painted === 'light');
       // A stored choice stops the following.
       await app.run(() => UiTheme.set('light'));
-      fs.writeFileSync(conf, 'Net/ThemeName "Adwaita-dark"\n');
-      settings.kill('SIGHUP');
-      await waitFor('GTK to be dark', async () => (await theme(app))[1] === true);
+      await switchTo('Adwaita-dark', 'GTK to be dark', ([, dark]) => dark === true);
       assert.equal((await theme(app))[0], 'light');
     } finally {
       if (app) await app.stop();
