@@ -25,19 +25,25 @@ test('frames the parser met are judged as the page loads', LIMIT, async () => {
     inShadow: !!document.getElementById('declarative').shadowRoot.getElementById('in-shadow'),
     violations: FrameGuard.violations(),
   }));
+  // A declarative shadow root is swept with the document when the parser
+  // hands it over filled, and watched on its own when the engine attaches it
+  // first and streams its children in (newer Chromium does): either way the
+  // frame inside it is judged and removed.
+  const shadowWhere = seen.violations[1] && seen.violations[1].where;
+  assert.ok(['document (shadow root)', 'shadow root'].includes(shadowWhere), 'shadow frame seen as ' + shadowWhere);
   assert.deepEqual(seen, {
     parsed: false,
     kept: true,
     inShadow: false,
     violations: [
       { where: 'document', why: 'no sandbox attribute', srcdoc: true, id: 'parsed' },
-      { where: 'document (shadow root)', why: 'no sandbox attribute', srcdoc: true, id: 'in-shadow' },
+      { where: shadowWhere, why: 'no sandbox attribute', srcdoc: true, id: 'in-shadow' },
     ],
   });
   const guardLines = consoleLines.filter((l) => l.type === 'error' && l.text.startsWith('[frame-guard]'));
   assert.deepEqual(guardLines.map((l) => l.text), [
     '[frame-guard] document: no sandbox attribute',
-    '[frame-guard] document (shadow root): no sandbox attribute',
+    '[frame-guard] ' + shadowWhere + ': no sandbox attribute',
   ]);
   await page.close();
 });
