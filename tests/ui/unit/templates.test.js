@@ -3,6 +3,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const vm = require('node:vm');
 const { loadPage } = require('../lib/load.js');
+const { cssValues, styleAttributes, colourLiterals } = require('../lib/colours.js');
 
 // The templates are top-level constants of their script, shared with the
 // scripts after it the way a page shares them, not window properties.
@@ -14,42 +15,6 @@ const buildSlide = shared('buildSlide');
 const resolveTemplate = shared('resolveTemplate');
 const D = page.SlideDoc;
 
-// CSS's named colours: none may stand in a template.
-const NAMED_COLOURS = ('aliceblue antiquewhite aqua aquamarine azure beige bisque black blanchedalmond blue ' +
-  'blueviolet brown burlywood cadetblue chartreuse chocolate coral cornflowerblue cornsilk crimson cyan darkblue ' +
-  'darkcyan darkgoldenrod darkgray darkgreen darkgrey darkkhaki darkmagenta darkolivegreen darkorange darkorchid ' +
-  'darkred darksalmon darkseagreen darkslateblue darkslategray darkslategrey darkturquoise darkviolet deeppink ' +
-  'deepskyblue dimgray dimgrey dodgerblue firebrick floralwhite forestgreen fuchsia gainsboro ghostwhite gold ' +
-  'goldenrod gray green greenyellow grey honeydew hotpink indianred indigo ivory khaki lavender lavenderblush ' +
-  'lawngreen lemonchiffon lightblue lightcoral lightcyan lightgoldenrodyellow lightgray lightgreen lightgrey ' +
-  'lightpink lightsalmon lightseagreen lightskyblue lightslategray lightslategrey lightsteelblue lightyellow lime ' +
-  'limegreen linen magenta maroon mediumaquamarine mediumblue mediumorchid mediumpurple mediumseagreen ' +
-  'mediumslateblue mediumspringgreen mediumturquoise mediumvioletred midnightblue mintcream mistyrose moccasin ' +
-  'navajowhite navy oldlace olive olivedrab orange orangered orchid palegoldenrod palegreen paleturquoise ' +
-  'palevioletred papayawhip peachpuff peru pink plum powderblue purple rebeccapurple red rosybrown royalblue ' +
-  'saddlebrown salmon sandybrown seagreen seashell sienna silver skyblue slateblue slategray slategrey snow ' +
-  'springgreen steelblue tan teal thistle tomato turquoise violet wheat white whitesmoke yellow yellowgreen ' +
-  'currentcolor canvas canvastext').split(' ');
-
-// Every CSS value a template holds: its style element and style attributes.
-function cssValues(html) {
-  const parts = D.parseSlideDocument(html);
-  const attrs = [...parts.body.matchAll(/\sstyle="([^"]*)"/g)].map((m) => m[1]);
-  return [parts.css, ...attrs].join('\n').replace(/\/\*[\s\S]*?\*\//g, '')
-    .split(/[;{}]/).filter((d) => d.includes(':') && !/^\s*[^:]*::/.test(d))
-    .map((d) => d.slice(d.indexOf(':') + 1).trim());
-}
-
-function colourLiterals(value) {
-  const found = [];
-  if (/#[0-9a-f]{3,8}\b/i.test(value)) found.push('hex');
-  if (/\b(rgba?|hsla?|hwb|lab|lch|oklab|oklch|color)\(/i.test(value)) found.push('function');
-  for (const word of value.toLowerCase().match(/[a-z][a-z0-9-]*/g) || []) {
-    if (NAMED_COLOURS.includes(word) || word === 'transparent') found.push(word);
-  }
-  return found;
-}
-
 test('templates are whole slides on theme tokens only', () => {
   assert.equal(SLIDE_TEMPLATES.length, 37);
   assert.equal(SLIDE_TEMPLATES[0].name, 'Blank');
@@ -59,12 +24,12 @@ test('templates are whole slides on theme tokens only', () => {
     assert.ok(TEMPLATE_CATEGORIES.includes(t.category), t.name);
     assert.ok(!t.html.includes('{{'), t.name + ' holds a placeholder');
     assert.ok(t.html.includes('<title>' + t.name + '</title>'), t.name);
-    for (const value of cssValues(t.html)) {
+    const parts = D.parseSlideDocument(t.html);
+    for (const value of [parts.css, ...styleAttributes(parts.body)].flatMap(cssValues)) {
       const literals = colourLiterals(value);
       transparent += literals.filter((l) => l === 'transparent').length;
       assert.deepEqual(literals.filter((l) => l !== 'transparent'), [], t.name + ': ' + value);
     }
-    const parts = D.parseSlideDocument(t.html);
     assert.ok(D.findElementRange(parts.body, [0]), t.name + ' has a wrapper');
     assert.equal(D.findElementRange(parts.body, [1]), null, t.name + ' has one wrapper');
     assert.ok(/^<div class="slide[ "]/.test(parts.body), t.name);
