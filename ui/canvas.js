@@ -765,22 +765,6 @@
     return ch === ' ' || ch === '\t' || ch === '\n' || ch === '\r' || ch === '\f';
   }
 
-  // Just past the ">" that ends the tag at `at`, quotes respected; -1 if none.
-  function tagEnd(s, at) {
-    let quote = null;
-    for (let i = at + 1; i < s.length; i += 1) {
-      const ch = s[i];
-      if (quote) {
-        if (ch === quote) quote = null;
-      } else if (ch === '"' || ch === '\'') {
-        quote = ch;
-      } else if (ch === '>') {
-        return i + 1;
-      }
-    }
-    return -1;
-  }
-
   // The end of a leading doctype, or -1.
   function doctypeEnd(s) {
     let i = 0;
@@ -809,10 +793,13 @@
         doctype = true;
         i = end + 1;
       } else if (!html && /^<html(?=[\s/>])/i.test(s.slice(i, i + 6))) {
-        const end = tagEnd(s, i);
-        if (end < 0 || end > limit) return false;
+        // Read to the next ">", as the head tag is: a ">" inside a quoted
+        // attribute leaves text that is no preamble, and the bridge then
+        // goes earlier, never later.
+        const end = s.indexOf('>', i);
+        if (end < 0 || end + 1 > limit) return false;
         html = true;
-        i = end;
+        i = end + 1;
       } else {
         return false;
       }

@@ -28,7 +28,7 @@ test('the bridge is the copy\'s first script, ahead of anything of the slide', (
     ['a header is not the head', '<!DOCTYPE html><body><header><h1>x</h1></header></body>', '<!DOCTYPE html>'],
     ['a head tag inside a comment is not the head', '<!-- <head> --><p>x</p>', ''],
     ['a fragment', '<div class="slide">x</div>', ''],
-    ['an html tag with a ">" in a quoted attribute', '<html data-a="x>y"><head>', '<html data-a="x>y"><head>'],
+    ['an html tag with a ">" in a quoted attribute: earlier, never later', '<html data-a="x>y"><head>', ''],
     ['two html tags are not a preamble', '<html><html><head>', ''],
   ];
   for (const [label, html, expected] of cases) assert.equal(before(html), expected, label);
