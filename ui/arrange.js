@@ -57,8 +57,14 @@
     return Number.isFinite(n) ? n : fallback;
   }
 
+  function asMatrix(value) {
+    return Array.isArray(value) && value.length === 6 ? value.map((v) => finite(v, 0)) : IDENTITY.slice();
+  }
+
   /** The matrix applying n first, then m. */
-  function multiply(m, n) {
+  function multiply(first, second) {
+    const m = asMatrix(first);
+    const n = asMatrix(second);
     return [
       m[0] * n[0] + m[2] * n[1],
       m[1] * n[0] + m[3] * n[1],
@@ -164,9 +170,9 @@
   }
 
   /** Parts {x, y, rotate, sx, sy} of a matrix; a skew is dropped. */
-  function decompose(matrix, pxPerVmin) {
+  function decompose(value, pxPerVmin) {
     const vmin = perVmin(pxPerVmin);
-    const [a, b, c, d, e, f] = matrix;
+    const [a, b, c, d, e, f] = asMatrix(value);
     const sxp = Math.hypot(a, b);
     const det = a * d - b * c;
     let rotate = sxp === 0 ? 0 : Math.atan2(b, a) * 180 / Math.PI;
@@ -195,7 +201,8 @@
   }
 
   /** The transform text in the one written form; "" for none at all. */
-  function format(parts) {
+  function format(value) {
+    const parts = value && typeof value === 'object' ? value : {};
     const out = [];
     const x = round(finite(parts.x, 0), 2);
     const y = round(finite(parts.y, 0), 2);
