@@ -76,6 +76,10 @@ test('rotation, format and decompose', () => {
   assert.equal(A.format({ x: 1.006, y: 0, rotate: 0, sx: 1, sy: 1 }), 'translate(1.01vmin, 0vmin)');
   assert.deepEqual(plain(A.decompose([0, 0, 0, 0, 10, 5], 5)), { x: 2, y: 1, rotate: 0, sx: 1, sy: 1 });
   assert.deepEqual(near(A.multiply([2, 0, 0, 2, 0, 0], [1, 0, 0, 1, 3, 4])), [2, 0, 0, 2, 6, 8]);
+  // Anything that is not a matrix or parts counts as none at all.
+  assert.deepEqual(plain(A.decompose(undefined, 5)), { x: 0, y: 0, rotate: 0, sx: 1, sy: 1 });
+  assert.deepEqual(near(A.multiply(null, [1, 2])), [1, 0, 0, 1, 0, 0]);
+  assert.equal(A.format(null), '');
 });
 
 test('aligning objects and units', () => {
