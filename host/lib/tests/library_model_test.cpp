@@ -138,6 +138,14 @@ TEST(LibraryModel, APackageDeckIsRewrittenOnEveryAdd) {
   EXPECT_EQ(manifest_of(state).models, std::vector<std::string>{"models/pin.glb"});
 }
 
+// The page loads the viewer from its own files and decks carry the host's
+// copy; a slide must behave the same in the editor and straight from disk.
+TEST(LibraryModel, DecksGetThePagesViewerByteForByte) {
+  const std::string page_file = std::string(OVRA_SOURCE_DIR) + "/ui/vendor/model-viewer/od-model.js";
+  ASSERT_TRUE(std::filesystem::exists(page_file)) << page_file << " is made by the build (scripts/vendor.mjs)";
+  EXPECT_EQ(file_bytes(page_file), std::string(model_viewer_script()));
+}
+
 // Past the sidecar limit the model is still added, with a warning instead.
 TEST(LibraryModel, TheSidecarLimitWarnsInWholeMegabytes) {
   struct Case {
