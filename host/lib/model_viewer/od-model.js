@@ -520,7 +520,9 @@
     canvas.style.cursor = 'grab';
     canvas.addEventListener('pointerdown', function (e) {
       dragging = { x: e.clientX, y: e.clientY };
-      canvas.setPointerCapture(e.pointerId);
+      // A pointer the browser does not know as active cannot be captured;
+      // the drag still turns the model while the pointer stays on it.
+      try { canvas.setPointerCapture(e.pointerId); } catch (err) { /* not capturable */ }
       canvas.style.cursor = 'grabbing';
     });
     canvas.addEventListener('pointermove', function (e) {

@@ -55,10 +55,13 @@ void add_torus(ModelMesh& mesh, uint8_t material) {
       float b1 = 2.0f * kPi * static_cast<float>(j + 1) / kTube;
       float s0 = ring(b0);
       float s1 = ring(b1);
-      add_quad(mesh, {s0 * std::cos(a0), 0.15f * std::sin(b0), s0 * std::sin(a0)},
-               {s0 * std::cos(a1), 0.15f * std::sin(b0), s0 * std::sin(a1)},
-               {s1 * std::cos(a1), 0.15f * std::sin(b1), s1 * std::sin(a1)},
-               {s1 * std::cos(a0), 0.15f * std::sin(b1), s1 * std::sin(a0)}, material);
+      const Vec3 p00{s0 * std::cos(a0), 0.15f * std::sin(b0), s0 * std::sin(a0)};
+      const Vec3 p01{s0 * std::cos(a1), 0.15f * std::sin(b0), s0 * std::sin(a1)};
+      const Vec3 p11{s1 * std::cos(a1), 0.15f * std::sin(b1), s1 * std::sin(a1)};
+      const Vec3 p10{s1 * std::cos(a0), 0.15f * std::sin(b1), s1 * std::sin(a0)};
+      // Taken the other way round from (a0 b0, a1 b0, a1 b1, a0 b1), which
+      // would turn the tube's faces inwards.
+      add_quad(mesh, p00, p10, p11, p01, material);
     }
   }
 }

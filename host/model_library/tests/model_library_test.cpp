@@ -223,6 +223,41 @@ TEST(ModelLibrary, ClosedSolidsFaceOutwards) {
   }
 }
 
+// The same for the library's own solids, read from their files: the convex
+// ones around the middle of their bounds, the torus around its tube.
+TEST(ModelLibrary, LibrarySolidsFaceOutwards) {
+  for (const char* id : {"cube", "sphere", "cylinder", "cone", "pyramid", "torus"}) {
+    const Glb g = read_glb(id);
+    const json::Value& acc = g.json["accessors"];
+    const size_t vertices = acc[0]["count"];
+    const size_t indices = acc[2]["count"];
+    const bool torus = std::string_view(id) == "torus";
+    for (size_t t = 0; t < indices / 3; ++t) {
+      float c[3] = {0, 0, 0};
+      uint32_t first = 0;
+      for (int k = 0; k < 3; ++k) {
+        const uint32_t v = u32_at(g.bin, 24 * vertices + 4 * (3 * t + k));
+        if (k == 0) first = v;
+        for (int i = 0; i < 3; ++i) c[i] += f32_at(g.bin, 12 * v + 4 * i) / 3;
+      }
+      float middle[3] = {0, 0, 0};
+      for (int i = 0; i < 3; ++i) {
+        middle[i] = (static_cast<float>(acc[0]["min"][i].get<double>()) + static_cast<float>(acc[0]["max"][i].get<double>())) / 2;
+      }
+      if (torus) {
+        const float r = std::hypot(c[0], c[2]);
+        middle[0] = 0.35f * c[0] / r;
+        middle[1] = 0;
+        middle[2] = 0.35f * c[2] / r;
+      }
+      float out = 0;
+      for (int i = 0; i < 3; ++i) out += (c[i] - middle[i]) * f32_at(g.bin, 12 * vertices + 12 * first + 4 * i);
+      EXPECT_GT(out, 0.0f) << id << " triangle " << t;
+      if (out <= 0) break;
+    }
+  }
+}
+
 TEST(ModelLibrary, DegenerateFacesGetTheUpNormal) {
   ModelMesh m;
   add_triangle(m, {0, 0, 0}, {0, 0, 0}, {1, 0, 0}, 2);
