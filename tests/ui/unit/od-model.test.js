@@ -329,3 +329,11 @@ test('mount: a box says what became of its model', async () => {
   vm.runInContext(fs.readFileSync(VIEWER, 'utf8'), win);
   assert.equal(win.OdModel, before);
 });
+
+// The browser stand-in deck answers the gallery rows itself; they must be
+// the host's rows, which the host's tests hold to the same table.
+test('the stand-in deck lists the host\'s library rows', async () => {
+  const { DeckIO } = loadPage(['text-scan', 'sections', 'deckio']);
+  const rows = plain(await DeckIO.invoke('list_model_library', {}));
+  assert.deepEqual(rows, TABLE.map(({ id, name, category }) => ({ id, name, category })));
+});
