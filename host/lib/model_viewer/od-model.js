@@ -79,6 +79,12 @@
     return out;
   }
 
+  // A whole number from the file, its default when absent, else NaN.
+  function whole(value, fallback) {
+    if (value === undefined) return fallback;
+    return Number.isInteger(value) ? value : NaN;
+  }
+
   function totalBytes(buffers) {
     var sum = 0;
     for (var i = 0; i < buffers.length; i++) sum += buffers[i] ? buffers[i].byteLength : 0;
@@ -104,11 +110,12 @@
     var bv = (doc.bufferViews || [])[acc.bufferView];
     var buf = bv ? buffers[bv.buffer] : null;
     if (!buf) throw past;
-    var viewStart = bv.byteOffset || 0;
-    var viewLength = bv.byteLength === undefined ? buf.byteLength - viewStart : bv.byteLength;
-    var stride = bv.byteStride || packed;
-    var offset = acc.byteOffset || 0;
-    if (viewStart < 0 || viewLength < 0 || offset < 0 || viewStart + viewLength > buf.byteLength) throw past;
+    var viewStart = whole(bv.byteOffset, 0);
+    var viewLength = whole(bv.byteLength, buf.byteLength - viewStart);
+    var stride = whole(bv.byteStride, 0) || packed;
+    var offset = whole(acc.byteOffset, 0);
+    // Anything but whole numbers of bytes inside the buffer is past the data.
+    if (!(viewStart >= 0 && viewLength >= 0 && stride > 0 && offset >= 0) || viewStart + viewLength > buf.byteLength) throw past;
     if (count > 0 && offset + (count - 1) * stride + packed > viewLength) throw past;
     var out = new Type(count * size);
     var bytes = new Uint8Array(out.buffer);
