@@ -1,6 +1,6 @@
 #!/usr/bin/env node
-// Fills ui/vendor/ from the pinned npm packages, under the names the pages
-// load. CodeMirror 5 ships no minified files, so its script and add-ons are
+// Fills ui/vendor/ from the pinned npm packages, and the 3D viewer from its
+// source, under the names the pages load. CodeMirror 5 ships no minified files, so its script and add-ons are
 // minified here; the icon sets' SVG files become one icon-data.json.
 //
 //   node scripts/vendor.mjs [--out DIR]
@@ -44,6 +44,14 @@ const FILES = [
   ['jspdf', 'dist/jspdf.umd.min.js', 'jspdf.umd.min.js', 'copy'],
   // Already minified, and it carries JSZip, which the package scan uses.
   ['pptxgenjs', 'dist/pptxgen.bundle.js', 'pptxgenjs.bundle.min.js', 'copy'],
+];
+
+// Files of our own that pages load from vendor/: [source in the repository,
+// file under vendor/]. The 3D viewer has one source, which the host also
+// compiles in and writes into decks, so the page's copy and the decks'
+// never differ.
+const OWN_FILES = [
+  ['host/lib/model_viewer/od-model.js', 'model-viewer/od-model.js'],
 ];
 
 function banner(pkg) {
@@ -224,6 +232,10 @@ export async function vendor(out) {
     if (how === 'minify') content = await minifyScript(source, pkg);
     else if (how === 'css') content = banner(pkg) + minifyCss(source);
     bytes += write(out, to, content);
+    count += 1;
+  }
+  for (const [from, to] of OWN_FILES) {
+    bytes += write(out, to, fs.readFileSync(path.join(ROOT, from)));
     count += 1;
   }
   const data = buildIconData();

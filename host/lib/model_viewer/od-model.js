@@ -37,35 +37,96 @@
     return { json: json, bin: bin };
   }
 
+  // Percent escapes are bytes, one each, whatever they spell: %FF is the
+  // byte 255, not a broken UTF-8 sequence. A character written as itself
+  // stands for its UTF-8 bytes, as a browser reads the address.
+  function percentBytes(text) {
+    var out = new Uint8Array(text.length * 3);
+    var n = 0;
+    var encoder = null;
+    for (var i = 0; i < text.length; i++) {
+      var c = text.charCodeAt(i);
+      if (c === 37 && /^[0-9a-fA-F]{2}$/.test(text.substr(i + 1, 2))) {
+        out[n++] = parseInt(text.substr(i + 1, 2), 16);
+        i += 2;
+      } else if (c < 0x80) {
+        out[n++] = c;
+      } else {
+        var cp = text.codePointAt(i);
+        if (cp > 0xffff) i++;
+        encoder = encoder || new TextEncoder();
+        var bytes = encoder.encode(String.fromCodePoint(cp));
+        out.set(bytes, n);
+        n += bytes.length;
+      }
+    }
+    return out.slice(0, n);
+  }
+
   function decodeDataUri(uri) {
     var comma = uri.indexOf(',');
     var media = uri.slice(5, comma < 0 ? uri.length : comma);
     var rest = comma < 0 ? '' : uri.slice(comma + 1);
-    var text = /;base64/i.test(media) ? atob(rest) : decodeURIComponent(rest);
+    if (!/;base64/i.test(media)) return percentBytes(rest);
+    var text;
+    try {
+      text = atob(rest);
+    } catch (err) {
+      throw new Error('the model\'s data address is not valid base64');
+    }
     var out = new Uint8Array(text.length);
-    for (var i = 0; i < text.length; i++) out[i] = text.charCodeAt(i) & 0xff;
+    for (var i = 0; i < text.length; i++) out[i] = text.charCodeAt(i);
     return out;
   }
 
+  // A whole number from the file, its default when absent, else NaN.
+  function whole(value, fallback) {
+    if (value === undefined) return fallback;
+    return Number.isInteger(value) ? value : NaN;
+  }
+
+  function totalBytes(buffers) {
+    var sum = 0;
+    for (var i = 0; i < buffers.length; i++) sum += buffers[i] ? buffers[i].byteLength : 0;
+    return sum;
+  }
+
+  // Every accessor is measured against the bytes that hold it before
+  // anything is allocated: a count is only a claim of the file.
   function readAccessor(doc, buffers, index) {
-    var acc = doc.accessors[index];
+    var acc = (doc.accessors || [])[index];
+    if (!acc) throw new Error('accessor ' + index + ' is missing');
     var Type = COMPONENT[acc.componentType];
     var size = SIZE[acc.type];
-    if (!Type || !size) throw new Error('unsupported accessor layout');
-    var out = new Type(acc.count * size);
-    if (acc.bufferView === undefined) return out;
-    var bv = doc.bufferViews[acc.bufferView];
-    var buf = buffers[bv.buffer];
-    var start = (bv.byteOffset || 0) + (acc.byteOffset || 0);
+    var count = acc.count;
+    if (!Type || !size || !Number.isInteger(count) || count < 0) throw new Error('unsupported accessor layout');
     var packed = size * Type.BYTES_PER_ELEMENT;
-    var stride = bv.byteStride || packed;
+    var past = new Error('accessor ' + index + ' runs past its data');
+    if (acc.bufferView === undefined) {
+      // No view: all zeros, yet never more values than the model has bytes.
+      if (count * packed > totalBytes(buffers)) throw past;
+      return new Type(count * size);
+    }
+    var bv = (doc.bufferViews || [])[acc.bufferView];
+    var buf = bv ? buffers[bv.buffer] : null;
+    if (!buf) throw past;
+    var viewStart = whole(bv.byteOffset, 0);
+    var viewLength = whole(bv.byteLength, buf.byteLength - viewStart);
+    var stride = whole(bv.byteStride, 0) || packed;
+    var offset = whole(acc.byteOffset, 0);
+    // Anything but whole numbers of bytes inside the buffer is past the data.
+    if (!(viewStart >= 0 && viewLength >= 0 && stride > 0 && offset >= 0) || viewStart + viewLength > buf.byteLength) throw past;
+    if (count > 0 && offset + (count - 1) * stride + packed > viewLength) throw past;
+    var out = new Type(count * size);
+    var bytes = new Uint8Array(out.buffer);
+    var start = viewStart + offset;
     if (stride === packed) {
-      out.set(new Type(buf.buffer.slice(buf.byteOffset + start, buf.byteOffset + start + out.byteLength)));
+      bytes.set(buf.subarray(start, start + count * packed));
       return out;
     }
-    for (var i = 0; i < acc.count; i++) {
-      var at = buf.byteOffset + start + i * stride;
-      out.set(new Type(buf.buffer.slice(at, at + packed)), i * size);
+    for (var i = 0; i < count; i++) {
+      var at = start + i * stride;
+      bytes.set(buf.subarray(at, at + packed), i * packed);
     }
     return out;
   }
@@ -97,7 +158,7 @@
   }
 
   function localMatrix(node) {
-    if (node.matrix) return node.matrix.slice();
+    if (Array.isArray(node.matrix) && node.matrix.length === 16) return node.matrix.slice();
     return compose(node.translation || [0, 0, 0], node.rotation || [0, 0, 0, 1], node.scale || [1, 1, 1]);
   }
 
@@ -113,22 +174,43 @@
       (b * f - c * e) * inv, -(a * f - c * d) * inv, (a * e - b * d) * inv];
   }
 
+  // Drawn node instances and walk steps are capped: a chain of diamonds (two
+  // parents sharing one child, again and again) doubles the instances at
+  // every link, and would freeze the page long before it ran out of nodes.
+  var INSTANCE_LIMIT = 100000;
+
   function flattenNodes(doc) {
-    var nodes = doc.nodes || [];
+    var nodes = Array.isArray(doc.nodes) ? doc.nodes : [];
     var scene = (doc.scenes || [])[doc.scene || 0];
-    var roots = scene && scene.nodes && scene.nodes.length ? scene.nodes : nodes.map(function (_, i) { return i; });
+    var roots = scene && Array.isArray(scene.nodes) && scene.nodes.length ? scene.nodes : nodes.map(function (_, i) { return i; });
+    var limit = Math.max(INSTANCE_LIMIT, nodes.length);
     var out = [];
-    var path = [];
-    function walk(index, parent) {
+    var onPath = new Uint8Array(nodes.length);
+    var stack = [];
+    var visits = 0;
+    // A node already on the current path is its own ancestor: skipped, so a
+    // cycle ends the walk instead of hanging it.
+    function enter(index, parent) {
+      if (!Number.isInteger(index) || index < 0 || index >= nodes.length || !nodes[index] || onPath[index]) return;
+      if (++visits > limit) throw new Error('the model repeats its nodes too often');
       var node = nodes[index];
-      if (!node || path.indexOf(index) >= 0) return;
       var world = multiply(parent, localMatrix(node));
       if (node.mesh !== undefined) out.push({ node: node, matrix: world });
-      path.push(index);
-      (node.children || []).forEach(function (child) { walk(child, world); });
-      path.pop();
+      onPath[index] = 1;
+      stack.push({ index: index, world: world, children: Array.isArray(node.children) ? node.children : [], next: 0 });
     }
-    roots.forEach(function (r) { walk(r, identity()); });
+    roots.forEach(function (root) {
+      enter(root, identity());
+      while (stack.length) {
+        var top = stack[stack.length - 1];
+        if (top.next < top.children.length) {
+          enter(top.children[top.next++], top.world);
+        } else {
+          onPath[top.index] = 0;
+          stack.pop();
+        }
+      }
+    });
     return out;
   }
 
@@ -445,7 +527,9 @@
     canvas.style.cursor = 'grab';
     canvas.addEventListener('pointerdown', function (e) {
       dragging = { x: e.clientX, y: e.clientY };
-      canvas.setPointerCapture(e.pointerId);
+      // A pointer the browser does not know as active cannot be captured;
+      // the drag still turns the model while the pointer stays on it.
+      try { canvas.setPointerCapture(e.pointerId); } catch (err) { /* not capturable */ }
       canvas.style.cursor = 'grabbing';
     });
     canvas.addEventListener('pointermove', function (e) {

@@ -20,6 +20,7 @@
 #include "ovra/family_prefs.h"
 #include "ovra/file_watch.h"
 #include "ovra/launch_path.h"
+#include "ovra/library_model.h"
 #include "ovra/open_address.h"
 #include "ovra/open_dialogs.h"
 #include "ovra/origin_copy.h"
@@ -45,33 +46,6 @@ using CommentLists = std::vector<std::vector<Out>>;
 
 // can_update_in_place and titlebar_default.
 bool always_true() { return true; }
-
-struct ModelRow {
-  const char* id;
-  const char* name;
-  const char* category;
-};
-
-constexpr ModelRow kModelLibrary[] = {
-    {"cube", "Cube", "Primitives"},      {"sphere", "Sphere", "Primitives"},
-    {"cylinder", "Cylinder", "Primitives"}, {"cone", "Cone", "Primitives"},
-    {"pyramid", "Pyramid", "Primitives"}, {"torus", "Torus", "Primitives"},
-    {"arrow", "Arrow", "Diagram"},        {"pin", "Map pin", "Diagram"},
-    {"person", "Person", "Figures"},      {"car", "Car", "Figures"},
-    {"tree", "Tree", "Figures"},          {"building", "Building", "Figures"},
-};
-
-json::OrderedValue model_library() {
-  json::OrderedValue list = json::OrderedValue::array();
-  for (const ModelRow& m : kModelLibrary) {
-    json::OrderedValue entry = json::OrderedValue::object();
-    entry["id"] = m.id;
-    entry["name"] = m.name;
-    entry["category"] = m.category;
-    list.push_back(std::move(entry));
-  }
-  return list;
-}
 
 // There is no quarantine mark to clear outside macOS.
 std::string quarantine_answer(AppHandle&) { return "not macOS"; }
@@ -228,7 +202,7 @@ const HandlerRow kRows[] = {
     waiting<App>("account_signed_in"),
     waiting<App>("account_whoami"),
     waiting<Index<"index">, Text<"author">, Text<"text">, OptionalText<"replyTo">, Deck>("add_comment"),
-    waiting<Text<"id">, Deck>("add_library_model"),
+    wired<add_library_model, Text<"id">, Deck>("add_library_model"),
     waiting<ByteList<"data">, OptionalF32<"autoAdvanceSeconds">, Deck>("add_pdf_presentation_features"),
     waiting<ByteList<"data">, Record<"comments", CommentLists>>("add_pptx_comments"),
     waiting<ByteList<"data">, OptionalTextEntries<"transitions">, OptionalSmallEntries<"advanceMs">>("add_pptx_transitions"),
@@ -291,7 +265,7 @@ const HandlerRow kRows[] = {
     wired<launch_refusal_body>("launch_refusal"),
     wired<list_assets_body, Text<"kind">, Deck>("list_assets"),
     wired<list_data_files, Deck>("list_data_files"),
-    wired<model_library>("list_model_library"),
+    wired<list_model_library>("list_model_library"),
     wired<list_user_templates_body, App>("list_user_templates"),
     wired<load_presentation_body, Text<"folder">, Deck>("load_presentation"),
     wired<name_in_documents_get>("name_in_documents_get"),
