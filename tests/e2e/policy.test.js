@@ -89,7 +89,8 @@ describe('the policy header', () => {
         iconsType: icons.headers.get('content-type'),
         iconsParse: typeof (await icons.json()),
         indexType: (await fetch('index.html')).headers.get('content-type'),
-        dots: (await (await fetch('index.html')).text()).includes('\u2026'),
+        // A page file with characters beyond ASCII arrives as written.
+        dots: (await (await fetch('find-replace.js')).text()).includes('\u2026'),
       };
     });
     assert.deepEqual(got.value, {
