@@ -186,7 +186,9 @@ describe('enforcement', () => {
         a.onloadedmetadata = () => resolve('loaded ' + Math.round(a.duration));
         a.onerror = () => resolve('error');
         a.src = src;
-        setTimeout(() => resolve('no answer'), 8000);
+        // The first media element of a fresh home builds the media
+        // framework's plugin registry, which takes long on a busy machine.
+        setTimeout(() => resolve('no answer'), 25000);
       });
       let binary = '';
       bytes.forEach((b) => (binary += String.fromCharCode(b)));
