@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Whole-process benchmark of start-up under Xvfb: the time from starting the
-# program to the first painted frame of its window, and the memory of the
-# program with its web processes at that moment. The floor is a bare GTK
-# window whose WebKitGTK view loads one page from a custom scheme
-# (ovra-startup-floor). Prints medians and their ratios; never fails on a
-# slow figure.
+# program to the first frame of its page painted in its window, and the
+# memory of the program with its web processes at that moment. The program
+# loads its real main page with every library the page names. The floor is
+# a bare GTK window whose WebKitGTK view loads one page from a custom scheme
+# (ovra-startup-floor). A page counts as painted once a point of the window
+# shows that page's own ground, which neither window has before its page
+# draws. Prints medians and their ratios; never fails on a slow figure.
 #
 # Measures build/ovradeck when it carries the window layer, else the probe
 # (the same window layer with a test handler). OVRA_BENCH_RUNS sets the runs.
@@ -44,15 +46,16 @@ tree_pss() {
   echo "$total"
 }
 
-# One run: "milliseconds KiB", or "fail".
+# One run: "milliseconds KiB", or "fail". The page is painted once the
+# point x, y of the window has the colour "r g b".
 measure() {
-  local binary=$1 title=$2 start pid window="" ms kib
+  local binary=$1 title=$2 x=$3 y=$4 ground=$5 start pid window="" ms kib
   start=$(date +%s%N)
   "$binary" >/dev/null 2>&1 &
   pid=$!
-  for _ in $(seq 400); do
+  for _ in $(seq 1000); do
     window="$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n1 || true)"
-    [[ -n "$window" ]] && "$build/ovra-xwindow" painted "$window" 2>/dev/null && break
+    [[ -n "$window" && "$("$build/ovra-xwindow" pixel "$window" "$x" "$y" 2>/dev/null)" == "$ground" ]] && break
     window=""
     sleep 0.01
   done
@@ -69,8 +72,10 @@ median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "n/a"; else pr
 
 : >"$work/floor"; : >"$work/program"
 for _ in $(seq "$runs"); do
-  measure "$build/ovra-startup-floor" Floor >>"$work/floor"
-  measure "$program" Deck >>"$work/program"
+  # The floor's ground (#f4f2ee) in its corner; the main page's light
+  # ground (#f4f6fa) in the middle of the window.
+  measure "$build/ovra-startup-floor" Floor 8 8 "244 242 238" >>"$work/floor"
+  measure "$program" Deck 640 360 "244 246 250" >>"$work/program"
 done
 grep -v fail "$work/floor" >"$work/floor.ok" || true
 grep -v fail "$work/program" >"$work/program.ok" || true

@@ -1,15 +1,22 @@
 #!/usr/bin/env node
 // Fills ui/vendor/ from the pinned npm packages, and the 3D viewer from its
-// source, under the names the pages load. CodeMirror 5 ships no minified files, so its script and add-ons are
-// minified here; the icon sets' SVG files become one icon-data.json.
+// source, under the names the pages load. CodeMirror 5 ships no minified
+// files, so its script and add-ons are minified here; the icon library's SVG
+// files become one icon-data.json.
+// It also checks that the shell's line drawings written into the page files
+// are still the ones scripts/icon-table.mjs names, and stops when they are
+// not; `--icons` writes them there instead.
 //
-//   node scripts/vendor.mjs [--out DIR]
+//   node scripts/vendor.mjs [--out DIR]   fill ui/vendor, check the drawings
+//   node scripts/vendor.mjs --icons       write the drawings into the pages
+//   node scripts/vendor.mjs --check-icons only check them
 //
 // Run `npm ci` first. The folder is generated: never edit it by hand.
 
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import { GLYPH_SETS, HAND, PROGRAM, SAME, SHELL } from './icon-table.mjs';
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 const ROOT = path.resolve(HERE, '..');
@@ -210,7 +217,257 @@ function iconReadme(data) {
     '',
     'Licences: `LICENSE-bootstrap-icons` (MIT) and `LICENSE-material-symbols` (Apache 2.0).',
     '',
+    'The shell\'s line drawings (`ShellIcons`, `Icons`) are not here: `--icons` writes the ones',
+    '`scripts/icon-table.mjs` names from ' + LINE_PKG + ' ' + pkgVersion(LINE_PKG) +
+      ' into `ui/shell/icons.js` and `ui/icons.js`; their licence is `LICENSE-lucide-static`',
+    '(ISC, with the MIT notice for the drawings it lists).',
+    '',
   ].join('\n');
+}
+
+// ---- the shell's line drawings ---------------------------------------------
+
+const LINE_PKG = 'lucide-static';
+
+// The one root every drawing of the package must have, apart from its class.
+const LINE_ROOT = {
+  xmlns: 'http://www.w3.org/2000/svg',
+  width: '24',
+  height: '24',
+  viewBox: '0 0 24 24',
+  fill: 'none',
+  stroke: 'currentColor',
+  'stroke-width': '2',
+  'stroke-linecap': 'round',
+  'stroke-linejoin': 'round',
+};
+
+// Plain shapes and their geometry; a dot may be filled with the ink.
+const LINE_SHAPES = {
+  path: ['d'],
+  circle: ['cx', 'cy', 'r'],
+  ellipse: ['cx', 'cy', 'rx', 'ry'],
+  rect: ['x', 'y', 'width', 'height', 'rx', 'ry'],
+  line: ['x1', 'x2', 'y1', 'y2'],
+  polyline: ['points'],
+  polygon: ['points'],
+};
+
+function attributeList(text, what) {
+  const out = [];
+  const rest = text.replace(/([a-zA-Z_:][\w:.-]*)\s*=\s*"([^"]*)"/g, (_, name, value) => {
+    out.push([name, value]);
+    return '';
+  });
+  if (rest.replace(/\/$/, '').trim() !== '') throw new Error(what + ': attribute text it cannot read: ' + rest.trim());
+  return out;
+}
+
+// The shapes of one drawing as markup on the 24-unit grid, checked against
+// the common root and stroke; `root` is false for a hand drawing, which is
+// shapes only.
+export function lineShapes(svg, { root = true } = {}) {
+  let body = svg.replace(/<!--[\s\S]*?-->/g, '').trim();
+  if (root) {
+    const m = /^<svg\b([^>]*)>([\s\S]*)<\/svg>$/.exec(body);
+    if (!m) throw new Error('not one svg element');
+    const attrs = Object.fromEntries(attributeList(m[1], 'the root'));
+    delete attrs.class;
+    for (const [name, value] of Object.entries(LINE_ROOT)) {
+      if (attrs[name] !== value) throw new Error('its root has ' + name + ' ' + JSON.stringify(attrs[name]) + ', not "' + value + '"');
+      delete attrs[name];
+    }
+    const extra = Object.keys(attrs);
+    if (extra.length) throw new Error('its root has ' + extra.join(', ') + ' besides the common stroke');
+    body = m[2];
+  }
+  for (const m of body.matchAll(/<([a-zA-Z][\w:-]*)/g)) {
+    if (!LINE_SHAPES[m[1]]) throw new Error('it draws a <' + m[1] + '>, not a plain shape');
+  }
+  const parts = [];
+  const rest = body.replace(/<([a-zA-Z][\w:-]*)\b([^>]*?)\/>|<([a-zA-Z][\w:-]*)\b([^>]*)><\/\3>/g, (_, t1, a1, t2, a2) => {
+    const tag = t1 || t2;
+    const allowed = LINE_SHAPES[tag];
+    if (!allowed) throw new Error('it draws a <' + tag + '>, not a plain shape');
+    const attrs = attributeList(a1 !== undefined ? a1 : a2, '<' + tag + '>');
+    for (const [name, value] of attrs) {
+      if (name === 'fill' && value === 'currentColor' && tag !== 'path') continue;
+      if (allowed.indexOf(name) === -1) throw new Error('its <' + tag + '> carries ' + name + '="' + value + '"');
+    }
+    parts.push('<' + tag + attrs.map(([n, v]) => ' ' + n + '="' + v + '"').join('') + '/>');
+    return '';
+  });
+  if (rest.trim() !== '') throw new Error('it holds more than plain shapes: ' + rest.trim().slice(0, 60));
+  if (parts.length === 0) throw new Error('nothing to draw');
+  return parts.join('');
+}
+
+function lineDrawing(source, pkgIcons) {
+  if (source && typeof source === 'object') {
+    if (!HAND[source.hand]) throw new Error('no hand drawing named ' + source.hand);
+    try {
+      return lineShapes(HAND[source.hand], { root: false });
+    } catch (err) {
+      throw new Error('the hand drawing ' + source.hand + ': ' + err.message);
+    }
+  }
+  const file = path.join(pkgIcons, source + '.svg');
+  if (!fs.existsSync(file)) throw new Error(LINE_PKG + ' has no icons/' + source + '.svg');
+  try {
+    return lineShapes(fs.readFileSync(file, 'utf8'));
+  } catch (err) {
+    throw new Error(LINE_PKG + ' icons/' + source + '.svg: ' + err.message);
+  }
+}
+
+// Both sets' shapes by name, in the table's order. Stops at the first name
+// whose drawing cannot be used, naming it.
+export function lineSets(table = { SHELL, PROGRAM, SAME }, pkgIcons = path.join(pkgDir(LINE_PKG), 'icons')) {
+  const shell = {};
+  for (const [name, source] of Object.entries(table.SHELL)) {
+    try {
+      shell[name] = lineDrawing(source, pkgIcons);
+    } catch (err) {
+      throw new Error('shell icon ' + name + ': ' + err.message);
+    }
+  }
+  const program = {};
+  for (const [name, source] of Object.entries(table.PROGRAM)) {
+    try {
+      if (source === table.SAME) {
+        if (!(name in shell)) throw new Error('is drawn as the shell set draws it, but the shell set has no such name');
+        program[name] = shell[name];
+      } else {
+        program[name] = lineDrawing(source, pkgIcons);
+      }
+    } catch (err) {
+      throw new Error('program icon ' + name + ': ' + err.message);
+    }
+  }
+  return { shell, program };
+}
+
+const BEGIN_JS = '// BEGIN generated drawings: node scripts/vendor.mjs --icons';
+const END_JS = '// END generated drawings';
+const BEGIN_CSS = '/* BEGIN generated select arrows: node scripts/vendor.mjs --icons */';
+const END_CSS = '/* END generated select arrows */';
+const GLYPH = /(<svg class="bs-glyph" data-glyph="([A-Za-z0-9_]+)"[^>]*>)([\s\S]*?)(<\/svg>)/g;
+
+function bodiesBlock(bodies, indent) {
+  const lines = [indent + BEGIN_JS, indent + 'const BODIES = {'];
+  for (const [name, body] of Object.entries(bodies)) {
+    if (body.includes("'") || body.includes('\\')) throw new Error('the drawing of ' + name + ' cannot stand in quotes');
+    lines.push(indent + '  ' + name + ": '" + body + "',");
+  }
+  lines.push(indent + '};', indent + END_JS);
+  return lines.join('\n');
+}
+
+function readBodies(block) {
+  const out = {};
+  for (const m of block.matchAll(/^\s*([A-Za-z0-9_]+): '([^']*)',$/gm)) out[m[1]] = m[2];
+  return out;
+}
+
+// The select arrow is the shell set's chevronDown in each palette's
+// secondary ink: a background image cannot take the current colour.
+function arrowBlock(chevron) {
+  const uri = (ink) => 'url("data:image/svg+xml,' + encodeURIComponent(
+    '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="' + ink +
+    '" stroke-width="2" stroke-linecap="round" stroke-linejoin="round">' + chevron + '</svg>').replace(/'/g, '%27') + '")';
+  return [
+    BEGIN_CSS,
+    ':root {',
+    '  --oo-ui-select-arrow: ' + uri('#4d5666') + ';',
+    '}',
+    ':root[data-theme="dark"] {',
+    '  --oo-ui-select-arrow: ' + uri('#8899aa') + ';',
+    '}',
+    END_CSS,
+  ].join('\n');
+}
+
+function between(text, begin, end, file) {
+  const a = text.indexOf(begin);
+  const b = text.indexOf(end);
+  if (a < 0 || b < a) throw new Error(file + ' has no "' + begin + '" ... "' + end + '" block');
+  const lineStart = text.lastIndexOf('\n', a) + 1;
+  return { before: text.slice(0, lineStart), indent: text.slice(lineStart, a), block: text.slice(lineStart, b + end.length), after: text.slice(b + end.length) };
+}
+
+// Each page file the drawings go into: what it should hold, and which
+// names in it differ from that.
+function lineTargets(sets) {
+  const glyph = (name) => {
+    for (const set of GLYPH_SETS) if (sets[set][name]) return sets[set][name];
+    throw new Error('ui/index.html: the File page glyph ' + name + ' is in neither icon set');
+  };
+  const jsTarget = (rel, bodies) => ({
+    rel,
+    make(text) {
+      const at = between(text, BEGIN_JS, END_JS, rel);
+      return at.before + bodiesBlock(bodies, at.indent) + at.after;
+    },
+    differ(text) {
+      const found = readBodies(between(text, BEGIN_JS, END_JS, rel).block);
+      const names = new Set([...Object.keys(found), ...Object.keys(bodies)]);
+      return [...names].filter((n) => found[n] !== bodies[n]);
+    },
+  });
+  return [
+    jsTarget('ui/shell/icons.js', sets.shell),
+    jsTarget('ui/icons.js', sets.program),
+    {
+      rel: 'ui/shell/theme.css',
+      make(text) {
+        const at = between(text, BEGIN_CSS, END_CSS, this.rel);
+        return at.before + arrowBlock(sets.shell.chevronDown) + at.after;
+      },
+      differ(text) {
+        return between(text, BEGIN_CSS, END_CSS, this.rel).block === arrowBlock(sets.shell.chevronDown) ? [] : ['chevronDown'];
+      },
+    },
+    {
+      rel: 'ui/index.html',
+      make(text) {
+        return text.replace(GLYPH, (_, open, name, body, close) => open + glyph(name) + close);
+      },
+      differ(text) {
+        return [...text.matchAll(GLYPH)].filter((m) => m[3] !== glyph(m[2])).map((m) => m[2]);
+      },
+    },
+  ];
+}
+
+// Writes the drawings into the page files; answers the files it changed.
+export function writeLines(root = ROOT) {
+  const changed = [];
+  for (const t of lineTargets(lineSets())) {
+    const file = path.join(root, t.rel);
+    const text = fs.readFileSync(file, 'utf8');
+    const made = t.make(text);
+    if (made !== text) {
+      fs.writeFileSync(file, made);
+      changed.push(t.rel);
+    }
+  }
+  return changed;
+}
+
+// Stops with the names whose drawings in the page files are not the
+// table's: a hand edit, or a package bump nobody wrote out.
+export function checkLines(root = ROOT) {
+  const sets = lineSets();
+  const wrong = [];
+  for (const t of lineTargets(sets)) {
+    const names = t.differ(fs.readFileSync(path.join(root, t.rel), 'utf8'));
+    if (names.length) wrong.push(t.rel + ': ' + names.join(', '));
+  }
+  if (wrong.length) {
+    throw new Error('these drawings are not the ones scripts/icon-table.mjs names (run node scripts/vendor.mjs --icons, ' +
+      'or change the table, never the files): ' + wrong.join('; '));
+  }
+  return sets;
 }
 
 // ---- run -------------------------------------------------------------------
@@ -244,11 +501,26 @@ export async function vendor(out) {
   bytes += write(out, 'icons/LICENSE-bootstrap-icons', fs.readFileSync(path.join(pkgDir('bootstrap-icons'), 'LICENSE')));
   bytes += write(out, 'icons/LICENSE-material-symbols',
     fs.readFileSync(path.join(pkgDir('@material-symbols/svg-400'), 'LICENSE')));
-  count += 4;
+  // The shell's drawings are in the page files themselves; their licence
+  // travels here.
+  checkLines();
+  bytes += write(out, 'icons/LICENSE-lucide-static', fs.readFileSync(path.join(pkgDir(LINE_PKG), 'LICENSE')));
+  count += 5;
   return { count, bytes };
 }
 
-if (process.argv[1] && import.meta.url === pathToFileURL(path.resolve(process.argv[1])).href) {
+function main() {
+  if (process.argv.includes('--icons')) {
+    const changed = writeLines();
+    console.log('vendor: drawings written' + (changed.length ? ' into ' + changed.join(', ') : '; nothing changed'));
+    return;
+  }
+  if (process.argv.includes('--check-icons')) {
+    const sets = checkLines();
+    console.log('vendor: ' + Object.keys(sets.shell).length + ' shell and ' + Object.keys(sets.program).length +
+      ' program drawings as the table names them');
+    return;
+  }
   const at = process.argv.indexOf('--out');
   const out = at > 0 && process.argv[at + 1] ? path.resolve(process.argv[at + 1]) : path.join(ROOT, 'ui', 'vendor');
   vendor(out).then(({ count, bytes }) => {
@@ -257,4 +529,13 @@ if (process.argv[1] && import.meta.url === pathToFileURL(path.resolve(process.ar
     console.error('vendor: ' + err.message);
     process.exit(1);
   });
+}
+
+if (process.argv[1] && import.meta.url === pathToFileURL(path.resolve(process.argv[1])).href) {
+  try {
+    main();
+  } catch (err) {
+    console.error('vendor: ' + err.message);
+    process.exit(1);
+  }
 }

@@ -1,32 +1,26 @@
-/* The stand-in start page: asks the host what was named on the command line
- * and lists the events the host sends, until the editor page takes over. */
+/* The stand-in start script, in the place the page controller will take.
+ *
+ * Two things may not wait for the controller: a conversion job must end
+ * (the converter waits on the program's exit), and a launch refusal must
+ * be said. Everything else of the start waits for the controller.
+ */
 (function () {
   'use strict';
-  const shell = window.__OVRA_SHELL__;
-  const show = (id, text) => {
-    document.getElementById(id).textContent = text;
-  };
-  const answer = (value) => (value === null || value === undefined ? 'nothing' : String(value));
+  const deckio = window.DeckIO;
+  if (!deckio) return;
 
-  if (shell && shell.app) {
-    Promise.all([shell.app.getName(), shell.app.getVersion()]).then(([name, version]) => show('version', name + ' ' + version));
-  } else {
-    show('version', 'unknown (no desktop bridge)');
-  }
-  show('host', window.DeckIO && window.DeckIO.hasBackend() ? 'connected' : 'not connected');
-
-  // A conversion job comes first. The page that carries jobs out is not part
-  // of this build yet, so the job ends with a failed outcome rather than
-  // leaving the converter waiting on a window nobody uses. A page under a
-  // WebDriver session leaves the job to the driver, which carries it out
-  // step by step the way the conversion page will.
-  window.DeckIO.invoke('convert_job', {}).then((job) => {
+  // The page that carries jobs out is not part of this build yet, so an
+  // accepted job ends with a failed outcome rather than leaving the
+  // converter waiting on a window nobody uses. A page under a WebDriver
+  // session leaves the job to the driver, which carries it out step by
+  // step the way the conversion page will.
+  deckio.invoke('convert_job', {}).then((job) => {
     if (!job || navigator.webdriver) return;
     if (window.DeckConvert) {
-      window.DeckConvert.run(job, { invoke: window.DeckIO.invoke });
+      window.DeckConvert.run(job, { invoke: deckio.invoke });
       return;
     }
-    window.DeckIO.invoke('convert_done', {
+    deckio.invoke('convert_done', {
       outcome: {
         ok: false,
         notes: [],
@@ -34,24 +28,24 @@
         code: 'failed',
       },
     });
-  });
+  }, (err) => console.warn('[ovradeck] could not ask for a conversion job:', err));
 
-  function ask(command, id) {
-    window.DeckIO.invoke(command, {}).then(
-      (value) => show(id, answer(value)),
-      (error) => show(id, 'failed: ' + String(error)));
+  // An "error" toast for three seconds, then a 0.3 s fade.
+  function errorToast(message) {
+    const container = document.getElementById('toast-container');
+    if (!container) return;
+    const toast = document.createElement('div');
+    toast.className = 'toast error';
+    toast.setAttribute('role', 'alert');
+    toast.textContent = message;
+    container.appendChild(toast);
+    setTimeout(() => {
+      toast.style.opacity = '0';
+      setTimeout(() => toast.remove(), 300);
+    }, 3000);
   }
-  ask('get_initial_path', 'initial-path');
-  ask('launch_refusal', 'launch-refusal');
 
-  if (shell && shell.event) {
-    const list = document.getElementById('events');
-    for (const name of ['file-changed', 'deck-write-held']) {
-      shell.event.listen(name, (e) => {
-        const item = document.createElement('li');
-        item.textContent = e.event + ' ' + JSON.stringify(e.payload);
-        list.appendChild(item);
-      });
-    }
-  }
+  deckio.invoke('launch_refusal', {}).then((refusal) => {
+    if (typeof refusal === 'string' && refusal !== '') errorToast(refusal);
+  }, (err) => console.warn('[ovradeck] could not ask why the launch path was refused:', err));
 })();

@@ -183,16 +183,4 @@ describe('events', () => {
       ['page-event', 'marker'],
     ]);
   });
-
-  it('show on the start page as they arrive', async () => {
-    await app.invoke('probe_emit', { event: 'file-changed', payload: { id: 'w1', change: 'changed' } });
-    await app.invoke('probe_emit', { event: 'deck-write-held', payload: null });
-    const items = await waitFor('the events to show', async () => {
-      const t = await app.session.executeSync(
-        'return Array.from(document.querySelectorAll("#events li")).map((li) => li.textContent);');
-      return t.length === 2 ? t : null;
-    });
-    assert.deepEqual(items, ['file-changed {"change":"changed","id":"w1"}', 'deck-write-held null']);
-    await app.windowShot('start-page-events', await app.windowId());
-  });
 });

@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { after, before, describe, it } = require('node:test');
-const { REPO, makeHome, run, startApp, startDisplay } = require('./lib/app');
+const { REPO, makeHome, run, startApp, startDisplay, waitFor } = require('./lib/app');
 
 const REFUSAL = ' was not opened: Deck opens .ovdk and .odsl presentations and PowerPoint .pptx decks';
 
@@ -55,9 +55,12 @@ describe('the launch path', () => {
         const grants = await app.invoke('probe_grants');
         assert.deepEqual([...new Set(grants.value)], c.initial ? [c.initial] : [], c.args.join(' '));
         if (c.args[0] === 'notes.txt') {
-          const shown = await app.session.executeSync('return document.getElementById("launch-refusal").textContent;');
-          assert.equal(shown, 'notes.txt' + REFUSAL);
-          await app.windowShot('start-page-refusal', await app.windowId());
+          // Said in an error toast over the page.
+          const shown = await waitFor('the refusal toast', async () => {
+            const r = await app.run(() => Array.from(document.querySelectorAll('#toast-container > .toast.error')).map((e) => e.textContent));
+            return r.value.length ? r.value : null;
+          });
+          assert.deepEqual(shown, ['notes.txt' + REFUSAL]);
         }
       } finally {
         await app.stop();

@@ -89,7 +89,8 @@ describe('the policy header', () => {
         iconsType: icons.headers.get('content-type'),
         iconsParse: typeof (await icons.json()),
         indexType: (await fetch('index.html')).headers.get('content-type'),
-        dots: (await (await fetch('index.html')).text()).includes('\u2026'),
+        // A page file with characters beyond ASCII arrives as written.
+        dots: (await (await fetch('find-replace.js')).text()).includes('\u2026'),
       };
     });
     assert.deepEqual(got.value, {
@@ -185,7 +186,9 @@ describe('enforcement', () => {
         a.onloadedmetadata = () => resolve('loaded ' + Math.round(a.duration));
         a.onerror = () => resolve('error');
         a.src = src;
-        setTimeout(() => resolve('no answer'), 8000);
+        // The first media element of a fresh home builds the media
+        // framework's plugin registry, which takes long on a busy machine.
+        setTimeout(() => resolve('no answer'), 25000);
       });
       let binary = '';
       bytes.forEach((b) => (binary += String.fromCharCode(b)));

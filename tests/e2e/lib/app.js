@@ -157,6 +157,10 @@ function homeEnv(home) {
     DBUS_SESSION_BUS_ADDRESS: 'unix:path=' + path.join(home.root, 'no-bus'),
     NO_AT_BRIDGE: '1',
     GTK_USE_PORTAL: '0',
+    // One media plugin registry for every test's home: each fresh home
+    // would otherwise rebuild it at its first media element, which takes
+    // long on a busy machine.
+    GST_REGISTRY: path.join(BUILD, 'e2e-gst-registry.bin'),
   };
 }
 

@@ -82,11 +82,15 @@ async function startBrowser() {
     const page = await context.newPage();
     const consoleLines = [];
     const pageErrors = [];
+    const notFound = [];
     page.on('console', (m) => consoleLines.push({ type: m.type(), text: m.text() }));
+    page.on('response', (r) => {
+      if (r.status() >= 400) notFound.push(new URL(r.url()).pathname);
+    });
     page.on('pageerror', (e) => pageErrors.push(e));
     if (options && options.colorScheme) await page.emulateMedia({ colorScheme: options.colorScheme });
     await page.goto(origin + fixture);
-    return { page, consoleLines, pageErrors };
+    return { page, consoleLines, pageErrors, notFound };
   }
 
   async function stop() {

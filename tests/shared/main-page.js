@@ -1,0 +1,45 @@
+'use strict';
+// What the main page loads, in its order: every page module and style
+// sheet the program has when it is whole. A build carries a part of each
+// list; whatever it carries must stand in these places.
+
+const SHEETS = [
+  'shell/theme.css',
+  'shell/chrome.css',
+  'shell/ribbon-collapse.css',
+  'shell/titlebar.css',
+  'style.css',
+  'vendor/codemirror/codemirror.min.css',
+  'vendor/codemirror/addon/hint/show-hint.min.css',
+  'editor.css',
+];
+
+const SCRIPTS = [
+  'frame-guard', 'sections', 'text-scan', 'deckio',
+  'vendor/codemirror/codemirror.min', 'vendor/codemirror/mode/xml', 'vendor/codemirror/mode/javascript',
+  'vendor/codemirror/mode/css', 'vendor/codemirror/mode/htmlmixed', 'vendor/codemirror/addon/hint/show-hint.min',
+  'vendor/codemirror/addon/hint/xml-hint.min', 'vendor/codemirror/addon/hint/html-hint.min',
+  'vendor/codemirror/addon/hint/css-hint.min', 'vendor/codemirror/addon/hint/javascript-hint.min',
+  'vendor/html2canvas.min', 'vendor/jspdf.umd.min', 'vendor/pptxgenjs.bundle.min',
+  'ui-theme', 'shell/titlebar', 'shell/clipboard-images', 'shell/icons', 'shell/context-menu', 'shell/registry-menu',
+  'deck-commands', 'deck-menu', 'slide-doc', 'transitions', 'animations', 'names', 'canvas', 'arrange', 'manipulate',
+  'elements', 'shapes', 'format-painter', 'find-replace', 'slide-layout', 'icons', 'equations', 'iconlib', 'model3d',
+  'slide-size', 'view-layout', 'slide-timing', 'show-keys', 'narration', 'stream-effects', 'ribbon-gallery',
+  'backstage', 'template-library', 'themes', 'tokens', 'shell/charts', 'slide-describe', 'pptx-map',
+  'export-engine', 'export-plan', 'zip-limits-values', 'zip-limits', 'pptx-scan', 'import-report', 'slide-scan',
+  'render-ops', 'snapshot', 'render-frame', 'export', 'account', 'stream', 'templates', 'shell/panes',
+  'shell/wheel-zoom', 'shell/close-guard', 'shell/formats', 'shell/reveal', 'shell/name-in-documents',
+  'shell/file-watch', 'editor', 'screenshot', 'smart-diagram', 'shell/ribbon-fit', 'shell/ribbon-collapse',
+  'shell/about', 'convert', 'main', 'shell/update-gate', 'updates',
+];
+
+// The start script that holds the page controller's place until it comes.
+const STAND_INS = { 'shell-check': 'main' };
+
+// Where each present entry stands in the whole list; -1 for one that has
+// no place there.
+function placesIn(full, present) {
+  return present.map((name) => full.indexOf(STAND_INS[name] || name));
+}
+
+module.exports = { SHEETS, SCRIPTS, STAND_INS, placesIn };
