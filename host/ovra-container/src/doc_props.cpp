@@ -53,6 +53,8 @@ Result<Bindings> root_namespaces(std::string_view input, const Event& root) {
   xml::Attributes walk(input, root);
   xml::Attribute a;
   while (walk.next(a)) {
+    // A prefix declared twice would leave its meaning to chance.
+    if (a.repeated) return fail("the attribute " + std::string(a.name) + " is given twice");
     if (a.name.starts_with("xmlns:")) bindings[utf8_lossy(a.value)] = std::string(a.name.substr(6));
   }
   if (walk.failed()) return fail(walk.error()->text());

@@ -123,6 +123,8 @@ TEST(CoreProperties, PartsItCannotUnderstandAreErrors) {
       {"<cp:coreProperties" + kAllNs + "><cp:revision>cut", "core.xml has no root element"},
       {"<cp:coreProperties" + kAllNs + "><dc:title>old", "core.xml ends inside an element"},
       {"", "core.xml has no root element"},
+      {"<cp:coreProperties xmlns:cp=\"" + kCore + "\" xmlns:dc=\"urn:a\" xmlns:dc=\"urn:b\"></cp:coreProperties>",
+       "the attribute xmlns:dc is given twice"},
   };
   CoreProps p = props();
   for (const auto& [in, error] : cases) {

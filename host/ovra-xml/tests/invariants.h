@@ -21,9 +21,11 @@ inline std::string broken_invariant(std::string_view input) {
   size_t at = 0;
   for (;;) {
     if (!r.next(e)) {
-      if (r.error().offset != at) return "the error does not stand where reading stopped";
+      // The error lies in the construct that could not be read.
+      const size_t offset = r.error().offset;
+      if (offset < at || offset > input.size()) return "the error lies outside what was left to read";
       Event again;
-      if (r.next(again) || r.error().offset != at) return "a stop does not repeat itself";
+      if (r.next(again) || r.error().offset != offset) return "a stop does not repeat itself";
       return "";
     }
     if (e.start != at) return "an event does not start where the last one ended";

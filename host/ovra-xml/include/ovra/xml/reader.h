@@ -66,7 +66,8 @@ class Reader {
 
   const Error& error() const { return error_; }
   bool failed() const { return failed_; }
-  // The byte after the last event read (where the error lies, after one).
+  // The byte after the last event read; after an error, where it lies (the
+  // start of the construct that could not be read, or the fault inside it).
   size_t position() const { return pos_; }
   // Elements open now. Open elements at the end of input are no error.
   size_t depth() const { return open_.size(); }
