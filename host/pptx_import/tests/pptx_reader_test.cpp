@@ -320,4 +320,40 @@ TEST(PptxCorpus, EveryRealPresentationImportsOrSaysItHasNoSlides) {
   EXPECT_EQ(without_slides, 8);
 }
 
+// Mutated real files: bytes flipped and files cut at places chosen by a
+// fixed seed. Every one gets a deck or one sentence; none may crash.
+TEST(PptxCorpus, MutatedFilesGetADeckOrASentence) {
+  const std::string corpus = std::string(OVRA_SOURCE_DIR) + "/../shared/corpus/pptx";
+  DIR* dir = ::opendir(corpus.c_str());
+  if (!dir) GTEST_SKIP() << "no corpus at " << corpus;
+  std::vector<std::string> files;
+  while (dirent* e = ::readdir(dir)) {
+    std::string n = e->d_name;
+    if (n.ends_with(".pptx")) files.push_back(n);
+  }
+  ::closedir(dir);
+  std::sort(files.begin(), files.end());
+  uint64_t seed = 0x9E3779B97F4A7C15ULL;
+  auto next = [&] {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return seed;
+  };
+  for (const std::string& n : files) {
+    auto bytes = ovra::read_whole_file(corpus + "/" + n);
+    ASSERT_TRUE(bytes.ok());
+    for (int round = 0; round < 6; ++round) {
+      std::string mutated = *bytes;
+      if (round == 5) {
+        mutated.resize(next() % mutated.size());
+      } else {
+        for (int k = 0; k < 8; ++k) mutated[next() % mutated.size()] = static_cast<char>(next());
+      }
+      auto deck = read_presentation(mutated);
+      if (!deck) EXPECT_FALSE(deck.error().empty()) << n << " round " << round;
+    }
+  }
+}
+
 }  // namespace
