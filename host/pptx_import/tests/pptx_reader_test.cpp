@@ -351,7 +351,9 @@ TEST(PptxCorpus, MutatedFilesGetADeckOrASentence) {
         for (int k = 0; k < 8; ++k) mutated[next() % mutated.size()] = static_cast<char>(next());
       }
       auto deck = read_presentation(mutated);
-      if (!deck) EXPECT_FALSE(deck.error().empty()) << n << " round " << round;
+      if (!deck) {
+        EXPECT_FALSE(deck.error().empty()) << n << " round " << round;
+      }
     }
   }
 }
