@@ -167,7 +167,8 @@ Result<ImportedDeck> read_presentation(std::string_view bytes) {
   if (!presentation_bytes) return fail("This file has no ppt/presentation.xml, so it is not a PowerPoint deck");
   const std::string presentation = utf8_lossy(*presentation_bytes);
   const PresentationFacts facts = read_presentation_facts(presentation);
-  (void)facts;  // the shape drawing positions against the slide size
+  // Read now, used once shapes are positioned on the slide.
+  (void)facts;
 
   // Relationships, slide list and sections.
   std::map<std::string, std::string> rels;
