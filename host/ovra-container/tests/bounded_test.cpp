@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "ovra/files.h"
 #include "zip_maker.h"
 
 namespace {
@@ -182,6 +186,38 @@ TEST(BoundedPackage, RunningTotalStaysRefusedOncePassed) {
   EXPECT_EQ(read_text(p, "a.xml"), "The file unpacks to 12 bytes (the limit is 10 bytes).");
   EXPECT_EQ(read_text(p, "c.xml"), "The file unpacks to 12 bytes (the limit is 10 bytes).");
   EXPECT_EQ(p.unpacked_total, 12u);
+}
+
+TEST(BoundedPackage, EveryRealPresentationPassesAndReadsWhole) {
+  std::vector<std::string> files;
+  if (DIR* dir = ::opendir(OVRA_PPTX_CORPUS)) {
+    while (dirent* e = ::readdir(dir)) {
+      std::string n = e->d_name;
+      if (n.ends_with(".pptx")) files.push_back(std::string(OVRA_PPTX_CORPUS) + "/" + n);
+    }
+    ::closedir(dir);
+  }
+  if (files.empty()) GTEST_SKIP() << "no corpus at " << OVRA_PPTX_CORPUS;
+  std::sort(files.begin(), files.end());
+  for (const std::string& path : files) {
+    SCOPED_TRACE(path);
+    auto bytes = ovra::read_whole_file(path);
+    ASSERT_TRUE(bytes.ok());
+    auto zip = ovra::ZipArchive::open_memory(*bytes);
+    ASSERT_TRUE(zip.ok()) << zip.error();
+    std::vector<std::string> names;
+    for (uint64_t i = 0; i < zip->count(); ++i) names.push_back(zip->name(i));
+    auto checked = ovra::check_package(std::move(*zip), Limits{});
+    ASSERT_TRUE(checked.ok()) << checked.refusal().text();
+    uint64_t total = 0;
+    for (const std::string& name : names) {
+      if (name.ends_with("/")) continue;
+      auto part = ovra::read_part_bounded(*checked, name);
+      ASSERT_TRUE(part.ok()) << part.refusal().text();
+      total += part->size();
+    }
+    EXPECT_EQ(checked->unpacked_total, total);
+  }
 }
 
 }  // namespace

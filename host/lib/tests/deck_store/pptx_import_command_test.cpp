@@ -12,7 +12,7 @@
 #include "ovra/dispatch.h"
 #include "ovra/json/value.h"
 #include "ovra/task_runtime.h"
-#include "../../pptx_import/tests/pptx_package_fixture.h"
+#include "../../../pptx_import/tests/pptx_package_fixture.h"
 
 namespace {
 
