@@ -79,6 +79,27 @@ TEST(BoundedPackage, DirectoryChecksRefuseBeforeUnpacking) {
   }
 }
 
+// The page's package scan applies the same six numbers under the same keys;
+// a change made on one side only is caught here.
+TEST(BoundedPackage, DefaultsAreThePagesNumbers) {
+  auto page = ovra::read_whole_file(std::string(OVRA_SOURCE_DIR) + "/ui/zip-limits-values.js");
+  ASSERT_TRUE(page.ok()) << page.error();
+  auto value_of = [&](const std::string& key) -> uint64_t {
+    size_t at = page->find("\n    " + key + ": ");
+    EXPECT_NE(at, std::string::npos) << key;
+    if (at == std::string::npos) return 0;
+    return std::stoull(page->substr(at + key.size() + 7));
+  };
+  const Limits host;
+  EXPECT_EQ(value_of("part_bytes"), host.part_bytes);
+  EXPECT_EQ(value_of("media_bytes"), host.media_bytes);
+  EXPECT_EQ(value_of("package_bytes"), host.package_bytes);
+  EXPECT_EQ(value_of("entries"), host.entries);
+  EXPECT_EQ(value_of("ratio"), host.ratio);
+  EXPECT_EQ(value_of("ratio_from_bytes"), host.ratio_from_bytes);
+  EXPECT_TRUE(host.name_overrides.empty());
+}
+
 TEST(BoundedPackage, EachPartGetsItsLimitByName) {
   const Limits limits;
   for (const char* media : {"ppt/embeddings/oleObject1.bin", "ppt/fonts/font1.fntdata", "PPT/MEDIA/A.XML",
