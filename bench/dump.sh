@@ -52,8 +52,12 @@ median() {
 }
 
 dump_ms=$(median 7 "$bin" --dump "$work/deck.ovdk")
+# Peak memory of one dump, beside the largest text entry it prints.
+peak_kib=$(/usr/bin/time -f %M "$bin" --dump "$work/deck.ovdk" 2>&1 >/dev/null | tail -n 1)
+largest_text=$(ls -l "$deck"/*.html "$deck/manifest.json" | awk '{ if ($5 > m) m = $5 } END { print m }')
 unzip_ms=$(median 7 unzip -p "$work/deck.ovdk")
 echo "package: $((size / 1048576)) MiB, 500 slides, 50 pictures"
 echo "ovradeck --dump: ${dump_ms} ms (median of 7)"
 echo "unzip -p (floor): ${unzip_ms} ms (median of 7)"
+echo "peak memory of --dump: $((peak_kib / 1024)) MiB; largest text entry: ${largest_text} bytes (goal: under twice that plus 32 MiB)"
 awk -v a="$dump_ms" -v b="$unzip_ms" 'BEGIN { if (b > 0) printf "ratio: %.2f\n", a / b; else print "ratio: n/a" }'

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <cerrno>
 #include <set>
 #include <utility>
@@ -22,6 +23,30 @@ namespace ovra {
 namespace {
 
 using json::Value;
+
+// 64-bit FNV-1a, fed as the bytes arrive.
+class Fnv1a {
+ public:
+  void add(std::string_view bytes) {
+    for (unsigned char c : bytes) {
+      h_ ^= c;
+      h_ *= 0x100000001b3ULL;
+    }
+  }
+  std::string hex() const {
+    static const char* digits = "0123456789abcdef";
+    std::string out(16, '0');
+    uint64_t h = h_;
+    for (int k = 15; k >= 0; --k) {
+      out[static_cast<size_t>(k)] = digits[h & 15];
+      h >>= 4;
+    }
+    return out;
+  }
+
+ private:
+  uint64_t h_ = 0xcbf29ce484222325ULL;
+};
 
 // Running totals that keep a hostile deck from exhausting memory.
 struct Budget {
@@ -108,30 +133,95 @@ std::string strip_dot_slashes(std::string name) {
   return name;
 }
 
-Result<EntryMap> read_package(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(path + ": " + last_os_error());
-  auto archive = ZipArchive::open_fd(fd);
-  if (!archive) return fail("not a readable deck: " + archive.error());
-  Budget budget{path};
-  uint64_t declared = 0;
-  for (uint64_t i = 0; i < archive->count(); ++i) declared += archive->declared_size(i);
-  if (auto s = check_declared(budget, archive->count(), declared); !s) return s.failure();
-  EntryMap map;
-  for (uint64_t i = 0; i < archive->count(); ++i) {
-    std::string name = archive->name(i);
-    if (!name.empty() && (name.back() == '/' || name.back() == '\\')) continue;
-    if (auto s = budget.count_entry(); !s) return s.failure();
-    auto bytes = archive->read(i, deck_limits::kMaxEntryBytes);
-    if (!bytes) return bytes.failure();
-    if (bytes->size() > deck_limits::kMaxEntryBytes) {
-      return fail(deck_limits::entry_too_large(name, path));
-    }
-    if (auto s = budget.add_bytes(bytes->size()); !s) return s.failure();
-    map[strip_dot_slashes(name)] = std::move(*bytes);
+// What the report needs of the deck's files: the text of those it prints,
+// the size and checksum of the others.
+class DeckFiles {
+ public:
+  virtual ~DeckFiles() = default;
+  // Every name, in ascending byte order.
+  virtual std::vector<std::string> names() const = 0;
+  virtual bool has(const std::string& name) const = 0;
+  virtual Result<std::string> text(const std::string& name) = 0;
+  virtual Result<std::pair<uint64_t, std::string>> size_and_checksum(const std::string& name) = 0;
+};
+
+class MapFiles : public DeckFiles {
+ public:
+  explicit MapFiles(const EntryMap& map) : map_(map) {}
+  std::vector<std::string> names() const override {
+    std::vector<std::string> out;
+    for (const auto& [name, bytes] : map_) out.push_back(name);
+    return out;
   }
-  return map;
-}
+  bool has(const std::string& name) const override { return map_.count(name) != 0; }
+  Result<std::string> text(const std::string& name) override { return map_.at(name); }
+  Result<std::pair<uint64_t, std::string>> size_and_checksum(const std::string& name) override {
+    const std::string& bytes = map_.at(name);
+    return std::make_pair(static_cast<uint64_t>(bytes.size()), fnv1a_hex(bytes));
+  }
+
+ private:
+  const EntryMap& map_;
+};
+
+// A package read entry by entry as the report needs it: each entry is
+// unpacked once, and a file that is not printed is checksummed as it
+// unpacks, so only the printed text is ever held.
+class PackageFiles : public DeckFiles {
+ public:
+  PackageFiles(std::string path, ZipArchive archive) : archive_(std::move(archive)), budget_{std::move(path)} {}
+
+  Status index() {
+    uint64_t declared = 0;
+    for (uint64_t i = 0; i < archive_.count(); ++i) declared += archive_.declared_size(i);
+    if (auto s = check_declared(budget_, archive_.count(), declared); !s) return s;
+    for (uint64_t i = 0; i < archive_.count(); ++i) {
+      std::string name = archive_.name(i);
+      if (!name.empty() && (name.back() == '/' || name.back() == '\\')) continue;
+      // A later entry of the same name stands for it, as it would in a map.
+      index_[strip_dot_slashes(std::move(name))] = i;
+    }
+    return {};
+  }
+
+  std::vector<std::string> names() const override {
+    std::vector<std::string> out;
+    for (const auto& [name, i] : index_) out.push_back(name);
+    return out;
+  }
+  bool has(const std::string& name) const override { return index_.count(name) != 0; }
+
+  Result<std::string> text(const std::string& name) override {
+    if (auto it = read_.find(name); it != read_.end()) return it->second;
+    std::string bytes;
+    auto n = stream(name, [&](std::string_view chunk) { bytes.append(chunk); });
+    if (!n) return n.failure();
+    // A slide file named by several slides is shown each time, read once.
+    return read_.emplace(name, std::move(bytes)).first->second;
+  }
+
+  Result<std::pair<uint64_t, std::string>> size_and_checksum(const std::string& name) override {
+    Fnv1a hash;
+    auto n = stream(name, [&](std::string_view chunk) { hash.add(chunk); });
+    if (!n) return n.failure();
+    return std::make_pair(*n, hash.hex());
+  }
+
+ private:
+  Result<uint64_t> stream(const std::string& name, const std::function<void(std::string_view)>& sink) {
+    const uint64_t i = index_.at(name);
+    auto n = archive_.stream(i, deck_limits::kMaxEntryBytes, sink);
+    if (!n) return n.failure();
+    if (*n > deck_limits::kMaxEntryBytes) return fail(deck_limits::entry_too_large(archive_.name(i), budget_.path));
+    if (auto s = budget_.add_bytes(*n); !s) return s.failure();
+    return n;
+  }
+
+  ZipArchive archive_;
+  Budget budget_;
+  std::map<std::string, uint64_t> index_;
+  std::map<std::string, std::string> read_;
+};
 
 bool is_text_name(const std::string& name) {
   static const char* endings[] = {".html", ".htm", ".css", ".js",  ".json",
@@ -190,18 +280,9 @@ std::string string_member(const Value& v, const char* key) {
 }  // namespace
 
 std::string fnv1a_hex(const std::string& bytes) {
-  uint64_t h = 0xcbf29ce484222325ULL;
-  for (unsigned char c : bytes) {
-    h ^= c;
-    h *= 0x100000001b3ULL;
-  }
-  static const char* hex = "0123456789abcdef";
-  std::string out(16, '0');
-  for (int k = 15; k >= 0; --k) {
-    out[static_cast<size_t>(k)] = hex[h & 15];
-    h >>= 4;
-  }
-  return out;
+  Fnv1a hash;
+  hash.add(bytes);
+  return hash.hex();
 }
 
 Status list_deck_files(const std::string& root, const std::string& folder, EntryMap& map) {
@@ -225,10 +306,13 @@ Status list_deck_files(const std::string& root, const std::string& folder, Entry
   return {};
 }
 
-Result<std::string> dump_entries(const EntryMap& entries) {
-  auto manifest_it = entries.find("manifest.json");
-  if (manifest_it == entries.end()) return fail("no manifest.json, so this is not a deck");
-  auto parsed = json::parse(manifest_it->second);
+namespace {
+
+Result<std::string> report(DeckFiles& files) {
+  if (!files.has("manifest.json")) return fail("no manifest.json, so this is not a deck");
+  auto manifest_text = files.text("manifest.json");
+  if (!manifest_text) return manifest_text.failure();
+  auto parsed = json::parse(*manifest_text);
   if (!parsed) return fail("manifest.json is not readable: " + parsed.error());
   const Value& m = *parsed;
 
@@ -272,44 +356,61 @@ Result<std::string> dump_entries(const EntryMap& entries) {
       for (const Value& c : *comments) out += "comment: " + json::to_compact(c) + "\n";
     }
     out += "\n";
-    auto f = entries.find(file);
-    if (f != entries.end()) {
-      out += utf8_lossy(f->second);
+    if (files.has(file)) {
+      auto text = files.text(file);
+      if (!text) return text.failure();
+      out += utf8_lossy(*text);
     } else {
-      out += "(slide file is missing from the deck)\n";
+      // No line end of its own: like a slide file's text, it is closed by
+      // the line end that starts whatever follows.
+      out += "(slide file is missing from the deck)";
     }
     used.insert(file);
   }
 
   bool heading = false;
-  for (const auto& [name, bytes] : entries) {
+  for (const std::string& name : files.names()) {
     if (used.count(name)) continue;
     if (!heading) {
       out += "\n=== other files ===\n";
       heading = true;
     }
     if (is_text_name(name)) {
+      auto text = files.text(name);
+      if (!text) return text.failure();
       out += "\n--- " + name + " ---\n";
-      out += utf8_lossy(bytes);
+      out += utf8_lossy(*text);
       if (out.back() != '\n') out += "\n";
     } else {
-      out += name + ": " + std::to_string(bytes.size()) + " bytes, checksum " + fnv1a_hex(bytes) + "\n";
+      auto facts = files.size_and_checksum(name);
+      if (!facts) return facts.failure();
+      out += name + ": " + std::to_string(facts->first) + " bytes, checksum " + facts->second + "\n";
     }
   }
   return out;
 }
 
+}  // namespace
+
+Result<std::string> dump_entries(const EntryMap& entries) {
+  MapFiles files(entries);
+  return report(files);
+}
+
 Result<std::string> dump_deck(const std::string& path) {
   struct stat st {};
-  EntryMap entries;
   if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    EntryMap entries;
     if (auto s = list_deck_files(path, path, entries); !s) return s.failure();
-  } else {
-    auto read = read_package(path);
-    if (!read) return read.failure();
-    entries = std::move(*read);
+    return dump_entries(entries);
   }
-  return dump_entries(entries);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(path + ": " + last_os_error());
+  auto archive = ZipArchive::open_fd(fd);
+  if (!archive) return fail("not a readable deck: " + archive.error());
+  PackageFiles files(path, std::move(*archive));
+  if (auto s = files.index(); !s) return s.failure();
+  return report(files);
 }
 
 }  // namespace ovra

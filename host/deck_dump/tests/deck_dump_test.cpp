@@ -89,8 +89,13 @@ TEST(DeckDump, FolderAndPackageGiveTheSameReport) {
        "\n=== slide 2 :  (b.html) ===\n\n<p>b</p>\n"},
       {"a slide file with ./ is missing and its file is listed",
        {{"manifest.json", R"({"slides":[{"title":"A","file":"./a.html"}]})"}, {"a.html", "<p>x</p>"}},
-       "=== deck ===\nslides: 1\n\n=== slide 1 : A (./a.html) ===\n\n(slide file is missing from the deck)\n"
+       "=== deck ===\nslides: 1\n\n=== slide 1 : A (./a.html) ===\n\n(slide file is missing from the deck)"
        "\n=== other files ===\n\n--- a.html ---\n<p>x</p>\n"},
+      {"a missing first slide is closed by the next slide's heading",
+       {{"manifest.json", R"({"slides":[{"title":"A","file":"gone.html"},{"title":"B","file":"b.html"}]})"},
+        {"b.html", "<p>b</p>\n"}},
+       "=== deck ===\nslides: 2\n\n=== slide 1 : A (gone.html) ===\n\n(slide file is missing from the deck)"
+       "\n=== slide 2 : B (b.html) ===\n\n<p>b</p>\n"},
       {"two slides share a file",
        {{"manifest.json", R"({"slides":[{"file":"a.html"},{"file":"a.html"}]})"}, {"a.html", "A\n"}},
        "=== deck ===\nslides: 2\n\n=== slide 1 :  (a.html) ===\n\nA\n\n=== slide 2 :  (a.html) ===\n\nA\n"},

@@ -25,6 +25,7 @@
 #include "ovra/open_dialogs.h"
 #include "ovra/origin_copy.h"
 #include "ovra/package_managed.h"
+#include "ovra/pptx_import_command.h"
 #include "ovra/platform/keep_awake.h"
 #include "ovra/platform/opener.h"
 #include "ovra/recent_files.h"
@@ -216,7 +217,7 @@ const HandlerRow kRows[] = {
     waiting<SignIn>("cancel_sign_in"),
     waiting<App, Deck>("choose_export_folder"),
     wired<cleanup_scratch, Deck>("cleanup_scratch"),
-    waiting<Deck>("clear_import_source"),
+    wired<clear_import_source, Deck>("clear_import_source"),
     wired<quarantine_answer, App>("clear_macos_quarantine"),
     waiting<Deck>("clear_narration"),
     wired<convert_done_body, App, Convert, Record<"outcome", Outcome>>("convert_done"),
@@ -257,11 +258,11 @@ const HandlerRow kRows[] = {
     wired<import_asset, App, Text<"kind">, Deck>("import_asset"),
     wired<import_csv, App, Deck>("import_csv"),
     wired<import_image, App, Deck>("import_image"),
-    waiting<App, Deck, OptionalText<"path">>("import_pptx"),
-    waiting<Deck>("import_source_bytes"),
+    wired<import_pptx, App, Deck, OptionalText<"path">>("import_pptx"),
+    wired<import_source_bytes, Deck>("import_source_bytes"),
     waiting<Text<"html">, OptionalIndex<"index">, Deck>("inline_slide_images"),
     waiting<Deck, ByteList<"data">, IndexList<"slides">>("keep_pptx_source"),
-    waiting<Deck>("keeps_pptx_source"),
+    wired<keeps_pptx_source, Deck>("keeps_pptx_source"),
     wired<launch_refusal_body>("launch_refusal"),
     wired<list_assets_body, Text<"kind">, Deck>("list_assets"),
     wired<list_data_files, Deck>("list_data_files"),

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ovra/result.h"
 
@@ -34,10 +37,32 @@ class ZipArchive {
   std::string name(uint64_t index) const;
   // The entry's size as its directory record states it.
   uint64_t declared_size(uint64_t index) const;
+  // Its packed (compressed) size as the directory states it.
+  uint64_t declared_packed_size(uint64_t index) const;
+  // The index of the entry named exactly so (case kept), or none.
+  std::optional<uint64_t> locate(std::string_view name) const;
+  // Whether the entry's 30-byte local header lies wholly inside the file
+  // where the directory puts it and begins with its signature; the text on
+  // failure is "Invalid local file header". The reader itself follows the
+  // directory without looking.
+  Status check_local_header(uint64_t index) const;
+  // Opens the entry and closes it again, reading nothing: with `packed`,
+  // finds its data behind its local header without unpacking (fails when
+  // that header is missing or damaged); without, also readies unpacking
+  // (fails for an unknown method or an encrypted entry). `missing` is set
+  // when the failure is that the reader finds no such entry.
+  Status open_entry(uint64_t index, bool packed, bool* missing = nullptr) const;
   // Reads the entry whole, but never more than `limit` + 1 bytes: a result
   // longer than `limit` means the entry is larger than allowed. Failures
   // (a wrong checksum among them) are the reader's text.
   Result<std::string> read(uint64_t index, uint64_t limit) const;
+  // Unpacks the entry chunk by chunk into `sink`, stopping once more than
+  // `limit` bytes have come through (the last chunk is cut to limit + 1).
+  // Answers how many bytes were handed on. `missing` is set when the
+  // failure is that the reader finds no such entry.
+  Result<uint64_t> stream(uint64_t index, uint64_t limit,
+                          const std::function<void(std::string_view)>& sink,
+                          bool* missing = nullptr) const;
 
   // The libzip archive, for a writer that copies an entry's compressed bytes
   // unchanged into a new package (zip_source_zip with ZIP_FL_COMPRESSED).
@@ -45,8 +70,14 @@ class ZipArchive {
   zip* handle() const { return z_; }
 
  private:
-  explicit ZipArchive(zip* z) : z_(z) {}
+  ZipArchive(zip* z, std::string_view memory, int fd) : z_(z), memory_(memory), fd_(fd) {}
   zip* z_ = nullptr;
+  // Where the archive came from, to read it a second time.
+  std::string_view memory_;
+  int fd_ = -1;
+  // Where each entry's local header begins, read from the directory the
+  // first time it is asked for.
+  mutable std::optional<std::vector<uint64_t>> local_headers_;
 };
 
 }  // namespace ovra

@@ -1,0 +1,293 @@
+#include "ovra/pptx_import_command.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <new>
+
+#include "ovra/deck_files.h"
+#include "ovra/deck_open.h"
+#include "ovra/files.h"
+#include "ovra/io_error.h"
+#include "ovra/open_dialogs.h"
+#include "ovra/slide_blocks.h"
+#include "ovra/slide_fields.h"
+#include "ovra/utc_time.h"
+#include "ovra/utf8.h"
+
+namespace ovra {
+namespace {
+
+constexpr int kFolderNames = 100;
+
+std::string system_temp_folder() {
+  for (const char* var : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
+    const char* v = std::getenv(var);
+    if (v && *v) return v;
+  }
+  return "/tmp";
+}
+
+// A folder of our own, made fresh (never one that is already there, which
+// someone else could have put in place) and for this user only.
+Result<std::string> make_import_folder() {
+  std::string parent = system_temp_folder();
+  std::error_code ec;
+  std::filesystem::create_directories(parent, ec);
+  if (ec) return fail("Failed to create import folder: " + os_error_text(ec.value()));
+  if (parent.back() != '/') parent += '/';
+  for (int tries = 0; tries < kFolderNames; ++tries) {
+    std::string path = parent + "ovradeck-import-" + random_alnum(8);
+    if (::mkdir(path.c_str(), 0700) == 0) {
+      if (::mkdir((path + "/images").c_str(), 0700) != 0) {
+        std::string error = last_os_error();
+        std::filesystem::remove_all(path, ec);
+        return fail("Failed to create import folder: " + error);
+      }
+      return path;
+    }
+    if (errno != EEXIST) return fail("Failed to create import folder: " + last_os_error());
+  }
+  return fail("Failed to create import folder: " + os_error_text(EEXIST));
+}
+
+// Links between slides: "slide:#{n}" names the n-th slide of the file and
+// becomes "slide:{id}" with the id that slide is given; any other number is
+// taken out with its tip. Answers the ids made, by slide number.
+struct ResolvedLinks {
+  std::vector<std::string> pages;
+  std::map<size_t, std::string> ids;
+  size_t removed = 0;
+};
+
+// The tag around `at`: from its "<" to just past its ">".
+std::pair<size_t, size_t> tag_around(const std::string& page, size_t at) {
+  size_t open = page.rfind('<', at);
+  size_t close = page.find('>', at);
+  return {open == std::string::npos ? 0 : open, close == std::string::npos ? page.size() : close + 1};
+}
+
+ResolvedLinks resolve_slide_links(const std::vector<pptx::ImportedSlide>& slides) {
+  static constexpr std::string_view kAction = " data-od-action=\"slide:#";
+  ResolvedLinks out;
+  for (const pptx::ImportedSlide& s : slides) out.pages.push_back(s.html);
+  for (std::string& page : out.pages) {
+    for (size_t at = page.find(kAction); at != std::string::npos; at = page.find(kAction, at)) {
+      const size_t digits = at + kAction.size();
+      const size_t quote = page.find('"', digits);
+      if (quote == std::string::npos) break;
+      const std::string number = page.substr(digits, quote - digits);
+      size_t n = 0;
+      bool numeric = !number.empty() && number.size() < 10;
+      for (char c : number) numeric = numeric && c >= '0' && c <= '9';
+      if (numeric) n = std::stoul(number);
+      if (numeric && n >= 1 && n <= slides.size()) {
+        auto [it, made] = out.ids.try_emplace(n, std::string());
+        if (made) it->second = random_alnum(8);
+        page.replace(digits - 1, quote - digits + 1, it->second);
+        at = digits;
+        continue;
+      }
+      // A link to a slide the file does not have goes, tip and all.
+      auto [tag_start, tag_end] = tag_around(page, at);
+      page.erase(at, quote + 1 - at);
+      tag_end -= quote + 1 - at;
+      static constexpr std::string_view kTip = " data-od-action-tip=\"";
+      size_t tip = page.find(kTip, tag_start);
+      if (tip != std::string::npos && tip < tag_end) {
+        size_t tip_end = page.find('"', tip + kTip.size());
+        if (tip_end != std::string::npos && tip_end < tag_end) page.erase(tip, tip_end + 1 - tip);
+      }
+      ++out.removed;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string imported_title(const std::string& path) {
+  std::string name = path;
+  if (size_t slash = name.find_last_of('/'); slash != std::string::npos) name.erase(0, slash + 1);
+  if (size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.erase(dot);
+  if (name.empty() || !is_valid_utf8(name)) return "Imported presentation";
+  return name;
+}
+
+Result<Manifest> write_imported_deck(DeckStore& store, const pptx::ImportedDeck& deck, const std::string& title) {
+  const std::string now = utc_now_text();
+  Manifest m;
+  m.version = "1.0.0";
+  m.title = title;
+  m.author.name = "Unknown";
+  m.created = now;
+  m.modified = now;
+  m.description = "Imported from " + title;
+  m.aspect_ratio = "auto";
+  m.theme = default_theme();
+  if (deck.footer_text || deck.show_slide_number || deck.show_date) {
+    DeckFields f;
+    f.footer = deck.footer_text;
+    f.show_slide_number = deck.show_slide_number;
+    f.show_date = deck.show_date;
+    if (deck.show_date) f.date_mode = deck.date_is_today ? "today" : "fixed";
+    f.fixed_date = deck.date_text;
+    f.skip_first_slide = deck.skip_title_slide;
+    f.number_only = deck.show_slide_number;
+    m.fields = std::move(f);
+  }
+  for (const pptx::DeckFile& file : deck.media) {
+    if (Status s = validate_file_name(file.name); !s) return s.failure();
+    if (Status s = write_in_deck(store, file.name, file.bytes); !s) return s.failure();
+    m.images.push_back(file.name);
+  }
+  for (const pptx::DeckFile& file : deck.chart_data) {
+    if (Status s = validate_file_name(file.name); !s) return s.failure();
+    if (Status s = write_in_deck(store, file.name, file.bytes); !s) return s.failure();
+    m.data.push_back(file.name);
+  }
+  ResolvedLinks links = resolve_slide_links(deck.slides);
+  if (links.removed) {
+    warn("import: " + std::to_string(links.removed) + " link(s) to a slide that is not in the file were left out");
+  }
+  const uint64_t count = deck.slides.size();
+  for (uint64_t i = 0; i < count; ++i) {
+    const pptx::ImportedSlide& slide = deck.slides[i];
+    const std::string file = new_slide_file_name();
+    std::string page = apply_slide_css(links.pages[i], {.theme = &*m.theme, .effects = std::string()});
+    page = inject_fields(page, slide.hide_fields || !m.fields ? nullptr : &*m.fields, i, count);
+    if (Status s = write_in_deck(store, file, std::move(page)); !s) return s.failure();
+    SlideEntry e;
+    e.index = i;
+    e.file = file;
+    e.title = slide.title;
+    e.notes = slide.notes;
+    e.transition = slide.transition;
+    e.section = slide.section;
+    e.hidden = slide.hidden;
+    e.hide_fields = slide.hide_fields;
+    if (auto id = links.ids.find(i + 1); id != links.ids.end()) e.id = id->second;
+    if (slide.advance_after) e.advance = SlideAdvance{"after", *slide.advance_after};
+    for (const pptx::ImportedComment& c : slide.comments) {
+      Comment comment;
+      comment.id = c.id;
+      comment.author = c.author;
+      comment.text = c.text;
+      comment.created = c.created;
+      comment.reply_to = c.reply_to;
+      comment.resolved = c.resolved;
+      e.comments.push_back(std::move(comment));
+    }
+    m.slides.push_back(std::move(e));
+  }
+  auto text = manifest_to_json(m);
+  if (!text) return text.failure();
+  if (Status s = write_in_deck(store, "manifest.json", std::move(*text)); !s) return s.failure();
+  return m;
+}
+
+Result<ImportReport> import_pptx_file(AppStateLock& state, const std::string& path) {
+  std::string canonical;
+  {
+    auto guard = state.lock();
+    if (!guard) return guard.failure();
+    auto granted = require_granted(**guard, path);
+    if (!granted) return granted.failure();
+    canonical = std::move(*granted);
+  }
+  // The checked canonical path is what is read, so a link swapped in after
+  // the check cannot send the read elsewhere.
+  Result<std::string> bytes = fail("");
+  try {
+    bytes = read_whole_file(canonical);
+  } catch (const std::bad_alloc&) {
+    bytes = fail("out of memory");
+  }
+  if (!bytes) return fail("Could not read that file: " + bytes.error());
+  auto deck = pptx::read_presentation(*bytes);
+  if (!deck) return deck.failure();
+
+  auto folder = make_import_folder();
+  if (!folder) return folder.failure();
+  DeckStore store;
+  store.where = DeckFolder{*folder};
+  auto remove_folder = [&] {
+    std::error_code ec;
+    std::filesystem::remove_all(*folder, ec);
+  };
+  auto manifest = write_imported_deck(store, *deck, imported_title(path));
+  if (!manifest) {
+    remove_folder();
+    return manifest.failure();
+  }
+  ImportReport report;
+  report.info = presentation_info(*manifest);
+  report.slides = deck->slides.size();
+  report.images = deck->media.size();
+  report.skipped = deck->skipped;
+
+  auto guard = state.lock();
+  if (!guard) {
+    remove_folder();
+    return guard.failure();
+  }
+  AppState& s = **guard;
+  s.store = std::move(store);
+  s.manifest = std::move(*manifest);
+  s.scratch = true;
+  s.import_source = Bytes(bytes->begin(), bytes->end());
+  s.pptx_origin = canonical;
+  return report;
+}
+
+Result<std::optional<JsonText>> import_pptx(AppHandle& app, AppStateLock& state,
+                                            const std::optional<std::string>& path) {
+  std::string chosen;
+  if (path) {
+    chosen = *path;
+  } else {
+    OpenDialogRequest request;
+    request.pick = OpenDialogRequest::Pick::file;
+    request.title = "Import PowerPoint";
+    request.filters = {{"PowerPoint", {"pptx"}}};
+    auto answer = ask_open_dialog(app, request);
+    if (!answer) return answer.failure();
+    if (!*answer) return std::optional<JsonText>();
+    chosen = **answer;
+    auto guard = state.lock();
+    if (!guard) return guard.failure();
+    grant_path(**guard, chosen);
+  }
+  auto report = import_pptx_file(state, chosen);
+  if (!report) return report.failure();
+  return std::optional<JsonText>(JsonText{write_import_report_reply(*report)});
+}
+
+}  // namespace ovra
+
+namespace ovra {
+
+Result<RawBytes> import_source_bytes(AppStateLock& state) {
+  auto guard = state.lock();
+  if (!guard) return guard.failure();
+  if (!(*guard)->import_source) return fail("There is no imported file to read");
+  return RawBytes{*(*guard)->import_source};
+}
+
+Status clear_import_source(AppStateLock& state) {
+  auto guard = state.lock();
+  if (guard) (*guard)->import_source.reset();
+  return {};
+}
+
+Result<bool> keeps_pptx_source(AppStateLock& state) {
+  auto guard = state.lock();
+  if (!guard) return false;
+  const AppState& s = **guard;
+  return !s.store.none() && read_in_deck(s.store, "pptx/index.json").ok();
+}
+
+}  // namespace ovra

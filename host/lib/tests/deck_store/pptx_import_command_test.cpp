@@ -1,0 +1,291 @@
+#include "ovra/pptx_import_command.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "command_fakes.h"
+#include "deck_fixtures.h"
+#include "ovra/deck_files.h"
+#include "ovra/dispatch.h"
+#include "ovra/json/value.h"
+#include "ovra/task_runtime.h"
+#include "../../../pptx_import/tests/pptx_package_fixture.h"
+
+namespace {
+
+using namespace ovra;
+using namespace ovra::testing;
+using Picked = Result<std::optional<std::string>>;
+namespace fixture = ovra::pptx::testing;
+
+class DialogApp final : public AppHandle {
+ public:
+  std::function<Picked()> answer;
+  std::vector<OpenDialogRequest> asked;
+
+  void emit(const std::string&, const json::Value&) override {}
+  void emit_to(const std::string&, const std::string&, const json::Value&) override {}
+  void run_on_window_thread(std::function<void()> task) override { task(); }
+  void exit(int) override {}
+  Picked pick_path(const OpenDialogRequest& request) override {
+    asked.push_back(request);
+    return answer();
+  }
+};
+
+// A deck already open, a private temporary folder for the import, and
+// PowerPoint files to pick.
+struct Fixture {
+  TempDir dir;
+  std::string open_deck = dir / "open";
+  std::string temp = dir / "tmp";
+  AppStateLock state;
+  std::string old_tmpdir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+  Fixture() {
+    std::filesystem::create_directories(open_deck);
+    std::filesystem::create_directories(temp);
+    ::setenv("TMPDIR", temp.c_str(), 1);
+    auto g = state.lock();
+    (*g)->store.where = DeckFolder{open_deck};
+    (*g)->manifest.emplace();
+    (*g)->manifest->title = "Open deck";
+  }
+  ~Fixture() {
+    if (old_tmpdir.empty()) ::unsetenv("TMPDIR");
+    else ::setenv("TMPDIR", old_tmpdir.c_str(), 1);
+  }
+  std::string file(const std::string& name, const std::string& bytes, bool granted = true) {
+    put_file(dir / name, bytes);
+    if (granted) {
+      auto g = state.lock();
+      grant_path(**g, dir / name);
+    }
+    return dir / name;
+  }
+  AppState copy() {
+    auto g = state.lock();
+    return **g;
+  }
+  size_t folders_left() {
+    size_t n = 0;
+    for (auto& e : std::filesystem::directory_iterator(temp)) n += e.is_directory();
+    return n;
+  }
+};
+
+std::string three_slides() {
+  return fixture::deck_of({fixture::text_shape(2, "title", 0, {{"One"}}), fixture::text_shape(2, "title", 0, {{"Two"}}),
+                           fixture::text_shape(2, "title", 0, {{"Three"}})});
+}
+
+TEST(ImportPptx, TheDialogRoad) {
+  Fixture f;
+  const std::string talk = f.file("Talk.pptx", three_slides(), false);
+  DialogApp cancel;
+  cancel.answer = [] { return Picked(std::optional<std::string>()); };
+  auto none = import_pptx(cancel, f.state, std::nullopt);
+  ASSERT_TRUE(none.ok());
+  EXPECT_FALSE(none->has_value());
+  ASSERT_EQ(cancel.asked.size(), 1u);
+  EXPECT_EQ(cancel.asked[0].title, "Import PowerPoint");
+  EXPECT_EQ(cancel.asked[0].pick, OpenDialogRequest::Pick::file);
+  ASSERT_EQ(cancel.asked[0].filters.size(), 1u);
+  EXPECT_EQ(cancel.asked[0].filters[0].name, "PowerPoint");
+  EXPECT_EQ(cancel.asked[0].filters[0].extensions, std::vector<std::string>{"pptx"});
+  EXPECT_EQ(f.copy().manifest->title, "Open deck");
+
+  // A file chosen in the dialog is granted, then imported.
+  DialogApp choose;
+  choose.answer = [&] { return Picked(std::optional<std::string>(talk)); };
+  auto report = import_pptx(choose, f.state, std::nullopt);
+  ASSERT_TRUE(report.ok()) << report.error();
+  ASSERT_TRUE(report->has_value());
+  EXPECT_EQ((*report)->text,
+            R"({"info":{"title":"Talk","author":"Unknown","description":"Imported from Talk","total_slides":3,)"
+            R"("theme":{"background":"#ffffff","foreground":"#16181d","accent":"#c23049","secondary":"#5b3fa8"}},)"
+            R"("slides":3,"images":0,"skipped":[]})");
+
+  // A chosen file that is gone before it is granted is not granted.
+  const std::string gone = f.dir / "gone.pptx";
+  DialogApp vanished;
+  vanished.answer = [&] { return Picked(std::optional<std::string>(gone)); };
+  auto missing = import_pptx(vanished, f.state, std::nullopt);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error(), "Invalid directory " + gone + ": No such file or directory (os error 2)");
+
+  // A path the user never chose is refused.
+  const std::string other = f.file("Other.pptx", three_slides(), false);
+  DialogApp unused;
+  auto refused = import_pptx(unused, f.state, other);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "That presentation was not opened by you: " + other);
+  EXPECT_TRUE(unused.asked.empty());
+}
+
+TEST(ImportPptx, APathThatIsNoTextIsRefusedByTheCommandLayer) {
+  SharedState<AppState> app;
+  TaskRuntime runtime{2};
+  CommandHost host;
+  host.states.app_state = &app;
+  host.runtime = &runtime;
+  auto made = make_call("import_pptx", R"({"path":42})");
+  ASSERT_TRUE(dispatch_command(std::move(made.call), host));
+  Answer a;
+  ASSERT_TRUE(made.answers->wait(a));
+  EXPECT_EQ(a.kind, Answer::reject);
+  EXPECT_EQ(a.text, "invalid args `path` for command `import_pptx`: invalid type: integer `42`, expected a string");
+}
+
+TEST(ImportPptx, RefusedFilesKeepTheOpenDeckAndLeaveNothing) {
+  Fixture f;
+  fixture::Parts many{{"ppt/presentation.xml", fixture::presentation_xml(0)}};
+  for (int i = 0; i < 20000; ++i) many.push_back({"p" + std::to_string(i), ""});
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string sentence;
+  };
+  const std::vector<Case> cases = {
+      {"a text file named .pptx", "These are my notes, not a presentation.\n",
+       "Not a readable PowerPoint file: i/o error: not a readable zip package: there is no end-of-directory record "
+       "at its end"},
+      {"no presentation part", fixture::pack({{"a.xml", "<a/>"}}),
+       "This file has no ppt/presentation.xml, so it is not a PowerPoint deck"},
+      {"20,001 entries", fixture::pack(many),
+       "The file has 20001 parts; the most it may have is 20000. The file is not opened."},
+      {"no slides", fixture::pack({{"ppt/presentation.xml", fixture::presentation_xml(0)}}),
+       "No slides could be read from that file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = f.file("x.pptx", c.bytes);
+    auto report = import_pptx_file(f.state, path);
+    ASSERT_FALSE(report.ok());
+    EXPECT_EQ(report.error(), c.sentence);
+    AppState s = f.copy();
+    EXPECT_EQ(s.manifest->title, "Open deck");
+    EXPECT_EQ(s.store.folder()->path, f.open_deck);
+    EXPECT_FALSE(s.import_source.has_value());
+    EXPECT_EQ(f.folders_left(), 0u);
+  }
+}
+
+TEST(ImportPptx, TheNewDeckIsOpenAndPrivate) {
+  Fixture f;
+  const std::string bytes = three_slides();
+  const std::string path = f.file("Quarterly review.pptx", bytes);
+  // Through a link: the deck's origin is where the file really is.
+  const std::string link = f.dir / "link.pptx";
+  ASSERT_EQ(::symlink(path.c_str(), link.c_str()), 0);
+  {
+    auto g = f.state.lock();
+    grant_path(**g, link);
+  }
+  auto report = import_pptx_file(f.state, link);
+  ASSERT_TRUE(report.ok()) << report.error();
+  EXPECT_EQ(report->slides, 3u);
+  EXPECT_EQ(report->info.title, "link");
+
+  AppState s = f.copy();
+  EXPECT_TRUE(s.scratch);
+  EXPECT_EQ(s.pptx_origin, std::filesystem::canonical(path).string());
+  ASSERT_TRUE(s.import_source.has_value());
+  EXPECT_EQ(std::string(s.import_source->begin(), s.import_source->end()), bytes);
+  const std::string folder = s.store.folder()->path;
+  EXPECT_TRUE(std::filesystem::path(folder).filename().string().starts_with("ovradeck-import-"));
+  EXPECT_EQ(mode_of(folder) & 0777, 0700u);
+  EXPECT_TRUE(std::filesystem::is_directory(folder + "/images"));
+  EXPECT_FALSE(std::filesystem::exists(folder + "/pptx"));
+  ASSERT_EQ(s.manifest->slides.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    const SlideEntry& e = s.manifest->slides[i];
+    EXPECT_EQ(e.index, i);
+    EXPECT_EQ(e.title, std::vector<std::string>({"One", "Two", "Three"})[i]);
+    const std::string page = file_bytes(folder + "/" + e.file);
+    EXPECT_NE(page.find("<h1>" + e.title + "</h1>"), std::string::npos);
+    EXPECT_NE(page.find("=== OVRADECK THEME ==="), std::string::npos) << page;
+  }
+  EXPECT_TRUE(std::filesystem::exists(folder + "/manifest.json"));
+
+  // The page reads the file back once, then lets it go.
+  auto source = import_source_bytes(f.state);
+  ASSERT_TRUE(source.ok());
+  EXPECT_EQ(source->bytes.size(), bytes.size());
+  EXPECT_EQ(keeps_pptx_source(f.state).value(), false);
+  ASSERT_TRUE(clear_import_source(f.state).ok());
+  EXPECT_EQ(import_source_bytes(f.state).error(), "There is no imported file to read");
+}
+
+pptx::ImportedDeck synthetic(size_t slides) {
+  pptx::ImportedDeck deck;
+  deck.import_id = "abcdefghij";
+  for (size_t i = 0; i < slides; ++i) {
+    pptx::ImportedSlide s;
+    s.title = "Slide " + std::to_string(i + 1);
+    s.html = pptx::slide_page("<div data-od-role=\"body\"><p>" + s.title + "</p></div>\n");
+    deck.slides.push_back(s);
+  }
+  return deck;
+}
+
+TEST(WriteImportedDeck, ManifestDefaultsAndFields) {
+  TempDir dir;
+  DeckStore store;
+  store.where = DeckFolder{dir.path};
+  auto m = write_imported_deck(store, synthetic(2), "Talk");
+  ASSERT_TRUE(m.ok()) << m.error();
+  EXPECT_EQ(m->version, "1.0.0");
+  EXPECT_EQ(m->author.name, "Unknown");
+  EXPECT_EQ(m->description, "Imported from Talk");
+  EXPECT_EQ(m->aspect_ratio, "auto");
+  EXPECT_EQ(m->created, m->modified);
+  EXPECT_FALSE(m->fields.has_value());
+  EXPECT_EQ(m->theme->background, "#ffffff");
+  EXPECT_FALSE(m->slides[0].id.has_value());  // only linked slides get ids
+
+  pptx::ImportedDeck numbered = synthetic(2);
+  numbered.show_slide_number = true;
+  numbered.date_text = "1 May";
+  auto n = write_imported_deck(store, numbered, "Talk");
+  ASSERT_TRUE(n.ok());
+  ASSERT_TRUE(n->fields.has_value());
+  EXPECT_TRUE(n->fields->show_slide_number);
+  EXPECT_TRUE(n->fields->number_only);
+  EXPECT_FALSE(n->fields->show_date);
+  EXPECT_FALSE(n->fields->date_mode.has_value());
+  EXPECT_EQ(n->fields->fixed_date, "1 May");
+}
+
+TEST(WriteImportedDeck, LinksBetweenSlidesShareOneIdPerTarget) {
+  TempDir dir;
+  DeckStore store;
+  store.where = DeckFolder{dir.path};
+  pptx::ImportedDeck deck = synthetic(3);
+  deck.slides[0].html = pptx::slide_page(
+      "<div data-od-action=\"slide:#3\">a</div><div data-od-action=\"slide:#3\">b</div>"
+      "<div data-od-action=\"slide:#0\" data-od-action-tip=\"nowhere\">c</div>\n");
+  ::testing::internal::CaptureStderr();
+  auto m = write_imported_deck(store, deck, "Talk");
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(m.ok()) << m.error();
+  EXPECT_EQ(err, "[ovradeck:warn] import: 1 link(s) to a slide that is not in the file were left out\n");
+  ASSERT_TRUE(m->slides[2].id.has_value());
+  EXPECT_FALSE(m->slides[0].id.has_value());
+  EXPECT_FALSE(m->slides[1].id.has_value());
+  const std::string page = file_bytes(dir / m->slides[0].file);
+  const std::string action = "data-od-action=\"slide:" + *m->slides[2].id + "\"";
+  EXPECT_NE(page.find(action + ">a<"), std::string::npos) << page;
+  EXPECT_NE(page.find(action + ">b<"), std::string::npos);
+  EXPECT_NE(page.find("<div>c</div>"), std::string::npos);
+}
+
+TEST(WriteImportedDeck, TitlesFromFileNames) {
+  EXPECT_EQ(imported_title("/home/a/Quarterly review.pptx"), "Quarterly review");
+  EXPECT_EQ(imported_title("talk.final.pptx"), "talk.final");
+  EXPECT_EQ(imported_title("/x/\xFF\xFE.pptx"), "Imported presentation");
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+// Writing a zip package into memory: entries added from bytes, or copied
+// from another package exactly as they are packed.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "ovra/result.h"
+#include "ovra/zip_read.h"
+
+struct zip;
+struct zip_source;
+
+namespace ovra {
+
+class ZipWriter {
+ public:
+  ZipWriter();
+  ~ZipWriter();
+  ZipWriter(const ZipWriter&) = delete;
+  ZipWriter& operator=(const ZipWriter&) = delete;
+
+  // A new entry holding a copy of the bytes, deflated at the default level
+  // (or stored), dated 1980-01-01 00:00:00, with default attributes.
+  Status add(const std::string& name, std::string_view bytes, bool deflate = true);
+  // The entry `index` of `from`, as packed: its bytes, method, sizes,
+  // checksum, time stamp and attributes. `from` must outlive `finish`.
+  Status add_raw(const ZipArchive& from, uint64_t index);
+  // The package's bytes; the writer is spent afterwards.
+  Result<std::string> finish();
+
+ private:
+  Status added(int64_t index, bool deflate);
+
+  zip* zip_ = nullptr;
+  ::zip_source* source_ = nullptr;
+  std::string start_error_;
+  std::deque<std::string> kept_;
+};
+
+}  // namespace ovra

@@ -1,0 +1,125 @@
+#include "ovra/xml/text.h"
+
+#include <cstdint>
+
+namespace ovra::xml {
+namespace {
+
+void append_utf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+int digit_value(char c, int base) {
+  int v = c >= '0' && c <= '9' ? c - '0'
+          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                 : 99;
+  return v < base ? v : -1;
+}
+
+// Digits as an unsigned 32-bit number, one leading "+" allowed.
+std::optional<uint32_t> parse_u32(std::string_view s, int base) {
+  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+  if (s.empty()) return std::nullopt;
+  uint64_t v = 0;
+  for (char c : s) {
+    int d = digit_value(c, base);
+    if (d < 0) return std::nullopt;
+    v = v * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
+    if (v > 0xFFFFFFFFu) return std::nullopt;
+  }
+  return static_cast<uint32_t>(v);
+}
+
+}  // namespace
+
+std::optional<std::string> resolve_reference(std::string_view name) {
+  if (name == "lt") return "<";
+  if (name == "gt") return ">";
+  if (name == "amp") return "&";
+  if (name == "quot") return "\"";
+  if (name == "apos") return "'";
+  if (name.size() < 2 || name[0] != '#') return std::nullopt;
+  std::optional<uint32_t> cp;
+  if (name[1] == 'x' || name[1] == 'X') {
+    cp = parse_u32(name.substr(2), 16);
+  } else {
+    cp = parse_u32(name.substr(1), 10);
+  }
+  if (!cp || *cp > 0x10FFFF || (*cp >= 0xD800 && *cp <= 0xDFFF)) return std::nullopt;
+  std::string out;
+  append_utf8(out, *cp);
+  return out;
+}
+
+std::optional<std::string> decode(std::string_view raw) {
+  size_t amp = raw.find('&');
+  if (amp == std::string_view::npos) return std::string(raw);
+  std::string out;
+  out.reserve(raw.size());
+  size_t from = 0;
+  while (amp != std::string_view::npos) {
+    out.append(raw, from, amp - from);
+    size_t semi = raw.find(';', amp + 1);
+    if (semi == std::string_view::npos || semi == amp + 1) return std::nullopt;
+    auto piece = resolve_reference(raw.substr(amp + 1, semi - amp - 1));
+    if (!piece) return std::nullopt;
+    out += *piece;
+    from = semi + 1;
+    amp = raw.find('&', from);
+  }
+  out.append(raw, from);
+  return out;
+}
+
+void append_escaped(std::string& out, std::string_view text) {
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '\'': out += "&apos;"; break;
+      case '"': out += "&quot;"; break;
+      default: out.push_back(c);
+    }
+  }
+}
+
+std::string escape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  append_escaped(out, text);
+  return out;
+}
+
+std::string write_tag(const Event& tag, const std::vector<std::pair<std::string, std::string>>& added,
+                      bool empty) {
+  std::string out = "<";
+  out += tag.name;
+  out += tag.body;
+  for (const auto& [name, value] : added) {
+    out += ' ';
+    out += name;
+    out += "=\"";
+    append_escaped(out, value);
+    out += '"';
+  }
+  out += empty ? "/>" : ">";
+  return out;
+}
+
+}  // namespace ovra::xml

@@ -1,0 +1,361 @@
+#include "ovra/pptx_reader.h"
+
+#include <dirent.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ovra/files.h"
+#include "pptx_package_fixture.h"
+
+namespace {
+
+using namespace ovra::pptx;
+using namespace ovra::pptx::testing;
+
+std::string answer(const std::string& bytes) {
+  auto deck = read_presentation(bytes);
+  return deck ? "slides " + std::to_string(deck->slides.size()) : deck.error();
+}
+
+// The same package with one entry's sizes in both headers replaced, so its
+// directory says less than its stream holds.
+std::string understating(std::string bytes, const std::string& name, uint32_t size) {
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  for (size_t at = 0; (at = bytes.find(name, at)) != std::string::npos; at += name.size()) {
+    if (at >= 46 && bytes.compare(at - 46, 4, "PK\x01\x02") == 0) put32(at - 46 + 24, size);
+    if (at >= 30 && bytes.compare(at - 30, 4, "PK\x03\x04") == 0) put32(at - 30 + 22, size);
+  }
+  return bytes;
+}
+
+TEST(PptxPackage, RefusalsAreOneSentenceAndReadNothing) {
+  Parts many{{"ppt/presentation.xml", presentation_xml(0)}};
+  for (int i = 0; i < 20000; ++i) many.push_back({"ppt/media/p" + std::to_string(i) + ".bin", ""});
+  const std::string big_slide(129u << 20, ' ');
+  const std::string lying = understating(
+      pack({{"ppt/presentation.xml", presentation_xml(1)},
+            {"ppt/_rels/presentation.xml.rels", rels_xml({"slides/slide1.xml"})},
+            {"ppt/slides/slide1.xml", std::string(200u << 20, ' ')}}),
+      "ppt/slides/slide1.xml", 1024);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string sentence;
+  };
+  const std::vector<Case> cases = {
+      {"a text file", "These are my notes, not a presentation.\n",
+       "Not a readable PowerPoint file: i/o error: not a readable zip package: there is no end-of-directory record "
+       "at its end"},
+      {"a zip without the presentation part", pack({{"word/document.xml", "<w/>"}}),
+       "This file has no ppt/presentation.xml, so it is not a PowerPoint deck"},
+      {"20,001 entries", pack(many), "The file has 20001 parts; the most it may have is 20000. The file is not opened."},
+      {"a part declared over 128 MiB", pack({{"ppt/presentation.xml", presentation_xml(0)}, {"ppt/slides/slide1.xml", big_slide}}),
+       "The part ppt/slides/slide1.xml unpacks to 129 MB (the limit is 128 MB). The file is not opened."},
+      {"a deflate bomb", pack({{"ppt/presentation.xml", presentation_xml(0)}, {"ppt/media/image1.png", std::string(100u << 20, '\0')}}),
+       ""},
+      {"a slide whose directory understates its size", lying,
+       "The part ppt/slides/slide1.xml unpacks to more than 128 MB (the limit is 128 MB). The file is not opened."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string got = answer(c.bytes);
+    if (c.sentence.empty()) {
+      EXPECT_TRUE(got.starts_with("The part ppt/media/image1.png is ")) << got;
+      EXPECT_TRUE(got.ends_with(" unpacked, more than 200 to 1. The file is not opened.")) << got;
+    } else {
+      EXPECT_EQ(got, c.sentence);
+    }
+  }
+}
+
+TEST(PptxPackage, SlideTargetsStayInsideThePackage) {
+  Parts parts{{"ppt/presentation.xml", presentation_xml(4)},
+              {"ppt/_rels/presentation.xml.rels",
+               rels_xml({"../../../../etc/passwd", "/etc/passwd", "file:///etc/passwd", "slides/slide1.xml"})},
+              {"ppt/slides/slide1.xml", slide_xml(text_shape(2, "title", 0, {{"Kept"}}))}};
+  auto deck = read_presentation(pack(parts));
+  ASSERT_TRUE(deck.ok()) << deck.error();
+  ASSERT_EQ(deck->slides.size(), 1u);
+  EXPECT_EQ(deck->skipped, (std::vector<std::string>{"slide part etc/passwd is missing", "slide part ppt/etc/passwd is missing",
+                                                     "slide part ppt/file:/etc/passwd is missing"}));
+}
+
+TEST(PptxPackage, ASlideThatIsNotXmlImportsWithItsLine) {
+  auto deck = read_presentation(pack({
+      {"ppt/presentation.xml", presentation_xml(2)},
+      {"ppt/_rels/presentation.xml.rels", rels_xml({"slides/slide1.xml", "slides/slide2.xml"})},
+      {"ppt/slides/slide1.xml", "this is not <markup"},
+      {"ppt/slides/slide2.xml", slide_xml(text_shape(2, "", 0, {{"Two"}}) + "<p:sp><p:nvSpPr></p:sp>")},
+  }));
+  ASSERT_TRUE(deck.ok()) << deck.error();
+  ASSERT_EQ(deck->slides.size(), 2u);
+  EXPECT_EQ(deck->slides[0].title, "Slide 1");
+  EXPECT_EQ(deck->slides[1].title, "Two");  // read up to the fault
+  EXPECT_EQ(deck->skipped, (std::vector<std::string>{"the rest of slide 1 after a fault in its markup",
+                                                     "the rest of slide 2 after a fault in its markup"}));
+}
+
+TEST(PptxPresentation, SlideSizeTextSizeAndMargins) {
+  struct Case {
+    const char* what;
+    std::string more;
+    double width, height, text;
+    std::array<double, 9> margins;
+  };
+  const std::array<double, 9> plain = {0, 457200, 914400, 1371600, 1828800, 2286000, 2743200, 3200400, 3657600};
+  std::array<double, 9> third = plain;
+  third[2] = 685800;
+  const std::vector<Case> cases = {
+      {"no sldSz", "", 12192000, 6858000, 18, plain},
+      {"a width alone", "<p:sldSz cx=\"9144000\"/>", 9144000, 6858000, 18, plain},
+      {"a width that is no number", "<p:sldSz cx=\"wide\" cy=\"5143500\"/>", 12192000, 5143500, 18, plain},
+      {"the first readable size counts",
+       "<p:defaultTextStyle><a:lvl1pPr><a:defRPr sz=\"big\"/></a:lvl1pPr><a:lvl1pPr><a:defRPr sz=\"2000\"/></a:lvl1pPr>"
+       "</p:defaultTextStyle>",
+       12192000, 6858000, 20, plain},
+      {"a size outside the default style does not", "<a:lvl1pPr><a:defRPr sz=\"2400\"/></a:lvl1pPr>", 12192000, 6858000,
+       18, plain},
+      {"level 3 alone, levels 0 and 10 change nothing",
+       "<p:defaultTextStyle><a:lvl3pPr marL=\"685800\"/><a:lvl0pPr marL=\"1\"/><a:lvl10pPr marL=\"1\"/>"
+       "</p:defaultTextStyle>",
+       12192000, 6858000, 18, third},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto f = read_presentation_facts(presentation_xml(1, c.more));
+    EXPECT_EQ(f.slide_width, c.width);
+    EXPECT_EQ(f.slide_height, c.height);
+    EXPECT_EQ(f.default_text_size, c.text);
+    EXPECT_EQ(f.level_margins, c.margins);
+  }
+}
+
+std::vector<std::string> titles(const ovra::Result<ImportedDeck>& deck) {
+  std::vector<std::string> out;
+  if (deck) {
+    for (const auto& s : deck->slides) out.push_back(s.title);
+  }
+  return out;
+}
+
+TEST(PptxSlideOrder, ListedOrderThenPartNumbers) {
+  // The list names parts 3, 1, 2 in that order.
+  Parts listed{{"ppt/presentation.xml", presentation_xml(3)},
+               {"ppt/_rels/presentation.xml.rels", rels_xml({"slides/slide3.xml", "slides/slide1.xml", "slides/slide2.xml"})}};
+  for (int i = 1; i <= 3; ++i) {
+    listed.push_back({"ppt/slides/slide" + std::to_string(i) + ".xml",
+                      slide_xml(text_shape(2, "title", 0, {{"Part " + std::to_string(i)}}))});
+  }
+  EXPECT_EQ(titles(read_presentation(pack(listed))), (std::vector<std::string>{"Part 3", "Part 1", "Part 2"}));
+
+  // No list: by number, then a lettered one.
+  Parts unlisted{{"ppt/presentation.xml", presentation_xml(0)}};
+  for (const char* n : {"10", "x", "2", "1"}) {
+    unlisted.push_back({std::string("ppt/slides/slide") + n + ".xml",
+                        slide_xml(text_shape(2, "title", 0, {{std::string("Part ") + n}}))});
+  }
+  EXPECT_EQ(titles(read_presentation(pack(unlisted))),
+            (std::vector<std::string>{"Part 1", "Part 2", "Part 10", "Part x"}));
+
+  // A listed part that is missing is told; the rest import, numbered as read.
+  Parts missing{{"ppt/presentation.xml", presentation_xml(3)},
+                {"ppt/_rels/presentation.xml.rels", rels_xml({"slides/slide1.xml", "slides/slide7.xml", "slides/slide3.xml"})},
+                {"ppt/slides/slide1.xml", slide_xml("")},
+                {"ppt/slides/slide3.xml", slide_xml("")}};
+  auto deck = read_presentation(pack(missing));
+  EXPECT_EQ(titles(deck), (std::vector<std::string>{"Slide 1", "Slide 2"}));
+  ASSERT_TRUE(deck.ok());
+  EXPECT_EQ(deck->skipped, std::vector<std::string>{"slide part ppt/slides/slide7.xml is missing"});
+}
+
+TEST(PptxSections, FirstSlideOfEachNamedSection) {
+  const std::string sections =
+      "<p:extLst><p:ext uri=\"{521415D9-36F7-43E2-AB2F-B90AF26B5E84}\"><p14:sectionLst xmlns:p14=\"urn:p14\">"
+      "<p14:section name=\"Intro\" id=\"{A}\"><p14:sldIdLst><p14:sldId id=\"256\"/><p14:sldId id=\"257\"/></p14:sldIdLst></p14:section>"
+      "<p14:section name=\"Main &amp; more\" id=\"{B}\"><p14:sldIdLst><p14:sldId id=\"258\"/></p14:sldIdLst></p14:section>"
+      "<p14:section name=\"  \" id=\"{C}\"><p14:sldIdLst><p14:sldId id=\"259\"/></p14:sldIdLst></p14:section>"
+      "<p14:section name=\"Empty\" id=\"{D}\"><p14:sldIdLst/></p14:section>"
+      "</p14:sectionLst></p:ext></p:extLst>";
+  auto deck = read_presentation(deck_of({"", "", "", ""}, sections));
+  ASSERT_TRUE(deck.ok()) << deck.error();
+  ASSERT_EQ(deck->slides.size(), 4u);
+  EXPECT_EQ(deck->slides[0].section, "Intro");
+  EXPECT_EQ(deck->slides[1].section, std::nullopt);
+  EXPECT_EQ(deck->slides[2].section, "Main &amp; more");  // as written
+  EXPECT_EQ(deck->slides[3].section, std::nullopt);
+}
+
+TEST(PptxTitles, PlaceholderThenLargestThenHighest) {
+  const std::string eighty(80, 'T');
+  const std::string long_title = std::string(76, 'L') + "  and more words";
+  struct Case {
+    const char* what;
+    std::string shapes;
+    std::string title;
+  };
+  const std::vector<Case> cases = {
+      {"a placeholder title, trimmed", text_shape(2, "title", 0, {{"  Hello ", "world  "}}), "Hello world"},
+      {"a centred title", text_shape(2, "ctrTitle", 0, {{}, {"Second paragraph"}}), "Second paragraph"},
+      {"a blank title: the larger text box",
+       text_shape(2, "title", 0, {{"  "}}) + text_shape(3, "", 900, {{"Small"}}, 18) + text_shape(4, "", 800, {{"Large"}}, 28),
+       "Large"},
+      {"equal sizes: the higher box", text_shape(3, "", 900, {{"Lower"}}, 28) + text_shape(4, "", 100, {{"Higher"}}, 28),
+       "Higher"},
+      {"80 characters are kept", text_shape(2, "title", 0, {{eighty}}), eighty},
+      {"81 are cut to 77 and three dots", text_shape(2, "title", 0, {{eighty + "U"}}), std::string(77, 'T') + "..."},
+      {"trailing spaces of the cut go", text_shape(2, "title", 0, {{long_title}}), std::string(76, 'L') + "..."},
+      {"references in the title", text_shape(2, "title", 0, {{"A &amp; B &#8226; &lt;C&gt;"}}), "A & B \xE2\x80\xA2 <C>"},
+      {"no text at all", "", "Slide 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(titles(read_presentation(deck_of({c.shapes}))), std::vector<std::string>{c.title});
+  }
+}
+
+const std::string kTemplateHead =
+    "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"UTF-8\">\n<title>Slide</title>\n<style>\n"
+    "* { margin: 0; padding: 0; box-sizing: border-box; }\n"
+    "html, body { width: 100%; height: 100%; overflow: hidden; }\n"
+    "body { background: var(--od-background); color: var(--od-foreground);\n"
+    "       font-family: system-ui, -apple-system, 'Segoe UI', sans-serif; }\n"
+    "/* Imported slides are positioned the way PowerPoint positioned them,\n"
+    "   as percentages of the slide so they still scale. */\n"
+    ".slide { position: relative; width: 100%; height: 100%; }\n"
+    "li { margin-bottom: 0.8vmin; }\n"
+    "/* A title is a heading for what it is, and bold only where PowerPoint\n"
+    "   set it bold (a run, the layout or the master says so). */\n"
+    "h1 { font-weight: normal; }\n</style>\n</head>\n<body>\n<div class=\"slide\">\n";
+const std::string kTemplateTail = "</div>\n</body>\n</html>\n";
+
+TEST(PptxSlidePage, PlainDrawingInShapeOrder) {
+  auto empty = read_presentation(deck_of({""}));
+  ASSERT_TRUE(empty.ok());
+  EXPECT_EQ(empty->slides[0].html, kTemplateHead + kTemplateTail);  // the 24 lines exactly
+  EXPECT_EQ(std::count(empty->slides[0].html.begin(), empty->slides[0].html.end(), '\n'), 24);
+
+  auto deck = read_presentation(deck_of({text_shape(2, "title", 0, {{"&lt;Title&gt;"}}) +
+                                         text_shape(3, "body", 10, {{"a &amp; b", "\n", "&#8226; c"}, {}, {"d"}}) +
+                                         text_shape(4, "", 20, {{"   "}})}));
+  ASSERT_TRUE(deck.ok());
+  const std::string& id = deck->import_id;
+  ASSERT_EQ(id.size(), 10u);
+  EXPECT_EQ(deck->slides[0].html,
+            kTemplateHead + "<div data-pptx=\"" + id + "/1/2\" data-od-role=\"title\"><h1>&lt;Title&gt;</h1></div>\n" +
+                "<div data-pptx=\"" + id + "/1/3\" data-od-role=\"body\"><p>a &amp; b<br>\xE2\x80\xA2 c</p><p></p><p>d</p></div>\n" +
+                kTemplateTail);
+}
+
+TEST(PptxParts, NamesAndRelationships) {
+  const std::vector<std::tuple<std::string, std::string, std::string>> paths = {
+      {"ppt/slideLayouts", "../slides/slide2.xml", "ppt/slides/slide2.xml"},
+      {"ppt/slides", "/ppt/media/image1.png", "ppt/media/image1.png"},
+      {"ppt/slides", "../../../x.xml", "x.xml"},
+      {"ppt", "slides/./slide1.xml", "ppt/slides/slide1.xml"},
+      {"ppt", "docProps/app.xml", "docProps/app.xml"},
+  };
+  for (const auto& [folder, target, want] : paths) EXPECT_EQ(resolve_part_path(folder, target), want) << target;
+
+  EXPECT_TRUE(slide_part_order("ppt/slides/slide2.xml", "ppt/slides/slide10.xml"));
+  EXPECT_TRUE(slide_part_order("ppt/slides/slide+3.xml", "ppt/slides/slide4.xml"));
+  EXPECT_TRUE(slide_part_order("ppt/slides/slide4294967294.xml", "ppt/slides/slide4294967296.xml"));
+  EXPECT_FALSE(slide_part_order("ppt/slides/slideA.xml", "ppt/slides/slide4294967295.xml"));
+
+  auto ids = read_slide_ids("<p:sldIdLst><p:sldId id=\"256\" r:id=\"rId2\"/><p:sldId id=\"300\"/>"
+                            "<p:sldId r:id=\"rId9\"/><p:sldId id=\"257\" r:id=\"rId3\"/><p:sldId id=\"258\" r:i");
+  ASSERT_EQ(ids.size(), 2u);
+  EXPECT_EQ(ids[1].id, "257");
+  EXPECT_EQ(ids[1].rel_id, "rId3");
+
+  auto rels = read_rels("<Relationships><Relationship Id=\"rId1\" Target=\"a.xml\"/><Relationship Id=\"rId1\" "
+                        "Target=\"b.xml\"/><Relationship Target=\"c.xml\"/></Relationships>");
+  EXPECT_EQ(rels, (std::map<std::string, std::string>{{"rId1", "b.xml"}}));
+
+  const std::string pkg = pack({{"ppt/media/", ""}, {"ppt/media/image1.png", "png"}});
+  auto zip = ovra::ZipArchive::open_memory(pkg);
+  ASSERT_TRUE(zip.ok());
+  EXPECT_EQ(package_entry_name(*zip, 0), std::nullopt);
+  EXPECT_EQ(package_entry_name(*zip, 1), "ppt/media/image1.png");
+  EXPECT_EQ(package_entry_name(*zip, 2), std::nullopt);
+}
+
+TEST(PptxCorpus, EveryRealPresentationImportsOrSaysItHasNoSlides) {
+  const std::string corpus = std::string(OVRA_SOURCE_DIR) + "/../shared/corpus/pptx";
+  DIR* dir = ::opendir(corpus.c_str());
+  if (!dir) GTEST_SKIP() << "no corpus at " << corpus;
+  std::vector<std::string> files;
+  while (dirent* e = ::readdir(dir)) {
+    std::string n = e->d_name;
+    if (n.ends_with(".pptx")) files.push_back(n);
+  }
+  ::closedir(dir);
+  int without_slides = 0;
+  for (const std::string& n : files) {
+    auto bytes = ovra::read_whole_file(corpus + "/" + n);
+    ASSERT_TRUE(bytes.ok());
+    auto zip = ovra::ZipArchive::open_memory(*bytes);
+    ASSERT_TRUE(zip.ok());
+    size_t slide_parts = 0;
+    for (uint64_t i = 0; i < zip->count(); ++i) {
+      const std::string name = zip->name(i);
+      if (name.starts_with("ppt/slides/slide") && name.ends_with(".xml")) ++slide_parts;
+    }
+    auto deck = read_presentation(*bytes);
+    if (slide_parts == 0) {
+      ASSERT_FALSE(deck.ok()) << n;
+      EXPECT_EQ(deck.error(), "No slides could be read from that file") << n;
+      ++without_slides;
+      continue;
+    }
+    ASSERT_TRUE(deck.ok()) << n << ": " << deck.error();
+    EXPECT_EQ(deck->slides.size(), slide_parts) << n;
+    for (const auto& s : deck->slides) EXPECT_FALSE(s.title.empty()) << n;
+  }
+  EXPECT_EQ(without_slides, 8);
+}
+
+// Mutated real files: bytes flipped and files cut at places chosen by a
+// fixed seed. Every one gets a deck or one sentence; none may crash.
+TEST(PptxCorpus, MutatedFilesGetADeckOrASentence) {
+  const std::string corpus = std::string(OVRA_SOURCE_DIR) + "/../shared/corpus/pptx";
+  DIR* dir = ::opendir(corpus.c_str());
+  if (!dir) GTEST_SKIP() << "no corpus at " << corpus;
+  std::vector<std::string> files;
+  while (dirent* e = ::readdir(dir)) {
+    std::string n = e->d_name;
+    if (n.ends_with(".pptx")) files.push_back(n);
+  }
+  ::closedir(dir);
+  std::sort(files.begin(), files.end());
+  uint64_t seed = 0x9E3779B97F4A7C15ULL;
+  auto next = [&] {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return seed;
+  };
+  for (const std::string& n : files) {
+    auto bytes = ovra::read_whole_file(corpus + "/" + n);
+    ASSERT_TRUE(bytes.ok());
+    for (int round = 0; round < 6; ++round) {
+      std::string mutated = *bytes;
+      if (round == 5) {
+        mutated.resize(next() % mutated.size());
+      } else {
+        for (int k = 0; k < 8; ++k) mutated[next() % mutated.size()] = static_cast<char>(next());
+      }
+      auto deck = read_presentation(mutated);
+      if (!deck) {
+        EXPECT_FALSE(deck.error().empty()) << n << " round " << round;
+      }
+    }
+  }
+}
+
+}  // namespace
