@@ -5,7 +5,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { loadPage, plain, outcome } = require('../lib/load.js');
 
-const DISPATCH = path.resolve(__dirname, '../../../host/lib/src/dispatch.cpp');
+const DISPATCH = path.resolve(__dirname, '../../../host/lib/src/commands/dispatch.cpp');
 
 // The host's command names, read from its one table of them: the rows
 // `{"name", S}` / `{"name", A}` of `kCommands`, whose declared size must

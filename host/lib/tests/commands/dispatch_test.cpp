@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../src/command_params.h"
+#include "../../src/commands/command_params.h"
 #include "command_fakes.h"
 #include "ovra/command_table.h"
 #include "temp_home.h"
