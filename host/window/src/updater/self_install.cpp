@@ -43,20 +43,6 @@ class Fd {
   int fd_;
 };
 
-// The entry's name as path parts, empty and "." parts left out.
-std::vector<std::string> parts_of(std::string_view name) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  while (start <= name.size()) {
-    size_t slash = name.find('/', start);
-    std::string_view part = name.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-    if (!part.empty() && part != ".") out.emplace_back(part);
-    if (slash == std::string_view::npos) break;
-    start = slash + 1;
-  }
-  return out;
-}
-
 // Makes each folder on the way; a part that exists must be a real folder.
 Status make_folders(const std::string& base, const std::vector<std::string>& parts, size_t count) {
   std::string path = base;
@@ -168,7 +154,7 @@ Status unpack_update(const std::string& package_path, const std::string& into) {
     bool folder = name.back() == '/' || S_ISDIR(mode);
     if (mode != 0 && !folder && !S_ISREG(mode))
       return fail(std::string(kUnpack) + name + " is a link or a special file");
-    auto parts = parts_of(name);
+    auto parts = name_components(name);
     if (parts.empty()) continue;
     Status made = make_folders(into, parts, folder ? parts.size() : parts.size() - 1);
     if (!made) return made;
