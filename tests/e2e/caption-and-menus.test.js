@@ -125,6 +125,10 @@ describe('the integrated caption', () => {
     await waitFor('the maximised state', async () => (await call('isMaximized')).value === true);
     const full = await outline(app, id);
     assert.deepEqual([full.x, full.y, full.width, full.height], [0, 0, 1920, 1080]);
+    // No border is left round the page: its corner shows the page itself.
+    const pixel = async (x, y) =>
+      (await run(XWINDOW, ['pixel', id, String(x), String(y)], { ...process.env, DISPLAY: app.display })).stdout.trim();
+    await waitFor('the border to go', async () => (await pixel(0, 0)) === (await pixel(20, 20)));
     await app.windowShot('caption-maximised', id);
     await call('toggleMaximize');
     await waitFor('the maximised state to go', async () => (await call('isMaximized')).value === false);

@@ -113,13 +113,13 @@ void watch_window(ShellView& view) {
 
 void destroy_view(ShellView& view) { gtk_widget_destroy(view.window); }
 
-// The empty title row GTK gets takes no room, and where the desktop does
-// not composite the frame is a thin border.
+// Where the desktop does not composite, the frame is a thin border; a
+// maximised or full-screen window has none.
 constexpr const char* kCaptionCss =
-    "window.ovra-caption .titlebar { min-height: 0; padding: 0; margin: 0; border: none;"
-    " background: none; box-shadow: none; }"
     "window.ovra-caption.solid-csd { padding: 3px; box-shadow: none; }"
-    "window.ovra-caption.solid-csd decoration { border: 1px solid rgba(0, 0, 0, 0.3); box-shadow: none; }";
+    "window.ovra-caption.solid-csd decoration { border: 1px solid rgba(0, 0, 0, 0.3); box-shadow: none; }"
+    "window.ovra-caption.maximized, window.ovra-caption.fullscreen { padding: 0; }"
+    "window.ovra-caption.maximized decoration, window.ovra-caption.fullscreen decoration { border: none; }";
 
 Status install_caption(ShellView& view) {
   if (view.shell->test.refuse_titlebar || GTK_IS_OFFSCREEN_WINDOW(view.window)) return fail(kNoOwnCaption);
@@ -133,15 +133,15 @@ Status install_caption(ShellView& view) {
     g_object_unref(css);
     styled = true;
   }
-  // An empty title row makes GTK draw the window's frame itself: the
+  // A title row of our own makes GTK draw the window's frame itself: the
   // window manager's frame goes, and GTK keeps a resize border on every
   // edge and corner (a shadow where the desktop composites, the thin
-  // border where it does not). The page draws the caption at the top of
-  // the view. GTK needs the system window made anew for this; mapping it
-  // again keeps its place and size.
+  // border where it does not). The row stays hidden, taking not even a
+  // pixel: the page draws the caption at the top of the view. GTK needs the
+  // system window made anew for this; mapping it again keeps its place and
+  // size.
   GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
-  gtk_widget_set_size_request(row, -1, 0);
-  gtk_widget_show(row);
+  gtk_widget_set_no_show_all(row, TRUE);
   gtk_style_context_add_class(gtk_widget_get_style_context(view.window), "ovra-caption");
   bool mapped = gtk_widget_get_mapped(view.window);
   gtk_widget_unrealize(view.window);
