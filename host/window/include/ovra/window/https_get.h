@@ -24,9 +24,10 @@ struct HttpsOptions {
   long total_seconds = 0;
 };
 
-// Failures: "{address} is not an https address" (nothing sent), or the
-// client's own text ("Couldn't connect to server", "SSL peer certificate or
-// SSH remote key was not OK: ...").
+// "{address} is not an https address" unless it is one. The calls below
+// refuse such an address with it before anything is sent; their other
+// failures are the client's own text ("Couldn't connect to server", "SSL
+// certificate problem: ...").
 Status require_https(const std::string& address);
 
 struct HttpsReply {
