@@ -249,14 +249,14 @@ describe('a refused install', () => {
       t.skip('no window manager, or no window layer in this build');
       return;
     }
-    const id = await app.windowId();
+    // Asked anew each time: the first start's window may still be going.
     const framed = async () => {
+      const id = await app.windowId();
       const extents = await frameExtents(id);
-      return extents && extents.some((n) => n > 0);
+      return extents && extents.some((n) => n > 0) ? id : null;
     };
-    await waitFor('the window manager\'s frame', framed);
+    const id = await waitFor('the window manager\'s frame', framed);
     assert.deepEqual(await app.invoke('titlebar_install'), { error: 'This window cannot draw its own title bar' });
-    assert.equal(await app.windowId(), id);
-    assert.ok(await framed());
+    assert.equal(await framed(), id);
   });
 });
