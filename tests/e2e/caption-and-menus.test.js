@@ -54,6 +54,28 @@ async function drag(app, x, y, dx, dy) {
   await app.xdotool('mouseup', '1');
 }
 
+// Drags from the point `at` gives for the window's outline and waits for
+// the outline to change as `change` says. A busy machine can lose the
+// press before the window manager takes the drag; nothing moves then, and
+// the drag is tried again.
+async function resizeBy(app, id, at, dx, dy, change) {
+  let want;
+  let now;
+  for (let attempt = 0; attempt < 3; attempt += 1) {
+    const was = await outline(app, id);
+    want = { ...was };
+    for (const [k, v] of Object.entries(change)) want[k] += v;
+    const [x, y] = at(was).map(Math.round);
+    await drag(app, x, y, dx, dy);
+    now = await waitFor('the window to resize', async () => {
+      const o = await outline(app, id);
+      return Object.keys(want).every((k) => Math.abs(o[k] - want[k]) <= 2) ? o : null;
+    }, { timeout: 4000 }).catch(() => outline(app, id));
+    if (Object.keys(was).some((k) => now[k] !== was[k])) break;
+  }
+  return { want, now };
+}
+
 describe('the integrated caption', () => {
   let app;
   let id;
@@ -103,17 +125,9 @@ describe('the integrated caption', () => {
       ['the top-left corner', (o) => [o.x + 1, o.y + 1], -20, -20, { x: -20, y: -20, width: 20, height: 20 }],
     ];
     for (const [what, at, dx, dy, change] of cases) {
-      const was = await outline(app, id);
-      const [x, y] = at(was).map(Math.round);
-      await drag(app, x, y, dx, dy);
-      const want = { ...was };
-      for (const [k, v] of Object.entries(change)) want[k] += v;
-      const now = await waitFor(what + ' to resize the window', async () => {
-        const o = await outline(app, id);
-        return Object.keys(want).every((k) => Math.abs(o[k] - want[k]) <= 2) ? o : null;
-      }, { timeout: 5000 }).catch(async () => outline(app, id));
+      const { want, now } = await resizeBy(app, id, at, dx, dy, change);
       assert.deepEqual(Object.keys(want).map((k) => Math.abs(now[k] - want[k]) <= 2), [true, true, true, true],
-        what + ': ' + JSON.stringify({ was, want, now }));
+        what + ': ' + JSON.stringify({ want, now }));
     }
     await app.windowShot('caption-after-resizes', id);
   });
