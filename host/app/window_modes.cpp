@@ -9,6 +9,8 @@
 #include "ovra/file_watch.h"
 #include "ovra/host_states.h"
 #include "ovra/manifest.h"
+#include "ovra/package_managed.h"
+#include "ovra/settings.h"
 #include "ovra/task_runtime.h"
 #include "ovra/window/app_config.h"
 #include "ovra/window/shell.h"
@@ -32,6 +34,11 @@ int run_window_modes(const std::vector<std::string>& args, ConvertState convert)
   options.args = args;
   options.handler = command_handler(host);
   options.hidden_window = hidden;
+  options.account_site = [] {
+    auto site = get_setting("accountSite");
+    return site ? *site : json::Value();
+  };
+  options.package_managed = [] { return package_managed(); };
   options.setup = [](const std::shared_ptr<AppHandle>& app) {
     store_app_handle(app);
     // Every save from now on carries the generator text and the saver's name.

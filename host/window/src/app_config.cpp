@@ -139,16 +139,23 @@ Result<PackageFacts> make_package_facts() {
   return PackageFacts{kProductName, *version, "", "", kPackageName};
 }
 
-Result<std::string> update_address(const std::string& endpoint, const std::string& target,
-                                   const std::string& arch, const std::string& version) {
-  if (endpoint.rfind("https://", 0) != 0) return fail("The update address must use https: " + endpoint);
-  std::string out = endpoint;
+std::string default_family_site() { return https(kFamilySiteHost); }
+
+Result<std::string> update_address(const std::string& endpoint, const std::string& site,
+                                   const std::string& target, const std::string& arch,
+                                   const std::string& version) {
+  // The endpoint's path: what follows "scheme://authority".
+  size_t scheme_end = endpoint.find("://");
+  size_t path_at = scheme_end == std::string::npos ? 0 : endpoint.find('/', scheme_end + 3);
+  std::string path = path_at == std::string::npos ? std::string() : endpoint.substr(path_at);
+  std::string out = site.empty() ? endpoint : site + path;
   const std::pair<std::string_view, const std::string*> fills[] = {
       {"{{target}}", &target}, {"{{arch}}", &arch}, {"{{current_version}}", &version}};
   for (const auto& [mark, value] : fills) {
     for (size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at + value->size()))
       out.replace(at, mark.size(), *value);
   }
+  if (out.rfind("https://", 0) != 0) return fail("The update address must use https: " + out);
   return out;
 }
 

@@ -95,10 +95,26 @@ TEST(AppConfig, SemanticVersions) {
 TEST(AppConfig, UpdateAddressIsFilledInAndHttpsOnly) {
   auto c = ovra::window::make_app_config();
   ASSERT_EQ(c.updater.endpoints.size(), 1u);
-  auto a = ovra::window::update_address(c.updater.endpoints[0], "linux", "x86_64", "0.8.1");
-  ASSERT_TRUE(a.ok());
-  EXPECT_EQ(*a, "https://ovraoffice.example/updates/deck/linux/x86_64/0.8.1");
-  EXPECT_FALSE(ovra::window::update_address("http://ovraoffice.example/u/{{target}}", "linux", "x", "1").ok());
+  const std::string& endpoint = c.updater.endpoints[0];
+  struct Case {
+    std::string site;
+    std::string want;  // "" when refused
+  } cases[] = {
+      {"", "https://ovraoffice.example/updates/deck/linux/x86_64/0.8.1"},
+      {ovra::window::default_family_site(), "https://ovraoffice.example/updates/deck/linux/x86_64/0.8.1"},
+      {"https://127.0.0.1:8443", "https://127.0.0.1:8443/updates/deck/linux/x86_64/0.8.1"},
+      {"https://x.example/family", "https://x.example/family/updates/deck/linux/x86_64/0.8.1"},
+      {"http://127.0.0.1:8080", ""},
+      {"ftp://x.example", ""},
+      {"x.example", ""},
+  };
+  for (const auto& k : cases) {
+    auto a = ovra::window::update_address(endpoint, k.site, "linux", "x86_64", "0.8.1");
+    EXPECT_EQ(a.ok(), !k.want.empty()) << k.site;
+    if (a.ok()) EXPECT_EQ(*a, k.want) << k.site;
+    else EXPECT_EQ(a.error(), "The update address must use https: " + k.site + "/updates/deck/linux/x86_64/0.8.1");
+  }
+  EXPECT_FALSE(ovra::window::update_address("http://ovraoffice.example/u/{{target}}", "", "linux", "x", "1").ok());
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 //                                             more than one colour
 //   ovra-xwindow pixel <window id> <x> <y>    prints the colour at that point
 //                                             of the window as "r g b"
+//   ovra-xwindow popups                       prints the ids of the popups on
+//                                             the screen (menus, tooltips:
+//                                             windows no window manager frames)
 //
 // Window ids are decimal or 0x hex, as xdotool and xwininfo print them.
 #include <X11/Xlib.h>
@@ -113,13 +116,30 @@ int close_window(const char* id_text) {
   return 0;
 }
 
+int popups() {
+  Display* x = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) return 1;
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes a;
+    // Window managers keep helper windows of their own off the screen.
+    if (XGetWindowAttributes(x, children[i], &a) && a.override_redirect && a.map_state == IsViewable &&
+        a.x + a.width > 0 && a.y + a.height > 0)
+      std::printf("0x%lx\n", children[i]);
+  }
+  if (children) XFree(children);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const char* usage =
       "usage: ovra-xwindow shot <out.png> [window id] | close <window id> | painted <window id> | pixel <window id> <x> "
-      "<y>\n";
-  if (argc < 3) {
+      "<y> | popups\n";
+  if (argc < 2) {
     std::fputs(usage, stderr);
     return 2;
   }
@@ -127,10 +147,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ovra-xwindow: cannot open the display\n");
     return 1;
   }
-  if (std::strcmp(argv[1], "shot") == 0 && argc <= 4) return shot(argv[2], argc == 4 ? argv[3] : nullptr);
+  if (std::strcmp(argv[1], "shot") == 0 && argc >= 3 && argc <= 4) return shot(argv[2], argc == 4 ? argv[3] : nullptr);
   if (std::strcmp(argv[1], "close") == 0 && argc == 3) return close_window(argv[2]);
   if (std::strcmp(argv[1], "painted") == 0 && argc == 3) return painted(argv[2]);
   if (std::strcmp(argv[1], "pixel") == 0 && argc == 5) return pixel(argv[2], argv[3], argv[4]);
+  if (std::strcmp(argv[1], "popups") == 0 && argc == 2) return popups();
   std::fputs(usage, stderr);
   return 2;
 }

@@ -42,6 +42,13 @@ class WindowHandle {
   virtual ~WindowHandle() = default;
   // "main" or "presenter".
   virtual std::string label() const = 0;
+  // Takes the page's own caption in place of the system's title bar: the
+  // window loses its frame and keeps a resize border on every edge and
+  // corner. Again on the same window changes nothing. Refused with the
+  // shell's sentence where the window cannot.
+  virtual Status install_caption() { return fail("This window cannot draw its own title bar"); }
+  // Device pixels per CSS pixel of the window's page.
+  virtual double scale_factor() const { return 1.0; }
 };
 
 // One filter of an open dialog: its name and the extensions it shows

@@ -29,6 +29,10 @@ namespace ovra {
 // slashes, inner "." components and a trailing slash are accepted.
 Status validate_file_name(std::string_view name);
 
+// The name's components with empty and "." ones dropped, as the system's
+// path parser gives them for a name that passed validate_file_name.
+std::vector<std::string> name_components(std::string_view name);
+
 // The name without one leading "./" (when it is longer than one character).
 std::string_view strip_dot_slash(std::string_view name);
 

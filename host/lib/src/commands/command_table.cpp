@@ -32,6 +32,7 @@
 #include "ovra/save_as.h"
 #include "ovra/settings.h"
 #include "ovra/stay_awake.h"
+#include "ovra/titlebar.h"
 #include "ovra/user_templates.h"
 
 namespace ovra {
@@ -314,9 +315,10 @@ const HandlerRow kRows[] = {
     wired<set_stay_awake_body, Flag<"on">, KeepAwake>("set_stay_awake"),
     wired<titlebar_appearance_record>("titlebar_appearance"),
     wired<always_true>("titlebar_default"),
-    waiting<Window>("titlebar_install"),
-    waiting<>("titlebar_max_hovered"),
-    waiting<Window, Number<"x">, Number<"y">, Number<"width">, Number<"height">>("titlebar_set_max_button"),
+    wired<titlebar_install, Window>("titlebar_install"),
+    wired<titlebar_max_hovered>("titlebar_max_hovered"),
+    wired<titlebar_set_max_button, Window, Number<"x">, Number<"y">, Number<"width">, Number<"height">>(
+        "titlebar_set_max_button"),
     waiting<Index<"index">, Text<"id">, OptionalFlag<"resolved">, OptionalFlag<"delete">, Deck>("update_comment"),
     wired<update_manifest_metadata_body, OptionalText<"title">, OptionalText<"description">, OptionalText<"authorName">, OptionalTextList<"tags">, OptionalRecord<"theme", Theme>, Deck>("update_manifest_metadata"),
     wired<write_data_file_body, OptionalText<"name">, Text<"text">, Deck>("write_data_file"),

@@ -29,20 +29,6 @@ std::string join(const std::string& folder, std::string_view name) {
   return out;
 }
 
-// The name's components with empty and "." ones dropped, as the system's
-// path parser gives them for a name that passed the check.
-std::vector<std::string> components(std::string_view name) {
-  std::vector<std::string> out;
-  size_t at = 0;
-  while (at <= name.size()) {
-    size_t slash = name.find('/', at);
-    if (slash == std::string_view::npos) slash = name.size();
-    std::string_view c = name.substr(at, slash - at);
-    if (!c.empty() && c != ".") out.emplace_back(c);
-    at = slash + 1;
-  }
-  return out;
-}
 
 bool inside(const std::string& canonical, const std::string& root) {
   if (canonical == root) return true;
@@ -63,7 +49,7 @@ std::string utf8_fault_text(const Utf8Fault& f) {
 
 Status write_folder_file(const std::string& folder, std::string_view name, std::string_view bytes) {
   const std::string path = join(folder, name);
-  const std::vector<std::string> parts = components(name);
+  const std::vector<std::string> parts = name_components(name);
 
   // Nothing below a link is ever written: the walk stops at the first part
   // that does not exist yet, since nothing further down can be a link.
@@ -146,6 +132,19 @@ Status list_tree(const std::string& dir_path, const std::string& relative,
 }
 
 }  // namespace
+
+std::vector<std::string> name_components(std::string_view name) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at <= name.size()) {
+    size_t slash = name.find('/', at);
+    if (slash == std::string_view::npos) slash = name.size();
+    std::string_view c = name.substr(at, slash - at);
+    if (!c.empty() && c != ".") out.emplace_back(c);
+    at = slash + 1;
+  }
+  return out;
+}
 
 Status validate_file_name(std::string_view name) {
   const std::string n(name);

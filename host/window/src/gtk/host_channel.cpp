@@ -1,6 +1,7 @@
 // The host end of the page channel: checks each message, hands accepted
 // calls to the command handler and carries the one answer back.
 #include <exception>
+#include <future>
 #include <iostream>
 
 #include "ovra/window/page_api.h"
@@ -50,12 +51,41 @@ class ScriptReply final : public ReplyChannel {
   std::atomic<bool> answered_{false};
 };
 
+// Runs `work` on the window thread and waits for it; at once when already
+// there.
+template <class T>
+T on_the_window_thread(std::function<T()> work) {
+  if (on_window_thread()) return work();
+  auto done = std::make_shared<std::promise<T>>();
+  auto answer = done->get_future();
+  post_to_window_thread([done, work = std::move(work)] { done->set_value(work()); });
+  return answer.get();
+}
+
+// The calling window, found again by its label each time: a command may
+// outlive the window it came from.
 class ViewWindow final : public WindowHandle {
  public:
-  explicit ViewWindow(std::string label) : label_(std::move(label)) {}
+  ViewWindow(Shell* shell, std::string label) : shell_(shell), label_(std::move(label)) {}
   std::string label() const override { return label_; }
 
+  Status install_caption() override {
+    return on_the_window_thread<Status>([this]() -> Status {
+      ShellView* view = shell_->find(label_);
+      if (!view) return fail(kNoOwnCaption);
+      return gtk::install_caption(*view);
+    });
+  }
+
+  double scale_factor() const override {
+    return on_the_window_thread<double>([this] {
+      ShellView* view = shell_->find(label_);
+      return view ? static_cast<double>(gtk_widget_get_scale_factor(view->window)) : 1.0;
+    });
+  }
+
  private:
+  Shell* shell_;
   const std::string label_;
 };
 
@@ -107,7 +137,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 }  // namespace
 
 void attach_host_channel(ShellView& view, WebKitUserContentManager* manager) {
-  view.handle = std::make_shared<ViewWindow>(view.label);
+  view.handle = std::make_shared<ViewWindow>(view.shell, view.label);
   std::string signal = std::string("script-message-with-reply-received::") + kHostChannelName;
   view.message_handler = g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), &view);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kHostChannelName, nullptr);

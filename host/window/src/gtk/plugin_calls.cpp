@@ -9,6 +9,7 @@
 #include <iostream>
 #include <map>
 #include <string_view>
+#include <thread>
 
 #include "ovra/io_error.h"
 #include "ovra/window/capability.h"
@@ -220,19 +221,75 @@ void set_background_color(const PluginCall& c) {
 
 // ---- updates and the restart ----------------------------------------------
 
-void updater_not_built(const PluginCall& c) { c.refuse("This build of Deck cannot look for updates"); }
+// The network calls wait, so they run on a thread of their own; the reply
+// channel may be answered from there.
+void off_the_window_thread(const PluginCall& c, std::function<void(ReplyChannel&)> work) {
+  std::shared_ptr<ReplyChannel> reply(std::move(c.reply));
+  std::thread([reply, work = std::move(work)] { work(*reply); }).detach();
+}
 
-// The same program with the same arguments, in place of this one.
+// {version, currentVersion, date, body} of the newer version, or null.
+void updater_check(const PluginCall& c) {
+  Updater* updater = c.shell().updater.get();
+  off_the_window_thread(c, [updater](ReplyChannel& reply) {
+    auto found = updater->check();
+    if (!found) return reply.reject(found.error());
+    if (!*found) return reply.resolve_json("null");
+    const OfferedUpdate& u = **found;
+    json::OrderedValue answer = {
+        {"version", u.version}, {"currentVersion", u.current_version}, {"date", u.date}, {"body", u.notes}};
+    reply.resolve_json(json::to_compact(answer));
+  });
+}
+
+// {version}: installs the version the last check offered. The calling page
+// hears the download's progress as kUpdateProgressEvent.
+void updater_download_and_install(const PluginCall& c) {
+  auto version = c.args.find("version");
+  if (version == c.args.end() || !version->is_string())
+    return c.refuse("invalid args `version` for command `" + c.name() + "`: expected a version");
+  Shell* shell = &c.shell();
+  std::string label = c.caller.label;
+  off_the_window_thread(c, [shell, label, v = version->get<std::string>()](ReplyChannel& reply) {
+    auto notice = [shell, label](const UpdateNotice& n) {
+      json::Value payload;
+      switch (n.kind) {
+        case UpdateNotice::Kind::started:
+          payload = {{"event", "started"}, {"contentLength", nullptr}};
+          if (n.content_length) payload["contentLength"] = *n.content_length;
+          break;
+        case UpdateNotice::Kind::progress:
+          payload = {{"event", "progress"}, {"chunkLength", n.chunk_length}};
+          break;
+        case UpdateNotice::Kind::finished:
+          payload = {{"event", "finished"}};
+          break;
+      }
+      deliver_event(*shell, label, kUpdateProgressEvent, payload, label);
+    };
+    Status done = shell->updater->download_and_install(v, notice);
+    if (!done) return reply.reject(done.error());
+    reply.resolve_json("null");
+  });
+}
+
+// The same program with the same arguments, in place of this one; once an
+// update is in place, the program the update brought.
 void restart(const PluginCall& c) {
   c.answer(nullptr);
   std::vector<std::string> args = c.shell().args;
-  post_to_window_thread([args] {
+  std::string program = "/proc/self/exe";
+  if (auto installed = c.shell().updater->installed_program()) {
+    program = *installed;
+    if (!args.empty()) args[0] = program;
+  }
+  post_to_window_thread([program, args] {
     std::fflush(stdout);
     std::fflush(stderr);
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv("/proc/self/exe", argv.data());
+    execv(program.c_str(), argv.data());
     std::cerr << "[ovradeck] the restart failed: " << last_os_error() << "\n";
   });
 }
@@ -257,8 +314,8 @@ const std::map<std::string_view, Handler>& handlers() {
       {"window|start_dragging", start_dragging},
       {"window|start_resize_dragging", start_resize_dragging},
       {"window|set_background_color", set_background_color},
-      {"updater|check", updater_not_built},
-      {"updater|download_and_install", updater_not_built},
+      {"updater|check", updater_check},
+      {"updater|download_and_install", updater_download_and_install},
       {"process|restart", restart},
   };
   return table;

@@ -3,10 +3,13 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <iostream>
 #include <thread>
 
+#include "ovra/files.h"
 #include "ovra/window/page_api.h"
 #include "shell_state.h"
 
@@ -22,6 +25,27 @@ gboolean run_posted(gpointer data) {
 }
 
 void free_posted(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+
+// The running program with its links resolved: an update replaces the
+// copy this file belongs to.
+std::string running_program() {
+  std::error_code ec;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : path.string();
+}
+
+std::unique_ptr<Updater> make_updater(const Shell& shell, const ShellOptions& options) {
+  const UpdaterSettings& configured = shell.context.config.updater;
+  UpdaterSetup setup;
+  setup.endpoint = configured.endpoints.empty() ? std::string() : configured.endpoints.front();
+  setup.public_key = shell.test.update_key.value_or(configured.public_key);
+  setup.https.ca_file = shell.test.ca_file;
+  setup.copy = this_copy();
+  setup.program_path = running_program();
+  setup.account_site = options.account_site;
+  setup.package_managed = options.package_managed;
+  return std::make_unique<Updater>(std::move(setup));
+}
 
 int startup_failed(const std::string& message) {
   std::cerr << message << "\n";
@@ -143,6 +167,14 @@ int run_application(ShellOptions options) {
   shell->args = options.args;
   for (const auto& a : options.args)
     if (a == "--automation") shell->automation = true;
+  if (const char* file = std::getenv(kTestConfigVariable); file && shell->automation) {
+    auto text = read_whole_file(file);
+    auto test = text ? read_test_config(*text) : Result<TestConfig>(text.failure());
+    if (!test) return startup_failed("error while running OvraDeck: the test configuration " + std::string(file) +
+                                     " cannot be used: " + test.error());
+    shell->test = std::move(*test);
+  }
+  shell->updater = make_updater(*shell, options);
   shell->app = std::make_shared<GtkAppHandle>(shell.get());
   shell->loop = g_main_loop_new(nullptr, FALSE);
 

@@ -18,6 +18,8 @@
 #include "ovra/window/app_context.h"
 #include "ovra/window/page_api.h"
 #include "ovra/window/shell.h"
+#include "ovra/window/test_config.h"
+#include "ovra/window/updater.h"
 #include "ovra/window/window_call.h"
 
 namespace ovra::window::gtk {
@@ -61,6 +63,9 @@ struct ShellView {
     guint32 time = 0;
   };
   std::optional<Press> last_press;
+
+  // The page draws the caption (titlebar_install ran).
+  bool caption_installed = false;
 };
 
 class GtkAppHandle;
@@ -72,6 +77,9 @@ struct Shell {
   std::vector<std::string> args;
   bool automation = false;
   bool hidden = false;
+  // Read only under --automation.
+  TestConfig test;
+  std::unique_ptr<Updater> updater;
   WebKitWebContext* web_context = nullptr;
   std::vector<ShellView*> views;
   std::shared_ptr<GtkAppHandle> app;
@@ -152,6 +160,11 @@ void watch_window(ShellView& view);
 void destroy_view(ShellView& view);
 void set_background(ShellView& view, const Rgba& color);
 void begin_drag(ShellView& view, std::optional<ResizeEdge> edge);
+// The window takes the page's own caption in place of the system's title
+// bar; installing again changes nothing. Refused with kNoOwnCaption for a
+// hidden job's window, or when a test asks for the refusal.
+inline constexpr const char* kNoOwnCaption = "This window cannot draw its own title bar";
+Status install_caption(ShellView& view);
 
 // open_dialog.cpp: shows the dialog; `done` runs once on the window thread.
 void show_open_dialog(const OpenDialogRequest& request, std::function<void(std::optional<std::string>)> done);

@@ -46,6 +46,22 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event == WEBKIT_LOAD_COMMITTED) static_cast<ShellView*>(data)->listening.clear();
 }
 
+// The engine's own menu never shows, for the page or any frame in it: the
+// page draws the program's menus from the document's contextmenu event,
+// which still reaches it.
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
+  return TRUE;
+}
+
+// Scripts never read the clipboard. Slide frames run in the same view and
+// would read it unasked; the page's Paste tells the person to press Ctrl+V,
+// which the engine carries out itself.
+gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+  if (!WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) return FALSE;
+  webkit_permission_request_deny(request);
+  return TRUE;
+}
+
 struct MinSize {
   int width;
   int height;
@@ -90,6 +106,7 @@ ShellView* open_view(Shell& shell, const ViewSpec& spec) {
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+  webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
   view->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.web_context,
                                             "user-content-manager", content, "settings", settings,
                                             "is-controlled-by-automation", shell.automation ? TRUE : FALSE, nullptr));
@@ -97,6 +114,8 @@ ShellView* open_view(Shell& shell, const ViewSpec& spec) {
   view->content = content;
   g_signal_connect(view->view, "decide-policy", G_CALLBACK(on_decide_policy), view);
   g_signal_connect(view->view, "load-changed", G_CALLBACK(on_load_changed), view);
+  g_signal_connect(view->view, "context-menu", G_CALLBACK(on_context_menu), view);
+  g_signal_connect(view->view, "permission-request", G_CALLBACK(on_permission_request), view);
 
   // A hidden job's page still renders at full size with its timers and
   // animation frames running: an offscreen toplevel has no window on the

@@ -113,6 +113,44 @@ void watch_window(ShellView& view) {
 
 void destroy_view(ShellView& view) { gtk_widget_destroy(view.window); }
 
+// Where the desktop does not composite, the frame is a thin border; a
+// maximised or full-screen window has none.
+constexpr const char* kCaptionCss =
+    "window.ovra-caption.solid-csd { padding: 3px; box-shadow: none; }"
+    "window.ovra-caption.solid-csd decoration { border: 1px solid rgba(0, 0, 0, 0.3); box-shadow: none; }"
+    "window.ovra-caption.maximized, window.ovra-caption.fullscreen { padding: 0; }"
+    "window.ovra-caption.maximized decoration, window.ovra-caption.fullscreen decoration { border: none; }";
+
+Status install_caption(ShellView& view) {
+  if (view.shell->test.refuse_titlebar || GTK_IS_OFFSCREEN_WINDOW(view.window)) return fail(kNoOwnCaption);
+  if (view.caption_installed) return {};
+  static bool styled = false;
+  if (!styled) {
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css, kCaptionCss, -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+    styled = true;
+  }
+  // A title row of our own makes GTK draw the window's frame itself: the
+  // window manager's frame goes, and GTK keeps a resize border on every
+  // edge and corner (a shadow where the desktop composites, the thin
+  // border where it does not). The row stays hidden, taking not even a
+  // pixel: the page draws the caption at the top of the view. GTK needs the
+  // system window made anew for this; mapping it again keeps its place and
+  // size.
+  GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+  gtk_widget_set_no_show_all(row, TRUE);
+  gtk_style_context_add_class(gtk_widget_get_style_context(view.window), "ovra-caption");
+  bool mapped = gtk_widget_get_mapped(view.window);
+  gtk_widget_unrealize(view.window);
+  gtk_window_set_titlebar(GTK_WINDOW(view.window), row);
+  if (mapped) gtk_widget_map(view.window);
+  view.caption_installed = true;
+  return {};
+}
+
 void set_background(ShellView& view, const Rgba& color) {
   GdkRGBA rgba{color.red / 255.0, color.green / 255.0, color.blue / 255.0, color.alpha / 255.0};
   webkit_web_view_set_background_color(view.view, &rgba);

@@ -106,9 +106,16 @@ const std::string& security_policy_text();
 AppConfig make_app_config();
 Result<PackageFacts> make_package_facts();
 
-// The update address with its three placeholders filled in; only an https
-// address is ever asked.
-Result<std::string> update_address(const std::string& endpoint, const std::string& target,
-                                   const std::string& arch, const std::string& version);
+// The family's site as the configuration names it, "https://ovraoffice.example".
+std::string default_family_site();
+
+// The update address: the configured endpoint on `site` (the account site
+// setting; its scheme, host and port take the place of the endpoint's, and
+// a path of its own goes before the endpoint's), with its three
+// placeholders filled in. Only an https address is ever asked: anything
+// else is refused with "The update address must use https: {address}".
+Result<std::string> update_address(const std::string& endpoint, const std::string& site,
+                                   const std::string& target, const std::string& arch,
+                                   const std::string& version);
 
 }  // namespace ovra::window

@@ -29,6 +29,12 @@ struct ShellOptions {
   // Runs on the context thread before the context is built. Tests make it
   // throw to see the start-up fail.
   std::function<void()> before_context;
+  // What the update service asks of the host, from any thread: the
+  // `accountSite` setting as stored (null when none), and whether a
+  // package manager installed this copy. Without them the family's site is
+  // asked and the copy counts as one that updates itself.
+  std::function<json::Value()> account_site;
+  std::function<bool()> package_managed;
 };
 
 // Builds the application context on its 8 MiB thread, opens the main window

@@ -21,6 +21,9 @@ inline constexpr const char* kDestroyedEvent = "ovra://destroyed";
 inline constexpr const char* kCloseRequestedEvent = "ovra://close-requested";
 inline constexpr const char* kResizedEvent = "ovra://resized";
 inline constexpr const char* kFocusChangedEvent = "ovra://focus-changed";
+// An update's download, to the page that asked for it: {event: "started",
+// contentLength}, {event: "progress", chunkLength}, {event: "finished"}.
+inline constexpr const char* kUpdateProgressEvent = "ovra://update-progress";
 
 bool is_event_name(std::string_view name);
 // A name a page may emit: an event name that is not one of the shell's.

@@ -1,0 +1,30 @@
+// What an end-to-end test may change about the shell, read only when the
+// program runs with "--automation" (WebDriver's mode, never a user's): the
+// file named by OVRADECK_TEST_CONFIG, a JSON object with
+//   "updater": {"publicKey": base64 of a minisign key file,
+//               "caFile": certificates to trust for the feed},
+//   "refuseTitlebar": true   (the integrated title bar's install fails).
+// A test makes its own key pair and certificate authority; the program's
+// own key and the system's certificates serve everywhere else.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ovra/result.h"
+
+namespace ovra::window {
+
+inline constexpr const char* kTestConfigVariable = "OVRADECK_TEST_CONFIG";
+
+struct TestConfig {
+  std::optional<std::string> update_key;
+  std::string ca_file;
+  bool refuse_titlebar = false;
+};
+
+// Unknown keys are ignored; a key of the wrong type is refused.
+Result<TestConfig> read_test_config(std::string_view text);
+
+}  // namespace ovra::window
