@@ -89,6 +89,13 @@ async function startBrowser() {
     });
     page.on('pageerror', (e) => pageErrors.push(e));
     if (options && options.colorScheme) await page.emulateMedia({ colorScheme: options.colorScheme });
+    // Page files served empty, for a test of what the page is before they run.
+    for (const name of (options && options.empty) || []) {
+      await page.route((url) => url.pathname === '/' + name, (route) => route.fulfill({
+        status: 200, contentType: TYPES[path.extname(name)] || 'text/plain', body: '',
+      }));
+    }
+    if (options && options.init) await page.addInitScript(options.init);
     await page.goto(origin + fixture);
     return { page, consoleLines, pageErrors, notFound };
   }
