@@ -415,6 +415,13 @@ function wireFilePageWithoutEditor() {
   if (open) open.addEventListener('click', () => editFile());
   const folder = document.getElementById('btn-file-open-folder');
   if (folder) folder.addEventListener('click', () => editFolder());
+  // Escape leaves the File page once no dialog is open over it.
+  document.addEventListener('keydown', (e) => {
+    if (e.key !== 'Escape' || currentMode === 'viewer' || !window.Backstage || !Backstage.isOpen()) return;
+    if (document.querySelector('.modal:not(.hidden), dialog[open]')) return;
+    e.preventDefault();
+    Backstage.close();
+  });
 }
 
 // ---- the changed-file bar until the editor installs it -------------------------

@@ -58,11 +58,8 @@
 
   async function siteHost() {
     const site = await familySite();
-    try {
-      return new URL(site).host;
-    } catch (_) {
-      return site;
-    }
+    const m = /^[a-z][a-z0-9+.-]*:\/\/([^/?#]+)/i.exec(site);
+    return m ? m[1] : site;
   }
 
   function presenting() {
