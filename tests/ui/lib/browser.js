@@ -68,14 +68,15 @@ function startServer() {
 }
 
 // One browser and one server per test file; each page gets a fresh context.
-async function startBrowser() {
+// `options.timezoneId` fixes the pages' time zone.
+async function startBrowser(options) {
   const { server, origin } = await startServer();
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'ovra-chromium-'));
-  const context = await chromium.launchPersistentContext(profile, {
+  const context = await chromium.launchPersistentContext(profile, Object.assign({
     executablePath: CHROMIUM,
     headless: true,
     args: FLAGS,
-  });
+  }, options && options.timezoneId ? { timezoneId: options.timezoneId } : {}));
   for (const p of context.pages()) await p.close();
 
   async function open(fixture, options) {
@@ -95,7 +96,13 @@ async function startBrowser() {
         status: 200, contentType: TYPES[path.extname(name)] || 'text/plain', body: '',
       }));
     }
-    if (options && options.init) await page.addInitScript(options.init);
+    // Scripts run before any of the page's own, in the order given.
+    for (const script of [].concat((options && options.init) || [])) await page.addInitScript(script);
+    // A clock `{ time, paused }`: a paused one moves only when a check says.
+    if (options && options.clock) {
+      await page.clock.install({ time: options.clock.time });
+      if (options.clock.paused) await page.clock.pauseAt(options.clock.time);
+    }
     await page.goto(origin + fixture);
     return { page, consoleLines, pageErrors, notFound };
   }
