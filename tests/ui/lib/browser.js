@@ -98,10 +98,13 @@ async function startBrowser(options) {
     }
     // Scripts run before any of the page's own, in the order given.
     for (const script of [].concat((options && options.init) || [])) await page.addInitScript(script);
-    // A clock `{ time, paused }`: a paused one moves only when a check says.
+    // A clock `{ time, paused }`: a paused one stands at `time` and moves
+    // only when a check says. It is installed a minute early, since it runs
+    // until it is paused.
     if (options && options.clock) {
-      await page.clock.install({ time: options.clock.time });
-      if (options.clock.paused) await page.clock.pauseAt(options.clock.time);
+      const { time, paused } = options.clock;
+      await page.clock.install({ time: paused ? time - 60000 : time });
+      if (paused) await page.clock.pauseAt(time);
     }
     await page.goto(origin + fixture);
     return { page, consoleLines, pageErrors, notFound };
