@@ -14,8 +14,10 @@ let browser;
 test.before(async () => { browser = await startBrowser(); });
 test.after(async () => { await browser.stop(); });
 
+// The page as its markup and sheets make it, before the controller has
+// decided what to show.
 async function mainPage(options) {
-  const opened = await browser.open('/index.html', options);
+  const opened = await browser.open('/index.html', Object.assign({ empty: ['main.js'] }, options));
   await opened.page.waitForFunction(() => document.readyState === 'complete');
   return opened;
 }
