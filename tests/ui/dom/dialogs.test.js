@@ -494,23 +494,22 @@ test('the chart preview runs no script where a slide frame would, and the guard 
   const { page } = await browser.open('/index.html');
   const seen = await page.evaluate(() => new Promise((resolve) => {
     const heard = [];
-    addEventListener('message', (e) => { if (typeof e.data === 'string' && e.data.startsWith('ran:')) heard.push(e.data); });
     const script = (name) => '<script>parent.postMessage("ran:' + name + '", "*")<\/script>';
-    // A frame sandboxed as a slide frame is, to show the script would tell.
-    const control = document.body.appendChild(document.createElement('iframe'));
-    control.setAttribute('sandbox', 'allow-scripts');
     const chart = document.getElementById('chart-preview');
-    let loaded = 0;
-    const done = () => {
-      loaded += 1;
-      if (loaded < 2) return;
-      // Messages posted while a frame parsed are queued before its load.
-      setTimeout(() => resolve({ heard, sandbox: chart.getAttribute('sandbox'), refusals: FrameGuard.violations() }), 0);
-    };
-    chart.addEventListener('load', done, { once: true });
-    control.addEventListener('load', done, { once: true });
+    // After the chart preview has loaded, a frame sandboxed as a slide
+    // frame is, which shows the script would have told: its word arrives
+    // after any the chart preview could have sent.
+    addEventListener('message', (e) => {
+      if (typeof e.data !== 'string' || !e.data.startsWith('ran:')) return;
+      heard.push(e.data);
+      if (e.data === 'ran:control') resolve({ heard, sandbox: chart.getAttribute('sandbox'), refusals: FrameGuard.violations() });
+    });
+    chart.addEventListener('load', () => {
+      const control = document.body.appendChild(document.createElement('iframe'));
+      control.setAttribute('sandbox', 'allow-scripts');
+      control.srcdoc = script('control');
+    }, { once: true });
     chart.srcdoc = script('chart');
-    control.srcdoc = script('control');
   }));
   assert.deepEqual(seen.heard, ['ran:control']);
   assert.equal(seen.sandbox, '');
