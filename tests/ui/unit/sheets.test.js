@@ -10,7 +10,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { UI } = require('../lib/load.js');
 
-const SHEETS = ['shell/theme.css', 'shell/chrome.css', 'shell/ribbon-collapse.css', 'style.css', 'editor.css'];
+const SHEETS = ['shell/theme.css', 'shell/chrome.css', 'shell/context-menu.css', 'shell/ribbon-collapse.css', 'style.css', 'editor.css'];
 const OVERLAYS = /^(#pen-icon|#counter|\.join-notice|\.effects-notice|#narration-prompt)/;
 
 // [sheet, which rules, colour]
