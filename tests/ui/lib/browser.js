@@ -89,6 +89,14 @@ async function startBrowser() {
     });
     page.on('pageerror', (e) => pageErrors.push(e));
     if (options && options.colorScheme) await page.emulateMedia({ colorScheme: options.colorScheme });
+    // A page served with its text changed first (extra scripts put in).
+    if (options && typeof options.rewrite === 'function') {
+      const target = new URL(fixture, origin).pathname;
+      await page.route((url) => url.pathname === target, async (route) => {
+        const response = await route.fetch();
+        route.fulfill({ response, body: options.rewrite(await response.text()) });
+      });
+    }
     await page.goto(origin + fixture);
     return { page, consoleLines, pageErrors, notFound };
   }
