@@ -11,7 +11,7 @@ const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
 const { after, before, describe, it } = require('node:test');
-const { PROGRAM, makeHome, programHasWindow, startApp, startDisplay, waitFor } = require('./lib/app');
+const { PROGRAM, WINDOW_MODULE, makeHome, programHasWindow, startApp, startDisplay, waitFor } = require('./lib/app');
 const { makeCertificate, makePackage, makeSigningKey, snapshot, startFeed } = require('./lib/update-feed');
 
 const FEED_PATH = '/updates/deck/linux/x86_64/0.8.1';
@@ -36,13 +36,15 @@ function offer(pkg, signature) {
   }));
 }
 
-// The program's own copy: the build's program and the marker, plus a file
-// only the old copy has.
+// The program's own copy: the build's program, its window module and the
+// marker, plus a file only the old copy has.
 function installCopy(root) {
   fs.mkdirSync(path.join(root, 'bin'), { recursive: true });
+  fs.mkdirSync(path.join(root, 'lib', 'ovradeck'), { recursive: true });
   fs.mkdirSync(path.join(root, 'share'), { recursive: true });
   fs.copyFileSync(PROGRAM, path.join(root, 'bin', 'ovradeck'));
   fs.chmodSync(path.join(root, 'bin', 'ovradeck'), 0o755);
+  fs.copyFileSync(WINDOW_MODULE, path.join(root, 'lib', 'ovradeck', 'ovradeck-window.so'));
   fs.writeFileSync(path.join(root, 'ovradeck-copy'), 'This folder is one copy of OvraDeck.\n');
   fs.writeFileSync(path.join(root, 'share', 'old-only.txt'), 'old');
 }
@@ -128,6 +130,7 @@ describe('a copy that updates itself', () => {
 
   const files = {
     'bin/ovradeck': { text: '#!/bin/sh\necho "1.2.3 $*" > "$OVRA_TEST_RESTARTED"\n', mode: 0o755 },
+    'lib/ovradeck/ovradeck-window.so': { text: 'window 1.2.3' },
     'ovradeck-copy': { text: 'This folder is one copy of OvraDeck.\n' },
     'share/new.txt': { text: 'new' },
   };
