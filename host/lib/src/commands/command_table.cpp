@@ -31,6 +31,7 @@
 #include "ovra/recent_files.h"
 #include "ovra/save_as.h"
 #include "ovra/settings.h"
+#include "ovra/slide_commands.h"
 #include "ovra/stay_awake.h"
 #include "ovra/titlebar.h"
 #include "ovra/user_templates.h"
@@ -194,6 +195,53 @@ json::OrderedValue about_info_body(AppHandle& app) {
   return about_info_reply(about_info("Deck", app.app_version(), app.shell_version()));
 }
 
+// Slide documents: the records answer in their reply forms.
+Result<JsonText> get_slide_raw_body(uint64_t index, AppStateLock& state) {
+  auto info = get_slide_raw(state, index);
+  if (!info) return info.failure();
+  return JsonText{write_slide_raw_info_reply(*info)};
+}
+
+Status save_slide_body(uint64_t index, std::string html, std::string title, std::optional<std::string> notes,
+                       std::optional<std::string> transition, std::optional<std::string> effects_css,
+                       std::optional<bool> transition_edited, AppStateLock& state) {
+  return save_slide(state, {index, std::move(html), std::move(title), std::move(notes), std::move(transition),
+                            std::move(effects_css), transition_edited.value_or(false)});
+}
+
+Result<std::string> inline_slide_images_body(std::string html, std::optional<uint64_t> index, AppStateLock& state) {
+  return inline_slide_images(state, html, index);
+}
+
+Result<JsonText> get_deck_fields_body(AppStateLock& state) {
+  auto fields = get_deck_fields(state);
+  if (!fields) return fields.failure();
+  return JsonText{write_deck_fields_json(*fields)};
+}
+
+Status set_deck_fields_body(DeckFields fields, AppStateLock& state) { return set_deck_fields(state, fields); }
+
+Result<std::optional<JsonText>> get_slide_size_body(AppStateLock& state) {
+  auto size = get_slide_size(state);
+  if (!size) return size.failure();
+  if (!*size) return std::optional<JsonText>();
+  return std::optional<JsonText>(JsonText{write_slide_size_json(**size)});
+}
+
+Status set_slide_size_body(SlideSize size, AppStateLock& state) { return set_slide_size(state, size); }
+
+Result<std::string> get_slide_body(uint64_t index, AppStateLock& state) { return get_slide(state, index); }
+
+Result<bool> get_slide_hide_fields_body(uint64_t index, AppStateLock& state) {
+  return get_slide_hide_fields(state, index);
+}
+
+Result<bool> set_slide_hide_fields_body(uint64_t index, bool hide, AppStateLock& state) {
+  return set_slide_hide_fields(state, index, hide);
+}
+
+Status save_global_css_body(std::string css, AppStateLock& state) { return save_global_css(state, css); }
+
 // ---- The rows -----------------------------------------------------------------
 
 const HandlerRow kRows[] = {
@@ -239,21 +287,21 @@ const HandlerRow kRows[] = {
     wired<file_unwatch_body, Text<"id">>("file_unwatch"),
     wired<file_watch_body, Deck, Text<"id">>("file_watch"),
     waiting<Index<"index">, Deck>("get_comments"),
-    waiting<Deck>("get_deck_fields"),
+    wired<get_deck_fields_body, Deck>("get_deck_fields"),
     waiting<Index<"index">, Deck>("get_facilitator_slide"),
     waiting<Index<"index">, Deck>("get_facilitator_slide_raw"),
-    waiting<Deck>("get_global_css"),
+    wired<get_global_css, Deck>("get_global_css"),
     wired<get_initial_path_body, Deck>("get_initial_path"),
     waiting<Deck>("get_narration"),
     wired<get_recent_files_body, App>("get_recent_files"),
     wired<get_setting_body, App, Text<"key">>("get_setting"),
     waiting<Deck>("get_show_setup"),
-    waiting<Index<"index">, Deck>("get_slide"),
-    waiting<Index<"index">, Deck>("get_slide_hide_fields"),
+    wired<get_slide_body, Index<"index">, Deck>("get_slide"),
+    wired<get_slide_hide_fields_body, Index<"index">, Deck>("get_slide_hide_fields"),
     wired<get_slide_ids, Deck>("get_slide_ids"),
     wired<get_slide_info_body, Index<"index">, Deck>("get_slide_info"),
-    waiting<Index<"index">, Deck>("get_slide_raw"),
-    waiting<Deck>("get_slide_size"),
+    wired<get_slide_raw_body, Index<"index">, Deck>("get_slide_raw"),
+    wired<get_slide_size_body, Deck>("get_slide_size"),
     wired<get_theme_css, Deck>("get_theme_css"),
     wired<get_total_slides, Deck>("get_total_slides"),
     wired<import_asset, App, Text<"kind">, Deck>("import_asset"),
@@ -261,7 +309,7 @@ const HandlerRow kRows[] = {
     wired<import_image, App, Deck>("import_image"),
     wired<import_pptx, App, Deck, OptionalText<"path">>("import_pptx"),
     wired<import_source_bytes, Deck>("import_source_bytes"),
-    waiting<Text<"html">, OptionalIndex<"index">, Deck>("inline_slide_images"),
+    wired<inline_slide_images_body, Text<"html">, OptionalIndex<"index">, Deck>("inline_slide_images"),
     waiting<Deck, ByteList<"data">, IndexList<"slides">>("keep_pptx_source"),
     wired<keeps_pptx_source, Deck>("keeps_pptx_source"),
     wired<launch_refusal_body>("launch_refusal"),
@@ -291,15 +339,15 @@ const HandlerRow kRows[] = {
     wired<save_as_odsl, App, Deck>("save_as_odsl"),
     waiting<App, ByteList<"data">, Text<"defaultName">, Text<"filterName">, TextList<"filterExt">>("save_export_file"),
     waiting<Index<"index">, Text<"html">, Deck>("save_facilitator_slide"),
-    waiting<Text<"css">, Deck>("save_global_css"),
+    wired<save_global_css_body, Text<"css">, Deck>("save_global_css"),
     wired<save_presentation, Deck>("save_presentation"),
     waiting<ByteList<"bytes">, Text<"ext">, Deck>("save_recording"),
     waiting<App, Deck, Text<"dataUrl">>("save_screenshot"),
-    waiting<Index<"index">, Text<"html">, Text<"title">, OptionalText<"notes">, OptionalText<"transition">, OptionalText<"effectsCss">, OptionalFlag<"transitionEdited">, Deck>("save_slide"),
+    wired<save_slide_body, Index<"index">, Text<"html">, Text<"title">, OptionalText<"notes">, OptionalText<"transition">, OptionalText<"effectsCss">, OptionalFlag<"transitionEdited">, Deck>("save_slide"),
     wired<save_user_template_body, App, Text<"name">, Text<"html">>("save_user_template"),
     waiting<>("screenshot_sources"),
     waiting<Window, Text<"kind">, Small<"id">>("screenshot_take"),
-    waiting<Record<"fields", DeckFields>, Deck>("set_deck_fields"),
+    wired<set_deck_fields_body, Record<"fields", DeckFields>, Deck>("set_deck_fields"),
     waiting<Text<"file">, OptionalNumber<"durationSeconds">, Deck>("set_narration"),
     waiting<Flag<"autoplay">, Deck>("set_narration_autoplay"),
     wired<set_setting_body, App, Text<"key">, AnyValue<"value">>("set_setting"),
@@ -309,9 +357,9 @@ const HandlerRow kRows[] = {
     waiting<Index<"index">, OptionalNumber<"seconds">, Deck>("set_slide_cue_end"),
     waiting<Index<"index">, Number<"seconds">, Deck>("set_slide_duration"),
     waiting<Index<"index">, Flag<"hidden">, Deck>("set_slide_hidden"),
-    waiting<Index<"index">, Flag<"hide">, Deck>("set_slide_hide_fields"),
+    wired<set_slide_hide_fields_body, Index<"index">, Flag<"hide">, Deck>("set_slide_hide_fields"),
     waiting<Index<"index">, OptionalText<"name">, Deck>("set_slide_section"),
-    waiting<Record<"size", SlideSize>, Deck>("set_slide_size"),
+    wired<set_slide_size_body, Record<"size", SlideSize>, Deck>("set_slide_size"),
     wired<set_stay_awake_body, Flag<"on">, KeepAwake>("set_stay_awake"),
     wired<titlebar_appearance_record>("titlebar_appearance"),
     wired<always_true>("titlebar_default"),

@@ -115,8 +115,8 @@ TEST(Dispatch, OneCallEachByNameKeysAndKinds) {
       {"add_slide", R"({"after_index":0,"html":"","title":""})", R, true, rej, missing("afterIndex", "add_slide")},
       // Whole numbers by how they were written, and their ranges. An index
       // that decodes moves on to the deck handle.
-      {"get_slide", R"({"index":2})", R, true, rej, waiting_sentence("get_slide")},
-      {"get_slide", R"({"index":18446744073709551615})", R, true, rej, waiting_sentence("get_slide")},
+      {"get_slide", R"({"index":2})", R, true, rej, "No presentation loaded"},
+      {"get_slide", R"({"index":18446744073709551615})", R, true, rej, "No presentation loaded"},
       {"get_slide", R"({"index":2.0})", R, true, rej, invalid("index", "get_slide", frac + "`2.0`, expected usize")},
       {"get_slide", R"({"index":1e0})", R, true, rej, invalid("index", "get_slide", frac + "`1.0`, expected usize")},
       {"get_slide", R"({"index":18446744073709551616})", R, true, rej,
