@@ -136,7 +136,7 @@ TEST(Dispatch, OneCallEachByNameKeysAndKinds) {
        invalid("afterIndex", "add_slide", "invalid value: integer `2147483648`, expected i32")},
       {"add_slide", R"({"afterIndex":-2147483649,"html":"","title":""})", R, true, rej,
        invalid("afterIndex", "add_slide", "invalid value: integer `-2147483649`, expected i32")},
-      {"add_slide", R"({"afterIndex":-1,"html":"","title":""})", R, true, rej, waiting_sentence("add_slide")},
+      {"add_slide", R"({"afterIndex":-1,"html":"","title":""})", R, true, rej, "No presentation loaded"},
       {"save_slide", R"({"index":0,"html":"","title":"","transitionEdited":"yes"})", R, true, rej,
        invalid("transitionEdited", "save_slide", "invalid type: string \"yes\", expected a boolean")},
       {"keep_pptx_source", R"({"data":[],"slides":[0,-1]})", R, true, rej,
