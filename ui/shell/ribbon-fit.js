@@ -183,12 +183,13 @@
   function measureItems(plan) {
     plan.limit = plan.panel.clientWidth;
     plan.width = plan.panel.scrollWidth;
+    const gaps = new Map();
     for (const rec of plan.recs) {
       for (const item of rec.queue) {
         // What leaving can take off the group's width at most: the item and
         // the gap beside it.
-        const gap = parseFloat(root.getComputedStyle(item.parent).columnGap) || 0;
-        item.width = item.el.getBoundingClientRect().width + gap;
+        if (!gaps.has(item.parent)) gaps.set(item.parent, parseFloat(root.getComputedStyle(item.parent).columnGap) || 0);
+        item.width = item.el.getBoundingClientRect().width + gaps.get(item.parent);
       }
     }
   }
