@@ -106,6 +106,14 @@ async function startBrowser(options) {
       await page.clock.install({ time: paused ? time - 60000 : time });
       if (paused) await page.clock.pauseAt(time);
     }
+    // A page served with its text changed first (extra scripts put in).
+    if (options && typeof options.rewrite === 'function') {
+      const target = new URL(fixture, origin).pathname;
+      await page.route((url) => url.pathname === target, async (route) => {
+        const response = await route.fetch();
+        route.fulfill({ response, body: options.rewrite(await response.text()) });
+      });
+    }
     await page.goto(origin + fixture);
     return { page, consoleLines, pageErrors, notFound };
   }
