@@ -53,6 +53,32 @@ function installCopy(root) {
 const check = (app) => app.run(() => window.__OVRA_SHELL__.updater.check().then((u) =>
   u && { version: u.version, currentVersion: u.currentVersion, date: u.date, body: u.body }));
 
+// The About pane's "Check for updates", pressed as a person would: what the
+// pane says, and the update bar's words once it has its answer.
+const aboutCheck = (app) => app.run(() => new Promise((resolve, reject) => {
+  const cleared = document.querySelectorAll('#toast-container .toast');
+  cleared.forEach((n) => n.remove());
+  // Emptied first, so what is read is the pane filled afresh.
+  document.getElementById('about-body').replaceChildren();
+  Backstage.open('about');
+  const until = Date.now() + 20000;
+  const seen = [];
+  const look = () => {
+    const status = document.querySelector('#about-body .about-update-status');
+    const button = document.querySelector('#about-body .about-update');
+    if (status && status.textContent && seen[seen.length - 1] !== status.textContent) seen.push(status.textContent);
+    if (button && !seen.length) button.click();
+    if (button && seen.length > 1 && !button.disabled) {
+      const bar = document.getElementById('update-bar');
+      resolve({ said: seen, bar: bar.hidden ? null : document.getElementById('update-text').textContent, filePage: Backstage.isOpen() });
+      return;
+    }
+    if (Date.now() > until) reject(new Error('the About pane said ' + JSON.stringify(seen)));
+    else setTimeout(look, 20);
+  };
+  look();
+}));
+
 before(async () => {
   if (!(await programHasWindow())) return;
   display = await startDisplay();
@@ -104,6 +130,27 @@ describe('a copy that updates itself', () => {
     feed.route(FEED_PATH, 204);
     assert.deepEqual(await check(app), { value: null });
     assert.deepEqual(feed.requests.splice(0), [FEED_PATH]);
+  });
+
+  it('says so on the About pane: current, or a version offered in the bar', async (t) => {
+    if (needApp(t)) return;
+    feed.route(FEED_PATH, 204);
+    const current = await aboutCheck(app);
+    assert.deepEqual(current.value, {
+      said: ['Checking for updates...', 'You have the latest version'], bar: null, filePage: true,
+    });
+    const pkg = makePackage(home.root, { 'ovradeck-copy': { text: 'x' } }).bytes;
+    offer(pkg, ours.sign(pkg, SIGNED));
+    const offered = await aboutCheck(app);
+    assert.deepEqual(offered.value, {
+      said: ['Checking for updates...', 'Version 1.2.3 is available'], bar: 'Deck 1.2.3 is available.', filePage: false,
+    });
+    await app.windowShot('updates-offer-bar', await app.windowId('Deck'));
+    await app.run(() => {
+      document.getElementById('update-later').click();
+      return null;
+    });
+    feed.requests.splice(0);
   });
 
   it('refuses a feed over http unasked, and says when the server cannot be reached', async (t) => {
@@ -211,6 +258,19 @@ describe('a copy a package manager installed', () => {
     feed.requests.splice(0);
     const got = await app.run(() => window.__OVRA_SHELL__.updater.check().then(() => 'checked', (e) => e));
     assert.deepEqual(got, { value: "Updates for this copy come from your system's package manager" });
+    assert.deepEqual(feed.requests, []);
+  });
+
+  it('says so on the About pane, asking the host once and the feed never', async (t) => {
+    if (!app) {
+      t.skip('ovradeck has no window layer in this build yet');
+      return;
+    }
+    feed.requests.splice(0);
+    for (let i = 0; i < 2; i += 1) {
+      const said = await aboutCheck(app);
+      assert.deepEqual(said.value.said, ['Checking for updates...', "Updates for this copy come from your system's package manager"]);
+    }
     assert.deepEqual(feed.requests, []);
   });
 });

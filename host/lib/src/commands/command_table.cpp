@@ -34,6 +34,7 @@
 #include "ovra/settings.h"
 #include "ovra/slide_commands.h"
 #include "ovra/slide_list_commands.h"
+#include "ovra/show_setup.h"
 #include "ovra/stay_awake.h"
 #include "ovra/titlebar.h"
 #include "ovra/user_press.h"
@@ -116,6 +117,12 @@ Status update_manifest_metadata_body(std::optional<std::string> title, std::opti
                                      AppStateLock& state) {
   return update_manifest_metadata(
       state, {std::move(title), std::move(description), std::move(author_name), std::move(tags), std::move(theme)});
+}
+
+Result<JsonText> get_show_setup_body(AppStateLock& state) {
+  auto reply = get_show_setup(state);
+  if (!reply) return reply.failure();
+  return JsonText{std::move(*reply)};
 }
 
 Result<JsonText> get_slide_info_body(uint64_t index, AppStateLock& state) {
@@ -367,7 +374,7 @@ const HandlerRow kRows[] = {
     waiting<Deck>("get_narration"),
     wired<get_recent_files_body, App>("get_recent_files"),
     wired<get_setting_body, App, Text<"key">>("get_setting"),
-    waiting<Deck>("get_show_setup"),
+    wired<get_show_setup_body, Deck>("get_show_setup"),
     wired<get_slide_body, Index<"index">, Deck>("get_slide"),
     wired<get_slide_hide_fields_body, Index<"index">, Deck>("get_slide_hide_fields"),
     wired<get_slide_ids, Deck>("get_slide_ids"),
