@@ -399,8 +399,15 @@ const Editor = (function () {
   }
 
   // What the canvas frame was last given; a reload of the same copy would
-  // only flicker.
+  // only flicker. While it loads, what else shows the slide waits here.
   let shownOnCanvas = null;
+  let afterCanvas = null;
+
+  function canvasLoaded() {
+    const next = afterCanvas;
+    afterCanvas = null;
+    if (next) next();
+  }
 
   async function updatePreview() {
     try {
@@ -416,16 +423,25 @@ const Editor = (function () {
       display = withDeckStylesForPreview(display);
 
       const frame = el('visual-preview');
+      const others = () => {
+        const thumb = thumbFrameOf(currentSlideIndex);
+        if (thumb && thumb.srcdoc !== display) thumb.srcdoc = display;
+        const side = el('slide-preview');
+        if (side) {
+          if (side.srcdoc !== display) side.srcdoc = display;
+          scaleSidePreview();
+        }
+      };
+      // The slide being edited is drawn first; the small copies of it
+      // follow once it stands, rather than competing with it.
       if (frame && showing(el('canvas-stack')) && shownOnCanvas !== display) {
         shownOnCanvas = display;
+        afterCanvas = others;
         frame.srcdoc = display;
-      }
-      const thumb = thumbFrameOf(currentSlideIndex);
-      if (thumb && thumb.srcdoc !== display) thumb.srcdoc = display;
-      const side = el('slide-preview');
-      if (side) {
-        if (side.srcdoc !== display) side.srcdoc = display;
-        scaleSidePreview();
+      } else if (afterCanvas) {
+        afterCanvas = others;
+      } else {
+        others();
       }
     } catch (err) {
       log('updatePreview failed:', err);
@@ -1114,6 +1130,31 @@ const Editor = (function () {
     return picked.length > 0 ? picked : [currentSlideIndex];
   }
 
+  // A thumbnail gets its document when it scrolls near the list's view:
+  // every live slide document costs the page, and a long deck's list shows
+  // a few at a time.
+  let thumbWatch = null;
+
+  function drawWhenSeen(frame, html) {
+    if (typeof IntersectionObserver !== 'function') {
+      frame.srcdoc = html;
+      return;
+    }
+    if (!thumbWatch) {
+      thumbWatch = new IntersectionObserver((seen) => {
+        for (const entry of seen) {
+          if (!entry.isIntersecting) continue;
+          const shown = entry.target;
+          thumbWatch.unobserve(shown);
+          if (typeof shown.__thumb === 'string' && !shown.hasAttribute('srcdoc')) shown.srcdoc = shown.__thumb;
+          shown.__thumb = undefined;
+        }
+      }, { root: el('slide-list'), rootMargin: '400px 0px' });
+    }
+    frame.__thumb = html;
+    thumbWatch.observe(frame);
+  }
+
   function slideItem(index, info, thumbHtml) {
     const item = document.createElement('div');
     item.className = 'slide-item';
@@ -1137,7 +1178,7 @@ const Editor = (function () {
       frame.setAttribute('sandbox', 'allow-scripts');
       frame.setAttribute('tabindex', '-1');
       frame.setAttribute('aria-hidden', 'true');
-      if (typeof thumbHtml === 'string') frame.srcdoc = thumbHtml;
+      if (typeof thumbHtml === 'string') drawWhenSeen(frame, thumbHtml);
       const cover = document.createElement('div');
       cover.className = 'slide-item-cover';
       box.append(frame, cover);
@@ -2052,6 +2093,8 @@ const Editor = (function () {
     step('initPreviewScaling', initPreviewScaling);
     step('initSplitDivider', initSplitDivider);
     installPaneMenu();
+    const canvasFrame = el('visual-preview');
+    if (canvasFrame) canvasFrame.addEventListener('load', canvasLoaded);
 
     const panes = PANES.map((p) => cmInstances[p.key]).filter(Boolean);
     if (cmInstances.body) {
