@@ -2022,10 +2022,12 @@ const Editor = (function () {
 
   // ---- the File page -----------------------------------------------------------------------
 
-  function initBackstage() {
-    const page = window.Backstage;
-    if (!page || typeof page.init !== 'function') return;
-    page.init({
+  // What only the editor knows of the File page: the unsaved question, the
+  // tab memory and whether a deck is open. The page controller wires the
+  // page as its script runs and takes these hooks over its own when they
+  // are handed to it; without it they go to the File page directly.
+  function backstageHooks() {
+    return {
       onOpen: () => {
         const active = document.querySelector('.ribbon-tab.active');
         tabBeforeBackstage = active ? active.dataset.tab : null;
@@ -2035,9 +2037,28 @@ const Editor = (function () {
         if (tabBeforeBackstage) activateTab(tabBeforeBackstage);
         tabBeforeBackstage = null;
       },
+      hasDeck: () => presentationInfo !== null,
+      confirm: (go) => confirmSaveBeforeAction(go),
+      log,
+    };
+  }
+
+  function initBackstage() {
+    const page = window.Backstage;
+    if (!page || typeof page.init !== 'function') return;
+    const hooks = backstageHooks();
+    if (typeof window.initBackstage === 'function') {
+      // After the page controller's own wiring, which runs once the whole
+      // document is read, as this does.
+      setTimeout(() => window.initBackstage(hooks), 0);
+      return;
+    }
+    page.init({
+      onOpen: hooks.onOpen,
+      onClose: hooks.onClose,
       recentFiles: () => invoke('get_recent_files'),
       forgetRecent: (path) => invoke('remove_recent_file', { path }),
-      hasDeck: () => presentationInfo !== null,
+      hasDeck: hooks.hasDeck,
       startBlank: () => (typeof window.createBlankPresentation === 'function' ? window.createBlankPresentation() : null),
       openDeck: (path) => confirmSaveBeforeAction(async () => {
         try {
@@ -2049,6 +2070,21 @@ const Editor = (function () {
       }),
       log,
     });
+  }
+
+  // File page commands whose features come later: dimmed, saying so.
+  const LATER = ['btn-file-new', 'btn-file-import-pptx', 'btn-file-export-folder', 'btn-file-export-pdf',
+    'btn-file-export-pptx'];
+  const NOT_YET = 'This version of Deck cannot do this yet';
+
+  function dimLaterCommands() {
+    for (const id of LATER) {
+      for (const control of [el(id), ...document.querySelectorAll('[data-bs-proxy="' + id + '"]')]) {
+        if (!control) continue;
+        control.disabled = true;
+        control.title = NOT_YET;
+      }
+    }
   }
 
   // ---- opening a deck, set-up ---------------------------------------------------------------
@@ -2093,6 +2129,7 @@ const Editor = (function () {
     step('initPreviewScaling', initPreviewScaling);
     step('initSplitDivider', initSplitDivider);
     installPaneMenu();
+    dimLaterCommands();
     const canvasFrame = el('visual-preview');
     if (canvasFrame) canvasFrame.addEventListener('load', canvasLoaded);
 
@@ -2148,3 +2185,6 @@ const Editor = (function () {
   };
   return Object.freeze(api);
 })();
+
+// The page controller looks for the editor on the window.
+window.Editor = Editor;
