@@ -20,9 +20,9 @@ test.after(async () => { await browser.stop(); });
 // The main page over the stand-in host; `answers` is the source of an
 // object literal of command answers, evaluated in the page.
 // The clock stands still unless a check moves it.
-async function mainPage(answers, mode = 'start') {
+async function mainPage(answers, mode = 'start', more = []) {
   const opened = await browser.open('/index.html', {
-    init: [{ content: 'window.__answers = ' + (answers || '{}') + ';' }, HOST],
+    init: [{ content: 'window.__answers = ' + (answers || '{}') + ';' }, HOST, ...more],
     clock: { time: NOW, paused: true },
   });
   await opened.page.waitForFunction((m) => document.readyState === 'complete' && window.currentMode === m, mode);
@@ -87,7 +87,10 @@ test('a launch deck that fails to load: the start page and its sentence for 12 s
 });
 
 test('a deck that opens without the editor: recorded, and the editor\'s absence said', LIMIT, async () => {
-  const { page } = await mainPage(`{ get_initial_path: '/d/talk.ovdk' }`, 'editor');
+  // A name the page already holds for good keeps the editor's script from
+  // running, as a build without it would be.
+  const { page } = await mainPage(`{ get_initial_path: '/d/talk.ovdk' }`, 'editor',
+    [{ content: 'Object.defineProperty(window, "Editor", { value: undefined });' }]);
   await page.waitForSelector('.toast.error');
   const seen = await page.evaluate(() => ({
     toast: document.querySelector('.toast.error').textContent,
