@@ -153,6 +153,24 @@ test('panes: a load starts each history afresh, visits to Raw, the preview follo
   await page.waitForFunction(() => document.querySelector('.slide-item[data-index="0"] iframe').srcdoc.includes('Zebra crossing'));
   assert.equal(await text(page, 'status-saved'), 'Not saved yet');
 
+  // A code pane's own menu: what is off says why; Select All selects the pane.
+  const paneMenu = () => page.evaluate(() => {
+    const target = document.querySelector('#pane-css .CodeMirror textarea');
+    const items = __menuProviders.map((p) => p({ target }, target)).find((x) => Array.isArray(x));
+    window.__paneItems = items;
+    return items.map((i) => (i.separator ? '-' : i.label + '|' + i.disabled));
+  });
+  await click(page, '.struct-tab[data-pane="css"]');
+  assert.deepEqual(await paneMenu(), ['Cut|Select some code to cut it.', 'Copy|Select some code to copy it.', 'Paste|false', '-',
+    'Select All|false']);
+  await page.evaluate(() => __paneItems.find((i) => i.label === 'Select All').action());
+  assert.equal(await page.evaluate(() => document.querySelector('#pane-css .CodeMirror').CodeMirror.getSelection()),
+    await pane(page, 'css'));
+  assert.deepEqual((await paneMenu()).slice(0, 2), ['Cut|false', 'Copy|false']);
+  assert.equal(await page.evaluate(() => __menuProviders.map((p) => p({ target: document.getElementById('slide-title') },
+    document.getElementById('slide-title'))).find((x) => Array.isArray(x)) || null), null, 'a text field keeps the shared menu');
+  await click(page, '.struct-tab[data-pane="body"]');
+
   // A transition this build does not know is shown and saved as it was.
   assert.deepEqual(await page.evaluate(() => {
     const s = document.getElementById('slide-transition');
