@@ -1085,11 +1085,13 @@ const Editor = (function () {
       if (child.classList.contains('slide-section')) {
         folded = collapsedSections.has(child.dataset.name);
         child.classList.toggle('collapsed', folded);
-        child.setAttribute('aria-expanded', folded ? 'false' : 'true');
+        const expanded = folded ? 'false' : 'true';
+        if (child.getAttribute('aria-expanded') !== expanded) child.setAttribute('aria-expanded', expanded);
       } else if (child.classList.contains('slide-item')) {
         child.classList.toggle('section-collapsed', folded);
         // The open slide stays in view inside a folded section.
-        child.hidden = folded && Number(child.dataset.index) !== currentSlideIndex;
+        const hide = folded && Number(child.dataset.index) !== currentSlideIndex;
+        if (child.hidden !== hide) child.hidden = hide;
       }
     }
   }
@@ -1290,10 +1292,12 @@ const Editor = (function () {
   function highlightActiveSlide() {
     const list = el('slide-list');
     if (!list) return;
-    for (const item of list.querySelectorAll('.slide-item')) {
+    // Only the items whose state changes are touched: a long deck's list
+    // is not restyled on every switch.
+    for (const item of list.querySelectorAll('.slide-item.active, .slide-item[data-index="' + currentSlideIndex + '"]')) {
       const open = Number(item.dataset.index) === currentSlideIndex;
       item.classList.toggle('active', open);
-      item.tabIndex = open ? 0 : -1;
+      if (item.tabIndex !== (open ? 0 : -1)) item.tabIndex = open ? 0 : -1;
       if (open) item.scrollIntoView({ block: 'nearest' });
     }
     applySectionCollapse();
