@@ -399,8 +399,15 @@ const Editor = (function () {
   }
 
   // What the canvas frame was last given; a reload of the same copy would
-  // only flicker.
+  // only flicker. While it loads, what else shows the slide waits here.
   let shownOnCanvas = null;
+  let afterCanvas = null;
+
+  function canvasLoaded() {
+    const next = afterCanvas;
+    afterCanvas = null;
+    if (next) next();
+  }
 
   async function updatePreview() {
     try {
@@ -416,16 +423,25 @@ const Editor = (function () {
       display = withDeckStylesForPreview(display);
 
       const frame = el('visual-preview');
+      const others = () => {
+        const thumb = thumbFrameOf(currentSlideIndex);
+        if (thumb && thumb.srcdoc !== display) thumb.srcdoc = display;
+        const side = el('slide-preview');
+        if (side) {
+          if (side.srcdoc !== display) side.srcdoc = display;
+          scaleSidePreview();
+        }
+      };
+      // The slide being edited is drawn first; the small copies of it
+      // follow once it stands, rather than competing with it.
       if (frame && showing(el('canvas-stack')) && shownOnCanvas !== display) {
         shownOnCanvas = display;
+        afterCanvas = others;
         frame.srcdoc = display;
-      }
-      const thumb = thumbFrameOf(currentSlideIndex);
-      if (thumb && thumb.srcdoc !== display) thumb.srcdoc = display;
-      const side = el('slide-preview');
-      if (side) {
-        if (side.srcdoc !== display) side.srcdoc = display;
-        scaleSidePreview();
+      } else if (afterCanvas) {
+        afterCanvas = others;
+      } else {
+        others();
       }
     } catch (err) {
       log('updatePreview failed:', err);
@@ -1069,11 +1085,13 @@ const Editor = (function () {
       if (child.classList.contains('slide-section')) {
         folded = collapsedSections.has(child.dataset.name);
         child.classList.toggle('collapsed', folded);
-        child.setAttribute('aria-expanded', folded ? 'false' : 'true');
+        const expanded = folded ? 'false' : 'true';
+        if (child.getAttribute('aria-expanded') !== expanded) child.setAttribute('aria-expanded', expanded);
       } else if (child.classList.contains('slide-item')) {
         child.classList.toggle('section-collapsed', folded);
         // The open slide stays in view inside a folded section.
-        child.hidden = folded && Number(child.dataset.index) !== currentSlideIndex;
+        const hide = folded && Number(child.dataset.index) !== currentSlideIndex;
+        if (child.hidden !== hide) child.hidden = hide;
       }
     }
   }
@@ -1114,6 +1132,31 @@ const Editor = (function () {
     return picked.length > 0 ? picked : [currentSlideIndex];
   }
 
+  // A thumbnail gets its document when it scrolls near the list's view:
+  // every live slide document costs the page, and a long deck's list shows
+  // a few at a time.
+  let thumbWatch = null;
+
+  function drawWhenSeen(frame, html) {
+    if (typeof IntersectionObserver !== 'function') {
+      frame.srcdoc = html;
+      return;
+    }
+    if (!thumbWatch) {
+      thumbWatch = new IntersectionObserver((seen) => {
+        for (const entry of seen) {
+          if (!entry.isIntersecting) continue;
+          const shown = entry.target;
+          thumbWatch.unobserve(shown);
+          if (typeof shown.__thumb === 'string' && !shown.hasAttribute('srcdoc')) shown.srcdoc = shown.__thumb;
+          shown.__thumb = undefined;
+        }
+      }, { root: el('slide-list'), rootMargin: '400px 0px' });
+    }
+    frame.__thumb = html;
+    thumbWatch.observe(frame);
+  }
+
   function slideItem(index, info, thumbHtml) {
     const item = document.createElement('div');
     item.className = 'slide-item';
@@ -1137,7 +1180,7 @@ const Editor = (function () {
       frame.setAttribute('sandbox', 'allow-scripts');
       frame.setAttribute('tabindex', '-1');
       frame.setAttribute('aria-hidden', 'true');
-      if (typeof thumbHtml === 'string') frame.srcdoc = thumbHtml;
+      if (typeof thumbHtml === 'string') drawWhenSeen(frame, thumbHtml);
       const cover = document.createElement('div');
       cover.className = 'slide-item-cover';
       box.append(frame, cover);
@@ -1249,10 +1292,12 @@ const Editor = (function () {
   function highlightActiveSlide() {
     const list = el('slide-list');
     if (!list) return;
-    for (const item of list.querySelectorAll('.slide-item')) {
+    // Only the items whose state changes are touched: a long deck's list
+    // is not restyled on every switch.
+    for (const item of list.querySelectorAll('.slide-item.active, .slide-item[data-index="' + currentSlideIndex + '"]')) {
       const open = Number(item.dataset.index) === currentSlideIndex;
       item.classList.toggle('active', open);
-      item.tabIndex = open ? 0 : -1;
+      if (item.tabIndex !== (open ? 0 : -1)) item.tabIndex = open ? 0 : -1;
       if (open) item.scrollIntoView({ block: 'nearest' });
     }
     applySectionCollapse();
@@ -1981,10 +2026,12 @@ const Editor = (function () {
 
   // ---- the File page -----------------------------------------------------------------------
 
-  function initBackstage() {
-    const page = window.Backstage;
-    if (!page || typeof page.init !== 'function') return;
-    page.init({
+  // What only the editor knows of the File page: the unsaved question, the
+  // tab memory and whether a deck is open. The page controller wires the
+  // page as its script runs and takes these hooks over its own when they
+  // are handed to it; without it they go to the File page directly.
+  function backstageHooks() {
+    return {
       onOpen: () => {
         const active = document.querySelector('.ribbon-tab.active');
         tabBeforeBackstage = active ? active.dataset.tab : null;
@@ -1994,9 +2041,28 @@ const Editor = (function () {
         if (tabBeforeBackstage) activateTab(tabBeforeBackstage);
         tabBeforeBackstage = null;
       },
+      hasDeck: () => presentationInfo !== null,
+      confirm: (go) => confirmSaveBeforeAction(go),
+      log,
+    };
+  }
+
+  function initBackstage() {
+    const page = window.Backstage;
+    if (!page || typeof page.init !== 'function') return;
+    const hooks = backstageHooks();
+    if (typeof window.initBackstage === 'function') {
+      // After the page controller's own wiring, which runs once the whole
+      // document is read, as this does.
+      setTimeout(() => window.initBackstage(hooks), 0);
+      return;
+    }
+    page.init({
+      onOpen: hooks.onOpen,
+      onClose: hooks.onClose,
       recentFiles: () => invoke('get_recent_files'),
       forgetRecent: (path) => invoke('remove_recent_file', { path }),
-      hasDeck: () => presentationInfo !== null,
+      hasDeck: hooks.hasDeck,
       startBlank: () => (typeof window.createBlankPresentation === 'function' ? window.createBlankPresentation() : null),
       openDeck: (path) => confirmSaveBeforeAction(async () => {
         try {
@@ -2008,6 +2074,21 @@ const Editor = (function () {
       }),
       log,
     });
+  }
+
+  // File page commands whose features come later: dimmed, saying so.
+  const LATER = ['btn-file-new', 'btn-file-import-pptx', 'btn-file-export-folder', 'btn-file-export-pdf',
+    'btn-file-export-pptx'];
+  const NOT_YET = 'This version of Deck cannot do this yet';
+
+  function dimLaterCommands() {
+    for (const id of LATER) {
+      for (const control of [el(id), ...document.querySelectorAll('[data-bs-proxy="' + id + '"]')]) {
+        if (!control) continue;
+        control.disabled = true;
+        control.title = NOT_YET;
+      }
+    }
   }
 
   // ---- opening a deck, set-up ---------------------------------------------------------------
@@ -2052,6 +2133,9 @@ const Editor = (function () {
     step('initPreviewScaling', initPreviewScaling);
     step('initSplitDivider', initSplitDivider);
     installPaneMenu();
+    dimLaterCommands();
+    const canvasFrame = el('visual-preview');
+    if (canvasFrame) canvasFrame.addEventListener('load', canvasLoaded);
 
     const panes = PANES.map((p) => cmInstances[p.key]).filter(Boolean);
     if (cmInstances.body) {
@@ -2105,3 +2189,6 @@ const Editor = (function () {
   };
   return Object.freeze(api);
 })();
+
+// The page controller looks for the editor on the window.
+window.Editor = Editor;

@@ -25,7 +25,9 @@ function rewrite(html) {
 
 async function editorPage(query) {
   const opened = await browser.open('/index.html' + (query || ''), { rewrite });
-  await opened.page.waitForFunction(() => document.readyState === 'complete' && typeof Editor === 'object');
+  // Ready once the editor has handed its File page hooks over.
+  await opened.page.waitForFunction(() => document.readyState === 'complete' && typeof Editor === 'object' &&
+    !!window.__backstage && typeof window.__backstage.onOpen === 'function');
   return opened;
 }
 
@@ -53,10 +55,10 @@ async function openDeck(page, record) {
 }
 
 const text = (page, id) => page.evaluate((i) => document.getElementById(i).textContent, id);
-const toasts = (page) => page.evaluate(() => Array.from(document.querySelectorAll('#toast-container .toast'))
-  .map((t) => t.className.replace('toast ', '') + ': ' + t.textContent));
-const waitToast = (page, words) => page.waitForFunction((w) => Array.from(document.querySelectorAll('#toast-container .toast'))
-  .some((t) => t.textContent === w), words);
+const toasts = (page) => page.evaluate(() => __host.said.slice());
+const said = (page, words) => page.evaluate((w) => __host.said.filter((t) => t.endsWith(': ' + w)).length, words);
+const waitToast = (page, words, times) => page.waitForFunction(([w, n]) => __host.said.filter((t) => t.endsWith(': ' + w)).length >= n,
+  [words, times || 1]);
 const calls = (page, cmd) => page.evaluate((c) => __host.named(c).map((x) => x.args), cmd);
 const pane = (page, key) => page.evaluate((k) => document.querySelector('#pane-' + k + ' .CodeMirror').CodeMirror.getValue(), key);
 const undoDepth = (page, key) => page.evaluate((k) => document.querySelector('#pane-' + k + ' .CodeMirror').CodeMirror.historySize().undo, key);
@@ -151,6 +153,24 @@ test('panes: a load starts each history afresh, visits to Raw, the preview follo
   await page.waitForFunction(() => document.querySelector('.slide-item[data-index="0"] iframe').srcdoc.includes('Zebra crossing'));
   assert.equal(await text(page, 'status-saved'), 'Not saved yet');
 
+  // A code pane's own menu: what is off says why; Select All selects the pane.
+  const paneMenu = () => page.evaluate(() => {
+    const target = document.querySelector('#pane-css .CodeMirror textarea');
+    const items = __menuProviders.map((p) => p({ target }, target)).find((x) => Array.isArray(x));
+    window.__paneItems = items;
+    return items.map((i) => (i.separator ? '-' : i.label + '|' + i.disabled));
+  });
+  await click(page, '.struct-tab[data-pane="css"]');
+  assert.deepEqual(await paneMenu(), ['Cut|Select some code to cut it.', 'Copy|Select some code to copy it.', 'Paste|false', '-',
+    'Select All|false']);
+  await page.evaluate(() => __paneItems.find((i) => i.label === 'Select All').action());
+  assert.equal(await page.evaluate(() => document.querySelector('#pane-css .CodeMirror').CodeMirror.getSelection()),
+    await pane(page, 'css'));
+  assert.deepEqual((await paneMenu()).slice(0, 2), ['Cut|false', 'Copy|false']);
+  assert.equal(await page.evaluate(() => __menuProviders.map((p) => p({ target: document.getElementById('slide-title') },
+    document.getElementById('slide-title'))).find((x) => Array.isArray(x)) || null), null, 'a text field keeps the shared menu');
+  await click(page, '.struct-tab[data-pane="body"]');
+
   // A transition this build does not know is shown and saved as it was.
   assert.deepEqual(await page.evaluate(() => {
     const s = document.getElementById('slide-transition');
@@ -186,8 +206,7 @@ test('saving while the person keeps typing', LIMIT, async () => {
 
   // Typing while the slide is written: written again, said once.
   const saves = (await calls(page, 'save_slide')).length;
-  const slideSaved = () => page.evaluate(() => Array.from(document.querySelectorAll('#toast-container .toast'))
-    .filter((t) => t.textContent === 'Slide saved').length);
+  const slideSaved = () => said(page, 'Slide saved');
   await page.evaluate(() => {
     __host.hold('save_slide');
     window.__commit = Editor.saveCurrentSlide();
@@ -274,8 +293,7 @@ test('saving while the person keeps typing', LIMIT, async () => {
   await waitToast(page, 'Failed to save: disk full');
   await page.evaluate(() => __backstage.openDeck('/decks/c.ovdk'));
   await click(page, '#save-confirm-save');
-  await page.waitForFunction(() => Array.from(document.querySelectorAll('#toast-container .toast'))
-    .filter((t) => t.textContent === 'Failed to save: disk full').length === 2);
+  await waitToast(page, 'Failed to save: disk full', 2);
   assert.deepEqual(await page.evaluate(() => window.__shows), []);
   assert.deepEqual(await calls(page, 'open_recent'), [{ path: '/decks/b.ovdk' }]);
   assert.equal(await page.evaluate(() => Editor.isDirty), true);
@@ -393,7 +411,7 @@ test('slide list: one row per slide, drags, deletes and new slides in the layout
     assert.match(sent[0].html, new RegExp('<div class="slide[^>]*data-od-layout="' + made + '"'), String(after));
     assert.ok(sent[0].html.includes('<title>' + made + '</title>'), String(after));
     assert.equal(await text(page, 'status-slide'), 'Slide 2 / 2');
-    await page.evaluate(() => { document.getElementById('toast-container').replaceChildren(); });
+    await page.evaluate(() => { __host.said.length = 0; });
   }
   assert.deepEqual(pageErrors, []);
 });
@@ -459,8 +477,7 @@ test('sections: the menu says why an item is off; a failing commit stops every s
   await confirmShown(page);
   await click(page, '#confirm-ok');
   await dropOn(page, 1, '0');
-  await page.waitForFunction(() => Array.from(document.querySelectorAll('#toast-container .toast'))
-    .filter((t) => t.textContent === 'Failed to save: disk full').length === 4);
+  await waitToast(page, 'Failed to save: disk full', 4);
   for (const cmd of ['add_slide', 'duplicate_slide', 'delete_slide', 'reorder_slides']) {
     assert.deepEqual(await calls(page, cmd), [], cmd);
   }
