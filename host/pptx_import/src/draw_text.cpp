@@ -125,22 +125,6 @@ std::string css_gradient(const Gradient& g) {
          fixed(g.centre.first * 100, 1) + "% " + fixed(g.centre.second * 100, 1) + "%, " + stops + ")";
 }
 
-std::string draw_background(const Shape& bg, double slide_width, double slide_height) {
-  auto pct = [](double v, double of) { return fixed(of > 0 ? v / of * 100 : 0, 2); };
-  std::string style = "position: absolute; left: " + pct(bg.x, slide_width) + "%; top: " + pct(bg.y, slide_height) + "%;";
-  if (bg.cx > 0) style += " width: " + pct(bg.cx, slide_width) + "%;";
-  if (bg.cy > 0) style += " height: " + pct(bg.cy, slide_height) + "%;";
-  auto fill = markup_colour(bg.fill);
-  if (!fill) return "";
-  style += " background: " + escape_markup(*fill) + ";";
-  if (bg.gradient) {
-    bool safe = true;
-    for (const GradientStop& s : bg.gradient->stops) safe = safe && markup_colour(s.colour).has_value();
-    if (safe) style += " background-image: " + escape_markup(css_gradient(*bg.gradient)) + ";";
-  }
-  return "  <div data-od-role=\"bg\" style=\"" + style + "\"></div>\n";
-}
-
 std::string foreground_rule(const std::vector<Shape>& shapes) {
   const Shape* bg = nullptr;
   for (const Shape& s : shapes) {

@@ -107,15 +107,6 @@ std::string slide_title(const std::vector<Shape>& shapes, size_t number) {
   return "Slide " + std::to_string(number);
 }
 
-bool has_text(const Shape& s) {
-  for (const Paragraph& p : s.paragraphs) {
-    for (const TextRun& r : p.runs) {
-      if (!detail::trim_unicode_space(r.text).empty()) return true;
-    }
-  }
-  return false;
-}
-
 // The attribute text goes right after the first tag's name.
 std::string with_attributes(std::string fragment, const std::string& attributes) {
   if (attributes.empty()) return fragment;
@@ -127,35 +118,6 @@ std::string with_attributes(std::string fragment, const std::string& attributes)
   return fragment;
 }
 
-// The plain first drawing: a shape with words becomes a title or a body in
-// the flow of the slide, its paragraphs as headings or paragraphs, each
-// styled run in a span. The flow is positioned so it stays above the
-// slide's background box.
-std::string draw_plain(const Shape& s, const std::string& attributes, double slide_height) {
-  const bool title = is_title_placeholder(s);
-  const char* role = title ? "title" : "body";
-  const char* element = title ? "h1" : "p";
-  std::string out = "<div" + attributes + " data-od-role=\"" + role + "\" style=\"position: relative;\">";
-  for (const Paragraph& p : s.paragraphs) {
-    out += "<";
-    out += element;
-    out += ">";
-    for (const TextRun& r : p.runs) {
-      if (r.text == "\n") {
-        out += "<br>";
-        continue;
-      }
-      const std::string css = run_css(r, slide_height);
-      if (css.empty()) out += escape_markup(r.text);
-      else out += "<span style=\"" + css + "\">" + escape_markup(r.text) + "</span>";
-    }
-    out += "</";
-    out += element;
-    out += ">";
-  }
-  return out + "</div>\n";
-}
-
 struct ReadSlide {
   std::string part;
   size_t number = 0;
@@ -165,9 +127,8 @@ struct ReadSlide {
 
 std::string draw_slide(const ReadSlide& slide, const std::string& import_id, const PresentationFacts& facts) {
   std::string body;
+  const MediaMap media;
   for (const Shape& s : slide.shapes) {
-    const bool bg = s.background && s.id == std::optional<std::string>("bg");
-    if (!bg && !has_text(s)) continue;
     std::string attributes;
     if (s.id) {
       const std::string prefix = import_id + "/" + std::to_string(slide.number) + "/";
@@ -175,8 +136,7 @@ std::string draw_slide(const ReadSlide& slide, const std::string& import_id, con
       if (s.group) attributes += " data-pptx-group=\"" + escape_markup(prefix + *s.group) + "\"";
       if (s.from_fallback) attributes += " data-pptx-alt=\"1\"";
     }
-    if (bg) body += with_attributes(draw_background(s, facts.slide_width, facts.slide_height), attributes);
-    else body += draw_plain(s, attributes, facts.slide_height);
+    body += with_attributes(draw_shape(s, facts.slide_width, facts.slide_height, media), attributes);
   }
   return slide_page(body, foreground_rule(slide.shapes));
 }

@@ -410,7 +410,20 @@ class Walk {
         s.gradient = std::move(p.gradient);
       }
     } else if (local == "custGeom" && custgeom_start_) {
+      auto read = cust_geom_path(text_.substr(*custgeom_start_, e.end - *custgeom_start_), s.cx, s.cy);
       custgeom_start_.reset();
+      if (auto* note = std::get_if<std::string_view>(&read)) {
+        out_.notes.emplace_back(*note);
+      } else {
+        CustomPath& path = std::get<CustomPath>(read);
+        if (path_budget_ + path.commands.size() > kMostSlidePathCommands) {
+          out_.notes.emplace_back(kCannotDrawNote);
+        } else {
+          path_budget_ += path.commands.size();
+          s.geometry = "custom";
+          s.custom_path = std::move(path);
+        }
+      }
     } else if (local == "p" && para_) {
       // Table cell text stays with the frame until cells are read.
       s.paragraphs.push_back(std::move(*para_));
@@ -571,6 +584,7 @@ class Walk {
   std::optional<std::string> colour_;
   std::vector<ColourModifier> mods_;
   bool fillref_on_ = false;
+  size_t path_budget_ = 0;  // custom path commands kept on this slide
   std::optional<size_t> custgeom_start_, gradfill_start_, omath_start_;
 };
 

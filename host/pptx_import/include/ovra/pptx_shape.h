@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "ovra/pptx_colour.h"
@@ -95,6 +96,15 @@ struct CustomPath {
   bool stroke = true;
 };
 
+struct Entrance {
+  std::string effect;
+  uint32_t delay = 0, duration = 0;  // milliseconds
+};
+
+struct ChartRender {
+  std::string svg, binding, series;
+};
+
 enum class ShapeKind : uint8_t { shape, picture, frame, connector };
 
 struct Shape {
@@ -137,6 +147,8 @@ struct Shape {
   std::optional<Shadow> shadow;
 
   std::optional<std::string> chart;
+  std::optional<ChartRender> chart_render;
+  std::optional<Entrance> entrance;
   std::optional<ClickAction> click;
   // Filled by the reader: a background record's text colour (the slide's tx1).
   std::optional<std::string> text_colour;
@@ -150,6 +162,21 @@ struct ShapeTree {
   // The markup broke off before its end; what came before stands.
   bool broken = false;
 };
+
+inline constexpr std::string_view kFormulaNote =
+    "a hand-drawn shape whose outline is worked out from formulas (drawn as a rectangle)";
+inline constexpr std::string_view kCannotDrawNote =
+    "a hand-drawn shape that cannot be drawn here, such as one with points far outside its box or too many of them "
+    "(drawn as a rectangle)";
+inline constexpr size_t kMostPathCommands = 4000;
+inline constexpr size_t kMostSlidePathCommands = 20000;
+
+// One custGeom element's text against the shape's size: its path, or the
+// note saying why it is drawn as its box.
+std::variant<CustomPath, std::string_view> cust_geom_path(std::string_view custom_geometry, double cx, double cy);
+std::variant<double, std::string_view> cust_geom_number(std::string_view tag, std::string_view name);
+// The cubic pieces of one arc from the current point, in path units.
+std::vector<std::array<double, 6>> arc_to_beziers(double x, double y, double w_r, double h_r, double start, double sweep);
 
 // One slide part's shape tree against the slide's colour table; never fails.
 ShapeTree read_shape_tree(std::string_view slide, const ColourTable& table);
