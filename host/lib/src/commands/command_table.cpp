@@ -31,6 +31,7 @@
 #include "ovra/platform/opener.h"
 #include "ovra/recent_files.h"
 #include "ovra/save_as.h"
+#include "ovra/screenshot_commands.h"
 #include "ovra/settings.h"
 #include "ovra/slide_commands.h"
 #include "ovra/slide_list_commands.h"
@@ -206,6 +207,17 @@ Status open_in_browser_body(std::string url) { return open_in_browser(platform::
 Status reveal_in_folder_body(AppStateLock& state) { return reveal_in_folder(state, platform::system_opener()); }
 Result<bool> set_stay_awake_body(bool on, SharedState<StayAwake>& state) {
   return set_stay_awake(state, platform::system_keep_awake(), on);
+}
+
+// Screenshots: the desktop's own capture, the clock's own time.
+Result<json::OrderedValue> screenshot_sources_body(TaskRuntime& runtime) {
+  return screenshot_sources(runtime, platform::system_screen_capture);
+}
+Result<std::string> screenshot_take_body(WindowHandle& window, std::string kind, uint32_t id, TaskRuntime& runtime) {
+  return screenshot_take(runtime, window, kind, id, platform::system_screen_capture, kScreenSettle);
+}
+Result<std::string> save_screenshot_body(AppHandle&, AppStateLock& state, std::string data_url) {
+  return save_screenshot(state, data_url, std::chrono::system_clock::now());
 }
 
 json::OrderedValue about_info_body(AppHandle& app) {
@@ -421,11 +433,11 @@ const HandlerRow kRows[] = {
     wired<save_global_css_body, Text<"css">, Deck>("save_global_css"),
     wired<save_presentation, Deck>("save_presentation"),
     waiting<ByteList<"bytes">, Text<"ext">, Deck>("save_recording"),
-    waiting<App, Deck, Text<"dataUrl">>("save_screenshot"),
+    wired<save_screenshot_body, App, Deck, Text<"dataUrl">>("save_screenshot"),
     wired<save_slide_body, Index<"index">, Text<"html">, Text<"title">, OptionalText<"notes">, OptionalText<"transition">, OptionalText<"effectsCss">, OptionalFlag<"transitionEdited">, Deck>("save_slide"),
     wired<save_user_template_body, App, Text<"name">, Text<"html">>("save_user_template"),
-    waiting<>("screenshot_sources"),
-    waiting<Window, Text<"kind">, Small<"id">>("screenshot_take"),
+    wired<screenshot_sources_body, Runtime>("screenshot_sources"),
+    wired<screenshot_take_body, Window, Text<"kind">, Small<"id">, Runtime>("screenshot_take"),
     wired<set_deck_fields_body, Record<"fields", DeckFields>, Deck>("set_deck_fields"),
     waiting<Text<"file">, OptionalNumber<"durationSeconds">, Deck>("set_narration"),
     waiting<Flag<"autoplay">, Deck>("set_narration_autoplay"),
@@ -471,6 +483,11 @@ std::string params::not_managed(const Invocation& in, std::string_view field) {
 Result<AppHandle*> params::App::take(Invocation& in) {
   if (!in.call.app) return fail("the shell supplied no application handle for command `" + in.call.name + "`");
   return in.call.app.get();
+}
+
+Result<TaskRuntime*> params::Runtime::take(Invocation& in) {
+  if (!in.host.runtime) return fail("the async runtime is not running for command `" + in.call.name + "`");
+  return in.host.runtime;
 }
 
 Result<WindowHandle*> params::Window::take(Invocation& in) {

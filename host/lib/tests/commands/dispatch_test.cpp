@@ -281,7 +281,7 @@ TEST(Dispatch, AsyncCommandsAreAcceptedAndAnswerFromTheirTask) {
       {"{}", missing("kind", "screenshot_take")},
       {R"({"kind":"screen","id":4294967296})",
        invalid("id", "screenshot_take", "invalid value: integer `4294967296`, expected u32")},
-      {R"({"kind":"window","id":4294967295})", waiting_sentence("screenshot_take")},
+      {R"({"kind":"window"})", missing("id", "screenshot_take")},
   };
   RegisteredHost r;
   for (const AsyncCase& c : cases) {
