@@ -95,7 +95,7 @@ std::vector<std::array<double, 6>> collect_arc_segments(const ArcPieces& arc, si
 std::variant<CustomPath, std::string_view> cust_geom_path(std::string_view text, double shape_w, double shape_h) {
   CustomPath out;
   Walker w(text);
-  std::optional<char> letter;
+  char letter = 0;  // the command being read, 0 for none
   std::vector<double> pending;
   double cur_x = 0, cur_y = 0, start_x = 0, start_y = 0;
   double box_w = shape_w, box_h = shape_h;
@@ -131,7 +131,7 @@ std::variant<CustomPath, std::string_view> cust_geom_path(std::string_view text,
       } else if ((l == "moveTo" || l == "lnTo" || l == "quadBezTo" || l == "cubicBezTo") && !w.empty()) {
         letter = l == "moveTo" ? 'M' : l == "lnTo" ? 'L' : l == "quadBezTo" ? 'Q' : 'C';
         pending.clear();
-      } else if (l == "pt" && letter) {
+      } else if (l == "pt" && letter != 0) {
         double x = 0, y = 0;
         if (auto note = number("x", x)) return *note;
         if (auto note = number("y", y)) return *note;
@@ -158,20 +158,20 @@ std::variant<CustomPath, std::string_view> cust_geom_path(std::string_view text,
           cur_x = piece[4], cur_y = piece[5];
         }
       }
-    } else if (w.end() && letter && (l == "moveTo" || l == "lnTo" || l == "quadBezTo" || l == "cubicBezTo")) {
-      const size_t want = *letter == 'Q' ? 4 : *letter == 'C' ? 6 : 2;
+    } else if (w.end() && letter != 0 && (l == "moveTo" || l == "lnTo" || l == "quadBezTo" || l == "cubicBezTo")) {
+      const size_t want = letter == 'Q' ? 4 : letter == 'C' ? 6 : 2;
       if (pending.size() != want || !box_valid()) return kCannotDrawNote;
-      PathCommand c{*letter, {}};
+      PathCommand c{letter, {}};
       for (size_t i = 0; i < pending.size(); ++i) {
         const double q = pending[i] / (i % 2 == 0 ? box_w : box_h);
         if (!in_fraction(q)) return kCannotDrawNote;
         c.coords.push_back(q);
       }
       cur_x = pending[pending.size() - 2], cur_y = pending.back();
-      if (*letter == 'M') start_x = cur_x, start_y = cur_y;
+      if (letter == 'M') start_x = cur_x, start_y = cur_y;
       out.commands.push_back(std::move(c));
       pending.clear();
-      letter.reset();
+      letter = 0;
     }
   }
   if (w.failed()) return kCannotDrawNote;
