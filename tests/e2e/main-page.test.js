@@ -20,10 +20,12 @@ before(async () => {
   if (!(await programHasWindow())) return;
   display = await startDisplay();
   const home = makeHome('ovra-e2e-main-page-');
-  // The theme is stored before the program starts, as a user's would be.
+  // The theme is stored before the program starts, as a user's would be;
+  // the desktop's frame keeps the window's size the page's (the caption's
+  // own looks are checked with the caption).
   const folder = path.join(home.config, 'com.ovraoffice.deck');
   fs.mkdirSync(folder, { recursive: true });
-  fs.writeFileSync(path.join(folder, 'settings.json'), JSON.stringify({ uiTheme: 'dark' }));
+  fs.writeFileSync(path.join(folder, 'settings.json'), JSON.stringify({ uiTheme: 'dark', titlebar: 'system' }));
   app = await startApp({ display, home, binary: PROGRAM });
   windowId = await app.windowId();
 });
@@ -48,7 +50,7 @@ describe('the main page in the program', () => {
         ...Array.from(document.querySelectorAll('link[rel="stylesheet"]')).map((l) => l.getAttribute('href')),
       ];
       const imports = Array.from(document.styleSheets).flatMap((s) => Array.from(s.cssRules))
-        .filter((r) => r instanceof CSSImportRule).map((r) => r.href);
+        .filter((r) => r instanceof CSSImportRule).map((r) => new URL(r.href, r.parentStyleSheet.href).href);
       const answers = await Promise.all([...names, ...imports].map((n) => fetch(n).then((r) => [n, r.status], (e) => [n, String(e)])));
       return {
         missing: answers.filter(([, status]) => status !== 200),
@@ -121,9 +123,11 @@ describe('the main page in the program', () => {
           (await app.run(() => !window.__beforeReload && document.readyState === 'complete').catch(() => ({}))).value === true);
         await waitFor('light painted', async () => (await app.run(() => document.documentElement.getAttribute('data-theme'))).value === 'light');
       }
-      // Before anything is revealed the window is the page's bare ground.
+      // Before anything is revealed the window is the page's bare ground
+      // (the caption's top resize strips draw nothing).
       const bare = await app.run(() => Array.from(document.body.children)
-        .filter((e) => e.tagName !== 'SCRIPT' && e.tagName !== 'STYLE' && getComputedStyle(e).display !== 'none' && e.getBoundingClientRect().height > 0)
+        .filter((e) => e.tagName !== 'SCRIPT' && e.tagName !== 'STYLE' && !e.classList.contains('oo-resize-edge') &&
+          getComputedStyle(e).display !== 'none' && e.getBoundingClientRect().height > 0)
         .map((e) => e.id));
       assert.deepEqual(bare.value, [], theme);
       for (const [width, height] of [[1280, 720], [720, 480]]) {
