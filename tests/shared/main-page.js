@@ -33,8 +33,8 @@ const SCRIPTS = [
   'shell/about', 'convert', 'main', 'shell/update-gate', 'updates',
 ];
 
-// The start script that holds the page controller's place until it comes.
-const STAND_INS = { 'shell-check': 'main' };
+// Scripts that hold another's place until it comes: none at present.
+const STAND_INS = {};
 
 // Where each present entry stands in the whole list; -1 for one that has
 // no place there.

@@ -247,8 +247,8 @@ TEST(PptxSlidePage, PlainDrawingInShapeOrder) {
   const std::string& id = deck->import_id;
   ASSERT_EQ(id.size(), 10u);
   EXPECT_EQ(deck->slides[0].html,
-            kTemplateHead + "<div data-pptx=\"" + id + "/1/2\" data-od-role=\"title\"><h1>&lt;Title&gt;</h1></div>\n" +
-                "<div data-pptx=\"" + id + "/1/3\" data-od-role=\"body\"><p>a &amp; b<br>\xE2\x80\xA2 c</p><p></p><p>d</p></div>\n" +
+            kTemplateHead + "<div data-pptx=\"" + id + "/1/2\" data-od-role=\"title\" style=\"position: relative;\"><h1>&lt;Title&gt;</h1></div>\n" +
+                "<div data-pptx=\"" + id + "/1/3\" data-od-role=\"body\" style=\"position: relative;\"><p>a &amp; b<br>\xE2\x80\xA2 c</p><p></p><p>d</p></div>\n" +
                 kTemplateTail);
 }
 

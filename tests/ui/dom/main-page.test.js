@@ -14,8 +14,10 @@ let browser;
 test.before(async () => { browser = await startBrowser(); });
 test.after(async () => { await browser.stop(); });
 
+// The page as its markup and sheets make it, before the controller has
+// decided what to show.
 async function mainPage(options) {
-  const opened = await browser.open('/index.html', options);
+  const opened = await browser.open('/index.html', Object.assign({ empty: ['main.js'] }, options));
   await opened.page.waitForFunction(() => document.readyState === 'complete');
   return opened;
 }
@@ -198,10 +200,12 @@ const LISTS = [
   ['.struct-tabs > .struct-tab', (e) => [e.dataset.pane, e.textContent, e.className].join('|'), [
     'body|Body|struct-tab active', 'css|CSS|struct-tab', 'js|JS|struct-tab', 'raw|Raw HTML|struct-tab raw-tab',
   ]],
-  ['#structured-editor > .struct-pane', (e) => [e.id, e.classList.contains('active'), e.children.length,
-    e.firstElementChild.tagName, e.firstElementChild.id, e.firstElementChild.getAttribute('spellcheck')].join('|'), [
-    'pane-body|true|1|TEXTAREA|editor-body|false', 'pane-css|false|1|TEXTAREA|editor-css|false',
-    'pane-js|false|1|TEXTAREA|editor-js|false', 'pane-raw|false|1|TEXTAREA|code-editor|false',
+  // The editor puts its code editor after each text area as it starts.
+  ['#structured-editor > .struct-pane', (e) => [e.id, e.classList.contains('active'),
+    Array.from(e.children, (c) => (c.tagName === 'TEXTAREA' ? c.tagName : c.className.split(' ')[0])).join('+'),
+    e.firstElementChild.id, e.firstElementChild.getAttribute('spellcheck')].join('|'), [
+    'pane-body|true|TEXTAREA+CodeMirror|editor-body|false', 'pane-css|false|TEXTAREA+CodeMirror|editor-css|false',
+    'pane-js|false|TEXTAREA+CodeMirror|editor-js|false', 'pane-raw|false|TEXTAREA+CodeMirror|code-editor|false',
   ]],
   ['.properties-panel > *', (e) => e.className + '|' + (e.className === 'properties-header' ? e.textContent : ''),
     ['properties-header|Properties', 'properties-body|']],
@@ -312,20 +316,19 @@ test('at load nothing is displayed; each mark hides what carries it, whatever it
     const atLoad = ['viewport', 'update-bar', 'editor'].filter((id) => shown(document.getElementById(id)));
     const toasts = document.getElementById('toast-container').childElementCount;
 
-    // Elements whose Part is still to come, with the displays their own
-    // rules will give them.
-    const style = document.head.appendChild(document.createElement('style'));
-    style.textContent = '.ribbon-tile, .ribbon-row, .ribbon-btn { display: inline-flex } details.group-more { display: flex }';
+    // Probes for marks no element carries at load, with the displays their
+    // classes give them.
     const made = document.body.appendChild(document.createElement('div'));
-    made.innerHTML = '<div class="modal hidden"></div><div class="effects-notice hidden"></div>' +
-      '<div class="table-picker hidden"></div><button class="ribbon-tile" hidden></button>' +
-      '<div class="ribbon-row" hidden></div><button class="ribbon-btn icon-only ribbon-icon-btn" hidden></button>' +
-      '<details class="group-more" hidden><summary>More</summary></details>';
+    made.id = 'hiding-probe';
+    made.innerHTML = '<div class="effects-notice hidden"></div><button class="ribbon-tile" hidden></button>' +
+      '<div class="ribbon-row" hidden></div><label class="ribbon-switch" hidden></label>';
     const byClass = ['#viewport', '#editor', '#narration-prompt', '#canvas-stack', '#slide-sorter', '#view-dock', '#notes-pane',
-      '#console-pane', '.ribbon-tab[data-tab="ctx-shape"]', '.ribbon-tab[data-tab="ctx-equation"]', '#backstage', '.modal',
-      '.effects-notice', '.table-picker'];
+      '#console-pane', '.ribbon-tab[data-tab="ctx-shape"]', '.ribbon-tab[data-tab="ctx-equation"]', '#backstage',
+      '#global-css-modal', '#find-modal', '#selection-pane', '#pdf-export-modal', '.effects-notice', '#table-picker',
+      '#size-fixed-row', '#pdf-narration-warning', '#pdf-custom-fields', '.ribbon-gallery'];
     const byAttribute = ['#update-bar', '#update-site', '#facilitator-band', '#account-signout', '#btn-file-export-audio',
-      '.ribbon-tile', '.ribbon-row', '.ribbon-icon-btn', 'details.group-more'];
+      '#hiding-probe .ribbon-tile', '#hiding-probe .ribbon-row', '#hiding-probe .ribbon-switch', '#narration-stop',
+      '#slide-advance-value', '#titlebar-mode', 'details.group-more', '#stream-picker'];
     const flip = (selector, mark) => {
       const e = document.querySelector(selector);
       const marked = mark === 'class' ? e.classList.contains('hidden') : e.hasAttribute('hidden');

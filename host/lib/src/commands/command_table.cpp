@@ -7,6 +7,7 @@
 
 #include "command_params.h"
 #include "ovra/about_info.h"
+#include "ovra/actions.h"
 #include "ovra/app_state.h"
 #include "ovra/asset_import.h"
 #include "ovra/command_table.h"
@@ -33,6 +34,7 @@
 #include "ovra/settings.h"
 #include "ovra/stay_awake.h"
 #include "ovra/titlebar.h"
+#include "ovra/user_press.h"
 #include "ovra/user_templates.h"
 
 namespace ovra {
@@ -183,7 +185,14 @@ Status file_check_body(std::string id) { return file_check(running_file_watcher(
 Status file_keep_body(std::string id) { return file_keep(running_file_watcher(), id); }
 
 // The system's services: the desktop's opener and its keep-awake request.
-Status open_external_body(std::string url) { return open_external(platform::system_opener(), url); }
+// A slide's link opens only after a real press in the window (the
+// window layer notes it); a slide's own script cannot make one.
+Status open_external_body(std::string url) {
+  if (!actions::is_valid("url:" + url)) return fail("That address is not one a link may open");
+  if (!user_press_gate().take(UserPressGate::Clock::now()))
+    return fail("A link opens only when it is clicked in the slide");
+  return open_external(platform::system_opener(), url);
+}
 Status open_in_browser_body(std::string url) { return open_in_browser(platform::system_opener(), url); }
 Status reveal_in_folder_body(AppStateLock& state) { return reveal_in_folder(state, platform::system_opener()); }
 Result<bool> set_stay_awake_body(bool on, SharedState<StayAwake>& state) {
