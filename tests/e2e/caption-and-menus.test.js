@@ -1,11 +1,14 @@
 'use strict';
-// The window's own caption and what the engine never shows, in the program
-// under a window manager: `titlebar_install` takes the system's frame away
-// and leaves a resize border on every edge and corner; the host keeps the
-// Maximise rectangle; a right-click brings no engine menu, in the page or
-// in a sandboxed slide frame; and scripts cannot read the clipboard. A
-// second start, told by the test configuration to refuse the install,
-// keeps the system's frame.
+// The window's own caption, the menus and the close question, in the
+// program under a window manager. With no setting the page takes the
+// system's frame away at start and draws Minimise, Maximise and Close at
+// the end of the tab strip; every edge and corner still resizes; Maximise
+// maximises and restores; the strip moves the window. A right-click brings
+// no engine menu, in the page or in a sandboxed slide frame, and the
+// program's own menus draw in its place; scripts cannot read the clipboard.
+// Closing with unsaved work asks first. The System bar choice holds from
+// the next start, and a pane's width survives it. A start told by the test
+// configuration to refuse the install keeps the system's frame.
 
 const assert = require('node:assert/strict');
 const { spawn } = require('node:child_process');
@@ -46,6 +49,38 @@ async function popups(app) {
   return r.stdout.trim().split('\n').filter(Boolean);
 }
 
+// A person's drag of the caption: the page hands the move to the window
+// manager once the pointer moves with the button down, so the pointer
+// goes in small steps until the window follows (or twenty steps show it
+// does not), then the rest of the way.
+async function dragSlowly(app, id, x, y, dx, dy) {
+  const was = await outline(app, id);
+  await app.xdotool('mousemove', '--sync', String(x), String(y));
+  await app.xdotool('mousedown', '1');
+  let gone = [0, 0];
+  for (let i = 0; i < 20; i += 1) {
+    const step = [Math.round(dx / 20) || 1, Math.round(dy / 20) || 1];
+    await app.xdotool('mousemove_relative', '--sync', '--', String(step[0]), String(step[1]));
+    gone = [gone[0] + step[0], gone[1] + step[1]];
+    const o = await outline(app, id);
+    if (o.x !== was.x || o.y !== was.y) break;
+  }
+  await app.xdotool('mousemove_relative', '--sync', '--', String(dx - gone[0]), String(dy - gone[1]));
+  await app.xdotool('mouseup', '1');
+}
+
+// The window's outline once the window manager has stopped moving it: the
+// same in two looks in a row.
+async function steady(app, id) {
+  let last = null;
+  return waitFor('the window to keep still', async () => {
+    const o = await outline(app, id);
+    const same = last && ['x', 'y', 'width', 'height'].every((k) => o[k] === last[k]);
+    last = o;
+    return same ? o : null;
+  });
+}
+
 // Presses at a point of the screen, drags by (dx, dy) and lets go.
 async function drag(app, x, y, dx, dy) {
   await app.xdotool('mousemove', '--sync', String(x), String(y));
@@ -76,13 +111,18 @@ async function resizeBy(app, id, at, dx, dy, change) {
   return { want, now };
 }
 
+// One home for the first start and the next, so that the title bar
+// choice and the pane's width carry over.
+let home;
+
 describe('the integrated caption', () => {
   let app;
   let id;
 
   before(async () => {
     if (!display) return;
-    app = await startApp({ display, binary: PROGRAM });
+    home = makeHome('ovra-e2e-caption-');
+    app = await startApp({ display, binary: PROGRAM, home });
     id = await app.windowId();
   });
 
@@ -98,11 +138,10 @@ describe('the integrated caption', () => {
     return false;
   };
 
-  it('takes the frame away and leaves every edge and corner resizing the window', async (t) => {
+  it('takes the frame away at start and ends the tab strip with the window buttons', async (t) => {
     if (needApp(t)) return;
-    await waitFor('the window manager\'s frame', async () => (await frameExtents(id) || []).some((n) => n > 0));
-
-    assert.deepEqual(await app.invoke('titlebar_install'), { value: null });
+    await waitFor('the integrated caption', async () =>
+      (await app.run(() => document.documentElement.getAttribute('data-titlebar'))).value === 'integrated');
     // The window is made anew without the frame.
     id = await waitFor('the window without its frame', async () => {
       const now = await app.windowId();
@@ -113,7 +152,34 @@ describe('the integrated caption', () => {
     assert.deepEqual(await app.invoke('titlebar_install'), { value: null });
     assert.equal(await app.windowId(), id, 'a second install changes nothing');
     assert.equal((await run(XWINDOW, ['painted', id], { ...process.env, DISPLAY: app.display })).code, 0);
-    await app.windowShot('caption-installed', id);
+
+    // The editor shell, as the page controller shows it.
+    await app.run(() => {
+      document.getElementById('editor').classList.remove('hidden');
+      OvraTitlebar.setTitle('Quarterly review');
+      return null;
+    });
+    const strip = await app.run(() => {
+      const host = document.querySelector('[data-oo-caption-host]');
+      const group = host.lastElementChild;
+      const r = host.getBoundingClientRect();
+      return {
+        last: group.className,
+        names: Array.from(group.children).map((b) => b.getAttribute('aria-label')),
+        atEnd: Math.round(group.getBoundingClientRect().right) === Math.round(r.right) && Math.round(r.right) === innerWidth,
+        top: Math.round(r.top),
+        mount: document.documentElement.getAttribute('data-titlebar-mount'),
+      };
+    });
+    assert.deepEqual(strip.value, { last: 'oo-caption-buttons', names: ['Minimise', 'Maximise', 'Close'], atEnd: true, top: 0, mount: 'host' });
+    await app.windowShot('caption-light', id);
+    await app.run(() => document.documentElement.setAttribute('data-theme', 'dark'));
+    await app.windowShot('caption-dark', id);
+    await app.run(() => document.documentElement.setAttribute('data-theme', 'light'));
+  });
+
+  it('leaves every edge and corner resizing the window', async (t) => {
+    if (needApp(t)) return;
 
     // Each edge and corner, pressed one pixel inside the window.
     const cases = [
@@ -142,7 +208,8 @@ describe('the integrated caption', () => {
     // No border is left round the page: its corner shows the page itself.
     const pixel = async (x, y) =>
       (await run(XWINDOW, ['pixel', id, String(x), String(y)], { ...process.env, DISPLAY: app.display })).stdout.trim();
-    await waitFor('the border to go', async () => (await pixel(0, 0)) === (await pixel(20, 20)));
+    // The strip's own ground fills its first few pixels.
+    await waitFor('the border to go', async () => (await pixel(0, 0)) === (await pixel(5, 5)));
     await app.windowShot('caption-maximised', id);
     await call('toggleMaximize');
     await waitFor('the maximised state to go', async () => (await call('isMaximized')).value === false);
@@ -178,10 +245,281 @@ describe('the integrated caption', () => {
       // A menu would be on screen by the time the page has painted twice.
       await app.settle(300);
       assert.deepEqual(await popups(app), before, 'a popup came up at ' + x + ',' + y);
+      assert.equal((await app.run(() => document.querySelectorAll('.context-menu').length)).value, 0, 'a menu at ' + x + ',' + y);
       await app.xdotool('key', 'Escape');
     }
     await app.windowShot('caption-right-click', id);
+    await app.run(() => document.getElementById('slide-frame').remove());
   });
+
+  // Where a caption element is on the screen: its centre.
+  const centre = async (selector) => {
+    const o = await outline(app, id);
+    const r = (await app.run((sel) => {
+      const b = document.querySelector(sel).getBoundingClientRect();
+      return [b.left + b.width / 2, b.top + b.height / 2];
+    }, selector)).value;
+    return [Math.round(o.x + r[0]), Math.round(o.y + r[1])];
+  };
+  const maximisedState = () => app.run(() => [document.documentElement.getAttribute('data-window-maximized'),
+    document.querySelector('.oo-caption-max').getAttribute('aria-label')]);
+
+  it('moves when the empty strip is dragged, and not when a tab is', async (t) => {
+    if (needApp(t)) return;
+    const cases = [
+      // [what, where the press lands, how far the window moves]
+      ['the empty strip', '.oo-titlebar-drag', { x: 60, y: 40 }],
+      ['the Home tab', '[data-tab="home"]', { x: 0, y: 0 }],
+      ['the window title', '.oo-titlebar-title', { x: -40, y: 30 }],
+    ];
+    for (const [what, selector, by] of cases) {
+      let was;
+      let now;
+      for (let attempt = 0; attempt < 3; attempt += 1) {
+        was = await steady(app, id);
+        const [x, y] = await centre(selector);
+        const moves = by.x !== 0 || by.y !== 0;
+        await dragSlowly(app, id, x, y, moves ? by.x : 50, moves ? by.y : 40);
+        await app.settle(200);
+        now = await waitFor(what + ' to move the window', async () => {
+          const o = await outline(app, id);
+          return Math.abs(o.x - was.x - by.x) <= 2 && Math.abs(o.y - was.y - by.y) <= 2 ? o : null;
+        }, { timeout: 3000 }).catch(() => outline(app, id));
+        if (!moves || now.x !== was.x || now.y !== was.y) break;
+      }
+      assert.deepEqual([now.x - was.x, now.y - was.y], [by.x, by.y], what);
+    }
+  });
+
+  it('maximises from its own button and restores on a double click of the empty strip', async (t) => {
+    if (needApp(t)) return;
+    const [mx, my] = await centre('.oo-caption-max');
+    await app.xdotool('mousemove', '--sync', String(mx), String(my));
+    await app.xdotool('click', '1');
+    await waitFor('the caption to say Restore', async () => (await maximisedState()).value[0] === 'true');
+    assert.deepEqual((await maximisedState()).value, ['true', 'Restore']);
+    const full = await outline(app, id);
+    assert.deepEqual([full.x, full.y, full.width, full.height], [0, 0, 1920, 1080]);
+    await app.windowShot('caption-maximised-button', id);
+
+    const [dx, dy] = await centre('.oo-titlebar-drag');
+    for (let attempt = 0; attempt < 3; attempt += 1) {
+      await app.xdotool('mousemove', '--sync', String(dx), String(dy));
+      await app.xdotool('click', '--repeat', '2', '--delay', '60', '1');
+      const restored = await waitFor('the window to restore', async () =>
+        (await maximisedState()).value[0] === 'false', { timeout: 4000 }).catch(() => false);
+      if (restored) break;
+    }
+    assert.deepEqual((await maximisedState()).value, ['false', 'Maximise']);
+    const back = await steady(app, id);
+    assert.ok(back.width < 1920 && back.height < 1080, JSON.stringify(back));
+  });
+
+  it('draws its own menus where the engine\'s never show: the text menu in a field, a shape\'s with its Order submenu', async (t) => {
+    if (needApp(t)) return;
+    // The window-wide install the editor will make.
+    await app.run(() => {
+      window.__removeMenus = ContextMenu.install({ label: 'Deck' });
+      return null;
+    });
+    const before = await popups(app);
+    const [fx, fy] = await centre('#slide-title');
+    await app.xdotool('mousemove', '--sync', String(fx), String(fy));
+    await app.xdotool('click', '3');
+    const menu = await waitFor('the text menu', async () => {
+      const r = await app.run(() => Array.from(document.querySelectorAll('.context-menu .context-menu-item'))
+        .map((b) => b.querySelector('.context-menu-label').textContent + (b.getAttribute('aria-disabled') === 'true' ? ' (' + b.title + ')' : '')));
+      return r.value && r.value.length ? r.value : null;
+    });
+    assert.deepEqual(menu, ['Cut (Select some text to cut it.)', 'Copy (Select some text to copy it.)', 'Paste', 'Select All']);
+    assert.deepEqual(await popups(app), before, 'no engine menu beside it');
+    assert.equal((await app.run(() => document.activeElement.querySelector('.context-menu-label').textContent)).value, 'Paste');
+    await app.windowShot('menu-text-field', id);
+    // Paste with the read refused says how to paste instead.
+    await app.xdotool('key', 'Return');
+    const said = await waitFor('the paste sentence', async () =>
+      (await app.run(() => (document.getElementById('context-menu-live') || {}).textContent || null)).value);
+    assert.equal(said, 'This window cannot read the clipboard. Paste with Ctrl+V.');
+
+    await app.run(() => {
+      const act = { run() {}, blocked: () => false, active: (id) => id === 'front' };
+      ContextMenu.open(DeckMenu.build(DeckCommands.COMMANDS, { context: 'shape', hasSelection: true }, act),
+        { x: 520, y: 260, label: 'Shape' });
+      return null;
+    });
+    const [ox, oy] = await centre('.context-menu-item[aria-haspopup="menu"]');
+    await app.xdotool('mousemove', '--sync', String(ox - 20), String(oy));
+    await app.xdotool('mousemove', '--sync', String(ox), String(oy));
+    const sub = await waitFor('the Order submenu', async () => {
+      const r = await app.run(() => {
+        const menus = document.querySelectorAll('.context-menu');
+        return menus.length === 2 ? Array.from(menus[1].querySelectorAll('.context-menu-label')).map((e) => e.textContent) : null;
+      });
+      return r.value;
+    });
+    assert.deepEqual(sub, ['Bring to front', 'Bring forward', 'Send backward', 'Send to back']);
+    await app.windowShot('menu-shape-order', id);
+    await app.xdotool('key', 'Escape');
+    await app.xdotool('key', 'Escape');
+    await app.run(() => {
+      ContextMenu.close();
+      window.__removeMenus();
+      return null;
+    });
+  });
+
+  it('stores the System bar for the next start and keeps this window\'s caption', async (t) => {
+    if (needApp(t)) return;
+    const chosen = await app.run(() => {
+      const select = document.getElementById('titlebar-mode');
+      if (select && !select.hidden && typeof window.showToast === 'function') {
+        select.value = 'system';
+        select.dispatchEvent(new Event('change', { bubbles: true }));
+        return 'select';
+      }
+      OvraTitlebar.setMode('system');
+      return 'setMode';
+    });
+    const file = path.join(home.config, 'com.ovraoffice.deck', 'settings.json');
+    const stored = await waitFor('the stored choice', async () => {
+      const text = fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : '';
+      return text.includes('titlebar') ? JSON.parse(text).titlebar : null;
+    });
+    assert.equal(stored, 'system');
+    if (chosen.value === 'select') {
+      assert.match((await app.run(() => document.getElementById('toast-container').textContent)).value,
+        /Title bar changes when OvraDeck next starts/);
+    }
+    assert.deepEqual((await app.run(() => [document.documentElement.getAttribute('data-titlebar'),
+      document.querySelectorAll('.oo-caption-btn').length])).value, ['integrated', 3]);
+    assert.deepEqual(await frameExtents(id), [0, 0, 0, 0]);
+
+    // The slide dock's width, as the editor remembers it.
+    const width = await app.run(() => {
+      const pane = Panes.resizable({ handle: document.getElementById('dock-handle'), variable: '--pane-dock', key: 'deck.dock',
+        min: 150, max: 520, initial: 180 });
+      pane.set(333);
+      return [pane.width(), localStorage.getItem('ovraoffice.pane.deck.dock')];
+    });
+    assert.deepEqual(width.value, [333, '333']);
+  });
+
+  it('asks before closing with unsaved work, from the window manager and from its own Close', async (t) => {
+    if (needApp(t)) return;
+    await app.run(() => {
+      window.__guard = { dirty: true, saveAnswer: false, saves: 0 };
+      OvraCloseGuard.install({
+        what: 'presentation',
+        isDirty: () => window.__guard.dirty,
+        save: () => {
+          window.__guard.saves += 1;
+          return window.__guard.saveAnswer;
+        },
+      });
+      return null;
+    });
+    const question = () => app.run(() => {
+      const d = document.querySelector('dialog.oo-close-guard');
+      return d && d.open ? [d.querySelector('h2').textContent, d.querySelector('p').textContent, document.activeElement.textContent] : null;
+    });
+    const asked = () => waitFor('the question', async () => (await question()).value);
+    const gone = () => waitFor('the question to go', async () => (await question()).value === null);
+    const WORDS = ['Unsaved changes', 'This presentation has changes that are not saved. Save them before closing?', 'Save'];
+    const click = async (selector) => {
+      const [x, y] = await centre(selector);
+      await app.xdotool('mousemove', '--sync', String(x), String(y));
+      await app.xdotool('click', '1');
+    };
+
+    await display.close(id);
+    assert.deepEqual(await asked(), WORDS);
+    await app.windowShot('close-question', id);
+    await click('.oo-close-guard-cancel');
+    await gone();
+    assert.equal(await app.windowId(), id, 'Cancel keeps the window');
+
+    await click('.oo-caption-close');
+    assert.deepEqual(await asked(), WORDS, 'the caption\'s Close asks too');
+    await app.xdotool('key', 'Escape');
+    await gone();
+
+    await display.close(id);
+    await asked();
+    await click('.oo-close-guard-save');
+    await gone();
+    assert.equal((await app.run(() => window.__guard.saves)).value, 1);
+    assert.equal(await app.windowId(), id, 'a save that answered false keeps the window');
+
+    await display.close(id);
+    assert.deepEqual(await asked(), WORDS, 'and the next close asks again');
+    await click('.oo-close-guard-discard');
+    await waitFor('the window to go', async () => {
+      const r = await app.xdotool('search', '--onlyvisible', '--name', '^Deck$');
+      return r.stdout.trim() === '';
+    });
+  });
+});
+
+describe('the next start', () => {
+  let app;
+  let id;
+
+  before(async () => {
+    if (!display || !display.wm || !home) return;
+    app = await startApp({ display, binary: PROGRAM, home });
+    id = await app.windowId();
+  });
+
+  after(async () => {
+    if (app) await app.stop();
+  });
+
+  it('keeps the system frame with no buttons, remembers the pane, and closes a clean window unasked', async (t) => {
+    if (!app) {
+      t.skip('no window manager, or no window layer in this build');
+      return;
+    }
+    await waitFor('the mode', async () => (await app.run(() => document.documentElement.getAttribute('data-titlebar'))).value === 'system');
+    await waitFor('the window manager\'s frame', async () => ((await frameExtents(id)) || []).some((n) => n > 0));
+    const seen = await app.run(() => {
+      document.getElementById('editor').classList.remove('hidden');
+      return [document.querySelectorAll('.oo-caption-btn, .oo-resize-edge').length, Panes.remembered('deck.dock')];
+    });
+    assert.deepEqual(seen.value, [0, 333]);
+    await app.windowShot('caption-system-frame', id);
+    await app.run(() => {
+      OvraCloseGuard.install({ what: 'presentation', isDirty: () => false, save: () => true });
+      return null;
+    });
+    await display.close(id);
+    await waitFor('the clean window to go', async () => {
+      const r = await app.xdotool('search', '--onlyvisible', '--name', '^Deck$');
+      return r.stdout.trim() === '';
+    });
+  });
+});
+
+describe('a clipboard', () => {
+  let app;
+  let id;
+
+  before(async () => {
+    if (!display || !display.wm) return;
+    app = await startApp({ display, binary: PROGRAM });
+    id = await app.windowId();
+  });
+
+  after(async () => {
+    if (app) await app.stop();
+  });
+
+  const needApp = (t) => {
+    if (!app) {
+      t.skip('no window manager, or no window layer in this build');
+      return true;
+    }
+    return false;
+  };
 
   it('lets no script read what another program put on the clipboard, even from a click', async (t) => {
     if (needApp(t)) return;
@@ -270,6 +608,11 @@ describe('a refused install', () => {
       return extents && extents.some((n) => n > 0) ? id : null;
     };
     const id = await waitFor('the window manager\'s frame', framed);
+    // The page tried, heard the refusal and went back to the system frame.
+    await waitFor('the page to fall back', async () =>
+      (await app.run(() => document.documentElement.getAttribute('data-titlebar'))).value === 'system' &&
+      /\[ovradeck:warn\] the window keeps the system title bar/.test(app.output));
+    assert.equal((await app.run(() => document.querySelectorAll('.oo-caption-btn, .oo-resize-edge').length)).value, 0);
     assert.deepEqual(await app.invoke('titlebar_install'), { error: 'This window cannot draw its own title bar' });
     assert.equal(await framed(), id);
   });

@@ -20,10 +20,12 @@ before(async () => {
   if (!(await programHasWindow())) return;
   display = await startDisplay();
   const home = makeHome('ovra-e2e-main-page-');
-  // The theme is stored before the program starts, as a user's would be.
+  // The theme is stored before the program starts, as a user's would be;
+  // the desktop's frame keeps the window's size the page's (the caption's
+  // own looks are checked with the caption).
   const folder = path.join(home.config, 'com.ovraoffice.deck');
   fs.mkdirSync(folder, { recursive: true });
-  fs.writeFileSync(path.join(folder, 'settings.json'), JSON.stringify({ uiTheme: 'dark' }));
+  fs.writeFileSync(path.join(folder, 'settings.json'), JSON.stringify({ uiTheme: 'dark', titlebar: 'system' }));
   app = await startApp({ display, home, binary: PROGRAM });
   windowId = await app.windowId();
 });
@@ -67,6 +69,8 @@ describe('the main page in the program', () => {
     assert.deepEqual(got.value.frames, [
       ['frame-a', 'allow-scripts', false], ['frame-b', 'allow-scripts', false],
       ['visual-preview', 'allow-scripts', false], ['slide-preview', 'allow-scripts', false],
+      // The chart dialog's preview runs no script at all.
+      ['chart-preview', '', false],
     ]);
     assert.equal(got.value.refusals, 0);
     assert.deepEqual(got.value.globals, ['object', 'object', 'object', 'object', 'function', 'function']);
@@ -124,9 +128,11 @@ describe('the main page in the program', () => {
         await waitFor('light painted', async () => (await app.run(() => document.documentElement.getAttribute('data-theme'))).value === 'light');
       }
       // The page controller starts on the editor shell with the File page
-      // over it; nothing else of the page shows.
+      // over it; nothing else of the page shows (the caption's top resize
+      // strips draw nothing).
       await waitFor('the start look', async () => (await app.run(() => Array.from(document.body.children)
-        .filter((e) => e.tagName !== 'SCRIPT' && e.tagName !== 'STYLE' && getComputedStyle(e).display !== 'none' && e.getBoundingClientRect().height > 0)
+        .filter((e) => e.tagName !== 'SCRIPT' && e.tagName !== 'STYLE' && !e.classList.contains('oo-resize-edge') &&
+          getComputedStyle(e).display !== 'none' && e.getBoundingClientRect().height > 0)
         .map((e) => e.id).join(' '))).value === 'editor');
       for (const [width, height] of [[1280, 720], [720, 480]]) {
         await size(width, height);

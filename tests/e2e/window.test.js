@@ -8,7 +8,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { after, before, describe, it } = require('node:test');
-const { PROBE, PROGRAM, REPO, programHasWindow, startApp, startDisplay, waitFor } = require('./lib/app');
+const { PROBE, PROGRAM, REPO, makeHome, programHasWindow, startApp, startDisplay, waitFor } = require('./lib/app');
 
 let display;
 let app;
@@ -17,7 +17,13 @@ let binary;
 before(async () => {
   display = await startDisplay();
   binary = (await programHasWindow()) ? PROGRAM : PROBE;
-  app = await startApp({ display, binary });
+  // The desktop's own frame: the window's sizes here are the system
+  // window's, which the page's caption would widen by its resize border.
+  const home = makeHome('ovra-e2e-window-');
+  const folder = path.join(home.config, 'com.ovraoffice.deck');
+  fs.mkdirSync(folder, { recursive: true });
+  fs.writeFileSync(path.join(folder, 'settings.json'), JSON.stringify({ titlebar: 'system' }));
+  app = await startApp({ display, binary, home });
 });
 
 after(async () => {

@@ -70,15 +70,24 @@
     }
   }
 
+  // One guard per window: the shell destroys the window once any close
+  // handler has run without holding it back, so a second handler would let
+  // the window go under the first one's question. A later install takes
+  // the place of the earlier one's options.
+  let options = null;
+  let listening = false;
+
   function install(opts) {
-    const o = opts || {};
     const win = currentWindow();
     if (!win || typeof win.onCloseRequested !== 'function' || typeof win.destroy !== 'function') return false;
-    const what = o.what || 'document';
+    options = opts || {};
+    if (listening) return true;
+    listening = true;
     let lettingGo = false;
     let asking = false;
 
     const dirty = () => {
+      const o = options;
       if (typeof o.isDirty !== 'function') return false;
       try {
         return !!o.isDirty();
@@ -90,6 +99,8 @@
     };
 
     win.onCloseRequested(async (event) => {
+      const o = options;
+      const what = o.what || 'document';
       if (lettingGo) return;
       if (asking) {
         event.preventDefault();

@@ -284,8 +284,14 @@
     const d = doc();
     // A press on the row's empty parts, or on anything marked as a drag
     // surface, moves the window; the second press of a double click
-    // maximises or restores instead.
+    // maximises or restores instead. The move is handed to the window
+    // manager once the pointer moves with the button still down: the call
+    // reaches the host after the page has seen the press, and a move begun
+    // after a quick click's release would leave the window following the
+    // pointer with no button held.
+    let pressed = false;
     d.addEventListener('mousedown', (e) => {
+      pressed = false;
       if (e.button !== 0) return;
       const el = e.target && e.target.nodeType === 3 ? e.target.parentElement : e.target;
       if (!el || typeof el.closest !== 'function') return;
@@ -293,7 +299,16 @@
       if (inControl(el)) return;
       e.preventDefault();
       if (e.detail === 2) Promise.resolve().then(() => win.toggleMaximize()).catch((err) => warn('could not maximise:', err));
-      else Promise.resolve().then(() => win.startDragging()).catch((err) => warn('could not move the window:', err));
+      else pressed = true;
+    });
+    d.addEventListener('mousemove', (e) => {
+      if (!pressed) return;
+      pressed = false;
+      if (!(e.buttons & 1)) return;
+      Promise.resolve().then(() => win.startDragging()).catch((err) => warn('could not move the window:', err));
+    });
+    d.addEventListener('mouseup', () => {
+      pressed = false;
     });
 
     for (const [kind, edge] of [['n', 'North'], ['nw', 'NorthWest'], ['ne', 'NorthEast']]) {

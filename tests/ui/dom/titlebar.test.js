@@ -23,7 +23,7 @@ const buttons = (page) => page.evaluate(() =>
   Array.from(document.querySelectorAll('[data-oo-caption-host] > .oo-caption-buttons > button'))
     .map((b) => [b.className, b.getAttribute('aria-label'), b.type, b.tabIndex]));
 
-test('the mode comes from the setting, else the host\'s default, else the system frame', LIMIT, async () => {
+test('the mode comes from the setting, else the host\'s default, else the system frame', { timeout: 240000 }, async () => {
   const cases = [
     ['', 'integrated'],
     ['setting=system', 'system'],
@@ -83,17 +83,26 @@ test('the integrated caption ends the tab strip with the window buttons, and eac
     return [b.x + b.width / 2, b.y + b.height / 2];
   };
   const [dx, dy] = await at('.oo-titlebar-drag');
+  // Presses, moves with the button down, and lets go.
+  const press = async (x, y, button = 'left') => {
+    await page.mouse.move(x, y);
+    await page.mouse.down({ button });
+    await page.mouse.move(x + 30, y + 5);
+    await page.mouse.move(x + 60, y + 10);
+    await page.mouse.up({ button });
+  };
   const cases = [
-    ['a press on the empty strip moves the window', () => page.mouse.click(dx, dy), ['startDragging']],
-    ['a press on a tab does not', async () => page.mouse.click(...(await at('[data-tab="home"]'))), []],
-    ['nor a press on the Present button', async () => page.mouse.click(...(await at('#btn-present-always'))), []],
-    ['a right press does not', () => page.mouse.click(dx, dy, { button: 'right' }), []],
+    ['a press on the empty strip that moves moves the window', () => press(dx, dy), ['startDragging']],
+    ['a click there without moving does not', () => page.mouse.click(dx, dy), []],
+    ['a press on a tab does not', async () => press(...(await at('[data-tab="home"]'))), []],
+    ['nor a press on the Present button', async () => press(...(await at('#btn-present-always'))), []],
+    ['a right press does not', () => press(dx, dy, 'right'), []],
     ['Minimise', async () => page.mouse.click(...(await at('.oo-caption-min'))), ['minimize']],
     ['Close', async () => page.mouse.click(...(await at('.oo-caption-close'))), ['close']],
     ['the top edge', () => page.mouse.click(640, 2), ['resize North']],
     ['the top-left corner', () => page.mouse.click(3, 2), ['resize NorthWest']],
     ['the top-right corner', () => page.mouse.click(1277, 2), ['resize NorthEast']],
-    ['a double click maximises', () => page.mouse.dblclick(dx, dy), ['startDragging', 'toggleMaximize']],
+    ['a double click maximises', () => page.mouse.dblclick(dx, dy), ['toggleMaximize']],
   ];
   for (const [what, act, want] of cases) assert.deepEqual(await calls(act), want, what);
 
