@@ -42,7 +42,7 @@
     '.screenshot-card-title, .screenshot-card-detail { overflow: hidden; white-space: nowrap; text-overflow: ellipsis; }',
     '.screenshot-card-title { font-size: 12px; }',
     '.screenshot-card-detail { font-size: 11px; color: var(--od-ui-text-muted); min-height: 1em; }',
-    '.screenshot-crop { position: relative; display: inline-block; max-width: 100%; cursor: crosshair;',
+    '.screenshot-crop { position: relative; display: inline-block; max-width: 100%; overflow: hidden; cursor: crosshair;',
     '  touch-action: none; user-select: none; line-height: 0; }',
     '.screenshot-crop img { display: block; max-width: 100%; max-height: 60vh; pointer-events: none; }',
     '.screenshot-selection { position: absolute; border: 2px solid var(--od-ui-accent);',

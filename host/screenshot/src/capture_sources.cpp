@@ -1,6 +1,8 @@
 #include "ovra/capture_sources.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "ovra/screenshot_png.h"
 
@@ -17,9 +19,22 @@ bool blank(std::string_view text) {
 
 CaptureSource source_of(std::string kind, uint32_t id, std::string title, std::string app,
                         const RgbaImage& picture) {
-  return CaptureSource{std::move(kind), id,           std::move(title),
-                       std::move(app),  picture.width, picture.height,
-                       thumbnail_data_url(picture)};
+  return CaptureSource{std::move(kind), id, std::move(title), std::move(app), picture.width, picture.height, ""};
+}
+
+// The thumbnails are most of a listing's work and need nothing of the
+// display, so they are made side by side once every picture is taken.
+void make_thumbnails(std::vector<CaptureSource>& sources, const std::vector<RgbaImage>& pictures) {
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next++) < sources.size();) sources[i].thumb = thumbnail_data_url(pictures[i]);
+  };
+  const size_t helpers =
+      std::min<size_t>(sources.size(), std::max(1u, std::thread::hardware_concurrency())) - (sources.empty() ? 0 : 1);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
+  work();
+  for (std::thread& t : threads) t.join();
 }
 
 bool keep_window(platform::ScreenCapture& capture, uint32_t id, int64_t own_pid, std::string& title) {
@@ -59,6 +74,7 @@ json::OrderedValue serialize_capture_listing(const CaptureListing& listing) {
 
 Result<CaptureListing> list_capture_sources(platform::ScreenCapture& capture, int64_t own_pid) {
   CaptureListing listing;
+  std::vector<RgbaImage> pictures;
   auto screens = capture.screens();
   if (!screens) return fail("Could not list the screens: " + screens.error());
   for (uint32_t id : *screens) {
@@ -66,6 +82,7 @@ Result<CaptureListing> list_capture_sources(platform::ScreenCapture& capture, in
     if (!picture) continue;
     auto name = capture.screen_name(id);
     listing.sources.push_back(source_of("screen", id, name ? *name : "Screen", "", *picture));
+    pictures.push_back(std::move(*picture));
   }
   auto windows = capture.windows();
   if (!windows) return fail("Could not list the windows: " + windows.error());
@@ -76,7 +93,9 @@ Result<CaptureListing> list_capture_sources(platform::ScreenCapture& capture, in
     if (!picture) continue;
     auto app = capture.window_app(id);
     listing.sources.push_back(source_of("window", id, std::move(title), app ? *app : "", *picture));
+    pictures.push_back(std::move(*picture));
   }
+  make_thumbnails(listing.sources, pictures);
   return listing;
 }
 

@@ -71,7 +71,7 @@ std::vector<std::vector<Tap>> area_taps(uint32_t source, uint32_t target) {
 
 }  // namespace
 
-Result<std::string> encode_png(const RgbaImage& picture) {
+Result<std::string> encode_png(const RgbaImage& picture, PngEffort effort) {
   if (picture.width == 0 || picture.height == 0) return fail("the picture has no pixels");
   if (picture.pixels.size() != size_t(picture.width) * picture.height * 4) {
     return fail("the picture's pixels do not match its size");
@@ -93,9 +93,12 @@ Result<std::string> encode_png(const RgbaImage& picture) {
     return fail(sink.error);
   }
   png_set_write_fn(png, &sink, sink_write, sink_flush);
-  // Screens are mostly flat colour: a middling level keeps the listing
-  // quick without making the stored pictures much larger.
-  png_set_compression_level(png, 6);
+  if (effort == PngEffort::fast) {
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  } else {
+    png_set_compression_level(png, 6);
+  }
   png_set_IHDR(png, info, picture.width, picture.height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -131,30 +134,43 @@ RgbaImage shrink_by_area(const RgbaImage& picture, PictureSize to) {
   if (picture.width == 0 || picture.height == 0 || to.width == 0 || to.height == 0) return out;
   const auto columns = area_taps(picture.width, to.width);
   const auto rows = area_taps(picture.height, to.height);
-  // Across first, into one row of sums per source row, then down.
-  std::vector<float> across(size_t(picture.height) * to.width * 4, 0.f);
+  const size_t row_values = size_t(to.width) * 4;
+  // Across first, into one row of sums per source row, then down, a whole
+  // row at a time.
+  std::vector<float> across(size_t(picture.height) * row_values);
   for (uint32_t y = 0; y < picture.height; ++y) {
     const uint8_t* src = picture.pixels.data() + size_t(y) * picture.width * 4;
-    float* dst = across.data() + size_t(y) * to.width * 4;
+    float* dst = across.data() + size_t(y) * row_values;
     for (uint32_t x = 0; x < to.width; ++x) {
+      float r = 0.f, g = 0.f, b = 0.f, a = 0.f;
       for (const Tap& t : columns[x]) {
-        for (int c = 0; c < 4; ++c) dst[x * 4 + c] += t.weight * src[t.from * 4 + c];
+        const uint8_t* p = src + size_t(t.from) * 4;
+        r += t.weight * p[0];
+        g += t.weight * p[1];
+        b += t.weight * p[2];
+        a += t.weight * p[3];
       }
+      dst[x * 4] = r;
+      dst[x * 4 + 1] = g;
+      dst[x * 4 + 2] = b;
+      dst[x * 4 + 3] = a;
     }
   }
+  std::vector<float> sum(row_values);
   for (uint32_t y = 0; y < to.height; ++y) {
-    uint8_t* dst = out.pixels.data() + size_t(y) * to.width * 4;
-    for (uint32_t x = 0; x < to.width * 4; ++x) {
-      float sum = 0.f;
-      for (const Tap& t : rows[y]) sum += t.weight * across[size_t(t.from) * to.width * 4 + x];
-      dst[x] = static_cast<uint8_t>(std::clamp(sum + 0.5f, 0.f, 255.f));
+    std::fill(sum.begin(), sum.end(), 0.f);
+    for (const Tap& t : rows[y]) {
+      const float* from = across.data() + size_t(t.from) * row_values;
+      for (size_t i = 0; i < row_values; ++i) sum[i] += t.weight * from[i];
     }
+    uint8_t* dst = out.pixels.data() + size_t(y) * row_values;
+    for (size_t i = 0; i < row_values; ++i) dst[i] = static_cast<uint8_t>(std::clamp(sum[i] + 0.5f, 0.f, 255.f));
   }
   return out;
 }
 
 std::string thumbnail_data_url(const RgbaImage& picture) {
-  auto png = encode_png(shrink_by_area(picture, thumbnail_size(picture.width, picture.height)));
+  auto png = encode_png(shrink_by_area(picture, thumbnail_size(picture.width, picture.height)), PngEffort::fast);
   return png ? png_data_url(*png) : "";
 }
 

@@ -13,8 +13,12 @@ namespace ovra {
 
 using platform::RgbaImage;
 
+// How hard the encoder works: thumbnails only cross to the page once, so
+// they are made fast; pictures that are kept are made small.
+enum class PngEffort { fast, small };
+
 // An 8-bit RGBA PNG of the picture, or the encoder's text.
-Result<std::string> encode_png(const RgbaImage& picture);
+Result<std::string> encode_png(const RgbaImage& picture, PngEffort effort = PngEffort::small);
 
 // "data:image/png;base64," and the standard base64 of the bytes.
 std::string png_data_url(std::string_view png);
