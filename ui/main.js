@@ -46,6 +46,13 @@ function errorText(err) {
 
 // A step another section of this module owns, run when it is there: the
 // show's clock, rehearsal and narration arrive after the viewer does.
+// The editor module, found by name: a property of the window, or the
+// global name its script declares.
+function editorModule() {
+  if (window.Editor) return window.Editor;
+  return typeof Editor !== 'undefined' && Editor ? Editor : null;
+}
+
 function runStep(name, ...args) {
   const step = window[name];
   return typeof step === 'function' ? step(...args) : undefined;
@@ -189,7 +196,7 @@ function showEditor() {
   currentMode = 'editor';
   viewportEl.classList.add('hidden');
   editorEl.classList.remove('hidden');
-  if (window.Editor && typeof Editor.restoreTitle === 'function') Editor.restoreTitle();
+  if (editorModule() && typeof editorModule().restoreTitle === 'function') editorModule().restoreTitle();
   hidePenIcon();
   suppressCaption(false);
   stayAwake(false);
@@ -222,13 +229,14 @@ async function toggleFullscreen() {
 function openChosenFile(path, options) {
   if (/\.pptx$/i.test(String(path))) {
     showEditor();
-    if (!window.Editor || typeof Editor.importPptx !== 'function') {
+    const editor = editorModule();
+    if (!editor || typeof editor.importPptx !== 'function') {
       if (options && options.convert) return Promise.reject(new Error('the editor did not start'));
       log('Editor module not available');
       showToast('Editor failed to initialize. Check console for errors.', 'error', 3000);
       return Promise.resolve(false);
     }
-    return Editor.importPptx(path, options);
+    return editor.importPptx(path, options);
   }
   return loadPresentationForEditing(path, options);
 }
@@ -284,8 +292,9 @@ async function loadNow(path, options) {
       .then(() => invoke('add_recent_file', { path: path, title: info && info.title ? info.title : '' }))
       .catch((err) => logError('Failed to record recent file:', err));
     trackDeckFile(path);
-    if (window.Editor && typeof Editor.openEditor === 'function') {
-      await Editor.openEditor(info);
+    const editor = editorModule();
+    if (editor && typeof editor.openEditor === 'function') {
+      await editor.openEditor(info);
     } else {
       if (options.convert) throw new Error('the editor did not start');
       log('Editor module not available');
@@ -309,8 +318,9 @@ async function createBlankPresentation() {
   deckOpen = true;
   showEditor();
   trackDeckFile(null);
-  if (window.Editor && typeof Editor.openEditor === 'function') {
-    await Editor.openEditor(info);
+  const editor = editorModule();
+  if (editor && typeof editor.openEditor === 'function') {
+    await editor.openEditor(info);
   } else {
     log('Editor module not available');
     showToast('Editor failed to initialize. Check console for errors.', 'error', 3000);
@@ -362,24 +372,29 @@ function undimEditorButtons() {
 }
 
 var filePageHooks = null;
+var revealItem = null;
 
-// Connects the File page to the host and this controller. The editor calls
-// it again with what only it knows (the unsaved question, the tab memory,
-// whether it holds a deck, the account line); those hooks then win.
+// "Open containing folder" on the File page's rail, mounted once.
+function mountReveal() {
+  if (revealItem || !window.OvraReveal) return;
+  const nav = document.querySelector('#backstage .bs-nav');
+  if (!nav || nav.querySelector('.reveal-item')) return;
+  revealItem = OvraReveal.mount({
+    nav: nav,
+    panel: document.getElementById('backstage'),
+    enabled: () => invoke('deck_file', {}).then((file) => typeof file === 'string' && file !== ''),
+    reveal: () => invoke('reveal_in_folder', {}),
+    say: (text) => showToast(text, 'error'),
+  });
+}
+
+// Connects the File page to the host and this controller: the page runs
+// it while there is no editor. An editor may call it with what only it
+// knows (the unsaved question as `confirm(go)`, the tab memory as `onOpen`
+// and `onClose`, `hasDeck`, `onRefresh`, `log`); those hooks then win.
 function initBackstage(extra) {
   const more = extra || {};
-  if (window.OvraReveal && !initBackstage.reveal) {
-    const nav = document.querySelector('#backstage .bs-nav');
-    if (nav) {
-      initBackstage.reveal = OvraReveal.mount({
-        nav: nav,
-        panel: document.getElementById('backstage'),
-        enabled: () => invoke('deck_file', {}).then((file) => typeof file === 'string' && file !== ''),
-        reveal: () => invoke('reveal_in_folder', {}),
-        say: (text) => showToast(text, 'error'),
-      });
-    }
-  }
+  mountReveal();
   if (!window.Backstage) return;
   const ask = typeof more.confirm === 'function' ? more.confirm : (go) => go();
   filePageHooks = {
@@ -407,21 +422,25 @@ async function openRecent(path) {
   return loadPresentationForEditing(path);
 }
 
-function wireFilePageWithoutEditor() {
+// Runs once the document has been read, after the editor (loaded earlier)
+// has wired what it wires.
+function wireFilePage() {
+  mountReveal();
+  // Escape leaves the File page once no dialog is open over it.
+  document.addEventListener('keydown', (e) => {
+    if (e.key !== 'Escape' || e.defaultPrevented || currentMode === 'viewer') return;
+    if (!window.Backstage || !Backstage.isOpen()) return;
+    if (document.querySelector('.modal:not(.hidden), dialog[open]')) return;
+    e.preventDefault();
+    Backstage.close();
+  });
+  if (editorModule()) return;
   initBackstage();
-  if (window.Editor) return;
   dimEditorButtons();
   const open = document.getElementById('btn-file-open-odsl');
   if (open) open.addEventListener('click', () => editFile());
   const folder = document.getElementById('btn-file-open-folder');
   if (folder) folder.addEventListener('click', () => editFolder());
-  // Escape leaves the File page once no dialog is open over it.
-  document.addEventListener('keydown', (e) => {
-    if (e.key !== 'Escape' || currentMode === 'viewer' || !window.Backstage || !Backstage.isOpen()) return;
-    if (document.querySelector('.modal:not(.hidden), dialog[open]')) return;
-    e.preventDefault();
-    Backstage.close();
-  });
 }
 
 // ---- the changed-file bar until the editor installs it -------------------------
@@ -429,7 +448,7 @@ function wireFilePageWithoutEditor() {
 var fileWatch = null;
 
 function trackDeckFile(path) {
-  if (window.Editor || !window.OvraFileWatch) return;
+  if (editorModule() || !window.OvraFileWatch) return;
   if (!fileWatch) {
     fileWatch = OvraFileWatch.install({
       invoke: invoke,
@@ -454,7 +473,7 @@ async function startup() {
       // A WebDriver session carries a job out step by step itself.
       if (navigator.webdriver) return;
       if (window.DeckConvert && typeof DeckConvert.run === 'function') {
-        DeckConvert.run(job, { invoke: invoke, openFile: openChosenFile, Editor: window.Editor });
+        DeckConvert.run(job, { invoke: invoke, openFile: openChosenFile, Editor: editorModule() });
       } else {
         await invoke('convert_done', {
           outcome: { ok: false, notes: [], error: 'this build of Deck cannot carry out conversion jobs yet', code: 'failed' },
@@ -1084,9 +1103,9 @@ if (pageDocument) {
   window.addEventListener('message', onFrameMessage);
   document.addEventListener('keydown', onViewerKey);
   if (document.readyState === 'loading') {
-    document.addEventListener('DOMContentLoaded', wireFilePageWithoutEditor);
+    document.addEventListener('DOMContentLoaded', wireFilePage);
   } else {
-    wireFilePageWithoutEditor();
+    wireFilePage();
   }
   startup();
 }

@@ -128,7 +128,9 @@
   }
 
   async function saveFirst(again) {
-    const editor = root.Editor;
+    // Found by name: a property of the window, or the global name the
+    // editor's script declares.
+    const editor = root.Editor || (typeof Editor !== 'undefined' ? Editor : null);
     if (!editor || typeof editor.saveBeforeUpdate !== 'function') return;
     await editor.saveBeforeUpdate(again);
   }

@@ -159,7 +159,7 @@ describe('the page controller in the program', () => {
     if (skipped(t)) return;
     const home = makeHome('ovra-e2e-recent-');
     const talk = path.join(home.work, 'talk.ovdk');
-    writeSix(talk);
+    writeSix(talk, 'talk');
     writeFolderDeck(path.join(home.work, 'plan'), '<b>x</b>');
     for (const deck of ['talk.ovdk', 'plan']) {
       const app = await startApp({ display, binary: PROGRAM, home, args: [deck] });

@@ -33,13 +33,15 @@ const SCRIPTS = [
   'shell/about', 'convert', 'main', 'shell/update-gate', 'updates',
 ];
 
-// Scripts that hold another's place until it comes: none at present.
-const STAND_INS = {};
+// Scripts that hold a module's place until it comes: the ribbon's drawings
+// for the editor.
+const STAND_INS = { 'ribbon-drawings': 'editor' };
 
 // Where each present entry stands in the whole list; -1 for one that has
-// no place there.
+// no place there. A stand-in stands just ahead of its module, so the
+// module may arrive beside it.
 function placesIn(full, present) {
-  return present.map((name) => full.indexOf(STAND_INS[name] || name));
+  return present.map((name) => (STAND_INS[name] ? full.indexOf(STAND_INS[name]) - 0.5 : full.indexOf(name)));
 }
 
 module.exports = { SHEETS, SCRIPTS, STAND_INS, placesIn };

@@ -167,50 +167,92 @@
     menu.style.left = (left - box.left) + 'px';
   }
 
-  function layoutPanel(panel) {
+  // Every panel is put back whole before anything is measured, so one
+  // layout serves the measuring of them all.
+  function prepare(panel) {
     panel.classList.remove('ribbon-overflowing');
     const recs = Array.from(panel.querySelectorAll('.ribbon-group')).map(recordOf);
     const openBefore = recs.filter((rec) => rec.more && rec.more.open);
     for (const rec of recs) {
       putBack(rec);
       updateRows(rec);
-      computeQueue(rec);
-      updateMore(rec);
     }
-    if (!fits(panel)) {
-      const cap = recs.reduce((sum, rec) => sum + rec.queue.length, 0) + 1;
-      let done = false;
-      for (const keepFloors of [true, false]) {
-        for (let pass = 0; pass < cap && !done; pass++) {
-          let moved = false;
-          for (const rec of recs) {
-            const limit = keepFloors ? rec.queue.length - rec.floor : rec.queue.length;
-            if (!rec.menu || rec.shed.length >= limit) continue;
-            shedNext(rec);
-            moved = true;
-            if (fits(panel)) {
-              done = true;
-              break;
-            }
-          }
-          if (!moved) break;
-        }
-        if (done) break;
+    return { panel, recs, openBefore };
+  }
+
+  function measureItems(plan) {
+    plan.limit = plan.panel.clientWidth;
+    plan.width = plan.panel.scrollWidth;
+    const gaps = new Map();
+    for (const rec of plan.recs) {
+      for (const item of rec.queue) {
+        // What leaving can take off the group's width at most: the item and
+        // the gap beside it.
+        if (!gaps.has(item.parent)) gaps.set(item.parent, parseFloat(root.getComputedStyle(item.parent).columnGap) || 0);
+        item.width = item.el.getBoundingClientRect().width + gaps.get(item.parent);
       }
     }
-    for (const rec of openBefore) {
+  }
+
+  // Sheds as the passes say, stopping at the first step after which the
+  // panel fits. A forced layout is spent on a step only when the panel may
+  // fit after it: the width is tracked from the last measuring, taking off
+  // at most what each shed control can free and adding at least what a
+  // More appearing in a group's own line costs, so the tracked width never
+  // exceeds the real one and no fitting step goes unmeasured.
+  function shedPanel(plan) {
+    const { panel, recs, limit } = plan;
+    if (plan.width <= limit) return;
+    let predicted = plan.width;
+    let moreWidth = 0;
+    const measure = () => {
+      predicted = panel.scrollWidth;
+      if (!moreWidth) {
+        const shown = panel.querySelector('details.group-more:not([hidden]):not(.collapsed) > summary');
+        if (shown) moreWidth = shown.getBoundingClientRect().width;
+      }
+      return predicted <= limit;
+    };
+    const cap = recs.reduce((sum, rec) => sum + rec.queue.length, 0) + 1;
+    for (const keepFloors of [true, false]) {
+      for (let pass = 0; pass < cap; pass++) {
+        let moved = false;
+        for (const rec of recs) {
+          const most = keepFloors ? rec.queue.length - rec.floor : rec.queue.length;
+          if (!rec.menu || rec.shed.length >= most) continue;
+          const item = rec.queue[rec.shed.length];
+          const moreAppears = rec.shed.length === 0 && rec.more && rec.more.hidden && rec.more.parentElement === rec.group;
+          shedNext(rec);
+          moved = true;
+          predicted -= item.width;
+          if (moreAppears) predicted += moreWidth;
+          // A group wearing its name has grown by a width not known yet.
+          if ((rec.named || predicted <= limit) && measure()) return;
+        }
+        if (!moved) break;
+      }
+    }
+  }
+
+  function finish(plan) {
+    for (const rec of plan.openBefore) {
       if (rec.more.hidden) continue;
       rec.more.open = true;
       place(rec.more);
     }
-    if (!fits(panel)) panel.classList.add('ribbon-overflowing');
+    if (!fits(plan.panel)) plan.panel.classList.add('ribbon-overflowing');
   }
 
   function layout() {
     if (running) return;
     running = true;
     try {
-      for (const panel of doc.querySelectorAll('.ribbon-content .ribbon-panel')) layoutPanel(panel);
+      const plans = Array.from(doc.querySelectorAll('.ribbon-content .ribbon-panel')).map(prepare);
+      for (const plan of plans) for (const rec of plan.recs) computeQueue(rec);
+      for (const plan of plans) for (const rec of plan.recs) updateMore(rec);
+      for (const plan of plans) measureItems(plan);
+      for (const plan of plans) shedPanel(plan);
+      for (const plan of plans) finish(plan);
     } finally {
       running = false;
     }

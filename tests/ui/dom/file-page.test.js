@@ -20,9 +20,10 @@ test.after(async () => { await browser.stop(); });
 // The main page over the stand-in host; `answers` is the source of an
 // object literal of command answers, evaluated in the page.
 // The clock stands still unless a check moves it.
-async function mainPage(answers, mode = 'start', more = []) {
+async function mainPage(answers, mode = 'start', empty = []) {
   const opened = await browser.open('/index.html', {
-    init: [{ content: 'window.__answers = ' + (answers || '{}') + ';' }, HOST, ...more],
+    empty,
+    init: [{ content: 'window.__answers = ' + (answers || '{}') + ';' }, HOST],
     clock: { time: NOW, paused: true },
   });
   await opened.page.waitForFunction((m) => document.readyState === 'complete' && window.currentMode === m, mode);
@@ -86,11 +87,8 @@ test('a launch deck that fails to load: the start page and its sentence for 12 s
   await page.close();
 });
 
-test('a deck that opens without the editor: recorded, and the editor\'s absence said', LIMIT, async () => {
-  // A name the page already holds for good keeps the editor's script from
-  // running, as a build without it would be.
-  const { page } = await mainPage(`{ get_initial_path: '/d/talk.ovdk' }`, 'editor',
-    [{ content: 'Object.defineProperty(window, "Editor", { value: undefined });' }]);
+test('a deck that opens while the editor is missing: recorded, and the editor\'s absence said', LIMIT, async () => {
+  const { page } = await mainPage(`{ get_initial_path: '/d/talk.ovdk' }`, 'editor', ['editor.js']);
   await page.waitForSelector('.toast.error');
   const seen = await page.evaluate(() => ({
     toast: document.querySelector('.toast.error').textContent,
@@ -106,6 +104,21 @@ test('a deck that opens without the editor: recorded, and the editor\'s absence 
     filePage: false,
     recent: [{ path: '/d/talk.ovdk', title: 'talk.ovdk' }],
   });
+  await page.close();
+});
+
+test('a launch deck opens in the editor, which puts the File page away', LIMIT, async () => {
+  const { page } = await mainPage(`{ get_initial_path: '/d/talk.ovdk' };
+    window.__deck = { slides: [{ title: 'One', html: '<!DOCTYPE html><html><head></head><body><h1>One</h1></body></html>' }] }`,
+  'editor');
+  await page.waitForFunction(() => __calls.some((c) => c[0] === 'get_slide_raw'));
+  const seen = await page.evaluate(() => ({
+    filePage: Backstage.isOpen(),
+    toasts: Array.from(document.querySelectorAll('.toast')).map((t) => t.textContent),
+    order: __calls.map((c) => c[0]).filter((c) => ['load_presentation', 'add_recent_file', 'get_slide_raw'].includes(c)),
+    cleanup: __calls.filter((c) => c[0] === 'cleanup_scratch').length,
+  }));
+  assert.deepEqual(seen, { filePage: false, toasts: [], order: ['load_presentation', 'add_recent_file', 'get_slide_raw'], cleanup: 0 });
   await page.close();
 });
 

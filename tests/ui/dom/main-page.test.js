@@ -121,7 +121,9 @@ const AT_LOAD = [
   ['#editor', { classes: ['hidden'] }],
   ['.ribbon > .ribbon-tabs', { attrs: { 'data-oo-caption-host': '' } }],
   ['.ribbon > .ribbon-content', {}],
-  ['#btn-present-always', { classes: ['ribbon-present-btn'], text: 'Present', attrs: { title: 'Present (F5)' } }],
+  // Its word gives way to the Present drawing as the page starts; the
+  // tooltip keeps it.
+  ['#btn-present-always', { classes: ['ribbon-present-btn'], text: '', attrs: { title: 'Present (F5)', 'aria-label': 'Present (F5)' } }],
   ['.oo-titlebar-drag > span.oo-titlebar-title', { text: '' }],
   ['#slide-panel', { classes: ['slide-panel'] }],
   ['#dock-handle', { classes: ['pane-handle'], attrs: { 'aria-label': 'Resize slide dock', 'aria-controls': 'slide-panel' } }],
@@ -187,7 +189,7 @@ const LISTS = [
     'BUTTON|ribbon-tab|review||Review', 'BUTTON|ribbon-tab|view||View',
     'BUTTON|ribbon-tab contextual hidden|ctx-shape|shape|Shape', 'BUTTON|ribbon-tab contextual hidden|ctx-image|image|Picture',
     'BUTTON|ribbon-tab contextual hidden|ctx-table|table|Table', 'BUTTON|ribbon-tab contextual hidden|ctx-chart|chart|Chart',
-    'BUTTON|ribbon-tab contextual hidden|ctx-equation|equation|Equation', 'DIV|oo-titlebar-drag|||', 'BUTTON|ribbon-present-btn|||Present',
+    'BUTTON|ribbon-tab contextual hidden|ctx-equation|equation|Equation', 'DIV|oo-titlebar-drag|||', 'BUTTON|ribbon-present-btn ribbon-icon-btn|||',
   ]],
   ['.editor-workspace > *', (e) => e.id || e.className,
     ['slide-panel', 'dock-handle', 'editor-main', 'properties-panel']],

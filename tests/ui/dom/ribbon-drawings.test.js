@@ -1,0 +1,139 @@
+'use strict';
+// The ribbon's drawings on the loaded page: icon buttons and the Present
+// button wear their drawings and keep their names, colour tools show the
+// chosen colour, every tile and line naming a drawing shows it, in a More
+// too; and with no editor behind them the panels' controls say they are
+// not in this version.
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { startBrowser } = require('../lib/browser.js');
+
+const LIMIT = { timeout: 90000 };
+let browser;
+test.before(async () => { browser = await startBrowser(); });
+test.after(async () => { await browser.stop(); });
+
+// [button, drawing, its name]
+const BUTTONS = [
+  ['btn-undo', 'undo', 'Undo'], ['btn-bold', 'bold', 'Bold'], ['btn-italic', 'italic', 'Italic'],
+  ['btn-underline', 'underline', 'Underline'], ['btn-strike', 'strike', 'Strikethrough'], ['font-grow', 'fontGrow', 'Grow font'],
+  ['font-shrink', 'fontShrink', 'Shrink font'], ['btn-clear-format', 'clear', 'Clear formatting'], ['para-left', 'alignLeft', 'Align left'],
+  ['para-center', 'alignCenter', 'Align centre'], ['para-right', 'alignRight', 'Align right'], ['para-justify', 'justify', 'Justify'],
+  ['indent-less', 'indentLess', 'Decrease indent'], ['indent-more', 'indentMore', 'Increase indent'],
+  ['list-toggle', 'numbering', 'Switch bulleted and numbered'], ['show-from-start', 'playFromStart', 'Present from the first slide'],
+  ['show-from-here', 'playFromHere', 'Present from the current slide'], ['show-presenter', 'presenterView', 'Presenter view with notes and timer'],
+  ['show-rehearse', 'rehearse', 'Rehearse: present and record how long each slide takes'],
+  ['show-clear-timings', 'clearTimings', 'Forget the recorded timings'], ['narration-import', 'narrationAdd', 'Add a recording the slides can follow'],
+  ['narration-record', 'narrationRecord', 'Record narration with your microphone'], ['narration-stop', 'narrationStop', 'Stop recording and keep it'],
+  ['narration-time', 'narrationTime', 'Play the audio and mark where each slide belongs'],
+  ['narration-remove', 'narrationRemove', 'Remove the track and every cue'],
+  ['stream-open', 'stream', 'Stream: present to a room on their own devices'], ['stream-stop', 'streamStop', 'Stop streaming'],
+  ['join-open', 'join', 'Join: watch a presentation somebody else is giving'],
+  ['facilitator-add', 'facilitatorAdd', 'Add a facilitator slide: one only you see in Presenter View'],
+  ['facilitator-edit', 'facilitatorEdit', 'Edit the facilitator slide instead of the audience one'],
+  ['facilitator-remove', 'facilitatorRemove', 'Remove the facilitator slide paired with this one'],
+  ['arr-front', 'front', 'Bring to front'], ['arr-back', 'back', 'Send to back'], ['arr-up', 'sendBackward', 'Send backward'],
+  ['arr-down', 'bringForward', 'Bring forward'], ['arr-align-left', 'objLeft', 'Align left'], ['arr-align-center', 'objCentre', 'Align centre'],
+  ['arr-align-right', 'objRight', 'Align right'], ['arr-align-top', 'objTop', 'Align top'], ['arr-align-middle', 'objMiddle', 'Align middle'],
+  ['arr-align-bottom', 'objBottom', 'Align bottom'],
+  ['arr-dist-h', 'distributeH', 'Distribute horizontally (select three or more objects, or two to the slide)'],
+  ['arr-dist-v', 'distributeV', 'Distribute vertically (select three or more objects, or two to the slide)'],
+  ['arr-group', 'groupObjects', 'Group (select two or more objects)'], ['arr-ungroup', 'ungroupObjects', 'Ungroup'],
+  ['arr-rot-left', 'rotateLeft', 'Rotate left 90°'], ['arr-rot-right', 'rotateRight', 'Rotate right 90°'],
+  ['arr-flip-h', 'flipHorizontal', 'Flip horizontal'], ['arr-flip-v', 'flipVertical', 'Flip vertical'],
+  ['arr-lock', 'lockAspect', 'Lock aspect ratio'], ['arr-pane', 'selectionPane', 'Selection pane'],
+];
+
+async function loaded() {
+  const opened = await browser.open('/index.html');
+  await opened.page.waitForFunction(() => document.readyState === 'complete' && window.RibbonFit);
+  // A drawing as the page writes it back once parsed.
+  await opened.page.addScriptTag({ content: 'function normal(html) { const t = document.createElement("template"); t.innerHTML = html; return t.innerHTML; }' });
+  return opened;
+}
+
+test('icon buttons and the Present button wear their drawings and keep their names', LIMIT, async () => {
+  const { page, pageErrors } = await loaded();
+  const got = await page.evaluate((rows) => {
+    const drawn = rows.map(([id, name]) => {
+      const b = document.getElementById(id);
+      return [id, name, b.innerHTML === normal(Icons.ICONS[name]), b.getAttribute('aria-label'), b.classList.contains('ribbon-icon-btn')];
+    });
+    const present = document.getElementById('btn-present-always');
+    return {
+      drawn,
+      iconOnly: document.querySelectorAll('.ribbon-btn.icon-only').length,
+      undrawn: Array.from(document.querySelectorAll('.ribbon-btn.icon-only')).filter((b) => !b.querySelector('svg')).map((b) => b.id),
+      present: [present.innerHTML === normal(Icons.ICONS.present), present.title, present.getAttribute('aria-label')],
+    };
+  }, BUTTONS);
+  assert.deepEqual(got.drawn, BUTTONS.map(([id, name, label]) => [id, name, true, label, true]));
+  assert.equal(got.iconOnly, 51);
+  assert.deepEqual(got.undrawn, []);
+  assert.deepEqual(got.present, [true, 'Present (F5)', 'Present (F5)']);
+  assert.deepEqual(pageErrors, []);
+  await page.close();
+});
+
+test('a colour tool shows its drawing over the colour of its input, at once and as it changes', LIMIT, async () => {
+  const { page } = await loaded();
+  const got = await page.evaluate(() => ['home-shape-fill', 'home-shape-stroke'].map((id) => {
+    const input = document.getElementById(id);
+    const tool = input.closest('.color-tool');
+    const holder = tool.querySelector('.color-tool-icon');
+    const bar = holder.querySelector('[data-colour-bar]');
+    const first = getComputedStyle(bar).backgroundColor;
+    input.value = '#123456';
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+    const onInput = getComputedStyle(bar).backgroundColor;
+    input.value = '#00ff00';
+    input.dispatchEvent(new Event('change', { bubbles: true }));
+    return [id, holder.querySelector('svg').outerHTML === new DOMParser().parseFromString(Icons.ICONS[holder.dataset.icon], 'text/html').body.innerHTML,
+      first, onInput, getComputedStyle(bar).backgroundColor];
+  }));
+  assert.deepEqual(got, [
+    ['home-shape-fill', true, 'rgb(194, 48, 73)', 'rgb(18, 52, 86)', 'rgb(0, 255, 0)'],
+    ['home-shape-stroke', true, 'rgb(194, 48, 73)', 'rgb(18, 52, 86)', 'rgb(0, 255, 0)'],
+  ]);
+  await page.close();
+});
+
+test('every tile and line naming a drawing shows it, also once fitting has moved it into a More', LIMIT, async () => {
+  const { page } = await loaded();
+  await page.setViewportSize({ width: 560, height: 700 });
+  const got = await page.evaluate(() => {
+    document.getElementById('editor').classList.remove('hidden');
+    RibbonFit.layout();
+    const named = Array.from(document.querySelectorAll('.ribbon [data-icon]')).filter((e) => !e.classList.contains('color-tool-icon'));
+    return {
+      count: named.length,
+      missing: named.filter((e) => e.querySelector('.tile-icon, .line-icon').innerHTML !== normal(Icons.ICONS[e.dataset.icon])).map((e) => e.id || e.dataset.icon),
+      inMores: named.filter((e) => e.closest('.more-shed')).length,
+    };
+  });
+  assert.ok(got.count > 90, 'tiles, lines and tile selects: ' + got.count);
+  assert.deepEqual(got.missing, []);
+  assert.ok(got.inMores > 10, 'some stand in a More: ' + got.inMores);
+  await page.close();
+});
+
+test('with no editor behind them the panels\' controls are disabled and say why; the theme choice works', LIMIT, async () => {
+  const { page } = await loaded();
+  const got = await page.evaluate(() => {
+    const controls = Array.from(document.querySelectorAll('.ribbon-panel :is(button, select, input)'));
+    const tip = (c) => (c.matches('input, select') && c.closest('label') ? c.closest('label') : c).title;
+    return {
+      enabled: controls.filter((c) => !c.disabled).map((c) => c.id),
+      silent: controls.filter((c) => c.disabled && !/: not in this version yet$/.test(tip(c))).map((c) => c.id),
+      samples: ['btn-undo', 'font-size', 'insp-size', 'theme-bg', 'home-shape-fill', 'anim-clear'].map((id) => tip(document.getElementById(id))),
+      names: ['btn-undo', 'arr-lock'].map((id) => document.getElementById(id).getAttribute('aria-label')),
+    };
+  });
+  assert.deepEqual(got.enabled, ['ui-theme']);
+  assert.deepEqual(got.silent, []);
+  assert.deepEqual(got.samples, ['Undo: not in this version yet', 'Font size: not in this version yet', 'Font size: not in this version yet',
+    'BG: not in this version yet', 'Shape fill: not in this version yet', 'Clear animation: not in this version yet']);
+  assert.deepEqual(got.names, ['Undo', 'Lock aspect ratio']);
+  await page.close();
+});

@@ -1,0 +1,96 @@
+'use strict';
+// How the ribbon's panels lie on the page: one height whichever tab is
+// open, only the open panel seen and clickable, the File tab's brand fill,
+// the contextual tabs' accent and dot, and an open More hanging over the
+// slide list and taking the clicks there.
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { startBrowser } = require('../lib/browser.js');
+
+const LIMIT = { timeout: 90000 };
+let browser;
+test.before(async () => { browser = await startBrowser(); });
+test.after(async () => { await browser.stop(); });
+
+async function shown(width, theme) {
+  const opened = await browser.open('/index.html');
+  await opened.page.setViewportSize({ width, height: 720 });
+  await opened.page.waitForFunction(() => document.readyState === 'complete' && window.RibbonFit);
+  await opened.page.evaluate((dark) => {
+    if (dark) document.documentElement.dataset.theme = 'dark';
+    document.getElementById('editor').classList.remove('hidden');
+    RibbonFit.layout();
+  }, theme === 'dark');
+  return opened;
+}
+
+const activate = (tab) => {
+  for (const e of document.querySelectorAll('.ribbon-tab, .ribbon-panel')) e.classList.toggle('active', e.dataset.tab === tab);
+  for (const e of document.querySelectorAll('.ribbon-tab.contextual')) e.classList.toggle('hidden', e.dataset.tab !== tab);
+};
+
+test('every tab leaves the ribbon as tall as it was, and only the open panel is seen or takes the pointer', LIMIT, async () => {
+  for (const width of [1280, 720]) {
+    const { page } = await shown(width);
+    const got = await page.evaluate((fn) => {
+      const activateTab = new Function('return (' + fn + ')')();
+      return Array.from(document.querySelectorAll('.ribbon-panel')).map((p) => {
+        activateTab(p.dataset.tab);
+        const panels = Array.from(document.querySelectorAll('.ribbon-panel'));
+        return [p.dataset.tab, document.querySelector('.ribbon').offsetHeight,
+          panels.filter((q) => getComputedStyle(q).visibility === 'visible').map((q) => q.dataset.tab).join(),
+          panels.filter((q) => getComputedStyle(q).pointerEvents !== 'none').map((q) => q.dataset.tab).join()];
+      });
+    }, activate.toString());
+    const height = got[0][1];
+    assert.ok(height > 60 && height < 140, 'ribbon height ' + height);
+    assert.deepEqual(got, got.map(([tab]) => [tab, height, tab, tab]), 'at ' + width);
+    await page.close();
+  }
+});
+
+test('the File tab keeps the brand fill, open or not; a contextual tab shows the accent and a dot, in both palettes', LIMIT, async () => {
+  // [palette, File ground, File ink, contextual ink, dot]
+  const PALETTES = [
+    ['light', 'rgb(240, 90, 26)', 'rgb(46, 18, 6)', 'rgb(168, 58, 6)', 'rgb(240, 90, 26)'],
+    ['dark', 'rgb(240, 90, 26)', 'rgb(46, 18, 6)', 'rgb(255, 138, 34)', 'rgb(255, 138, 34)'],
+  ];
+  for (const [theme, ...want] of PALETTES) {
+    const { page } = await shown(1280, theme);
+    const got = await page.evaluate((fn) => {
+      const activateTab = new Function('return (' + fn + ')')();
+      const file = document.querySelector('.ribbon-tab[data-tab="file"]');
+      const closed = getComputedStyle(file).backgroundColor;
+      file.classList.add('active');
+      const open = getComputedStyle(file).backgroundColor;
+      file.classList.remove('active');
+      activateTab('ctx-image');
+      const ctx = document.querySelector('.ribbon-tab[data-tab="ctx-image"]');
+      const dot = getComputedStyle(ctx, '::before');
+      return [closed === open ? closed : closed + ' then ' + open, getComputedStyle(file).color, getComputedStyle(ctx).color,
+        dot.backgroundColor, dot.borderRadius, getComputedStyle(ctx).display];
+    }, activate.toString());
+    assert.deepEqual(got, [...want, '50%', 'block'], theme);
+    await page.close();
+  }
+});
+
+test('an open More hangs over the slide list and takes the clicks there', LIMIT, async () => {
+  const { page } = await shown(720);
+  const got = await page.evaluate(() => {
+    const more = document.querySelector('.ribbon-panel.active details.group-more:not([hidden])');
+    more.open = true;
+    return new Promise((resolve) => requestAnimationFrame(() => {
+      const menu = more.querySelector('.group-more-menu').getBoundingClientRect();
+      const list = document.getElementById('slide-panel').getBoundingClientRect();
+      const x = Math.max(menu.left, list.left) + 4;
+      const y = Math.min(menu.bottom, list.bottom) - 4;
+      const overList = x < list.right && y > list.top;
+      const hit = document.elementFromPoint(x, y);
+      resolve([overList, !!hit.closest('.group-more-menu'), menu.left >= 8, menu.right <= innerWidth - 8]);
+    }));
+  });
+  assert.deepEqual(got, [true, true, true, true]);
+  await page.close();
+});
