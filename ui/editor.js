@@ -1535,6 +1535,7 @@ const Editor = (function () {
   function initSections() {
     const button = el('btn-section');
     if (button) {
+      wired.add('btn-section');
       button.addEventListener('click', () => {
         const box = button.getBoundingClientRect();
         openSectionMenu(currentSlideIndex, box.left, box.bottom + 2);
@@ -1781,9 +1782,30 @@ const Editor = (function () {
     if (collapse && typeof collapse.init === 'function') collapse.init({ storageKey: 'ovradeck.ribbonCollapsed' });
   }
 
+  // The ribbon controls something here acts on; every other one is
+  // dimmed at the end of set-up and says its feature is not in yet.
+  const wired = new Set();
+
   function onClick(id, action) {
     const button = el(id);
-    if (button) button.addEventListener('click', () => action());
+    if (!button) return;
+    button.addEventListener('click', () => action());
+    wired.add(id);
+  }
+
+  // Controls other modules of this build act on.
+  const WORKING = { 'ui-theme': 'UiTheme', 'titlebar-mode': 'OvraTitlebar' };
+
+  function dimUnwiredRibbon() {
+    for (const control of document.querySelectorAll('.ribbon-panel :is(button, select, input)')) {
+      if (wired.has(control.id)) continue;
+      const owner = WORKING[control.id];
+      if (owner && window[owner]) continue;
+      control.disabled = true;
+      const drawn = control.matches('input, select') && control.closest('label') ? control.closest('label') : control;
+      const name = drawn.getAttribute('title') || control.getAttribute('title') || drawn.textContent.trim() || control.id;
+      drawn.setAttribute('title', name + ': not in this version yet');
+    }
   }
 
   function initRibbonButtons() {
@@ -2027,9 +2049,9 @@ const Editor = (function () {
   // ---- the File page -----------------------------------------------------------------------
 
   // What only the editor knows of the File page: the unsaved question, the
-  // tab memory and whether a deck is open. The page controller wires the
-  // page as its script runs and takes these hooks over its own when they
-  // are handed to it; without it they go to the File page directly.
+  // tab memory and whether a deck is open. The page controller adds the
+  // host's and its own hooks to these; without it they go to the File page
+  // directly.
   function backstageHooks() {
     return {
       onOpen: () => {
@@ -2052,9 +2074,7 @@ const Editor = (function () {
     if (!page || typeof page.init !== 'function') return;
     const hooks = backstageHooks();
     if (typeof window.initBackstage === 'function') {
-      // After the page controller's own wiring, which runs once the whole
-      // document is read, as this does.
-      setTimeout(() => window.initBackstage(hooks), 0);
+      window.initBackstage(hooks);
       return;
     }
     page.init({
@@ -2134,6 +2154,7 @@ const Editor = (function () {
     step('initSplitDivider', initSplitDivider);
     installPaneMenu();
     dimLaterCommands();
+    dimUnwiredRibbon();
     const canvasFrame = el('visual-preview');
     if (canvasFrame) canvasFrame.addEventListener('load', canvasLoaded);
 

@@ -94,6 +94,21 @@ test('start-up: a failing step is said once and the rest works; a deck opens on 
 
   const { page, pageErrors } = await editorPage();
   assert.deepEqual(await toasts(page), []);
+
+  // The ribbon's controls the editor acts on are live; the rest say why not.
+  const ribbon = await page.evaluate(() => {
+    const controls = Array.from(document.querySelectorAll('.ribbon-panel :is(button, select, input)'));
+    const tip = (c) => (c.matches('input, select') && c.closest('label') ? c.closest('label') : c).title;
+    return {
+      enabled: controls.filter((c) => !c.disabled).map((c) => c.id).sort(),
+      silent: controls.filter((c) => c.disabled && !/: not in this version yet$/.test(tip(c))).map((c) => c.id),
+      later: ['btn-file-new', 'btn-file-export-pdf'].map((id) => [document.getElementById(id).disabled, document.getElementById(id).title]),
+    };
+  });
+  assert.deepEqual(ribbon.enabled, ['btn-delete-slide', 'btn-duplicate', 'btn-new-slide', 'btn-section', 'ui-theme', 'view-design',
+    'view-split']);
+  assert.deepEqual(ribbon.silent, []);
+  assert.deepEqual(ribbon.later, [[true, 'This version of Deck cannot do this yet'], [true, 'This version of Deck cannot do this yet']]);
   await openDeck(page, deck(['One', 'Two', 'Three']));
   assert.equal(await page.evaluate(() => __host.titles[__host.titles.length - 1]), 'Deck — Q3 review');
   assert.equal(await text(page, 'status-slide'), 'Slide 1 / 3');

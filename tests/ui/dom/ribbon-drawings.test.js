@@ -45,8 +45,8 @@ const BUTTONS = [
   ['arr-lock', 'lockAspect', 'Lock aspect ratio'], ['arr-pane', 'selectionPane', 'Selection pane'],
 ];
 
-async function loaded() {
-  const opened = await browser.open('/index.html');
+async function loaded(options) {
+  const opened = await browser.open('/index.html', options);
   await opened.page.waitForFunction(() => document.readyState === 'complete' && window.RibbonFit);
   // A drawing as the page writes it back once parsed.
   await opened.page.addScriptTag({ content: 'function normal(html) { const t = document.createElement("template"); t.innerHTML = html; return t.innerHTML; }' });
@@ -119,7 +119,7 @@ test('every tile and line naming a drawing shows it, also once fitting has moved
 });
 
 test('with no editor behind them the panels\' controls are disabled and say why; the theme choice works', LIMIT, async () => {
-  const { page } = await loaded();
+  const { page } = await loaded({ empty: ['editor.js'] });
   const got = await page.evaluate(() => {
     const controls = Array.from(document.querySelectorAll('.ribbon-panel :is(button, select, input)'));
     const tip = (c) => (c.matches('input, select') && c.closest('label') ? c.closest('label') : c).title;
