@@ -14,7 +14,6 @@ const { PROGRAM, makeHome, programHasWindow, startApp, startDisplay } = require(
 let display;
 let app;
 let deck;
-let single;
 
 const slide = (title) => '<!DOCTYPE html><html><head><style>h1{}</style></head><body><h1>' + title + '</h1></body></html>';
 
@@ -68,9 +67,7 @@ before(async () => {
   const home = makeHome('ovra-e2e-slide-commands-');
   const work = fs.realpathSync(home.work);
   deck = path.join(work, 'talk.ovdk');
-  single = path.join(work, 'one.ovdk');
   await writeDeck(deck, ['One', 'Two', 'Three']);
-  await writeDeck(single, ['Only']);
   app = await startApp({ display, home, binary: PROGRAM, args: ['talk.ovdk'], cwd: work });
   assert.equal((await app.deckio('get_initial_path')).value, deck);
   assert.equal((await app.deckio('load_presentation', { folder: deck })).value.total_slides, 3);
@@ -132,21 +129,14 @@ describe('slide commands', () => {
 
   it('refuses to delete the only slide and leaves the package as it was', async (t) => {
     if (skipped(t)) return;
-    // The one-slide deck is opened through the recent list's road: granted
-    // by being recorded, as a deck the user opened before.
-    const granted = await app.deckio('add_recent_file', { path: single, title: 'One' });
-    if (granted.error) {
-      t.skip('the one-slide deck cannot be granted here: ' + granted.error);
-      return;
+    for (let total = (await app.deckio('get_total_slides')).value; total > 1; total -= 1) {
+      assert.deepEqual(await app.deckio('delete_slide', { index: total - 1 }), { value: null });
     }
-    const opened = await app.deckio('open_recent', { path: single });
-    if (opened.error) {
-      t.skip('the one-slide deck cannot be opened here: ' + opened.error);
-      return;
+    await agrees();
+    const before = fs.readFileSync(deck);
+    for (const index of [0, 5]) {
+      assert.deepEqual(await app.deckio('delete_slide', { index }), { error: 'Cannot delete the last slide' });
     }
-    assert.equal((await app.deckio('load_presentation', { folder: single })).value.total_slides, 1);
-    const before = fs.readFileSync(single);
-    assert.deepEqual(await app.deckio('delete_slide', { index: 0 }), { error: 'Cannot delete the last slide' });
-    assert.ok(fs.readFileSync(single).equals(before));
+    assert.ok(fs.readFileSync(deck).equals(before));
   });
 });

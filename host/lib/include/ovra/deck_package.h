@@ -7,8 +7,10 @@
 // within the deck limits (20,000 entries, 256 MiB an entry, 1 GiB in all).
 // Writing always makes a complete new file renamed over the old one. An
 // entry that has not changed since the file was last read or written is
-// copied from that file in its compressed form with its checksum, so that
-// saving one slide of a deck full of media costs about one copy of the file.
+// copied from that file as it lies there (header, compressed bytes and
+// checksum), consecutive ones in one run inside the kernel as `cp` copies,
+// so that saving one slide of a deck full of media costs about one copy of
+// the file. Only the file last read or written is held open.
 #pragma once
 
 #include <optional>

@@ -19,86 +19,67 @@
 #include "ovra/io_error.h"
 #include "ovra/utf8.h"
 #include "ovra/zip_read.h"
+#include "zip_records.h"
 
 namespace ovra {
 
-// The package files a deck was last read from or written to, held open so
-// that their compressed entries can be copied into the next write, and which
-// of their entries hold exactly the bytes now under each name.
+// The package file a deck was last read from or written to, held open so
+// that its unchanged entries can be copied into the next write as they lie
+// there, and which of its entries hold exactly the bytes now under each
+// name.
 class PackageSource {
  public:
   // One package file as it was when it was read or written.
   class File {
    public:
-    File(OwnedFd fd, std::optional<ZipArchive> archive) : fd_(std::move(fd)), archive_(std::move(archive)) {
+    explicit File(OwnedFd fd) : fd_(std::move(fd)) {
       if (::fstat(fd_.get(), &seen_) != 0) broken_ = true;
     }
 
-    uint64_t size() const { return static_cast<uint64_t>(seen_.st_size); }
-    bool is_open() const { return archive_.has_value(); }
+    int fd() const { return fd_.get(); }
 
-    // The archive to copy from, or null when the file was changed in place
-    // since (by another program) or cannot be read as a package. Its change
-    // time is no sign: replacing the path over it changes that too. Opening
-    // it reads it whole once, through the zip end check.
-    const ZipArchive* archive() {
-      if (broken_) return nullptr;
+    // Whether the file is as it was: another program may have changed it in
+    // place since. Its change time is no sign: replacing the path over it
+    // changes that too.
+    bool unchanged() {
+      if (broken_) return false;
       struct stat now {};
       if (::fstat(fd_.get(), &now) != 0 || now.st_size != seen_.st_size ||
           now.st_mtim.tv_sec != seen_.st_mtim.tv_sec || now.st_mtim.tv_nsec != seen_.st_mtim.tv_nsec) {
         broken_ = true;
-        return nullptr;
       }
-      if (!archive_) {
-        auto opened = ZipArchive::open_fd(::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
-        if (!opened) {
-          broken_ = true;
-          return nullptr;
-        }
-        archive_.emplace(std::move(*opened));
-      }
-      return &*archive_;
+      return !broken_;
     }
 
    private:
     OwnedFd fd_;
     struct stat seen_ {};
-    std::optional<ZipArchive> archive_;
     bool broken_ = false;
   };
 
-  // Where one entry's compressed bytes can be copied from.
+  // Where one entry's record can be copied from.
   struct Copy {
     std::shared_ptr<File> file;
-    const ZipArchive* archive;
-    uint64_t index;
+    zipfile::Record record;
   };
 
-  void remember(const std::string& name, std::shared_ptr<File> file, uint64_t index, const EntryBytes& bytes) {
-    entries_.insert_or_assign(name, Entry{std::move(file), index, bytes.shared()});
+  void remember(const std::string& name, std::shared_ptr<File> file, const zipfile::Record& record,
+                const EntryBytes& bytes) {
+    entries_.insert_or_assign(name, Entry{std::move(file), record, bytes.shared()});
   }
   void forget(const std::string& name) { entries_.erase(name); }
 
-  // The entries of `entries` that can be copied, with where from. A file
-  // not yet opened is opened only when what it would give is worth reading
-  // it whole: compressing a few small slides again is cheaper.
+  // The entries of `entries` that can be copied, with where from.
   std::map<std::string, Copy> plan(const EntryMap& entries) const {
-    std::map<File*, uint64_t> offered;
-    std::vector<std::pair<const std::string*, const Entry*>> candidates;
+    std::map<File*, bool> usable;
+    std::map<std::string, Copy> out;
     for (const auto& [name, bytes] : entries) {
       auto it = entries_.find(name);
       if (it == entries_.end() || !same_bytes(it->second.bytes, bytes)) continue;
-      candidates.emplace_back(&name, &it->second);
-      offered[it->second.file.get()] += bytes.size();
-    }
-    std::map<File*, const ZipArchive*> usable;
-    for (auto& [file, bytes] : offered) {
-      bool worth = file->is_open() || bytes >= file->size() / 64;
-      usable[file] = worth ? file->archive() : nullptr;
-    }
-    std::map<std::string, Copy> out;
-    for (auto& [name, entry] : candidates) {
-      if (const ZipArchive* a = usable[entry->file.get()]) out.emplace(*name, Copy{entry->file, a, entry->index});
+      File* f = it->second.file.get();
+      auto u = usable.find(f);
+      if (u == usable.end()) u = usable.emplace(f, f->unchanged()).first;
+      if (u->second) out.emplace(name, Copy{it->second.file, it->second.record});
     }
     return out;
   }
@@ -106,7 +87,7 @@ class PackageSource {
  private:
   struct Entry {
     std::shared_ptr<File> file;
-    uint64_t index;
+    zipfile::Record record;
     std::weak_ptr<const std::string> bytes;
   };
 
@@ -140,14 +121,6 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool usable_raw(zip_t* z, uint64_t index) {
-  zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat_index(z, index, 0, &st) != 0) return false;
-  bool method = (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_DEFLATE;
-  bool plain = !(st.valid & ZIP_STAT_ENCRYPTION_METHOD) || st.encryption_method == ZIP_EM_NONE;
-  return method && plain && (st.valid & ZIP_STAT_CRC) && (st.valid & ZIP_STAT_SIZE);
-}
 
 // ---- Building a package ------------------------------------------------------
 
@@ -290,14 +263,6 @@ class ZipBuilder {
     zip_source_t* src = zip_source_buffer(zip_, bytes.data(), bytes.size(), 0);
     if (!src) return std::string(zip_strerror(zip_));
     return add_source(name, src, deflate);
-  }
-
-  // Adds an entry copied in its compressed form, checksum included, from
-  // another package.
-  std::optional<std::string> add_raw(const std::string& name, const ZipArchive& from, uint64_t index) {
-    zip_source_t* src = zip_source_zip(zip_, from.handle(), index, ZIP_FL_COMPRESSED, 0, -1);
-    if (!src) return std::string(zip_strerror(zip_));
-    return add_source(name, src, true);
   }
 
   // Writes the entries and the central directory into the open file.
@@ -485,7 +450,6 @@ Result<DeckArchive> read_deck_archive(const std::string& path) {
   }
 
   EntryMap entries;
-  std::vector<std::pair<std::string, uint64_t>> raw;  // name → index, for reuse
   uint64_t total = 0;
   for (Wanted& w : wanted) {
     auto bytes = zip.read(w.index, deck_limits::kMaxEntryBytes);
@@ -494,23 +458,27 @@ Result<DeckArchive> read_deck_archive(const std::string& path) {
     total += bytes->size();
     if (total > deck_limits::kMaxTotalBytes) return fail(deck_limits::too_large_in_all(path));
     entries.insert_or_assign(w.name, EntryBytes(std::move(*bytes)));
-    raw.emplace_back(w.name, usable_raw(zip.handle(), w.index) ? w.index : UINT64_MAX);
   }
 
   DeckArchive out{path, std::move(entries), nullptr};
-  if (kept) {
-    auto file = std::make_shared<PackageSource::File>(std::move(kept), std::move(*opened));
-    auto source = std::make_shared<PackageSource>();
-    for (const auto& [name, index] : raw) {
-      // A later entry of the same name decides, as it does in the map.
-      if (index == UINT64_MAX) {
-        source->forget(name);
-      } else {
-        source->remember(name, file, index, out.entries.at(name));
-      }
+  if (!kept) return out;
+  // What the first write can copy: deflated, unencrypted entries stored
+  // under their deck-relative name, whose records this writer can read.
+  auto records = zipfile::read_records(kept.get());
+  if (!records) return out;
+  auto file = std::make_shared<PackageSource::File>(std::move(kept));
+  auto source = std::make_shared<PackageSource>();
+  for (const Wanted& w : wanted) {
+    // A later entry of the same name decides, as it does in the map.
+    const bool copyable = w.index < records->size() && (*records)[w.index].first == w.name &&
+                          (*records)[w.index].second.method == 8 && !((*records)[w.index].second.flags & 0x0001);
+    if (copyable) {
+      source->remember(w.name, file, (*records)[w.index].second, out.entries.at(w.name));
+    } else {
+      source->forget(w.name);
     }
-    out.source = std::move(source);
   }
+  out.source = std::move(source);
   return out;
 }
 
@@ -518,38 +486,42 @@ Status write_deck_archive(const std::string& path, DeckArchive& archive) {
   auto target = resolve_target(path);
   if (!target) return target.failure();
 
-  ZipBuilder zip;
-  if (!zip.start_error().empty()) return fail("zip: " + zip.start_error());
-  if (auto e = write_mimetype_entry(zip)) return fail(*e);
-
   const auto copies = archive.source ? archive.source->plan(archive.entries)
                                      : std::map<std::string, PackageSource::Copy>{};
-  struct Written {
-    const std::string* name;
-    const EntryBytes* bytes;
-  };
-  std::vector<Written> written;
-  for (const auto& [name, bytes] : archive.entries) {
-    if (name == "mimetype") continue;
-    auto copy = copies.find(name);
-    bool raw = copy != copies.end();
-    std::optional<std::string> e = raw ? zip.add_raw(name, *copy->second.archive, copy->second.index)
-                                       : zip.add(name, bytes.view(), true);
-    if (e) return fail("Failed to add " + name + " to archive: " + *e);
-    written.push_back({&name, &bytes});
+  std::vector<std::pair<const std::string*, const EntryBytes*>> order;
+  std::vector<zipfile::Record> records;
+  std::optional<std::string> zip_failure;
+  OwnedFd kept;
+  auto failure = replace_at_path(
+      *target,
+      [&](int fd) -> std::optional<std::string> {
+        zipfile::Writer zip(fd);
+        if (auto e = zip.add("mimetype", std::string(kDeckMimetype), false)) return zip_failure = "zip: " + *e;
+        for (const auto& [name, bytes] : archive.entries) {
+          if (name == "mimetype") continue;
+          auto copy = copies.find(name);
+          auto e = copy != copies.end() ? zip.add_copy(name, copy->second.file->fd(), copy->second.record)
+                                        : zip.add(name, bytes.view(), true);
+          if (e) return zip_failure = "Failed to add " + name + " to archive: " + *e;
+          order.emplace_back(&name, &bytes);
+        }
+        if (auto e = zip.finish()) return zip_failure = "Failed to finish archive: " + *e;
+        records = zip.records();
+        return std::nullopt;
+      },
+      &kept);
+  if (failure) {
+    if (zip_failure) return fail(*zip_failure);
+    return fail(package_write_sentence(*target, *failure));
   }
 
-  OwnedFd kept;
-  if (Status s = replace_with(*target, zip, &kept); !s) return s;
-
   // What the next write copies from: every entry from the file just
-  // written, where it stands in the order of adding, after "mimetype". No
-  // older file is pointed at any more, so each is closed here: however many
-  // saves, the program holds only the current package open, and a replaced
-  // one does not stay on disk as a deleted file kept open.
-  auto file = std::make_shared<PackageSource::File>(std::move(kept), std::nullopt);
+  // written. No older file is pointed at any more, so each is closed here:
+  // however many saves, the program holds only the current package open,
+  // and a replaced one does not stay on disk as a deleted file kept open.
+  auto file = std::make_shared<PackageSource::File>(std::move(kept));
   auto source = std::make_shared<PackageSource>();
-  for (size_t i = 0; i < written.size(); ++i) source->remember(*written[i].name, file, i + 1, *written[i].bytes);
+  for (size_t i = 0; i < order.size(); ++i) source->remember(*order[i].first, file, records[i + 1], *order[i].second);
   archive.source = std::move(source);
   return {};
 }

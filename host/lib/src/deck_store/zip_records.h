@@ -1,0 +1,64 @@
+// The package writer's own view of a zip file: where each entry's record
+// lies (its local header, name, data and descriptor), so that an unchanged
+// entry is copied into the next package as those bytes, in runs, inside the
+// kernel; and a writer that lays out new entries, copied runs and the
+// central directory in one pass over the new file.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ovra::zipfile {
+
+// One entry as it lies in a package file.
+struct Record {
+  uint64_t offset = 0;  // of the local header
+  uint64_t length = 0;  // local header through the data and any descriptor
+  uint32_t crc = 0;
+  uint64_t compressed = 0;
+  uint64_t size = 0;
+  uint16_t needed = 20;
+  uint16_t flags = 0;
+  uint16_t method = 8;
+  uint16_t time = 0;
+  uint16_t date = 0x0021;
+};
+
+// The records of a package file that passed the end check, in the order of
+// its central directory, with their names; none when the directory is not
+// one this writer can copy from (Zip64 values, a second disk, a record that
+// does not lie inside the file).
+std::optional<std::vector<std::pair<std::string, Record>>> read_records(int fd);
+
+class Writer {
+ public:
+  explicit Writer(int fd) : fd_(fd) {}
+
+  // A new entry: "mimetype" stored, every other deflated.
+  std::optional<std::string> add(const std::string& name, std::string_view bytes, bool deflate);
+  // An entry copied as its record from another package file.
+  std::optional<std::string> add_copy(const std::string& name, int from, const Record& record);
+  // The central directory and the end record; then the records as written.
+  std::optional<std::string> finish();
+  const std::vector<Record>& records() const { return records_; }
+
+ private:
+  std::optional<std::string> flush_buffer();
+  std::optional<std::string> flush_run();
+  std::optional<std::string> put(std::string_view bytes);
+
+  int fd_;
+  uint64_t at_ = 0;  // where the next byte goes
+  std::string buffer_;
+  // The run of copied records not yet copied: from `run_from` in file
+  // `run_fd`, `run_length` bytes, to `run_to` in the new file.
+  int run_fd_ = -1;
+  uint64_t run_from_ = 0, run_length_ = 0, run_to_ = 0;
+  std::vector<std::string> names_;
+  std::vector<Record> records_;
+};
+
+}  // namespace ovra::zipfile
