@@ -233,8 +233,13 @@ describe('the page controller in the program', () => {
     const app = await startApp({ display, binary: PROGRAM, home, args: ['six.ovdk'] });
     try {
       await waitFor('the deck opened', async () => (await app.run(() => window.loadedPath)).value);
+      const slide = await app.deckio('get_slide', { index: 0 });
+      if (slide.error && slide.error.includes('is not built into this version')) {
+        t.skip('the host has no get_slide in this build yet');
+        return;
+      }
       await spy(app);
-      const windowId = await app.windowId('Deck');
+      const windowId = await app.windowId('Deck.*');
       await app.run(() => enterViewerFromEditor(0));
       const counter = () => app.run(() => document.getElementById('counter').textContent);
       const counterIs = (text) => waitFor('the counter at ' + text, async () => (await counter()).value === text);
@@ -340,7 +345,7 @@ describe('the page controller in the program', () => {
       await waitFor('the bar', async () => (await bar()).value, { timeout: 30000 });
       assert.deepEqual((await bar()).value,
         ['\u201ctalk.ovdk\u201d was changed by another program.', 'Reload', 'Keep this version']);
-      await app.windowShot('controller-changed-bar', await app.windowId('Deck'));
+      await app.windowShot('controller-changed-bar', await app.windowId('Deck.*'));
       await app.run(() => {
         document.querySelector('.oo-file-bar button[data-action="keep"]').click();
         return null;

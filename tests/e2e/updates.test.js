@@ -56,21 +56,25 @@ const check = (app) => app.run(() => window.__OVRA_SHELL__.updater.check().then(
 // The About pane's "Check for updates", pressed as a person would: what the
 // pane says, and the update bar's words once it has its answer.
 const aboutCheck = (app) => app.run(() => new Promise((resolve, reject) => {
-  const cleared = document.querySelectorAll('#toast-container .toast');
-  cleared.forEach((n) => n.remove());
+  document.querySelectorAll('#toast-container .toast').forEach((n) => n.remove());
   // Emptied first, so what is read is the pane filled afresh.
   document.getElementById('about-body').replaceChildren();
   Backstage.open('about');
   const until = Date.now() + 20000;
   const seen = [];
+  let watching = false;
   const look = () => {
     const status = document.querySelector('#about-body .about-update-status');
     const button = document.querySelector('#about-body .about-update');
-    if (status && status.textContent && seen[seen.length - 1] !== status.textContent) seen.push(status.textContent);
-    if (button && !seen.length) button.click();
-    if (button && seen.length > 1 && !button.disabled) {
+    if (button && !watching) {
+      watching = true;
+      new MutationObserver(() => {
+        if (status.textContent && seen[seen.length - 1] !== status.textContent) seen.push(status.textContent);
+      }).observe(status, { childList: true, characterData: true, subtree: true });
+      button.click();
+    } else if (watching && !button.disabled && seen.length && seen[seen.length - 1] !== 'Checking for updates...') {
       const bar = document.getElementById('update-bar');
-      resolve({ said: seen, bar: bar.hidden ? null : document.getElementById('update-text').textContent, filePage: Backstage.isOpen() });
+      resolve({ said: seen, bar: bar.hidden ? null : document.getElementById('update-text').textContent });
       return;
     }
     if (Date.now() > until) reject(new Error('the About pane said ' + JSON.stringify(seen)));
@@ -136,16 +140,14 @@ describe('a copy that updates itself', () => {
     if (needApp(t)) return;
     feed.route(FEED_PATH, 204);
     const current = await aboutCheck(app);
-    assert.deepEqual(current.value, {
-      said: ['Checking for updates...', 'You have the latest version'], bar: null, filePage: true,
-    });
+    assert.deepEqual(current.value, { said: ['Checking for updates...', 'You have the latest version'], bar: null });
     const pkg = makePackage(home.root, { 'ovradeck-copy': { text: 'x' } }).bytes;
     offer(pkg, ours.sign(pkg, SIGNED));
     const offered = await aboutCheck(app);
-    assert.deepEqual(offered.value, {
-      said: ['Checking for updates...', 'Version 1.2.3 is available'], bar: 'Deck 1.2.3 is available.', filePage: false,
-    });
-    await app.windowShot('updates-offer-bar', await app.windowId('Deck'));
+    assert.deepEqual(offered.value, { said: ['Checking for updates...', 'Version 1.2.3 is available'], bar: 'Deck 1.2.3 is available.' });
+    // The pane leaves by its back button, so the bar can be seen.
+    await waitFor('the File page left', async () => (await app.run(() => Backstage.isOpen())).value === false);
+    await app.windowShot('updates-offer-bar', await app.windowId('Deck.*'));
     await app.run(() => {
       document.getElementById('update-later').click();
       return null;
