@@ -5,8 +5,13 @@
 // right after the deck was opened and then save after save, beside the
 // floor: `cp` of the same package file followed by `sync`.
 //
+// `BM_SaveSlideCommand` runs the real `save_slide` command on a deck with a
+// theme and header and footer fields, so the generated blocks are built and
+// the slide's entry and manifest.json change as the editor's saves change
+// them.
+//
 // Counters: `floor_ms` is the cp + sync time of the same file in the same
-// run, `ratio` the save's time over it (the goal is within 2x).
+// run, `ratio` the save's time over it (the goal is within 1.5x).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -17,7 +22,9 @@
 #include <string>
 
 #include "ovra/deck_files.h"
+#include "ovra/deck_open.h"
 #include "ovra/deck_package.h"
+#include "ovra/slide_commands.h"
 
 namespace {
 
@@ -45,7 +52,9 @@ std::string slide_html(int i, int edit) {
 }
 
 std::string manifest_json(int edit) {
-  std::string m = R"({"title":"Bench )" + std::to_string(edit) + R"(","slides":[)";
+  std::string m = R"({"title":"Bench )" + std::to_string(edit) +
+                  R"(","theme":{"background":"#ffffff","foreground":"#16181d","accent":"#c23049","secondary":"#5b3fa8"},)"
+                  R"("fields":{"footer":"Bench","show_slide_number":true},"slides":[)";
   for (int i = 0; i < kSlides; ++i) {
     if (i) m += ',';
     m += R"({"file":"s)" + std::to_string(i) + R"(.html","title":"Slide )" + std::to_string(i) + "\"}";
@@ -140,8 +149,38 @@ void BM_SaveAfterSave(benchmark::State& state) {
   report(state, save, floor, runs);
 }
 
+// The save_slide command itself, deck after deck save, on the open deck.
+void BM_SaveSlideCommand(benchmark::State& state) {
+  const std::string source = make_package(static_cast<int>(state.range(0)));
+  const std::string path = work_folder() + "/command-" + std::to_string(state.range(0)) + ".ovdk";
+  std::filesystem::copy_file(source, path, std::filesystem::copy_options::overwrite_existing);
+  ovra::AppStateLock deck;
+  if (!ovra::grant_chosen_path(deck, path).ok() || !ovra::load_presentation(deck, path).ok()) std::abort();
+  int edit = 0;
+  double save = 0, floor = 0;
+  int runs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    floor += cp_sync_ms(path);
+    ovra::SlideSave s;
+    s.index = 7;
+    s.html = slide_html(7, ++edit);
+    s.title = "Slide 7";
+    s.effects_css = ".od-t-fade { opacity: 1; }";
+    state.ResumeTiming();
+    auto t0 = Clock::now();
+    if (!ovra::save_slide(deck, s).ok()) std::abort();
+    double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    state.SetIterationTime(ms / 1000);
+    save += ms;
+    ++runs;
+  }
+  report(state, save, floor, runs);
+}
+
 }  // namespace
 
+BENCHMARK(BM_SaveSlideCommand)->Arg(10)->Arg(100)->Arg(500)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstSaveAfterOpening)->Arg(10)->Arg(100)->Arg(500)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveAfterSave)->Arg(10)->Arg(100)->Arg(500)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 

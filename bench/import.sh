@@ -11,20 +11,22 @@ corpus=${OVRA_PPTX_CORPUS:-../shared/corpus/pptx}
 runs=${OVRA_BENCH_RUNS:-7}
 work=$(mktemp -d /tmp/ovra-bench-import-XXXXXX)
 trap 'rm -rf "$work"' EXIT
+# One generated slide at the whole hand-drawn path budget of a slide.
+"$run" --write-budget-slide "$work/budget.pptx" || { echo "bench: could not write the budget slide"; exit 1; }
 : >"$work/import"
 : >"$work/unzip"
 k=0
 while [ $k -lt "$runs" ]; do
-  "$run" "$corpus"/*.pptx >>"$work/import"
+  "$run" "$corpus"/*.pptx "$work/budget.pptx" >>"$work/import"
   t0=$(date +%s%N)
-  for f in "$corpus"/*.pptx; do unzip -p "$f" >/dev/null; done
+  for f in "$corpus"/*.pptx "$work/budget.pptx"; do unzip -p "$f" >/dev/null; done
   t1=$(date +%s%N)
   echo $(((t1 - t0) / 1000000)) >>"$work/unzip"
   k=$((k + 1))
 done
 import_ms=$(awk '{print $2}' "$work/import" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
 unzip_ms=$(sort -n "$work/unzip" | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
-echo "corpus: $(ls "$corpus"/*.pptx | wc -l) files, $(awk 'NR==1 {print $4}' "$work/import") decks written"
+echo "corpus: $(ls "$corpus"/*.pptx | wc -l) files and one budget slide, $(awk 'NR==1 {print $4}' "$work/import") decks written"
 echo "import (read, convert, write): ${import_ms} ms (median of $runs)"
 echo "unzip -p of every file (floor): ${unzip_ms} ms (median of $runs)"
 awk -v a="$import_ms" -v b="$unzip_ms" 'BEGIN { if (b > 0) printf "ratio: %.2f\n", a / b; else print "ratio: n/a" }'

@@ -2,18 +2,59 @@
 // import command does after its grant: read the file, convert it, write the
 // new deck into a fresh folder (removed afterwards). Prints the total
 // milliseconds and how many files gave a deck. Used by import.sh.
+//
+// With "--write-budget-slide <file>" it writes instead a presentation whose
+// one slide holds hand-drawn shapes up to the slide's whole path budget, so
+// the benchmark also measures the heaviest outline a slide may carry.
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "ovra/files.h"
 #include "ovra/pptx_import_command.h"
 #include "ovra/pptx_reader.h"
+#include "ovra/pptx_shape.h"
+#include "ovra/zip_write.h"
+
+namespace {
+
+int write_budget_slide(const char* path) {
+  const std::string ns = " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
+                         " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\""
+                         " xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\"";
+  std::string tree;
+  const size_t shapes = ovra::pptx::kMostSlidePathCommands / ovra::pptx::kMostPathCommands;
+  for (size_t k = 0; k < shapes; ++k) {
+    std::string path = "<a:moveTo><a:pt x=\"0\" y=\"0\"/></a:moveTo>";
+    for (size_t i = 1; i < ovra::pptx::kMostPathCommands; ++i) {
+      path += "<a:lnTo><a:pt x=\"" + std::to_string((i * 37) % 1000) + "\" y=\"" + std::to_string((i * 91) % 1000) + "\"/></a:lnTo>";
+    }
+    tree += "<p:sp><p:nvSpPr><p:cNvPr id=\"" + std::to_string(k + 2) + "\" name=\"Freeform\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr>"
+            "<p:spPr><a:xfrm><a:off x=\"" + std::to_string(k * 1000000) + "\" y=\"0\"/><a:ext cx=\"2000000\" cy=\"2000000\"/>"
+            "</a:xfrm><a:custGeom><a:pathLst><a:path w=\"1000\" h=\"1000\">" + path +
+            "</a:path></a:pathLst></a:custGeom><a:solidFill><a:srgbClr val=\"4472C4\"/></a:solidFill></p:spPr></p:sp>";
+  }
+  ovra::ZipWriter zip;
+  const bool ok = zip.add("ppt/presentation.xml", "<p:presentation" + ns + "><p:sldIdLst><p:sldId id=\"256\" r:id=\"rId2\"/>"
+                                            "</p:sldIdLst></p:presentation>") &&
+            zip.add("ppt/_rels/presentation.xml.rels",
+                    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+                    "Id=\"rId2\" Type=\"s\" Target=\"slides/slide1.xml\"/></Relationships>") &&
+            zip.add("ppt/slides/slide1.xml", "<p:sld" + ns + "><p:cSld><p:spTree>" + tree + "</p:spTree></p:cSld></p:sld>");
+  if (!ok) return 1;
+  auto bytes = zip.finish();
+  if (!bytes) return 1;
+  return ovra::write_whole_file(path, *bytes) ? 0 : 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string_view(argv[1]) == "--write-budget-slide") return write_budget_slide(argv[2]);
   const auto start = std::chrono::steady_clock::now();
   int decks = 0, refused = 0;
   const std::string root = std::filesystem::temp_directory_path() / ("ovra-bench-import-" + std::to_string(::getpid()));

@@ -9,6 +9,7 @@ PACKAGES="build-essential cmake ninja-build pkg-config git
   libzip-dev zlib1g-dev nlohmann-json3-dev libgumbo-dev libcurl4-openssl-dev libssl-dev
   libqpdf-dev libpng-dev libjpeg-dev libcpp-httplib-dev libbrotli-dev
   libglib2.0-dev libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev
+  libx11-dev libxrandr-dev libxcomposite-dev
   xvfb xauth x11-utils xdotool xclip webkit2gtk-driver chromium openbox xsettingsd desktop-file-utils
   dbus dbus-x11 gnome-keyring
   zip unzip ca-certificates"

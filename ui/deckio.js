@@ -630,7 +630,7 @@
   function slideAt(index) {
     const deck = need();
     if (!Number.isInteger(index) || index < 0 || index >= deck.slides.length) {
-      throw refuse('No such slide: ' + index);
+      throw refuse('Slide index ' + index + ' out of range');
     }
     return deck.slides[index];
   }

@@ -1,5 +1,6 @@
-// The editor and conversion modes: the shared states in their order, the
-// command handler, the window shell and its event loop.
+// The window module: the editor and conversion modes, with the shared
+// states in their order, the command handler, the window shell and its
+// event loop. The executable loads it only when a window is needed.
 #include <cstdio>
 
 #include "ovra/app_handle_cell.h"
@@ -14,10 +15,15 @@
 #include "ovra/task_runtime.h"
 #include "ovra/window/app_config.h"
 #include "ovra/window/shell.h"
+#include "window_entry.h"
 
 namespace ovra {
+namespace {
 
 int run_window_modes(const std::vector<std::string>& args, ConvertState convert) {
+  // The module holds its own copy of the host's state; the executable's
+  // record of an accepted job does not reach it, so it is set again here.
+  if (convert.job) set_conversion_flag();
   const bool hidden = convert.job && convert.job->hidden_window;
 
   // The states live until the process ends; commands reach them through the
@@ -50,4 +56,14 @@ int run_window_modes(const std::vector<std::string>& args, ConvertState convert)
   return status;
 }
 
+}  // namespace
 }  // namespace ovra
+
+extern "C" {
+
+const char ovradeck_window_build[] = OVRA_WINDOW_MODULE_BUILD;
+
+int ovradeck_window_main(ovra::WindowStart* start) {
+  return ovra::run_window_modes(*start->args, std::move(*start->convert));
+}
+}

@@ -97,6 +97,9 @@ describe('a hidden deck job, step by step', () => {
       // The input was granted: it opens as the user's own choice would.
       const opened = await app.deckio('load_presentation', { folder: s.deck });
       assert.equal(opened.value && opened.value.total_slides, 1, JSON.stringify(opened));
+      // A job's decks are not the user's recent work.
+      assert.deepEqual(await app.deckio('add_recent_file', { path: s.deck, title: 'Talk' }), { value: null });
+      assert.deepEqual(await app.deckio('get_recent_files'), { value: [] });
 
       // The page renders in the hidden window with its clocks running. A new
       // view starts drawing frames a second or so after its load, in a shown

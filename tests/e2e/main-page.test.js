@@ -48,7 +48,9 @@ describe('the main page in the program', () => {
         ...Array.from(document.querySelectorAll('link[rel="stylesheet"]')).map((l) => l.getAttribute('href')),
       ];
       const imports = Array.from(document.styleSheets).flatMap((s) => Array.from(s.cssRules))
-        .filter((r) => r instanceof CSSImportRule).map((r) => r.href);
+        .filter((r) => r instanceof CSSImportRule)
+        // An import is written relative to the sheet that holds it.
+        .map((r) => new URL(r.href, r.parentStyleSheet.href || document.baseURI).pathname);
       const answers = await Promise.all([...names, ...imports].map((n) => fetch(n).then((r) => [n, r.status], (e) => [n, String(e)])));
       return {
         missing: answers.filter(([, status]) => status !== 200),
@@ -121,11 +123,11 @@ describe('the main page in the program', () => {
           (await app.run(() => !window.__beforeReload && document.readyState === 'complete').catch(() => ({}))).value === true);
         await waitFor('light painted', async () => (await app.run(() => document.documentElement.getAttribute('data-theme'))).value === 'light');
       }
-      // Before anything is revealed the window is the page's bare ground.
-      const bare = await app.run(() => Array.from(document.body.children)
+      // The page controller starts on the editor shell with the File page
+      // over it; nothing else of the page shows.
+      await waitFor('the start look', async () => (await app.run(() => Array.from(document.body.children)
         .filter((e) => e.tagName !== 'SCRIPT' && e.tagName !== 'STYLE' && getComputedStyle(e).display !== 'none' && e.getBoundingClientRect().height > 0)
-        .map((e) => e.id));
-      assert.deepEqual(bare.value, [], theme);
+        .map((e) => e.id).join(' '))).value === 'editor');
       for (const [width, height] of [[1280, 720], [720, 480]]) {
         await size(width, height);
         for (const [look, withFilePage] of [['start', true], ['shell', false]]) {

@@ -11,7 +11,7 @@ const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
 const { after, before, describe, it } = require('node:test');
-const { PROGRAM, makeHome, programHasWindow, startApp, startDisplay, waitFor } = require('./lib/app');
+const { PROGRAM, WINDOW_MODULE, makeHome, programHasWindow, startApp, startDisplay, waitFor } = require('./lib/app');
 const { makeCertificate, makePackage, makeSigningKey, snapshot, startFeed } = require('./lib/update-feed');
 
 const FEED_PATH = '/updates/deck/linux/x86_64/0.8.1';
@@ -36,13 +36,15 @@ function offer(pkg, signature) {
   }));
 }
 
-// The program's own copy: the build's program and the marker, plus a file
-// only the old copy has.
+// The program's own copy: the build's program, its window module and the
+// marker, plus a file only the old copy has.
 function installCopy(root) {
   fs.mkdirSync(path.join(root, 'bin'), { recursive: true });
+  fs.mkdirSync(path.join(root, 'lib', 'ovradeck'), { recursive: true });
   fs.mkdirSync(path.join(root, 'share'), { recursive: true });
   fs.copyFileSync(PROGRAM, path.join(root, 'bin', 'ovradeck'));
   fs.chmodSync(path.join(root, 'bin', 'ovradeck'), 0o755);
+  fs.copyFileSync(WINDOW_MODULE, path.join(root, 'lib', 'ovradeck', 'ovradeck-window.so'));
   fs.writeFileSync(path.join(root, 'ovradeck-copy'), 'This folder is one copy of OvraDeck.\n');
   fs.writeFileSync(path.join(root, 'share', 'old-only.txt'), 'old');
 }
@@ -50,6 +52,32 @@ function installCopy(root) {
 // The page API's check and install, settled as { value } or { error }.
 const check = (app) => app.run(() => window.__OVRA_SHELL__.updater.check().then((u) =>
   u && { version: u.version, currentVersion: u.currentVersion, date: u.date, body: u.body }));
+
+// The About pane's "Check for updates", pressed as a person would: what the
+// pane says, and the update bar's words once it has its answer.
+const aboutCheck = (app) => app.run(() => new Promise((resolve, reject) => {
+  const cleared = document.querySelectorAll('#toast-container .toast');
+  cleared.forEach((n) => n.remove());
+  // Emptied first, so what is read is the pane filled afresh.
+  document.getElementById('about-body').replaceChildren();
+  Backstage.open('about');
+  const until = Date.now() + 20000;
+  const seen = [];
+  const look = () => {
+    const status = document.querySelector('#about-body .about-update-status');
+    const button = document.querySelector('#about-body .about-update');
+    if (status && status.textContent && seen[seen.length - 1] !== status.textContent) seen.push(status.textContent);
+    if (button && !seen.length) button.click();
+    if (button && seen.length > 1 && !button.disabled) {
+      const bar = document.getElementById('update-bar');
+      resolve({ said: seen, bar: bar.hidden ? null : document.getElementById('update-text').textContent, filePage: Backstage.isOpen() });
+      return;
+    }
+    if (Date.now() > until) reject(new Error('the About pane said ' + JSON.stringify(seen)));
+    else setTimeout(look, 20);
+  };
+  look();
+}));
 
 before(async () => {
   if (!(await programHasWindow())) return;
@@ -104,6 +132,27 @@ describe('a copy that updates itself', () => {
     assert.deepEqual(feed.requests.splice(0), [FEED_PATH]);
   });
 
+  it('says so on the About pane: current, or a version offered in the bar', async (t) => {
+    if (needApp(t)) return;
+    feed.route(FEED_PATH, 204);
+    const current = await aboutCheck(app);
+    assert.deepEqual(current.value, {
+      said: ['Checking for updates...', 'You have the latest version'], bar: null, filePage: true,
+    });
+    const pkg = makePackage(home.root, { 'ovradeck-copy': { text: 'x' } }).bytes;
+    offer(pkg, ours.sign(pkg, SIGNED));
+    const offered = await aboutCheck(app);
+    assert.deepEqual(offered.value, {
+      said: ['Checking for updates...', 'Version 1.2.3 is available'], bar: 'Deck 1.2.3 is available.', filePage: false,
+    });
+    await app.windowShot('updates-offer-bar', await app.windowId('Deck'));
+    await app.run(() => {
+      document.getElementById('update-later').click();
+      return null;
+    });
+    feed.requests.splice(0);
+  });
+
   it('refuses a feed over http unasked, and says when the server cannot be reached', async (t) => {
     if (needApp(t)) return;
     const plain = http.createServer((req, res) => {
@@ -128,6 +177,7 @@ describe('a copy that updates itself', () => {
 
   const files = {
     'bin/ovradeck': { text: '#!/bin/sh\necho "1.2.3 $*" > "$OVRA_TEST_RESTARTED"\n', mode: 0o755 },
+    'lib/ovradeck/ovradeck-window.so': { text: 'window 1.2.3' },
     'ovradeck-copy': { text: 'This folder is one copy of OvraDeck.\n' },
     'share/new.txt': { text: 'new' },
   };
@@ -208,6 +258,19 @@ describe('a copy a package manager installed', () => {
     feed.requests.splice(0);
     const got = await app.run(() => window.__OVRA_SHELL__.updater.check().then(() => 'checked', (e) => e));
     assert.deepEqual(got, { value: "Updates for this copy come from your system's package manager" });
+    assert.deepEqual(feed.requests, []);
+  });
+
+  it('says so on the About pane, asking the host once and the feed never', async (t) => {
+    if (!app) {
+      t.skip('ovradeck has no window layer in this build yet');
+      return;
+    }
+    feed.requests.splice(0);
+    for (let i = 0; i < 2; i += 1) {
+      const said = await aboutCheck(app);
+      assert.deepEqual(said.value.said, ['Checking for updates...', "Updates for this copy come from your system's package manager"]);
+    }
     assert.deepEqual(feed.requests, []);
   });
 });

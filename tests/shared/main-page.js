@@ -33,9 +33,9 @@ const SCRIPTS = [
   'shell/about', 'convert', 'main', 'shell/update-gate', 'updates',
 ];
 
-// Scripts that hold a module's place until it comes: the start script for
-// the page controller, the ribbon's drawings for the editor.
-const STAND_INS = { 'shell-check': 'main', 'ribbon-drawings': 'editor' };
+// Scripts that hold a module's place until it comes: the ribbon's drawings
+// for the editor.
+const STAND_INS = { 'ribbon-drawings': 'editor' };
 
 // Where each present entry stands in the whole list; -1 for one that has
 // no place there. A stand-in stands just ahead of its module, so the

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ovra/files.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -28,7 +30,9 @@ std::string drain(int fd) {
   return s;
 }
 
-Outcome run(std::vector<std::string> args) {
+const std::string kProgram = OVRA_BINARY_DIR "/ovradeck";
+
+Outcome run(std::vector<std::string> args, const std::string& exe = kProgram) {
   int out[2], err[2];
   EXPECT_EQ(::pipe(out), 0);
   EXPECT_EQ(::pipe(err), 0);
@@ -42,8 +46,7 @@ Outcome run(std::vector<std::string> args) {
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
     std::vector<char*> argv;
-    std::string exe = OVRA_BINARY_DIR "/ovradeck";
-    argv.push_back(exe.data());
+    argv.push_back(const_cast<char*>(exe.c_str()));
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     ::execv(exe.c_str(), argv.data());
@@ -128,6 +131,82 @@ TEST_F(Cli, ConvertWithoutResultStartsNormallyAndWritesNothing) {
   size_t files = 0;
   for (auto& e : fs::directory_iterator(dir_)) files += e.is_regular_file();
   EXPECT_EQ(files, 1u);  // the job file alone
+}
+
+// The program's own folder laid out by hand: the executable at `program`,
+// and at `module` (when named) either the build's window module or `bytes`.
+void lay_out(const std::string& program, const std::string& module = "", const std::string* bytes = nullptr) {
+  fs::create_directories(fs::path(program).parent_path());
+  fs::copy_file(kProgram, program);
+  if (module.empty()) return;
+  fs::create_directories(fs::path(module).parent_path());
+  if (bytes)
+    std::ofstream(module) << *bytes;
+  else
+    fs::copy_file(OVRA_BINARY_DIR "/ovradeck-window.so", module);
+}
+
+TEST_F(Cli, TheTextModesNeedNoWindowModule) {
+  const std::string program = dir_ + "/alone/bin/ovradeck";
+  lay_out(program);
+  Outcome dump = run({"--dump", dir_ + "/deck"}, program);
+  EXPECT_EQ(dump.status, 0);
+  EXPECT_EQ(dump.out, "=== deck ===\ntitle: T\nslides: 0\n");
+  EXPECT_EQ(dump.err, "");
+
+  const std::string job = dir_ + "/job.json", result = dir_ + "/result.json";
+  std::ofstream(job) << R"({"version":1,"input":"a.pdf","output":"b.pptx","from":"pdf","to":"pptx"})";
+  Outcome refused = run({"--convert", job, "--result", result}, program);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(ovra::read_whole_file(result)->find("Deck does not convert pdf to pptx"), std::string::npos);
+}
+
+TEST_F(Cli, AWindowStartSaysWhenItsModuleCannotBeUsed) {
+  const std::string missing = "error while running OvraDeck: the window module is missing; it was looked for at " +
+                              dir_ + "/alone/bin/ovradeck-window.so and " + dir_ +
+                              "/alone/lib/ovradeck/ovradeck-window.so. Install Deck again to open its window.\n";
+  const std::string empty;
+  struct Case {
+    std::string module;
+    const std::string* bytes;
+    std::string err_starts;
+  } cases[] = {
+      {"", nullptr, missing},
+      {"alone/bin/ovradeck-window.so", &empty,
+       "error while running OvraDeck: the window module could not be loaded: " + dir_ + "/alone/bin/ovradeck-window.so"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir_ + "/alone");
+    lay_out(dir_ + "/alone/bin/ovradeck", c.module.empty() ? "" : dir_ + "/" + c.module, c.bytes);
+    Outcome editor = run({}, dir_ + "/alone/bin/ovradeck");
+    EXPECT_EQ(editor.status, 101) << c.module;
+    EXPECT_EQ(editor.err.substr(0, c.err_starts.size()), c.err_starts) << editor.err;
+  }
+
+  // An accepted job hears it in its result file, and the process ends as a
+  // failed job does.
+  fs::remove_all(dir_ + "/alone");
+  lay_out(dir_ + "/alone/bin/ovradeck");
+  const std::string job = dir_ + "/job.json", result = dir_ + "/result.json";
+  std::ofstream(job) << R"({"version":1,"input":"a.ovdk","output":"b.pdf","from":"ovdk","to":"pdf"})";
+  Outcome r = run({"--convert", job, "--result", result}, dir_ + "/alone/bin/ovradeck");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, missing);
+  std::string said = missing.substr(std::string("error while running OvraDeck: ").size());
+  said.pop_back();
+  EXPECT_EQ(*ovra::read_whole_file(result),
+            R"({"ok":false,"pages":null,"notes":[],"error":")" + said + R"(","code":"failed","outputs":[]})");
+}
+
+TEST_F(Cli, TheWindowModuleIsFoundInAnInstalledCopy) {
+  // Past the module, the window start fails only for want of a display.
+  for (std::string module : {"copy/bin/ovradeck-window.so", "copy/lib/ovradeck/ovradeck-window.so"}) {
+    fs::remove_all(dir_ + "/copy");
+    lay_out(dir_ + "/copy/bin/ovradeck", dir_ + "/" + module);
+    Outcome r = run({}, dir_ + "/copy/bin/ovradeck");
+    EXPECT_EQ(r.status, 101) << module;
+    EXPECT_EQ(r.err, "error while running OvraDeck: cannot open the display\n") << module;
+  }
 }
 
 TEST_F(Cli, NotTheDumpSwitch) {

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "ovra/pptx_reader.h"
+#include "ovra/pptx_values.h"
 #include "ovra/utf8.h"
 #include "ovra/xml/attributes.h"
 #include "ovra/xml/names.h"
@@ -39,13 +40,6 @@ std::optional<uint32_t> parse_u32(std::string_view s) {
   return v;
 }
 
-std::optional<double> parse_number(const std::optional<std::string>& s) {
-  if (!s) return std::nullopt;
-  double v = 0;
-  auto [p, ec] = std::from_chars(s->data(), s->data() + s->size(), v);
-  if (ec != std::errc() || p != s->data() + s->size()) return std::nullopt;
-  return v;
-}
 
 }  // namespace
 
@@ -158,8 +152,8 @@ PresentationFacts read_presentation_facts(std::string_view text) {
   each_tag(text, [&](const xml::Reader& r, const Event& e) {
     if (xml::local_after_first(e.name) != "sldSz") return true;
     auto tag = r.bytes_of(e);
-    f.slide_width = parse_number(xml_attr(tag, "cx")).value_or(f.slide_width);
-    f.slide_height = parse_number(xml_attr(tag, "cy")).value_or(f.slide_height);
+    f.slide_width = number_of(xml_attr(tag, "cx")).value_or(f.slide_width);
+    f.slide_height = number_of(xml_attr(tag, "cy")).value_or(f.slide_height);
     return false;
   });
   // The default text size and level margins live under defaultTextStyle.
@@ -175,7 +169,7 @@ PresentationFacts read_presentation_facts(std::string_view text) {
   each_tag(text, [&](const xml::Reader& r, const Event& e) {
     if (xml::local_after_first(e.name) != "defRPr") return true;
     if (!ancestors_have(r, e, "defaultTextStyle") || !ancestors_have(r, e, "lvl1pPr")) return true;
-    auto sz = parse_number(xml_attr(r.bytes_of(e), "sz"));
+    auto sz = number_of(xml_attr(r.bytes_of(e), "sz"));
     if (!sz) return true;
     f.default_text_size = *sz / 100;
     return false;
@@ -186,7 +180,7 @@ PresentationFacts read_presentation_facts(std::string_view text) {
     if (!ancestors_have(r, e, "defaultTextStyle")) return true;
     auto level = parse_u32(local.substr(3, local.size() - 6));
     if (!level || *level < 1 || *level > 9) return true;
-    if (auto margin = parse_number(xml_attr(r.bytes_of(e), "marL"))) f.level_margins[*level - 1] = *margin;
+    if (auto margin = number_of(xml_attr(r.bytes_of(e), "marL"))) f.level_margins[*level - 1] = *margin;
     return true;
   });
   return f;

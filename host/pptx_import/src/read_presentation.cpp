@@ -10,7 +10,7 @@
 #include "ovra/unicode_space.h"
 #include "ovra/utf8.h"
 #include "ovra/zip_end.h"
-#include "shapes.h"
+#include "ovra/pptx_draw.h"
 
 namespace ovra::pptx {
 namespace {
@@ -22,13 +22,20 @@ constexpr size_t kTitleMost = 80;
 struct Reading {
   BoundedPackage package;
   std::vector<Refusal> refusals;
+  PartReads* reads = nullptr;
 
   // A part's bytes, or none: absent quietly, any other refusal recorded.
   std::optional<std::string> read_part(const std::string& name) {
+    if (reads) ++reads->by_name[name];
     auto part = read_part_bounded(package, name);
     if (part) return std::move(*part);
     if (part.refusal().kind != Refusal::Kind::part_missing) refusals.push_back(part.refusal());
     return std::nullopt;
+  }
+  std::optional<std::string> read_text(const std::string& name) {
+    auto bytes = read_part(name);
+    if (!bytes) return std::nullopt;
+    return utf8_lossy(*bytes);
   }
   std::optional<Failure> checkpoint() const {
     if (refusals.empty()) return std::nullopt;
@@ -87,7 +94,7 @@ std::string slide_title(const std::vector<Shape>& shapes, size_t number) {
   const Shape* best = nullptr;
   std::string best_text;
   for (const Shape& s : shapes) {
-    if (s.kind != ShapeKind::plain) continue;
+    if (s.kind != ShapeKind::shape) continue;
     auto text = first_paragraph_text(s.paragraphs);
     if (!text) continue;
     if (!best || largest_run_size(s.paragraphs) > largest_run_size(best->paragraphs) ||
@@ -100,58 +107,165 @@ std::string slide_title(const std::vector<Shape>& shapes, size_t number) {
   return "Slide " + std::to_string(number);
 }
 
-bool has_text(const Shape& s) {
-  for (const Paragraph& p : s.paragraphs) {
-    for (const Run& r : p.runs) {
-      if (!detail::trim_unicode_space(r.text).empty()) return true;
-    }
-  }
-  return false;
-}
-
-// The plain first drawing: a shape with words becomes a title or a body in
-// the flow of the slide, its paragraphs as headings or paragraphs.
-std::string draw_plain(const Shape& s, const std::string& attributes) {
-  const bool title = is_title_placeholder(s);
-  const char* role = title ? "title" : "body";
-  const char* element = title ? "h1" : "p";
-  std::string out = "<div" + attributes + " data-od-role=\"" + role + "\">";
-  for (const Paragraph& p : s.paragraphs) {
-    out += "<";
-    out += element;
-    out += ">";
-    for (const Run& r : p.runs) out += r.is_break ? "<br>" : escape_markup(r.text);
-    out += "</";
-    out += element;
-    out += ">";
-  }
-  return out + "</div>\n";
+// The attribute text goes right after the first tag's name.
+std::string with_attributes(std::string fragment, const std::string& attributes) {
+  if (attributes.empty()) return fragment;
+  size_t lt = fragment.find('<');
+  if (lt == std::string::npos) return fragment;
+  size_t end = fragment.find_first_of(" \t\n\r\f/>", lt + 1);
+  if (end == std::string::npos) return fragment;
+  fragment.insert(end, attributes);
+  return fragment;
 }
 
 struct ReadSlide {
   std::string part;
   size_t number = 0;
   std::vector<Shape> shapes;
+  SlideFields fields;
 };
 
-std::string draw_slide(const ReadSlide& slide, const std::string& import_id) {
+std::string draw_slide(const ReadSlide& slide, const std::string& import_id, const PresentationFacts& facts) {
   std::string body;
+  const MediaMap media;
   for (const Shape& s : slide.shapes) {
-    if (!has_text(s)) continue;
     std::string attributes;
     if (s.id) {
       const std::string prefix = import_id + "/" + std::to_string(slide.number) + "/";
       attributes += " data-pptx=\"" + escape_markup(prefix + *s.id) + "\"";
-      if (s.group_id) attributes += " data-pptx-group=\"" + escape_markup(prefix + *s.group_id) + "\"";
+      if (s.group) attributes += " data-pptx-group=\"" + escape_markup(prefix + *s.group) + "\"";
+      if (s.from_fallback) attributes += " data-pptx-alt=\"1\"";
     }
-    body += draw_plain(s, attributes);
+    body += with_attributes(draw_shape(s, facts.slide_width, facts.slide_height, media), attributes);
   }
-  return slide_page(body);
+  return slide_page(body, foreground_rule(slide.shapes));
+}
+
+std::string folder_of(const std::string& part, const char* fallback) {
+  size_t slash = part.rfind('/');
+  return slash == std::string::npos ? fallback : part.substr(0, slash);
+}
+
+std::string file_of(const std::string& part) {
+  size_t slash = part.rfind('/');
+  return slash == std::string::npos ? part : part.substr(slash + 1);
+}
+
+// The first relationship whose target holds `word`, as a part name.
+std::optional<std::string> related(const std::map<std::string, std::string>& rels, std::string_view word,
+                                   const std::string& folder) {
+  for (const auto& [id, target] : rels) {
+    if (target.find(word) != std::string::npos) return resolve_part_path(folder, target);
+  }
+  return std::nullopt;
+}
+
+// The design every slide shares, and the per-import caches that let a
+// layout, master or background used by many slides be read once.
+struct Design {
+  ColourTable colours;
+  ThemeFillStyles fill_styles;
+  TableStyles table_styles;
+};
+
+class SlideContext {
+ public:
+  SlideContext(Reading& reading, const Design& design) : reading_(reading), design_(design) {}
+
+  // Layouts and masters are read once whichever cache asks first.
+  const std::string& part_text(const std::string& name) {
+    auto it = texts_.find(name);
+    if (it == texts_.end()) it = texts_.emplace(name, reading_.read_text(name).value_or("")).first;
+    return it->second;
+  }
+
+  const LayoutColours& layout_colours(const std::string& layout) {
+    auto it = layout_colours_.find(layout);
+    if (it == layout_colours_.end()) it = layout_colours_.emplace(layout, read_layout_colours(part_text(layout))).first;
+    return it->second;
+  }
+
+  const std::optional<std::string>& master_of(const std::string& layout) {
+    auto it = layout_masters_.find(layout);
+    if (it != layout_masters_.end()) return it->second;
+    const std::string folder = folder_of(layout, "");
+    std::optional<std::string> master;
+    if (auto rels = reading_.read_text(folder + "/_rels/" + file_of(layout) + ".rels")) {
+      master = related(read_rels(*rels), "slideMaster", folder);
+    }
+    return layout_masters_.emplace(layout, std::move(master)).first->second;
+  }
+
+  BackgroundResult background(const std::string& slide_text, const std::optional<std::string>& layout,
+                              const ColourTable& table) {
+    BackgroundResult own = read_background(slide_text, table, design_.fill_styles);
+    if (own.kind != BackgroundResult::Kind::absent || !layout) return own;
+    std::vector<std::string> chain{*layout};
+    if (const auto& master = master_of(*layout)) chain.push_back(*master);
+    std::string colours;
+    for (const char* key : {"bg1", "tx1", "bg2", "tx2"}) {
+      if (!colours.empty() || key != std::string_view("bg1")) colours += ",";
+      colours += colour_table_get(table, key).value_or("");
+    }
+    for (const std::string& part : chain) {
+      const std::string key = part + "|" + colours;
+      auto it = backgrounds_.find(key);
+      if (it == backgrounds_.end()) {
+        it = backgrounds_.emplace(key, read_background(part_text(part), table, design_.fill_styles)).first;
+      }
+      if (it->second.kind != BackgroundResult::Kind::absent) return it->second;
+    }
+    return {};
+  }
+
+  const PlaceholderTable& placeholders(const std::string& part) {
+    auto it = placeholders_.find(part);
+    if (it == placeholders_.end()) it = placeholders_.emplace(part, read_placeholders(part_text(part))).first;
+    return it->second;
+  }
+
+ private:
+  Reading& reading_;
+  const Design& design_;
+  std::map<std::string, std::string> texts_;
+  std::map<std::string, LayoutColours> layout_colours_;
+  std::map<std::string, std::optional<std::string>> layout_masters_;
+  std::map<std::string, BackgroundResult> backgrounds_;
+  std::map<std::string, PlaceholderTable> placeholders_;
+};
+
+Design read_design(Reading& reading) {
+  std::string theme = "ppt/theme/theme1.xml";
+  if (auto rels = reading.read_text("ppt/slideMasters/_rels/slideMaster1.xml.rels")) {
+    if (auto named = related(read_rels(*rels), "theme", "ppt/slideMasters")) theme = *named;
+  }
+  const std::string theme_text = reading.read_text(theme).value_or("");
+  const std::string master_text = reading.read_text("ppt/slideMasters/slideMaster1.xml").value_or("");
+  Design d;
+  d.colours = read_design_colours(theme_text, master_text);
+  d.fill_styles = read_theme_fill_styles(theme_text);
+  if (auto styles = reading.read_text("ppt/tableStyles.xml")) d.table_styles = read_table_styles(*styles);
+  return d;
+}
+
+Shape background_shape(const Paint& paint, const PresentationFacts& facts) {
+  Shape bg;
+  bg.id = "bg";
+  bg.background = true;
+  bg.cx = facts.slide_width;
+  bg.cy = facts.slide_height;
+  if (paint.gradient) {
+    bg.gradient = paint.gradient;
+    if (!paint.gradient->stops.empty()) bg.fill = paint.gradient->stops.front().colour;
+  } else {
+    bg.fill = paint.solid;
+  }
+  return bg;
 }
 
 }  // namespace
 
-Result<ImportedDeck> read_presentation(std::string_view bytes) {
+Result<ImportedDeck> read_presentation(std::string_view bytes, PartReads* reads) {
   // Package checks.
   if (auto checked = check_zip_end(bytes); !checked) {
     return fail("Not a readable PowerPoint file: i/o error: " + checked.error().text);
@@ -160,15 +274,15 @@ Result<ImportedDeck> read_presentation(std::string_view bytes) {
   if (!zip) return fail("Not a readable PowerPoint file: " + zip.error());
   auto checked = check_package(std::move(*zip), Limits{});
   if (!checked) return fail(checked.refusal().text() + std::string(kNotOpened));
-  Reading reading{std::move(*checked), {}};
+  Reading reading{std::move(*checked), {}, reads};
 
   auto presentation_bytes = reading.read_part("ppt/presentation.xml");
   if (auto stop = reading.checkpoint()) return *stop;
   if (!presentation_bytes) return fail("This file has no ppt/presentation.xml, so it is not a PowerPoint deck");
   const std::string presentation = utf8_lossy(*presentation_bytes);
   const PresentationFacts facts = read_presentation_facts(presentation);
-  // Read now, used once shapes are positioned on the slide.
-  (void)facts;
+  const Design design = read_design(reading);
+  TextDefaults defaults{facts.default_text_size, facts.level_margins};
 
   // Relationships, slide list and sections.
   std::map<std::string, std::string> rels;
@@ -191,6 +305,7 @@ Result<ImportedDeck> read_presentation(std::string_view bytes) {
 
   ImportedDeck deck;
   deck.import_id = random_id(10);
+  SlideContext context(reading, design);
   std::vector<ReadSlide> read;
   for (const std::string& part : slide_parts) {
     if (auto stop = reading.checkpoint()) return *stop;
@@ -200,20 +315,61 @@ Result<ImportedDeck> read_presentation(std::string_view bytes) {
       deck.skipped.push_back("slide part " + part + " is missing");
       continue;
     }
-    ReadSlide slide{part, read.size() + 1, {}};
-    ShapeTree tree = read_shape_tree(utf8_lossy(*slide_bytes));
+    const std::string text = utf8_lossy(*slide_bytes);
+    const std::string folder = folder_of(part, "ppt/slides");
+    std::map<std::string, std::string> slide_rels;
+    if (auto r = reading.read_text(folder + "/_rels/" + file_of(part) + ".rels")) slide_rels = read_rels(*r);
+    const std::optional<std::string> layout = related(slide_rels, "slideLayout", folder);
+    const ColourTable table =
+        slide_colour_table(design.colours, text, layout ? &context.layout_colours(*layout) : nullptr);
+
+    ReadSlide slide{part, read.size() + 1, {}, {}};
+    ShapeTree tree = read_shape_tree(text, table);
     slide.shapes = std::move(tree.shapes);
+    for (Shape& s : slide.shapes) {
+      if (s.background) s.x = 0, s.y = 0, s.cx = facts.slide_width, s.cy = facts.slide_height;
+    }
+    for (std::string& note : tree.notes) deck.skipped.push_back(std::move(note));
+    // Words lost after a fault are told, not passed over in silence.
+    if (tree.broken) deck.skipped.push_back("the rest of slide " + std::to_string(slide.number) + " after a fault in its markup");
+
+    bool has_background = false;
+    for (const Shape& s : slide.shapes) has_background = has_background || (s.background && s.id == std::optional<std::string>("bg"));
+    if (!has_background) {
+      BackgroundResult bg = context.background(text, layout, table);
+      if (bg.kind == BackgroundResult::Kind::not_drawable) {
+        deck.skipped.emplace_back(kPlainBackgroundNote);
+      } else if (bg.kind == BackgroundResult::Kind::paint) {
+        slide.shapes.insert(slide.shapes.begin(), background_shape(bg.paint, facts));
+      }
+    }
+    for (Shape& s : slide.shapes) {
+      if (s.background) s.text_colour = colour_table_get(table, "tx1");
+    }
+
+    apply_list_style_sizes(slide.shapes);
+    apply_text_defaults(slide.shapes, defaults);
+    if (layout) {
+      const PlaceholderTable& from_layout = context.placeholders(*layout);
+      const auto& master = context.master_of(*layout);
+      apply_placeholders(slide.shapes, &from_layout, master ? &context.placeholders(*master) : nullptr);
+    }
+    apply_size_factors(slide.shapes);
+    apply_point_line_spacing(slide.shapes);
+    slide.fields = find_slide_fields(slide.shapes);
+
     ImportedSlide imported;
     imported.title = slide_title(slide.shapes, slide.number);
     if (auto section = section_starts.find(part); section != section_starts.end()) imported.section = section->second;
     deck.slides.push_back(std::move(imported));
-    // Words lost after a fault are told, not passed over in silence.
-    if (tree.broken) deck.skipped.push_back("the rest of slide " + std::to_string(slide.number) + " after a fault in its markup");
     read.push_back(std::move(slide));
   }
   if (auto stop = reading.checkpoint()) return *stop;
   if (read.empty()) return fail("No slides could be read from that file");
-  for (size_t i = 0; i < read.size(); ++i) deck.slides[i].html = draw_slide(read[i], deck.import_id);
+  for (size_t i = 0; i < read.size(); ++i) {
+    deck.slides[i].html = draw_slide(read[i], deck.import_id, facts);
+    deck.slides[i].shapes = std::move(read[i].shapes);
+  }
   if (auto stop = reading.checkpoint()) return *stop;
   return deck;
 }

@@ -246,9 +246,14 @@ TEST(PptxSlidePage, PlainDrawingInShapeOrder) {
   ASSERT_TRUE(deck.ok());
   const std::string& id = deck->import_id;
   ASSERT_EQ(id.size(), 10u);
+  // Each shape where it stands: text_shape puts shape n at (0, top) sized 100 EMU.
   EXPECT_EQ(deck->slides[0].html,
-            kTemplateHead + "<div data-pptx=\"" + id + "/1/2\" data-od-role=\"title\"><h1>&lt;Title&gt;</h1></div>\n" +
-                "<div data-pptx=\"" + id + "/1/3\" data-od-role=\"body\"><p>a &amp; b<br>\xE2\x80\xA2 c</p><p></p><p>d</p></div>\n" +
+            kTemplateHead + "  <div data-pptx=\"" + id +
+                "/1/2\" data-od-role=\"title\" style=\"position: absolute; left: 0.00%; top: 0.00%; width: 0.00%; height: 0.00%;\">"
+                "<h1>&lt;Title&gt;</h1></div>\n" +
+                "  <div data-pptx=\"" + id +
+                "/1/3\" data-od-role=\"body\" style=\"position: absolute; left: 0.00%; top: 0.00%; width: 0.00%; height: 0.00%;\">"
+                "<p>a &amp; b<br>\xE2\x80\xA2 c</p><p></p><p>d</p></div>\n" +
                 kTemplateTail);
 }
 

@@ -23,6 +23,8 @@ const { newSession, status } = require('./webdriver');
 const REPO = path.resolve(__dirname, '../../..');
 const BUILD = process.env.OVRA_BUILD_DIR || path.join(REPO, 'build');
 const PROGRAM = process.env.OVRA_E2E_PROGRAM || path.join(BUILD, 'ovradeck');
+// The program's window modes, which it loads from beside itself.
+const WINDOW_MODULE = path.join(path.dirname(PROGRAM), 'ovradeck-window.so');
 // The real window layer with a handler of its own (host/window/tests/probe).
 const PROBE = path.join(BUILD, 'ovradeck-shell-probe');
 const XWINDOW = path.join(BUILD, 'ovra-xwindow');
@@ -377,6 +379,7 @@ module.exports = {
   XWINDOW,
   run,
   PROGRAM,
+  WINDOW_MODULE,
   PROBE,
   SHOTS,
   REPO,

@@ -14,8 +14,10 @@ let browser;
 test.before(async () => { browser = await startBrowser(); });
 test.after(async () => { await browser.stop(); });
 
+// The page as its markup and sheets make it, before the controller has
+// decided what to show.
 async function mainPage(options) {
-  const opened = await browser.open('/index.html', options);
+  const opened = await browser.open('/index.html', Object.assign({ empty: ['main.js'] }, options));
   await opened.page.waitForFunction(() => document.readyState === 'complete');
   return opened;
 }
@@ -200,10 +202,12 @@ const LISTS = [
   ['.struct-tabs > .struct-tab', (e) => [e.dataset.pane, e.textContent, e.className].join('|'), [
     'body|Body|struct-tab active', 'css|CSS|struct-tab', 'js|JS|struct-tab', 'raw|Raw HTML|struct-tab raw-tab',
   ]],
-  ['#structured-editor > .struct-pane', (e) => [e.id, e.classList.contains('active'), e.children.length,
-    e.firstElementChild.tagName, e.firstElementChild.id, e.firstElementChild.getAttribute('spellcheck')].join('|'), [
-    'pane-body|true|1|TEXTAREA|editor-body|false', 'pane-css|false|1|TEXTAREA|editor-css|false',
-    'pane-js|false|1|TEXTAREA|editor-js|false', 'pane-raw|false|1|TEXTAREA|code-editor|false',
+  // The editor puts its code editor after each text area as it starts.
+  ['#structured-editor > .struct-pane', (e) => [e.id, e.classList.contains('active'),
+    Array.from(e.children, (c) => (c.tagName === 'TEXTAREA' ? c.tagName : c.className.split(' ')[0])).join('+'),
+    e.firstElementChild.id, e.firstElementChild.getAttribute('spellcheck')].join('|'), [
+    'pane-body|true|TEXTAREA+CodeMirror|editor-body|false', 'pane-css|false|TEXTAREA+CodeMirror|editor-css|false',
+    'pane-js|false|TEXTAREA+CodeMirror|editor-js|false', 'pane-raw|false|TEXTAREA+CodeMirror|code-editor|false',
   ]],
   ['.properties-panel > *', (e) => e.className + '|' + (e.className === 'properties-header' ? e.textContent : ''),
     ['properties-header|Properties', 'properties-body|']],

@@ -281,7 +281,15 @@ function realGroups() {
 test('on the real page the shell shown after load is fitted, floors hold while others can shed, and nothing doubles', LIMIT, async () => {
   const { page, pageErrors } = await mainPage(720);
   await page.addScriptTag({ content: realGroups.toString() });
-  const original = await page.evaluate(() => document.querySelector('.ribbon-content').innerHTML);
+  // The page controller may already have shown the shell and fitted it to
+  // the narrow window: at full width, unshown, it holds the markup as written.
+  await page.setViewportSize({ width: 1600, height: 720 });
+  const original = await page.evaluate(() => {
+    document.getElementById('editor').classList.add('hidden');
+    RibbonFit.layout();
+    return document.querySelector('.ribbon-content').innerHTML;
+  });
+  await page.setViewportSize({ width: 720, height: 720 });
   await page.evaluate(() => document.getElementById('editor').classList.remove('hidden'));
   await page.waitForFunction(() => document.querySelectorAll('.ribbon-panel[data-tab="home"] .more-shed > *').length > 0);
 

@@ -68,14 +68,15 @@ function startServer() {
 }
 
 // One browser and one server per test file; each page gets a fresh context.
-async function startBrowser() {
+// `options.timezoneId` fixes the pages' time zone.
+async function startBrowser(options) {
   const { server, origin } = await startServer();
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'ovra-chromium-'));
-  const context = await chromium.launchPersistentContext(profile, {
+  const context = await chromium.launchPersistentContext(profile, Object.assign({
     executablePath: CHROMIUM,
     headless: true,
     args: FLAGS,
-  });
+  }, options && options.timezoneId ? { timezoneId: options.timezoneId } : {}));
   for (const p of context.pages()) await p.close();
 
   async function open(fixture, options) {
@@ -89,6 +90,30 @@ async function startBrowser() {
     });
     page.on('pageerror', (e) => pageErrors.push(e));
     if (options && options.colorScheme) await page.emulateMedia({ colorScheme: options.colorScheme });
+    // Page files served empty, for a test of what the page is before they run.
+    for (const name of (options && options.empty) || []) {
+      await page.route((url) => url.pathname === '/' + name, (route) => route.fulfill({
+        status: 200, contentType: TYPES[path.extname(name)] || 'text/plain', body: '',
+      }));
+    }
+    // Scripts run before any of the page's own, in the order given.
+    for (const script of [].concat((options && options.init) || [])) await page.addInitScript(script);
+    // A clock `{ time, paused }`: a paused one stands at `time` and moves
+    // only when a check says. It is installed a minute early, since it runs
+    // until it is paused.
+    if (options && options.clock) {
+      const { time, paused } = options.clock;
+      await page.clock.install({ time: paused ? time - 60000 : time });
+      if (paused) await page.clock.pauseAt(time);
+    }
+    // A page served with its text changed first (extra scripts put in).
+    if (options && typeof options.rewrite === 'function') {
+      const target = new URL(fixture, origin).pathname;
+      await page.route((url) => url.pathname === target, async (route) => {
+        const response = await route.fetch();
+        route.fulfill({ response, body: options.rewrite(await response.text()) });
+      });
+    }
     await page.goto(origin + fixture);
     return { page, consoleLines, pageErrors, notFound };
   }

@@ -10,12 +10,13 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { UI } = require('../lib/load.js');
 
-const SHEETS = ['shell/theme.css', 'shell/chrome.css', 'shell/ribbon-collapse.css', 'style.css', 'editor.css'];
+const SHEETS = ['shell/theme.css', 'shell/chrome.css', 'shell/context-menu.css', 'shell/ribbon-collapse.css', 'style.css', 'editor.css'];
 const OVERLAYS = /^(#pen-icon|#counter|\.join-notice|\.effects-notice|#narration-prompt)/;
 
 // [sheet, which rules, colour]
 const FIXED = [
-  ['editor.css', /^\.canvas-frame$|^\.preview-container$|^\.chart-preview$/, '#fff'],
+  // Slides are drawn on white wherever they are shown.
+  ['editor.css', /^\.canvas-frame$|^\.preview-container$|^\.chart-preview$|^\.slide-item-thumbnail$/, '#fff'],
   ['editor.css', /^\.canvas-screen\.device$/, '#16181d'],
   ['editor.css', /^\.table-picker$/, 'rgba(20, 24, 33, 0.18)'],
   ['editor.css', /^details\.group-more/, 'rgba(0, 0, 0, 0.18)'],

@@ -54,7 +54,7 @@ test('deleting: the only slide stays, sections pass on, links to the slide go', 
       { title: 'C', html: link('ab12x') },
     ],
   });
-  assert.equal(await refusal('delete_slide', { index: 3 }), 'No such slide: 3');
+  assert.equal(await refusal('delete_slide', { index: 3 }), 'Slide index 3 out of range');
   assert.equal(await call('delete_slide', { index: 0 }), null);
   assert.equal(await call('get_slide', { index: 0 }), '<body><a>x</a></body>');
   assert.equal(await call('get_slide', { index: 1 }), link('ab12x'), 'another id keeps its link');

@@ -49,6 +49,12 @@ class WindowHandle {
   virtual Status install_caption() { return fail("This window cannot draw its own title bar"); }
   // Device pixels per CSS pixel of the window's page.
   virtual double scale_factor() const { return 1.0; }
+  // Minimises the window, shows it again from there, and gives it the
+  // focus (a screen capture keeps the window out of its picture). Refused
+  // with the shell's sentence where the window cannot.
+  virtual Status minimise() { return fail("This window cannot be minimised"); }
+  virtual Status restore() { return fail("This window cannot be shown again"); }
+  virtual Status focus() { return fail("This window cannot take the focus"); }
 };
 
 // One filter of an open dialog: its name and the extensions it shows

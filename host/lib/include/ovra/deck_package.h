@@ -32,8 +32,8 @@ bool is_deck_file(std::string_view path);
 // name wins), an entry whose name fails the name check is skipped with the
 // warning `skipping unsafe zip entry "{name}": {refusal}`. Failures:
 // "Failed to open {path}: {error}", "Invalid .odsl archive: {error}",
-// "Failed to read archive entry: {error}", "Failed to read {name}:
-// {error}", and the limits' sentences.
+// "Failed to read archive entry: {error}" (also for an entry that cannot be
+// opened or inflated), and the limits' sentences.
 Result<DeckArchive> read_deck_archive(const std::string& path);
 
 // Writes the package of `archive`'s entries to `path` unconditionally:

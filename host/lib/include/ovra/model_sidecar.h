@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,5 +31,9 @@ std::string_view model_viewer_script();
 // Fails only with the name check's sentence or the write's. The caller
 // holds the state lock.
 Status write_model_sidecar(DeckStore& store, const std::string& model);
+
+// The sidecar script `write_model_sidecar` would write, or none (with its
+// warnings) when it writes nothing; for callers that write through a change.
+std::optional<std::string> model_sidecar_script(const DeckStore& store, const std::string& model);
 
 }  // namespace ovra

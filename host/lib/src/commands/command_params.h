@@ -82,6 +82,12 @@ struct Window {
   static Result<type> take(Invocation& in);
 };
 
+// The async runtime, for bodies that hand work to its blocking workers.
+struct Runtime {
+  using type = TaskRuntime*;
+  static Result<type> take(Invocation& in);
+};
+
 // A state's lock as a handler holds it. The wrapper keeps SharedState<T>
 // out of the template arguments, so that rows may name a state whose type
 // is only declared so far.

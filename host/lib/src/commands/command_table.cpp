@@ -7,6 +7,7 @@
 
 #include "command_params.h"
 #include "ovra/about_info.h"
+#include "ovra/actions.h"
 #include "ovra/app_state.h"
 #include "ovra/asset_import.h"
 #include "ovra/command_table.h"
@@ -30,9 +31,14 @@
 #include "ovra/platform/opener.h"
 #include "ovra/recent_files.h"
 #include "ovra/save_as.h"
+#include "ovra/screenshot_commands.h"
 #include "ovra/settings.h"
+#include "ovra/slide_commands.h"
+#include "ovra/slide_list_commands.h"
+#include "ovra/show_setup.h"
 #include "ovra/stay_awake.h"
 #include "ovra/titlebar.h"
+#include "ovra/user_press.h"
 #include "ovra/user_templates.h"
 
 namespace ovra {
@@ -114,6 +120,12 @@ Status update_manifest_metadata_body(std::optional<std::string> title, std::opti
       state, {std::move(title), std::move(description), std::move(author_name), std::move(tags), std::move(theme)});
 }
 
+Result<JsonText> get_show_setup_body(AppStateLock& state) {
+  auto reply = get_show_setup(state);
+  if (!reply) return reply.failure();
+  return JsonText{std::move(*reply)};
+}
+
 Result<JsonText> get_slide_info_body(uint64_t index, AppStateLock& state) {
   auto info = get_slide_info(state, index);
   if (!info) return info.failure();
@@ -183,15 +195,142 @@ Status file_check_body(std::string id) { return file_check(running_file_watcher(
 Status file_keep_body(std::string id) { return file_keep(running_file_watcher(), id); }
 
 // The system's services: the desktop's opener and its keep-awake request.
-Status open_external_body(std::string url) { return open_external(platform::system_opener(), url); }
+// A slide's link opens only after a real press in the window (the
+// window layer notes it); a slide's own script cannot make one.
+Status open_external_body(std::string url) {
+  if (!actions::is_valid("url:" + url)) return fail("That address is not one a link may open");
+  if (!user_press_gate().take(UserPressGate::Clock::now()))
+    return fail("A link opens only when it is clicked in the slide");
+  return open_external(platform::system_opener(), url);
+}
 Status open_in_browser_body(std::string url) { return open_in_browser(platform::system_opener(), url); }
 Status reveal_in_folder_body(AppStateLock& state) { return reveal_in_folder(state, platform::system_opener()); }
 Result<bool> set_stay_awake_body(bool on, SharedState<StayAwake>& state) {
   return set_stay_awake(state, platform::system_keep_awake(), on);
 }
 
+// Screenshots: the desktop's own capture, the clock's own time.
+Result<json::OrderedValue> screenshot_sources_body(TaskRuntime& runtime) {
+  return screenshot_sources(runtime, platform::system_screen_capture);
+}
+Result<std::string> screenshot_take_body(WindowHandle& window, std::string kind, uint32_t id, TaskRuntime& runtime) {
+  return screenshot_take(runtime, window, kind, id, platform::system_screen_capture, kScreenSettle);
+}
+Result<std::string> save_screenshot_body(AppHandle&, AppStateLock& state, std::string data_url) {
+  return save_screenshot(state, data_url, std::chrono::system_clock::now());
+}
+
 json::OrderedValue about_info_body(AppHandle& app) {
   return about_info_reply(about_info("Deck", app.app_version(), app.shell_version()));
+}
+
+// Slide documents: the records answer in their reply forms.
+Result<JsonText> get_slide_raw_body(uint64_t index, AppStateLock& state) {
+  auto info = get_slide_raw(state, index);
+  if (!info) return info.failure();
+  return JsonText{write_slide_raw_info_reply(*info)};
+}
+
+Status save_slide_body(uint64_t index, std::string html, std::string title, std::optional<std::string> notes,
+                       std::optional<std::string> transition, std::optional<std::string> effects_css,
+                       std::optional<bool> transition_edited, AppStateLock& state) {
+  return save_slide(state, {index, std::move(html), std::move(title), std::move(notes), std::move(transition),
+                            std::move(effects_css), transition_edited.value_or(false)});
+}
+
+Result<std::string> inline_slide_images_body(std::string html, std::optional<uint64_t> index, AppStateLock& state) {
+  return inline_slide_images(state, html, index);
+}
+
+Result<JsonText> get_deck_fields_body(AppStateLock& state) {
+  auto fields = get_deck_fields(state);
+  if (!fields) return fields.failure();
+  return JsonText{write_deck_fields_json(*fields)};
+}
+
+Status set_deck_fields_body(DeckFields fields, AppStateLock& state) { return set_deck_fields(state, fields); }
+
+Result<std::optional<JsonText>> get_slide_size_body(AppStateLock& state) {
+  auto size = get_slide_size(state);
+  if (!size) return size.failure();
+  if (!*size) return std::optional<JsonText>();
+  return std::optional<JsonText>(JsonText{write_slide_size_json(**size)});
+}
+
+Status set_slide_size_body(SlideSize size, AppStateLock& state) { return set_slide_size(state, size); }
+
+Result<std::string> get_slide_body(uint64_t index, AppStateLock& state) { return get_slide(state, index); }
+
+Result<bool> get_slide_hide_fields_body(uint64_t index, AppStateLock& state) {
+  return get_slide_hide_fields(state, index);
+}
+
+Result<bool> set_slide_hide_fields_body(uint64_t index, bool hide, AppStateLock& state) {
+  return set_slide_hide_fields(state, index, hide);
+}
+
+Status save_global_css_body(std::string css, AppStateLock& state) { return save_global_css(state, css); }
+
+// Slide list, comments and facilitator slides.
+Result<uint64_t> add_slide_body(int32_t after, std::string html, std::string title, AppStateLock& state) {
+  return add_slide(state, after, html, title);
+}
+Status delete_slide_body(uint64_t index, AppStateLock& state) { return delete_slide(state, index); }
+Result<uint64_t> duplicate_slide_body(uint64_t index, AppStateLock& state) { return duplicate_slide(state, index); }
+Status reorder_slides_body(std::vector<uint64_t> order, AppStateLock& state) { return reorder_slides(state, order); }
+Result<bool> set_slide_hidden_body(uint64_t index, bool hidden, AppStateLock& state) {
+  return set_slide_hidden(state, index, hidden);
+}
+Result<std::optional<std::string>> set_slide_section_body(uint64_t index, std::optional<std::string> name,
+                                                          AppStateLock& state) {
+  return set_slide_section(state, index, name);
+}
+Result<std::string> ensure_slide_id_body(uint64_t index, AppStateLock& state) { return ensure_slide_id(state, index); }
+
+Result<JsonText> get_comments_body(uint64_t index, AppStateLock& state) {
+  auto comments = get_comments(state, index);
+  if (!comments) return comments.failure();
+  std::string out = "[";
+  for (size_t i = 0; i < comments->size(); ++i) {
+    if (i) out += ',';
+    serialize_comment((*comments)[i], out);
+  }
+  return JsonText{out + "]"};
+}
+
+Result<JsonText> add_comment_body(uint64_t index, std::string author, std::string text,
+                                  std::optional<std::string> reply_to, AppStateLock& state) {
+  auto made = add_comment(state, index, author, text, reply_to);
+  if (!made) return made.failure();
+  return JsonText{write_comment_reply(*made)};
+}
+
+Status update_comment_body(uint64_t index, std::string id, std::optional<bool> resolved, std::optional<bool> remove,
+                           AppStateLock& state) {
+  return update_comment(state, index, id, resolved, remove);
+}
+
+Result<std::string> create_facilitator_slide_body(uint64_t index, AppStateLock& state) {
+  return create_facilitator_slide(state, index);
+}
+
+Result<std::optional<JsonText>> get_facilitator_slide_raw_body(uint64_t index, AppStateLock& state) {
+  auto info = get_facilitator_slide_raw(state, index);
+  if (!info) return info.failure();
+  if (!*info) return std::optional<JsonText>();
+  return std::optional<JsonText>(JsonText{write_slide_raw_info_reply(**info)});
+}
+
+Status save_facilitator_slide_body(uint64_t index, std::string html, AppStateLock& state) {
+  return save_facilitator_slide(state, index, html);
+}
+
+Status remove_facilitator_slide_body(uint64_t index, AppStateLock& state) {
+  return remove_facilitator_slide(state, index);
+}
+
+Result<std::optional<std::string>> get_facilitator_slide_body(uint64_t index, AppStateLock& state) {
+  return get_facilitator_slide(state, index);
 }
 
 // ---- The rows -----------------------------------------------------------------
@@ -203,13 +342,13 @@ const HandlerRow kRows[] = {
     waiting<App>("account_sign_out"),
     waiting<App>("account_signed_in"),
     waiting<App>("account_whoami"),
-    waiting<Index<"index">, Text<"author">, Text<"text">, OptionalText<"replyTo">, Deck>("add_comment"),
+    wired<add_comment_body, Index<"index">, Text<"author">, Text<"text">, OptionalText<"replyTo">, Deck>("add_comment"),
     wired<add_library_model, Text<"id">, Deck>("add_library_model"),
     waiting<ByteList<"data">, OptionalF32<"autoAdvanceSeconds">, Deck>("add_pdf_presentation_features"),
     waiting<ByteList<"data">, Record<"comments", CommentLists>>("add_pptx_comments"),
     waiting<ByteList<"data">, OptionalTextEntries<"transitions">, OptionalSmallEntries<"advanceMs">>("add_pptx_transitions"),
     wired<add_recent_file_body, App, Deck, Text<"path">, Text<"title">>("add_recent_file"),
-    waiting<Signed<"afterIndex">, Text<"html">, Text<"title">, Deck>("add_slide"),
+    wired<add_slide_body, Signed<"afterIndex">, Text<"html">, Text<"title">, Deck>("add_slide"),
     waiting<SignIn>("await_sign_in"),
     waiting<SignIn>("begin_sign_in"),
     wired<cache_platform_templates_body, App, Text<"payload">>("cache_platform_templates"),
@@ -224,36 +363,36 @@ const HandlerRow kRows[] = {
     wired<convert_done_body, App, Convert, Record<"outcome", Outcome>>("convert_done"),
     wired<convert_job_body, Convert, Deck>("convert_job"),
     wired<convert_save_deck, Convert, Deck>("convert_save_deck"),
-    waiting<Index<"index">, Deck>("create_facilitator_slide"),
+    wired<create_facilitator_slide_body, Index<"index">, Deck>("create_facilitator_slide"),
     wired<create_scratch_presentation_body, OptionalText<"title">, Deck>("create_scratch_presentation"),
     wired<deck_file, Deck>("deck_file"),
     wired<deck_origin, Deck>("deck_origin"),
-    waiting<Index<"index">, Deck>("delete_slide"),
+    wired<delete_slide_body, Index<"index">, Deck>("delete_slide"),
     wired<delete_user_template_body, App, Text<"id">>("delete_user_template"),
-    waiting<Index<"index">, Deck>("duplicate_slide"),
-    waiting<Index<"index">, Deck>("ensure_slide_id"),
+    wired<duplicate_slide_body, Index<"index">, Deck>("duplicate_slide"),
+    wired<ensure_slide_id_body, Index<"index">, Deck>("ensure_slide_id"),
     waiting<App, Deck>("export_narration"),
     waiting<Text<"destination">, Deck>("export_to_folder"),
     wired<file_check_body, Text<"id">>("file_check"),
     wired<file_keep_body, Text<"id">>("file_keep"),
     wired<file_unwatch_body, Text<"id">>("file_unwatch"),
     wired<file_watch_body, Deck, Text<"id">>("file_watch"),
-    waiting<Index<"index">, Deck>("get_comments"),
-    waiting<Deck>("get_deck_fields"),
-    waiting<Index<"index">, Deck>("get_facilitator_slide"),
-    waiting<Index<"index">, Deck>("get_facilitator_slide_raw"),
-    waiting<Deck>("get_global_css"),
+    wired<get_comments_body, Index<"index">, Deck>("get_comments"),
+    wired<get_deck_fields_body, Deck>("get_deck_fields"),
+    wired<get_facilitator_slide_body, Index<"index">, Deck>("get_facilitator_slide"),
+    wired<get_facilitator_slide_raw_body, Index<"index">, Deck>("get_facilitator_slide_raw"),
+    wired<get_global_css, Deck>("get_global_css"),
     wired<get_initial_path_body, Deck>("get_initial_path"),
     waiting<Deck>("get_narration"),
     wired<get_recent_files_body, App>("get_recent_files"),
     wired<get_setting_body, App, Text<"key">>("get_setting"),
-    waiting<Deck>("get_show_setup"),
-    waiting<Index<"index">, Deck>("get_slide"),
-    waiting<Index<"index">, Deck>("get_slide_hide_fields"),
+    wired<get_show_setup_body, Deck>("get_show_setup"),
+    wired<get_slide_body, Index<"index">, Deck>("get_slide"),
+    wired<get_slide_hide_fields_body, Index<"index">, Deck>("get_slide_hide_fields"),
     wired<get_slide_ids, Deck>("get_slide_ids"),
     wired<get_slide_info_body, Index<"index">, Deck>("get_slide_info"),
-    waiting<Index<"index">, Deck>("get_slide_raw"),
-    waiting<Deck>("get_slide_size"),
+    wired<get_slide_raw_body, Index<"index">, Deck>("get_slide_raw"),
+    wired<get_slide_size_body, Deck>("get_slide_size"),
     wired<get_theme_css, Deck>("get_theme_css"),
     wired<get_total_slides, Deck>("get_total_slides"),
     wired<import_asset, App, Text<"kind">, Deck>("import_asset"),
@@ -261,7 +400,7 @@ const HandlerRow kRows[] = {
     wired<import_image, App, Deck>("import_image"),
     wired<import_pptx, App, Deck, OptionalText<"path">>("import_pptx"),
     wired<import_source_bytes, Deck>("import_source_bytes"),
-    waiting<Text<"html">, OptionalIndex<"index">, Deck>("inline_slide_images"),
+    wired<inline_slide_images_body, Text<"html">, OptionalIndex<"index">, Deck>("inline_slide_images"),
     waiting<Deck, ByteList<"data">, IndexList<"slides">>("keep_pptx_source"),
     wired<keeps_pptx_source, Deck>("keeps_pptx_source"),
     wired<launch_refusal_body>("launch_refusal"),
@@ -284,22 +423,22 @@ const HandlerRow kRows[] = {
     wired<prepare_origin_save_body, Deck>("prepare_origin_save"),
     wired<read_data_file_body, Text<"name">, Deck>("read_data_file"),
     waiting<Deck>("read_narration_bytes"),
-    waiting<Index<"index">, Deck>("remove_facilitator_slide"),
+    wired<remove_facilitator_slide_body, Index<"index">, Deck>("remove_facilitator_slide"),
     wired<remove_recent_file_body, App, Text<"path">>("remove_recent_file"),
-    waiting<IndexList<"newOrder">, Deck>("reorder_slides"),
+    wired<reorder_slides_body, IndexList<"newOrder">, Deck>("reorder_slides"),
     wired<reveal_in_folder_body, Deck>("reveal_in_folder"),
     wired<save_as_odsl, App, Deck>("save_as_odsl"),
     waiting<App, ByteList<"data">, Text<"defaultName">, Text<"filterName">, TextList<"filterExt">>("save_export_file"),
-    waiting<Index<"index">, Text<"html">, Deck>("save_facilitator_slide"),
-    waiting<Text<"css">, Deck>("save_global_css"),
+    wired<save_facilitator_slide_body, Index<"index">, Text<"html">, Deck>("save_facilitator_slide"),
+    wired<save_global_css_body, Text<"css">, Deck>("save_global_css"),
     wired<save_presentation, Deck>("save_presentation"),
     waiting<ByteList<"bytes">, Text<"ext">, Deck>("save_recording"),
-    waiting<App, Deck, Text<"dataUrl">>("save_screenshot"),
-    waiting<Index<"index">, Text<"html">, Text<"title">, OptionalText<"notes">, OptionalText<"transition">, OptionalText<"effectsCss">, OptionalFlag<"transitionEdited">, Deck>("save_slide"),
+    wired<save_screenshot_body, App, Deck, Text<"dataUrl">>("save_screenshot"),
+    wired<save_slide_body, Index<"index">, Text<"html">, Text<"title">, OptionalText<"notes">, OptionalText<"transition">, OptionalText<"effectsCss">, OptionalFlag<"transitionEdited">, Deck>("save_slide"),
     wired<save_user_template_body, App, Text<"name">, Text<"html">>("save_user_template"),
-    waiting<>("screenshot_sources"),
-    waiting<Window, Text<"kind">, Small<"id">>("screenshot_take"),
-    waiting<Record<"fields", DeckFields>, Deck>("set_deck_fields"),
+    wired<screenshot_sources_body, Runtime>("screenshot_sources"),
+    wired<screenshot_take_body, Window, Text<"kind">, Small<"id">, Runtime>("screenshot_take"),
+    wired<set_deck_fields_body, Record<"fields", DeckFields>, Deck>("set_deck_fields"),
     waiting<Text<"file">, OptionalNumber<"durationSeconds">, Deck>("set_narration"),
     waiting<Flag<"autoplay">, Deck>("set_narration_autoplay"),
     wired<set_setting_body, App, Text<"key">, AnyValue<"value">>("set_setting"),
@@ -308,10 +447,10 @@ const HandlerRow kRows[] = {
     waiting<Index<"index">, OptionalNumber<"seconds">, Deck>("set_slide_cue"),
     waiting<Index<"index">, OptionalNumber<"seconds">, Deck>("set_slide_cue_end"),
     waiting<Index<"index">, Number<"seconds">, Deck>("set_slide_duration"),
-    waiting<Index<"index">, Flag<"hidden">, Deck>("set_slide_hidden"),
-    waiting<Index<"index">, Flag<"hide">, Deck>("set_slide_hide_fields"),
-    waiting<Index<"index">, OptionalText<"name">, Deck>("set_slide_section"),
-    waiting<Record<"size", SlideSize>, Deck>("set_slide_size"),
+    wired<set_slide_hidden_body, Index<"index">, Flag<"hidden">, Deck>("set_slide_hidden"),
+    wired<set_slide_hide_fields_body, Index<"index">, Flag<"hide">, Deck>("set_slide_hide_fields"),
+    wired<set_slide_section_body, Index<"index">, OptionalText<"name">, Deck>("set_slide_section"),
+    wired<set_slide_size_body, Record<"size", SlideSize>, Deck>("set_slide_size"),
     wired<set_stay_awake_body, Flag<"on">, KeepAwake>("set_stay_awake"),
     wired<titlebar_appearance_record>("titlebar_appearance"),
     wired<always_true>("titlebar_default"),
@@ -319,7 +458,7 @@ const HandlerRow kRows[] = {
     wired<titlebar_max_hovered>("titlebar_max_hovered"),
     wired<titlebar_set_max_button, Window, Number<"x">, Number<"y">, Number<"width">, Number<"height">>(
         "titlebar_set_max_button"),
-    waiting<Index<"index">, Text<"id">, OptionalFlag<"resolved">, OptionalFlag<"delete">, Deck>("update_comment"),
+    wired<update_comment_body, Index<"index">, Text<"id">, OptionalFlag<"resolved">, OptionalFlag<"delete">, Deck>("update_comment"),
     wired<update_manifest_metadata_body, OptionalText<"title">, OptionalText<"description">, OptionalText<"authorName">, OptionalTextList<"tags">, OptionalRecord<"theme", Theme>, Deck>("update_manifest_metadata"),
     wired<write_data_file_body, OptionalText<"name">, Text<"text">, Deck>("write_data_file"),
     waiting<Deck, Text<"path">, ByteList<"data">>("write_granted_export"),
@@ -344,6 +483,11 @@ std::string params::not_managed(const Invocation& in, std::string_view field) {
 Result<AppHandle*> params::App::take(Invocation& in) {
   if (!in.call.app) return fail("the shell supplied no application handle for command `" + in.call.name + "`");
   return in.call.app.get();
+}
+
+Result<TaskRuntime*> params::Runtime::take(Invocation& in) {
+  if (!in.host.runtime) return fail("the async runtime is not running for command `" + in.call.name + "`");
+  return in.host.runtime;
 }
 
 Result<WindowHandle*> params::Window::take(Invocation& in) {

@@ -2,11 +2,13 @@
 
 #include <charconv>
 
+#include "ovra/deck_change.h"
 #include "ovra/deck_files.h"
 #include "ovra/deck_package.h"
 #include "ovra/manifest.h"
 #include "ovra/pptx_transition_info.h"
 #include "ovra/slide_blocks.h"
+#include "ovra/slide_commands.h"
 #include "ovra/slide_list.h"
 #include "ovra/unicode_space.h"
 #include "ovra/utc_time.h"
@@ -15,24 +17,17 @@ namespace ovra {
 
 namespace {
 
-// The page-size rules every slide carries, when the deck has some worth
-// writing; passed on as stored, surrounding space and all.
-std::optional<std::string> slide_size_css(const Manifest& m) {
-  if (!m.slide_size || !m.slide_size->css) return std::nullopt;
-  if (detail::trim_unicode_space(*m.slide_size->css).empty()) return std::nullopt;
-  return *m.slide_size->css;
-}
-
 // Every slide file gets the new theme's blocks; its effects stay as they are.
-Status rebuild_slide_styles(DeckStore& store, const Manifest& m) {
-  const std::string global_css = read_global_css(store);
-  const std::optional<std::string> size = slide_size_css(m);
+Status rebuild_slide_styles(DeckChange& change) {
+  const Manifest& m = change.manifest();
+  const std::string global_css = read_global_css(change.store());
+  const std::optional<std::string> size = deck_size_css(m);
   const Theme* theme = m.theme ? &*m.theme : nullptr;
   for (const std::string& file : slide_files(m.slides)) {
-    auto text = read_in_deck(store, file);
+    auto text = change.read(file);
     if (!text) return text.failure();
     std::string rebuilt = apply_slide_css(*text, {.global_css = global_css, .theme = theme, .size = size});
-    if (Status s = write_in_deck(store, file, std::move(rebuilt)); !s) return s;
+    if (Status s = change.write(file, std::move(rebuilt)); !s) return s;
   }
   return {};
 }
@@ -52,7 +47,8 @@ Status update_manifest_metadata(AppStateLock& state, const MetadataChange& chang
   if (!guard) return guard.failure();
   auto deck = loaded_deck(**guard);
   if (!deck) return deck.failure();
-  Manifest& m = deck->manifest;
+  DeckChange deck_change(**guard);
+  Manifest& m = deck_change.manifest();
 
   if (change.title) m.title = *change.title;
   if (change.description) m.description = *change.description;
@@ -60,13 +56,9 @@ Status update_manifest_metadata(AppStateLock& state, const MetadataChange& chang
   if (change.tags) m.tags = *change.tags;
   if (change.theme) {
     m.theme = *change.theme;
-    if (Status s = rebuild_slide_styles(deck->store, m); !s) return s;
+    if (Status s = rebuild_slide_styles(deck_change); !s) return s;
   }
-
-  m.modified = utc_now_text();
-  if (Status s = write_manifest(deck->store, m); !s) return s;
-  if (DeckArchive* a = deck->store.archive()) return rebuild_odsl(a->path, *a);
-  return {};
+  return deck_change.commit();
 }
 
 Result<SlideInfo> get_slide_info(AppStateLock& state, uint64_t index) {

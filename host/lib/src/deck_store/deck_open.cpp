@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "ovra/convert_job.h"
 #include "ovra/deck_files.h"
@@ -140,6 +141,22 @@ std::string random_alnum(size_t n) {
 
 std::string new_slide_file_name() { return random_alnum(8) + ".html"; }
 
+// The folder of the scratch deck the state holds, if it holds one.
+static std::optional<std::string> scratch_folder(const AppState& s) {
+  if (!s.scratch) return std::nullopt;
+  if (const DeckFolder* f = s.store.folder()) return f->path;
+  return std::nullopt;
+}
+
+// A scratch deck's folder goes only once the deck that replaces it is in
+// place: a deck that fails to open leaves the scratch deck whole.
+static void remove_replaced_scratch(const std::optional<std::string>& folder, const std::string& kept) {
+  if (!folder || *folder == kept) return;
+  std::error_code ec;
+  std::filesystem::remove_all(*folder, ec);
+  if (ec) warn("failed to remove scratch folder " + *folder + ": " + os_error_text(ec.value()));
+}
+
 Result<PresentationInfo> load_presentation(AppStateLock& state, const std::string& folder) {
   {
     auto guard = state.lock();
@@ -164,10 +181,12 @@ Result<PresentationInfo> load_presentation(AppStateLock& state, const std::strin
   auto guard = state.lock();
   if (!guard) return guard.failure();
   AppState& s = **guard;
+  std::optional<std::string> replaced = scratch_folder(s);
   s.store = std::move(store);
   s.manifest = std::move(*manifest);
   s.scratch = false;
   s.pptx_origin.reset();
+  remove_replaced_scratch(replaced, folder);
   return info;
 }
 
@@ -215,10 +234,12 @@ Result<PresentationInfo> create_scratch_presentation(AppStateLock& state, const 
     return guard.failure();
   }
   AppState& s = **guard;
+  std::optional<std::string> replaced = scratch_folder(s);
   s.store.where = DeckFolder{*folder};
   s.manifest = std::move(manifest);
   s.scratch = true;
   s.pptx_origin.reset();
+  remove_replaced_scratch(replaced, *folder);
   return info;
 }
 

@@ -489,7 +489,7 @@ Result<DeckArchive> read_deck_archive(const std::string& path) {
   uint64_t total = 0;
   for (Wanted& w : wanted) {
     auto bytes = zip.read(w.index, deck_limits::kMaxEntryBytes);
-    if (!bytes) return fail("Failed to read " + w.stored + ": " + bytes.error());
+    if (!bytes) return fail("Failed to read archive entry: " + bytes.error());
     if (bytes->size() > deck_limits::kMaxEntryBytes) return fail(deck_limits::entry_too_large(w.stored, path));
     total += bytes->size();
     if (total > deck_limits::kMaxTotalBytes) return fail(deck_limits::too_large_in_all(path));
@@ -527,7 +527,6 @@ Status write_deck_archive(const std::string& path, DeckArchive& archive) {
   struct Written {
     const std::string* name;
     const EntryBytes* bytes;
-    const PackageSource::Copy* copy;
   };
   std::vector<Written> written;
   for (const auto& [name, bytes] : archive.entries) {
@@ -537,25 +536,20 @@ Status write_deck_archive(const std::string& path, DeckArchive& archive) {
     std::optional<std::string> e = raw ? zip.add_raw(name, *copy->second.archive, copy->second.index)
                                        : zip.add(name, bytes.view(), true);
     if (e) return fail("Failed to add " + name + " to archive: " + *e);
-    written.push_back({&name, &bytes, raw ? &copy->second : nullptr});
+    written.push_back({&name, &bytes});
   }
 
   OwnedFd kept;
   if (Status s = replace_with(*target, zip, &kept); !s) return s;
 
-  // What the next write copies from: an entry copied here still comes from
-  // the file it came from (already open), one compressed here from the new
-  // file, where it stands in the order of adding, after "mimetype".
+  // What the next write copies from: every entry from the file just
+  // written, where it stands in the order of adding, after "mimetype". No
+  // older file is pointed at any more, so each is closed here: however many
+  // saves, the program holds only the current package open, and a replaced
+  // one does not stay on disk as a deleted file kept open.
   auto file = std::make_shared<PackageSource::File>(std::move(kept), std::nullopt);
   auto source = std::make_shared<PackageSource>();
-  for (size_t i = 0; i < written.size(); ++i) {
-    const Written& w = written[i];
-    if (w.copy) {
-      source->remember(*w.name, w.copy->file, w.copy->index, *w.bytes);
-    } else {
-      source->remember(*w.name, file, i + 1, *w.bytes);
-    }
-  }
+  for (size_t i = 0; i < written.size(); ++i) source->remember(*written[i].name, file, i + 1, *written[i].bytes);
   archive.source = std::move(source);
   return {};
 }

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <optional>
 
 #include "ovra/files.h"
 #include "ovra/io_error.h"
@@ -15,13 +17,27 @@ namespace {
 
 constexpr int kKeptNames = 1000;
 
-Status keep_aside(const std::string& target) {
+// Moves an unreadable file aside under the first free ".unreadable-{n}"
+// name, never over an earlier kept file. A rename, not a link: a link is
+// refused for a file of another user or on a file system without links,
+// and the write that follows would then fail for good.
+Result<std::optional<std::string>> keep_aside(const std::string& target) {
+  using Kept = std::optional<std::string>;
+  // Only a damaged file is kept aside; a folder in its place is not moved.
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) != 0) return Kept();
+  if (!S_ISREG(st.st_mode)) return fail(os_error_text(S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
   for (int n = 1; n <= kKeptNames; ++n) {
     std::string kept = target + ".unreadable-" + std::to_string(n);
-    // A hard link keeps the bytes under the new name while the target stays
-    // in place until the rename, and never replaces an earlier kept file.
-    if (::link(target.c_str(), kept.c_str()) == 0) return {};
-    if (errno == ENOENT) return {};
+    int r = ::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE);
+    if (r != 0 && errno == EINVAL) {
+      // A file system that cannot refuse to replace: look first.
+      struct stat st {};
+      if (::lstat(kept.c_str(), &st) == 0) continue;
+      r = ::rename(target.c_str(), kept.c_str());
+    }
+    if (r == 0) return Kept(kept);
+    if (errno == ENOENT) return Kept();
     if (errno != EEXIST) return fail(last_os_error());
   }
   return fail(os_error_text(EEXIST));
@@ -100,11 +116,18 @@ Status replace_file(const std::string& target, std::string_view bytes, const Rep
   if (written && ::fsync(fd) != 0) written = fail(last_os_error());
   if (::close(fd) != 0 && written) written = fail(last_os_error());
   if (!written) return give_up(written.error());
+  std::optional<std::string> kept;
   if (how.keep_old) {
-    Status kept = keep_aside(target);
-    if (!kept) return give_up(kept.error());
+    auto aside = keep_aside(target);
+    if (!aside) return give_up(aside.error());
+    kept = *aside;
   }
-  if (::rename(how.temp_path.c_str(), target.c_str()) != 0) return give_up(last_os_error());
+  if (::rename(how.temp_path.c_str(), target.c_str()) != 0) {
+    std::string err = last_os_error();
+    // The target is unchanged on failure: the kept file goes back.
+    if (kept) ::rename(kept->c_str(), target.c_str());
+    return give_up(err);
+  }
   // The rename itself should survive a crash too; a folder that cannot be
   // flushed still holds the new file.
   int dir = ::open(parent_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

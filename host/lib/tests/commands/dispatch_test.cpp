@@ -115,8 +115,8 @@ TEST(Dispatch, OneCallEachByNameKeysAndKinds) {
       {"add_slide", R"({"after_index":0,"html":"","title":""})", R, true, rej, missing("afterIndex", "add_slide")},
       // Whole numbers by how they were written, and their ranges. An index
       // that decodes moves on to the deck handle.
-      {"get_slide", R"({"index":2})", R, true, rej, waiting_sentence("get_slide")},
-      {"get_slide", R"({"index":18446744073709551615})", R, true, rej, waiting_sentence("get_slide")},
+      {"get_slide", R"({"index":2})", R, true, rej, "No presentation loaded"},
+      {"get_slide", R"({"index":18446744073709551615})", R, true, rej, "No presentation loaded"},
       {"get_slide", R"({"index":2.0})", R, true, rej, invalid("index", "get_slide", frac + "`2.0`, expected usize")},
       {"get_slide", R"({"index":1e0})", R, true, rej, invalid("index", "get_slide", frac + "`1.0`, expected usize")},
       {"get_slide", R"({"index":18446744073709551616})", R, true, rej,
@@ -136,7 +136,7 @@ TEST(Dispatch, OneCallEachByNameKeysAndKinds) {
        invalid("afterIndex", "add_slide", "invalid value: integer `2147483648`, expected i32")},
       {"add_slide", R"({"afterIndex":-2147483649,"html":"","title":""})", R, true, rej,
        invalid("afterIndex", "add_slide", "invalid value: integer `-2147483649`, expected i32")},
-      {"add_slide", R"({"afterIndex":-1,"html":"","title":""})", R, true, rej, waiting_sentence("add_slide")},
+      {"add_slide", R"({"afterIndex":-1,"html":"","title":""})", R, true, rej, "No presentation loaded"},
       {"save_slide", R"({"index":0,"html":"","title":"","transitionEdited":"yes"})", R, true, rej,
        invalid("transitionEdited", "save_slide", "invalid type: string \"yes\", expected a boolean")},
       {"keep_pptx_source", R"({"data":[],"slides":[0,-1]})", R, true, rej,
@@ -281,7 +281,7 @@ TEST(Dispatch, AsyncCommandsAreAcceptedAndAnswerFromTheirTask) {
       {"{}", missing("kind", "screenshot_take")},
       {R"({"kind":"screen","id":4294967296})",
        invalid("id", "screenshot_take", "invalid value: integer `4294967296`, expected u32")},
-      {R"({"kind":"window","id":4294967295})", waiting_sentence("screenshot_take")},
+      {R"({"kind":"window"})", missing("id", "screenshot_take")},
   };
   RegisteredHost r;
   for (const AsyncCase& c : cases) {

@@ -162,7 +162,7 @@ TEST(UpdateManifestMetadata, AThemeRebuildsEveryBlockButTheEffects) {
   }
 }
 
-TEST(UpdateManifestMetadata, AFailedSlideStopsBeforeTheManifest) {
+TEST(UpdateManifestMetadata, AFailedSlideLeavesTheDeckAsItWas) {
   Deck deck(Store::folder);
   std::filesystem::remove(deck.path + "/b.html");
   DeckCommandHost h;
@@ -170,18 +170,18 @@ TEST(UpdateManifestMetadata, AFailedSlideStopsBeforeTheManifest) {
   const std::string manifest_before = deck.stored("manifest.json");
   EXPECT_EQ(h.call("update_manifest_metadata", std::string(R"({"title":"New","theme":)") + kNewTheme + "}"),
             "reject: Failed to read " + deck.path + "/b.html: No such file or directory (os error 2)");
-  // The slide before the failing one stays rebuilt; the manifest on disk
-  // and the time stay as they were, while the deck in memory has the fields.
-  EXPECT_NE(deck.stored("a.html").find("--od-radius-scale: 1.8;"), std::string::npos);
+  // The slide rebuilt before the failing one is put back; the manifest,
+  // on disk and in memory, and the time stay as they were.
+  EXPECT_EQ(deck.stored("a.html"), kSlide);
   EXPECT_EQ(deck.stored("c.html"), kSlide);
   EXPECT_EQ(deck.stored("manifest.json"), manifest_before);
   auto g = h.state.lock();
-  EXPECT_EQ((*g)->manifest->title, "New");
-  EXPECT_EQ((*g)->manifest->theme->extra.at("radius"), "round");
+  EXPECT_EQ((*g)->manifest->title, "T");
+  EXPECT_EQ((*g)->manifest->theme->extra.count("radius"), 0u);
   EXPECT_EQ((*g)->manifest->modified, "2020-01-01T00:00:00+00:00");
 }
 
-TEST(UpdateManifestMetadata, AFailedPackageWriteKeepsTheChangeInMemory) {
+TEST(UpdateManifestMetadata, AFailedPackageWriteLeavesTheDeckAsItWas) {
   Deck deck(Store::package);
   DeckCommandHost h;
   h.open(deck.path);
@@ -194,7 +194,8 @@ TEST(UpdateManifestMetadata, AFailedPackageWriteKeepsTheChangeInMemory) {
   auto g = h.state.lock();
   auto m = read_manifest((*g)->store.archive()->entries.at("manifest.json").str());
   ASSERT_TRUE(m.ok());
-  EXPECT_EQ(m->title, "New");
+  EXPECT_EQ(m->title, "T");
+  EXPECT_EQ((*g)->manifest->title, "T");
 }
 
 TEST(SlideInformation, AnswersAndRefusals) {

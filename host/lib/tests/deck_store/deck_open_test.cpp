@@ -174,6 +174,49 @@ TEST(CreateScratchPresentation, HeadingFromTheTitle) {
   }
 }
 
+TEST(ScratchReplaced, ItsFolderGoesOnlyOnceTheNewDeckIsInPlace) {
+  OwnTemp temp;
+  TempDir dir;
+  put_file(dir / "deck/manifest.json", kManifest);
+  put_file(dir / "broken/manifest.json", "{");
+  put_file(dir / "bare.ovdk", make_zip({{"a.html", "A"}}));
+  AppStateLock state;
+  {
+    auto g = state.lock();
+    for (const char* p : {"deck", "broken", "bare.ovdk"}) grant_path(**g, dir / p);
+  }
+  ASSERT_TRUE(create_scratch_presentation(state, std::nullopt).ok());
+  const auto scratch_path = [&] {
+    auto g = state.lock();
+    return (*g)->store.folder()->path;
+  };
+  const std::string first = scratch_path();
+
+  // Every open that fails leaves the scratch deck whole and still open.
+  for (const std::string& bad : {dir / "broken", dir / "bare.ovdk", dir / "never-granted"}) {
+    EXPECT_FALSE(load_presentation(state, bad).ok()) << bad;
+    EXPECT_TRUE(exists_no_follow(first + "/manifest.json")) << bad;
+    auto g = state.lock();
+    EXPECT_TRUE((*g)->scratch) << bad;
+    EXPECT_EQ((*g)->store.folder()->path, first) << bad;
+  }
+
+  // A new scratch deck replaces the old one, whose folder goes.
+  ASSERT_TRUE(create_scratch_presentation(state, std::nullopt).ok());
+  const std::string second = scratch_path();
+  EXPECT_NE(second, first);
+  EXPECT_FALSE(exists_no_follow(first));
+  EXPECT_EQ(temp.scratch_folders(), std::vector<std::string>{second});
+
+  // So does an opened deck; the opened deck itself is left as it was.
+  ASSERT_TRUE(load_presentation(state, dir / "deck").ok());
+  EXPECT_FALSE(exists_no_follow(second));
+  EXPECT_TRUE(temp.scratch_folders().empty());
+  EXPECT_EQ(file_bytes(dir / "deck/manifest.json"), kManifest);
+  ASSERT_TRUE(load_presentation(state, dir / "deck").ok()) << "opening over a deck that is no scratch removes nothing";
+  EXPECT_EQ(file_bytes(dir / "deck/manifest.json"), kManifest);
+}
+
 TEST(CleanupScratch, RemovesOnlyAScratchFolder) {
   OwnTemp temp;
   AppStateLock state;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <random>
 
 #include "deck_fixtures.h"
@@ -303,6 +304,71 @@ TEST(ReadDeckArchive, Refusals) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().substr(0, c.starts.size()), c.starts);
   }
+}
+
+// An entry whose compressed bytes no reader can inflate.
+TEST(ReadDeckArchive, AnEntryThatCannotBeReadIsAnArchiveEntryFailure) {
+  TempDir dir;
+  std::string zip = make_zip({{"mimetype", std::string(kDeckMimetype), false},
+                              {"manifest.json", R"({"slides":[]})"},
+                              {"a.html", noise(4000, 7)}});
+  for (const DirRecord& r : central_directory(zip)) {
+    if (r.name != "a.html") continue;
+    size_t data = r.local_offset + 30 + le16(zip, r.local_offset + 26) + le16(zip, r.local_offset + 28);
+    for (size_t i = 0; i < 16; ++i) zip[data + i] = static_cast<char>(0xFF);
+  }
+  put_file(dir / "odd.ovdk", zip);
+  auto r = read_deck_archive(dir / "odd.ovdk");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().substr(0, 30), "Failed to read archive entry: ") << r.error();
+}
+
+// Files this process holds open below `folder`, and how many of them are
+// deleted files.
+struct HeldFiles {
+  int open = 0;
+  int deleted = 0;
+};
+HeldFiles held_below(const std::string& folder) {
+  HeldFiles out;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    std::string target = std::filesystem::read_symlink(e.path(), ec).string();
+    if (ec || !target.starts_with(folder + "/")) continue;
+    ++out.open;
+    if (target.ends_with(" (deleted)")) ++out.deleted;
+  }
+  return out;
+}
+
+TEST(RebuildOdsl, ManySavesHoldOnlyTheCurrentPackage) {
+  TempDir dir;
+  EntryMap entries = sample_entries();
+  for (int i = 0; i < 8; ++i) entries.insert_or_assign("images/big" + std::to_string(i) + ".png", EntryBytes(noise(2 << 20, 10 + i)));
+  for (int i = 0; i < 10; ++i) entries.insert_or_assign("s" + std::to_string(i) + ".html", EntryBytes("<p>slide</p>"));
+  {
+    DeckArchive first{dir / "deck.ovdk", entries, nullptr};
+    ASSERT_TRUE(rebuild_odsl(first.path, first).ok());
+  }
+  auto opened = read_deck_archive(dir / "deck.ovdk");
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  DeckStore store{std::move(*opened)};
+  DeckArchive& archive = *store.archive();
+  for (int round = 0; round < 50; ++round) {
+    // Each save changes another slide; every fifth adds a picture.
+    ASSERT_TRUE(write_in_deck(store, "s" + std::to_string(round % 10) + ".html", "<p>" + std::to_string(round) + "</p>").ok());
+    if (round % 5 == 0) {
+      ASSERT_TRUE(write_in_deck(store, "images/new" + std::to_string(round) + ".png", noise(1 << 20, 100 + round)).ok());
+    }
+    ASSERT_TRUE(rebuild_odsl(archive.path, archive).ok());
+  }
+  HeldFiles held = held_below(dir.path);
+  EXPECT_EQ(held.deleted, 0);
+  EXPECT_LE(held.open, 1);
+  EXPECT_EQ(reopened(archive.path), as_written(archive.entries));
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"deck.ovdk"});
 }
 
 TEST(ReadDeckArchive, EntryCountLimit) {

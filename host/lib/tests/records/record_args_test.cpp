@@ -144,10 +144,13 @@ TEST(RecordArgs, AtTheCommandEdge) {
     return "reject: invalid args `" + std::string(key) + "` for command `" + command + "`: " + reason;
   };
   auto waiting = [](const char* command) { return "reject: " + waiting_sentence(command); };
+  // A record that decodes reaches the body: with no deck open, its refusal.
+  DeckCommandHost none;
   struct Case {
     const char* command;
     const char* args;
     std::string expected;
+    bool open = true;
   };
   const Case cases[] = {
       {"set_deck_fields", "{}",
@@ -156,10 +159,11 @@ TEST(RecordArgs, AtTheCommandEdge) {
        invalid("fields", "set_deck_fields", "invalid type: null, expected struct DeckFields")},
       {"set_deck_fields", R"({"fields":{"show_date":null}})",
        invalid("fields", "set_deck_fields", "invalid type: null, expected a boolean")},
-      {"set_deck_fields", R"({"fields":{"header":null}})", waiting("set_deck_fields")},
+      {"set_deck_fields", R"({"fields":{"header":null}})", "reject: No presentation loaded", false},
       {"set_slide_size", R"({"size":{"mode":"fixed"}})",
        invalid("size", "set_slide_size", "missing field `width`")},
-      {"set_slide_size", R"({"size":{"mode":"fixed","width":1920,"height":1080.5}})", waiting("set_slide_size")},
+      {"set_slide_size", R"({"size":{"mode":"fixed","width":1920,"height":1080.5}})", "reject: No presentation loaded",
+       false},
       {"add_pptx_comments", R"({"data":[]})",
        invalid("comments", "add_pptx_comments", "command add_pptx_comments missing required key comments")},
       {"add_pptx_comments", R"({"data":[],"comments":[{}]})",
@@ -173,7 +177,9 @@ TEST(RecordArgs, AtTheCommandEdge) {
       {"update_manifest_metadata", R"({"title":"X","tags":[1]})",
        invalid("tags", "update_manifest_metadata", "invalid type: integer `1`, expected a string")},
   };
-  for (const Case& c : cases) EXPECT_EQ(h.call(c.command, c.args), c.expected) << c.command << " " << c.args;
+  for (const Case& c : cases) {
+    EXPECT_EQ((c.open ? h : none).call(c.command, c.args), c.expected) << c.command << " " << c.args;
+  }
   EXPECT_EQ(file_bytes(dir / "deck/manifest.json"), manifest);
   auto g = h.state.lock();
   EXPECT_EQ((*g)->manifest->title, "T");

@@ -19,7 +19,7 @@ struct DeckCommandHost {
   DeckCommandHost() { host.states.app_state = &state; }
 
   // The answer's JSON text, or "reject: " and the sentence.
-  std::string call(const std::string& name, const std::string& args) {
+  std::string call(const std::string& name, const std::string& args = "{}") {
     MadeCall m = make_call(name, args);
     EXPECT_TRUE(dispatch_command(std::move(m.call), host)) << name;
     Answer a;

@@ -42,3 +42,24 @@ TEST(Base64, RefusesAnythingButTheOneCanonicalText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Base64, SaysWhyATextIsRefused) {
+  struct Case {
+    const char* text;
+    const char* why;
+  } cases[] = {
+      {"Zm9v", ""},
+      {"", ""},
+      {"Zg", "the length 2 is not a multiple of 4"},
+      {"Zm9-", "invalid character '-' at offset 3"},
+      {"Zm9v\n", "invalid character byte 10 at offset 4"},
+      {"Zg==Zg==", "padding before the end, at offset 2"},
+      {"Z===", "too much padding at the end"},
+      {"Zh==", "the last character carries bits that no byte uses"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ovra::base64_fault(c.text), c.why) << c.text;
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include "ovra/settings.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -167,6 +168,35 @@ TEST(Settings, EveryDamagedFileKeepsItsOwnName) {
   EXPECT_EQ(file_text(home.settings_file()), "{\n  \"ui.b\": 2\n}");
   EXPECT_EQ(file_text(home.settings_file() + ".unreadable-1"), "first damage");
   EXPECT_EQ(file_text(home.settings_file() + ".unreadable-2"), "second damage");
+}
+
+// A damaged file the user may not link (another user's, under the system's
+// protection of links, or on a file system without links) is still moved
+// aside, and the new setting is written.
+TEST(Settings, DamagedFileThatCannotBeLinkedIsMovedAside) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a second user to own the damaged file";
+  TempHome home;
+  ASSERT_TRUE(ovra::create_private_folders(home.config_dir()).ok());
+  ASSERT_TRUE(ovra::write_whole_file(home.settings_file(), "damaged").ok());
+  ::chmod(home.settings_file().c_str(), 0600);
+  // The user's own folders, the damaged file left to root.
+  for (std::string d = home.config_dir(); d.size() > home.dir.size(); d = d.substr(0, d.rfind('/'))) {
+    ASSERT_EQ(::chown(d.c_str(), 65534, 65534), 0) << d;
+  }
+  ASSERT_EQ(::chown(home.dir.c_str(), 65534, 65534), 0);
+
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    ::_exit(ovra::set_setting("titlebar", "integrated").ok() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(file_text(home.settings_file()), "{\n  \"titlebar\": \"integrated\"\n}");
+  EXPECT_EQ(file_text(home.settings_file() + ".unreadable-1"), "damaged");
 }
 
 TEST(Settings, TemporaryNamesCountUpAndALeftoverFailsOnlyItsOwnAttempt) {

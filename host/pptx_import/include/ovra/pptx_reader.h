@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ovra/pptx_shape.h"
 #include "ovra/result.h"
 #include "ovra/zip_read.h"
 
@@ -37,6 +38,8 @@ struct ImportedSlide {
   bool hidden = false;
   bool hide_fields = false;
   std::vector<ImportedComment> comments;
+  // The records the page was drawn from, in drawing order.
+  std::vector<Shape> shapes;
 };
 
 struct DeckFile {
@@ -58,8 +61,14 @@ struct ImportedDeck {
   bool skip_title_slide = false;
 };
 
+// How often each part was read in one call, for callers that check that
+// shared parts are read once.
+struct PartReads {
+  std::map<std::string, size_t> by_name;
+};
+
 // The only entry: an ImportedDeck or one sentence for the user.
-Result<ImportedDeck> read_presentation(std::string_view bytes);
+Result<ImportedDeck> read_presentation(std::string_view bytes, PartReads* reads = nullptr);
 
 // ---------------------------------------------------------------------------
 // The pieces the reader is made of.

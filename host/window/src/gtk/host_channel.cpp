@@ -84,7 +84,22 @@ class ViewWindow final : public WindowHandle {
     });
   }
 
+  // The window manager carries these out when it can; without one they
+  // change nothing, which is no failure.
+  Status minimise() override { return on_window(gtk_window_iconify); }
+  Status restore() override { return on_window(gtk_window_deiconify); }
+  Status focus() override { return on_window(gtk_window_present); }
+
  private:
+  Status on_window(void (*operation)(GtkWindow*)) {
+    return on_the_window_thread<Status>([this, operation]() -> Status {
+      ShellView* view = shell_->find(label_);
+      if (!view) return fail("That window has closed");
+      operation(GTK_WINDOW(view->window));
+      return {};
+    });
+  }
+
   Shell* shell_;
   const std::string label_;
 };

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <string>
 
+#include "ovra/user_press.h"
 #include "shell_state.h"
 
 namespace ovra::window::gtk {
@@ -78,9 +79,25 @@ gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer data) {
 
 gboolean on_press(GtkWidget*, GdkEventButton* event, gpointer data) {
   auto* view = static_cast<ShellView*>(data);
-  if (event->type == GDK_BUTTON_PRESS)
+  if (event->type == GDK_BUTTON_PRESS) {
     view->last_press = ShellView::Press{event->button, static_cast<int>(event->x_root), static_cast<int>(event->y_root),
                                         event->time};
+    if (event->button == GDK_BUTTON_PRIMARY) user_press_gate().note(UserPressGate::Clock::now());
+  }
+  return FALSE;
+}
+
+// The keys that activate a link or a button count as a press too.
+gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer) {
+  switch (event->keyval) {
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_space:
+      user_press_gate().note(UserPressGate::Clock::now());
+      break;
+    default:
+      break;
+  }
   return FALSE;
 }
 
@@ -109,6 +126,7 @@ void watch_window(ShellView& view) {
   g_signal_connect(w, "focus-in-event", G_CALLBACK(on_focus), &view);
   g_signal_connect(w, "focus-out-event", G_CALLBACK(on_focus), &view);
   g_signal_connect(view.view, "button-press-event", G_CALLBACK(on_press), &view);
+  g_signal_connect(view.view, "key-press-event", G_CALLBACK(on_key_press), &view);
 }
 
 void destroy_view(ShellView& view) { gtk_widget_destroy(view.window); }

@@ -13,6 +13,7 @@
 #include "ovra/deck_files.h"
 #include "ovra/deck_limits.h"
 #include "ovra/io_error.h"
+#include "ovra/program_files.h"
 #include "ovra/zip_read.h"
 
 namespace ovra::window {
@@ -164,7 +165,9 @@ Status unpack_update(const std::string& package_path, const std::string& into) {
     Status written = write_entry(z, i, path, (mode & S_IXUSR) != 0, total);
     if (!written) return written;
   }
-  if (!regular_file(into + "/" + kProgramInCopy, true) || !regular_file(into + "/" + kCopyMarker, false))
+  // Without its window module the new program could not open a window.
+  if (!regular_file(into + "/" + kProgramInCopy, true) || !regular_file(into + "/" + kCopyMarker, false) ||
+      !regular_file(into + "/" + kWindowModuleInCopy, false))
     return fail(kNoCopy);
   return {};
 }

@@ -26,6 +26,7 @@ std::string feed_json(const std::string& version, const std::string& url, const 
 std::string new_package() {
   return make_zip({{"bin/", "", 040755},
                    {"bin/ovradeck", "#!/bin/sh\necho 1.2.3\n", 0100755},
+                   {"lib/ovradeck/ovradeck-window.so", "window 1.2.3"},
                    {"ovradeck-copy", "This folder is one copy of OvraDeck.\n"},
                    {"share/new.txt", "new"}});
 }
@@ -290,6 +291,8 @@ TEST_F(UpdaterTest, AnythingTheSignatureDoesNotCoverLeavesTheCopyAsItWas) {
   } cases[] = {
       {make_zip({{"bin/ovradeck", "x", 0100755}}), "That update does not hold a copy of Deck"},
       {make_zip({{"ovradeck-copy", "x"}, {"bin/ovradeck", "x", 0100644}}), "That update does not hold a copy of Deck"},
+      // A program that could not open its window.
+      {make_zip({{"ovradeck-copy", "x"}, {"bin/ovradeck", "x", 0100755}}), "That update does not hold a copy of Deck"},
       {make_zip({{"ovradeck-copy", "x"}, {"bin/ovradeck", "x", 0100755}, {"../outside", "x"}}),
        "Could not unpack the update: Invalid path component in filename: ../outside"},
       {make_zip({{"ovradeck-copy", "x"}, {"bin/ovradeck", "x", 0100755}, {"lib", "/etc", 0120777}}),

@@ -1,9 +1,9 @@
 // Replacing this copy's program files with an update's, as a whole.
 //
 // A copy that can replace itself lives in a folder of its own: the program
-// is "{root}/bin/ovradeck" and the root holds the file "ovradeck-copy",
-// which says that everything in the folder belongs to the copy. A program
-// installed anywhere else (a system folder, a package manager's) is never
+// is "{root}/bin/ovradeck" with its window module under "{root}/lib/", and
+// the root holds the file "ovradeck-copy", which says that everything in
+// the folder belongs to the copy. A program installed anywhere else (a system folder, a package manager's) is never
 // touched. An update package is a zip of such a root. It is unpacked into a
 // private folder beside the root and then exchanged with the root in one
 // step, so the copy is always either wholly the old one or wholly the new.

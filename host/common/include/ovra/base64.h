@@ -12,4 +12,8 @@ namespace ovra {
 std::string base64_encode(std::string_view bytes);
 std::optional<std::string> base64_decode(std::string_view text);
 
+// Why base64_decode refuses `text`, as a short phrase ("invalid character
+// '-' at offset 3"); empty when it does not.
+std::string base64_fault(std::string_view text);
+
 }  // namespace ovra

@@ -64,4 +64,24 @@ std::optional<std::string> base64_decode(std::string_view text) {
   return out;
 }
 
+std::string base64_fault(std::string_view text) {
+  if (base64_decode(text)) return "";
+  const size_t end = text.size();
+  size_t pad_from = end;
+  while (pad_from > 0 && text[pad_from - 1] == '=') --pad_from;
+  for (size_t i = 0; i < end; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '=' && i >= pad_from) continue;
+    if (c == '=') return "padding before the end, at offset " + std::to_string(i);
+    if (kValues[c] < 0) {
+      std::string shown = c >= 32 && c < 127 ? std::string("'") + static_cast<char>(c) + "'"
+                                             : "byte " + std::to_string(c);
+      return "invalid character " + shown + " at offset " + std::to_string(i);
+    }
+  }
+  if (end - pad_from > 2) return "too much padding at the end";
+  if (end % 4 != 0) return "the length " + std::to_string(end) + " is not a multiple of 4";
+  return "the last character carries bits that no byte uses";
+}
+
 }  // namespace ovra

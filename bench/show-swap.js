@@ -1,0 +1,167 @@
+#!/usr/bin/env node
+'use strict';
+// The slide show's change in the program under Xvfb: from a real key press
+// (xdotool) to the first frame painted after the viewer swaps its frames,
+// at slides 1, 100 and 199 of a 200-slide package. The floor, measured in
+// the same run and the same window: a bare pair of sandboxed frames on a
+// page of our own scheme, both holding their documents in advance, swapped
+// by the same key. Both are timed alike: from the key event's time stamp to
+// a task queued after the next animation frame, which runs once that frame
+// has been painted. Prints medians and their ratios; never fails on a slow
+// figure.
+//
+// OVRA_BENCH_RUNS sets the presses per position (default 9).
+
+const fs = require('node:fs');
+const path = require('node:path');
+const { execFileSync } = require('node:child_process');
+const { PROGRAM, makeHome, startApp, startDisplay, waitFor } = require('../tests/e2e/lib/app');
+
+const RUNS = Number(process.env.OVRA_BENCH_RUNS || 9);
+const SLIDES = 200;
+const POSITIONS = [1, 100, 199];
+
+function slideHtml(n) {
+  return '<!DOCTYPE html><html><head><meta charset="utf-8"><title>S' + n + '</title><style>' +
+    'body{margin:0;font-family:sans-serif;background:#fff}.s{height:100vh;display:flex;align-items:center;' +
+    'justify-content:center;font-size:12vmin;color:#c23049}</style></head><body><div class="s">Slide ' + n +
+    '</div></body></html>';
+}
+
+function writeDeck(file) {
+  const dir = fs.mkdtempSync(path.join(path.dirname(file), 'pkg-'));
+  const slides = [];
+  for (let i = 1; i <= SLIDES; i += 1) {
+    const id = 's' + String(i).padStart(7, '0');
+    fs.writeFileSync(path.join(dir, id + '.html'), slideHtml(i));
+    slides.push({ file: id + '.html', id, title: 'Slide ' + i });
+  }
+  fs.writeFileSync(path.join(dir, 'mimetype'), 'application/vnd.ovraoffice.deck');
+  fs.writeFileSync(path.join(dir, 'manifest.json'), JSON.stringify({ title: 'Bench', author: { name: 'Bench' }, slides, version: '1.0.0' }));
+  execFileSync('zip', ['-q', '-X', '-0', file, 'mimetype'], { cwd: dir });
+  execFileSync('zip', ['-q', '-X', file, 'manifest.json', ...slides.map((s) => s.file)], { cwd: dir });
+  fs.rmSync(dir, { recursive: true, force: true });
+}
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+
+// In the page: time stamps of key presses, and a paint after each swap of
+// whichever pair of frames is being measured.
+function installMeter() {
+  window.__meter = { t0: null, done: [] };
+  document.addEventListener('keydown', (e) => {
+    if (e.isTrusted) __meter.t0 = e.timeStamp;
+  }, true);
+  const painted = () => new Promise((resolve) => requestAnimationFrame(() => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve(performance.now());
+    channel.port2.postMessage(null);
+  }));
+  window.__meterSwap = () => {
+    const t0 = __meter.t0;
+    if (t0 === null) return;
+    __meter.t0 = null;
+    painted().then((t1) => __meter.done.push(t1 - t0));
+  };
+  const watch = new MutationObserver(() => window.__meterSwap());
+  for (const id of ['frame-a', 'frame-b']) {
+    watch.observe(document.getElementById(id), { attributes: true, attributeFilter: ['class'] });
+  }
+  return null;
+}
+
+// The floor: two sandboxed frames over the viewer, holding the documents
+// of slides `index` and `index + 1` already loaded; a key swaps them.
+function installFloor(index) {
+  return Promise.all([invoke('get_slide', { index }), invoke('get_slide', { index: index + 1 })]).then((docs) => {
+    const box = document.createElement('div');
+    box.id = 'bench-floor';
+    box.style.cssText = 'position:fixed;inset:0;z-index:1000;background:#000';
+    const frames = docs.map((doc, i) => {
+      const f = document.createElement('iframe');
+      f.setAttribute('sandbox', 'allow-scripts');
+      f.style.cssText = 'position:absolute;inset:0;width:100%;height:100%;border:0;opacity:' + (i === 0 ? 1 : 0);
+      f.srcdoc = withViewerBridge(doc);
+      box.appendChild(f);
+      return new Promise((resolve) => { f.onload = resolve; });
+    });
+    document.body.appendChild(box);
+    let shown = 0;
+    window.__floorKey = (e) => {
+      if (!e.isTrusted) return;
+      e.stopImmediatePropagation();
+      e.preventDefault();
+      const all = box.querySelectorAll('iframe');
+      all[shown].style.opacity = '0';
+      shown = 1 - shown;
+      all[shown].style.opacity = '1';
+      window.__meterSwap();
+    };
+    document.addEventListener('keydown', window.__floorKey, true);
+    return Promise.all(frames).then(() => {
+      document.body.focus();
+      return null;
+    });
+  });
+}
+
+function removeFloor() {
+  document.removeEventListener('keydown', window.__floorKey, true);
+  document.getElementById('bench-floor').remove();
+  return null;
+}
+
+async function main() {
+  const display = await startDisplay({ windowManager: true });
+  const home = makeHome('ovra-bench-show-');
+  writeDeck(path.join(home.work, 'bench.ovdk'));
+  const app = await startApp({ display, binary: PROGRAM, home, args: ['bench.ovdk'] });
+  try {
+    await waitFor('the deck', async () => (await app.run(() => window.loadedPath)).value, { timeout: 60000 });
+    const windowId = await app.windowId('Deck');
+    await app.run(() => enterViewerFromEditor(0));
+    await waitFor('the first slide', async () => (await app.run(() => document.getElementById('counter').textContent)).value === '1 / ' + 200);
+    await app.run(installMeter);
+    const settled = () => waitFor('the lock let go', async () => (await app.run(() => !window.isTransitioning)).value);
+    const measured = async (count) => waitFor('a painted swap', async () =>
+      (await app.run(() => __meter.done.length)).value >= count ? (await app.run(() => __meter.done[__meter.done.length - 1])).value : null);
+
+    const rows = [];
+    for (const position of POSITIONS) {
+      const viewer = [];
+      const floor = [];
+      for (let run = 0; run < RUNS; run += 1) {
+        // The viewer: from the slide before, Right brings `position` up.
+        await app.run((i) => showSlide(i), Math.max(0, position - 2));
+        await settled();
+        await app.run(() => { __meter.done.length = 0; document.body.focus(); return null; });
+        await app.xdotool('key', '--window', windowId, position === 1 ? 'Home' : 'Right');
+        viewer.push(await measured(1));
+        await settled();
+
+        await app.run(installFloor, Math.max(0, position - 2));
+        await app.run(() => { __meter.done.length = 0; return null; });
+        await app.xdotool('key', '--window', windowId, 'Right');
+        floor.push(await measured(1));
+        await app.run(removeFloor);
+      }
+      rows.push({ position, viewer: median(viewer), floor: median(floor) });
+    }
+    console.log('show-swap: key to the first painted frame after the swap, median of ' + RUNS + ' presses');
+    for (const r of rows) {
+      console.log('  slide ' + String(r.position).padStart(3) + ': viewer ' + r.viewer.toFixed(1) + ' ms, floor ' +
+        r.floor.toFixed(1) + ' ms, ratio ' + (r.viewer / r.floor).toFixed(2));
+    }
+  } finally {
+    await app.stop();
+    await display.stop();
+  }
+}
+
+main().catch((err) => {
+  console.error('show-swap: ' + (err && err.stack ? err.stack : err));
+  process.exit(1);
+});

@@ -1,0 +1,85 @@
+// The commands that move one slide between the deck and the page, and those
+// that spread a deck-wide setting into every slide file: header and footer
+// fields, the slide size and the global style sheet.
+//
+// Each takes the state lock for its whole run. A changing command works
+// through one DeckChange, so it writes manifest.json and a package once, and
+// a refused or failed command leaves the deck as it was.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ovra/app_state.h"
+#include "ovra/deck_change.h"
+#include "ovra/deck_records.h"
+#include "ovra/reply_records.h"
+#include "ovra/result.h"
+
+namespace ovra {
+
+// The editor's copy of a slide: the text without its six generated blocks,
+// taken out in the order GLOBAL CSS, THEME, EFFECTS, MODEL VIEWER, SIZE,
+// FIELDS. Every save writes them again.
+std::string strip_slide_blocks(std::string_view text);
+
+// "Slide index {index} out of range".
+std::string slide_index_out_of_range(uint64_t index);
+
+// The SIZE block's content every slide carries: the stored size's css when
+// there is one that is not blank, as stored; else none.
+std::optional<std::string> deck_size_css(const Manifest& manifest);
+
+// Rewrites the FIELDS block of every slide file of the change, writing only
+// the files whose text changes; nothing when the deck has no fields. The
+// first read or write failure is the answer.
+Status refresh_all_fields(DeckChange& change);
+
+// Drops the list marker rules of imported bullets whose list is gone, then
+// puts the four style blocks and the model viewer block back: what every
+// saver of a slide does with the editor's text before the fields.
+std::string rebuild_slide_text(const std::string& html, const DeckChange& change,
+                               const std::optional<std::string>& effects_css);
+
+// Before a slide text that shows models is written: the deck's copy of the
+// viewer, every time, and a sidecar for each model that has none.
+Status write_model_files(DeckChange& change, const std::string& text);
+
+// ---- Reading and saving one slide -------------------------------------------
+
+Result<std::string> get_slide(AppStateLock& state, uint64_t index);
+Result<SlideRawInfo> get_slide_raw(AppStateLock& state, uint64_t index);
+
+struct SlideSave {
+  uint64_t index = 0;
+  std::string html;
+  std::string title;
+  std::optional<std::string> notes;
+  std::optional<std::string> transition;
+  std::optional<std::string> effects_css;
+  bool transition_edited = false;
+};
+Status save_slide(AppStateLock& state, const SlideSave& save);
+
+Result<std::string> inline_slide_images(AppStateLock& state, const std::string& html,
+                                        std::optional<uint64_t> index);
+
+// ---- Header and footer fields --------------------------------------------------
+
+// The record, or the all-off record when no deck is open or it has none.
+Result<DeckFields> get_deck_fields(AppStateLock& state);
+Status set_deck_fields(AppStateLock& state, const DeckFields& fields);
+Result<bool> get_slide_hide_fields(AppStateLock& state, uint64_t index);
+Result<bool> set_slide_hide_fields(AppStateLock& state, uint64_t index, bool hide);
+
+// ---- Slide size and global style sheet ---------------------------------------
+
+// The stored size, or none.
+Result<std::optional<SlideSize>> get_slide_size(AppStateLock& state);
+Status set_slide_size(AppStateLock& state, const SlideSize& size);
+Result<std::string> get_global_css(AppStateLock& state);
+Status save_global_css(AppStateLock& state, const std::string& css);
+
+}  // namespace ovra

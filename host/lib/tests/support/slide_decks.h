@@ -1,0 +1,89 @@
+// Decks for the slide command tests: a folder or a package made from a
+// manifest and files, what lies on disk, and what the open deck holds in
+// memory, so that a test can tell that a command left a deck as it was.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "deck_command_host.h"
+#include "deck_host.h"
+#include "deck_fixtures.h"
+#include "ovra/deck_package.h"
+#include "ovra/json/value.h"
+#include "ovra/manifest.h"
+
+namespace ovra::testing {
+
+enum class Store { folder, package };
+
+inline const char* store_name(Store s) { return s == Store::folder ? "folder" : "package"; }
+
+struct SlideDeck {
+  TempDir dir;
+  Store kind;
+  std::string path;
+
+  SlideDeck(Store k, const std::string& manifest, const std::vector<ZipEntry>& files) : kind(k) {
+    std::vector<ZipEntry> entries = {{"mimetype", "application/vnd.ovraoffice.deck", false},
+                                     {"manifest.json", manifest}};
+    entries.insert(entries.end(), files.begin(), files.end());
+    if (k == Store::package) {
+      path = dir / "talk.ovdk";
+      put_file(path, make_zip(entries));
+    } else {
+      path = dir / "deck";
+      for (const ZipEntry& e : entries) {
+        if (e.name != "mimetype") put_file(path + "/" + e.name, e.bytes);
+      }
+    }
+  }
+
+  // A deck file as it lies on disk now, or "absent".
+  std::string stored(const std::string& name) const {
+    if (kind == Store::folder) {
+      return exists_no_follow(path + "/" + name) ? file_bytes(path + "/" + name) : "absent";
+    }
+    auto archive = read_deck_archive(path);
+    if (!archive) return "unreadable package: " + archive.error();
+    auto it = archive->entries.find(name);
+    return it == archive->entries.end() ? "absent" : it->second.str();
+  }
+
+  json::Value manifest() const {
+    auto v = json::parse(stored("manifest.json"));
+    return v ? *v : json::Value("unreadable");
+  }
+
+  // Every file below the test's folder, by path, with its bytes.
+  std::map<std::string, std::string> disk() const {
+    std::map<std::string, std::string> out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path)) {
+      if (e.is_regular_file()) out[e.path().string()] = file_bytes(e.path().string());
+    }
+    return out;
+  }
+};
+
+// The open deck as memory holds it: the manifest and a package's entries.
+inline std::map<std::string, std::string> in_memory(AppStateLock& state) {
+  std::map<std::string, std::string> out;
+  auto guard = state.lock();
+  if (!guard) return {{"lock", guard.error()}};
+  const AppState& s = **guard;
+  if (s.manifest) out["(manifest)"] = json::to_compact(manifest_to_value(*s.manifest));
+  if (const DeckArchive* a = s.store.archive()) {
+    for (const auto& [name, bytes] : a->entries) out[name] = bytes.str();
+  }
+  return out;
+}
+
+// The reply as JSON, or the text "unparsed: {reply}".
+inline json::Value reply_json(const std::string& reply) {
+  auto v = json::parse(reply);
+  return v ? *v : json::Value("unparsed: " + reply);
+}
+
+}  // namespace ovra::testing

@@ -1,0 +1,53 @@
+// The pictures of the screenshot commands: PNG encoding, the small
+// thumbnails of the source list, and the Software stamp a stored PNG gets.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "ovra/platform/screen_capture.h"
+#include "ovra/result.h"
+
+namespace ovra {
+
+using platform::RgbaImage;
+
+// An 8-bit RGBA PNG of the picture, or the encoder's text.
+Result<std::string> encode_png(const RgbaImage& picture);
+
+// "data:image/png;base64," and the standard base64 of the bytes.
+std::string png_data_url(std::string_view png);
+
+struct PictureSize {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  bool operator==(const PictureSize&) const = default;
+};
+
+// At most 320 by 200, never larger than the picture, each side cut down to
+// a whole number and at least 1.
+PictureSize thumbnail_size(uint32_t width, uint32_t height);
+
+// Each pixel of the result is the mean of the source pixels it covers,
+// partly covered ones weighted by how much of them it covers.
+RgbaImage shrink_by_area(const RgbaImage& picture, PictureSize to);
+
+// The thumbnail's PNG as a data URL, or "" when it cannot be encoded.
+std::string thumbnail_data_url(const RgbaImage& picture);
+
+// The text with everything outside printable ASCII (below 32, 127, any
+// non-ASCII byte) removed.
+std::string printable_ascii(std::string_view text);
+
+// The CRC-32 of a PNG chunk, over its type and data.
+uint32_t png_crc32(std::string_view type_and_data);
+
+// The PNG with one tEXt "Software" chunk holding `software`, right after
+// its header chunk; any Software text chunk it had is dropped and every
+// other chunk copied as it was. Bytes that do not walk as a PNG (no
+// signature, a chunk cut short or running past the end, no 13-byte IHDR
+// first) come back exactly as given.
+std::string stamp_png(std::string_view png, std::string_view software);
+
+}  // namespace ovra

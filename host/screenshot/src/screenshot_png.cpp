@@ -1,0 +1,213 @@
+#include "ovra/screenshot_png.h"
+
+#include <png.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <vector>
+
+#include "ovra/base64.h"
+
+namespace ovra {
+
+namespace {
+
+constexpr uint32_t kThumbWidth = 320;
+constexpr uint32_t kThumbHeight = 200;
+constexpr unsigned char kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+
+struct PngSink {
+  std::string bytes;
+  std::string error;
+};
+
+void sink_write(png_structp png, png_bytep data, png_size_t length) {
+  auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+  sink->bytes.append(reinterpret_cast<const char*>(data), length);
+}
+
+void sink_flush(png_structp) {}
+
+void sink_error(png_structp png, png_const_charp message) {
+  auto* sink = static_cast<PngSink*>(png_get_error_ptr(png));
+  sink->error = message ? message : "the PNG encoder failed";
+  png_longjmp(png, 1);
+}
+
+void sink_warning(png_structp, png_const_charp) {}
+
+uint32_t be32(std::string_view b, size_t at) {
+  return static_cast<uint32_t>(static_cast<unsigned char>(b[at])) << 24 |
+         static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 16 |
+         static_cast<uint32_t>(static_cast<unsigned char>(b[at + 2])) << 8 |
+         static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3]));
+}
+
+void put_be32(std::string& out, uint32_t v) {
+  for (int s = 24; s >= 0; s -= 8) out += static_cast<char>(v >> s);
+}
+
+// For each target cell along one axis, the source cells it covers and how
+// much of each, the weights of one cell summing to 1.
+struct Tap {
+  uint32_t from;
+  float weight;
+};
+
+std::vector<std::vector<Tap>> area_taps(uint32_t source, uint32_t target) {
+  std::vector<std::vector<Tap>> taps(target);
+  const double step = double(source) / target;
+  for (uint32_t i = 0; i < target; ++i) {
+    const double start = i * step;
+    const double end = i + 1 == target ? double(source) : (i + 1) * step;
+    for (uint32_t j = static_cast<uint32_t>(start); j < source && j < end; ++j) {
+      const double covered = std::min<double>(j + 1, end) - std::max<double>(j, start);
+      if (covered > 0) taps[i].push_back({j, static_cast<float>(covered / (end - start))});
+    }
+  }
+  return taps;
+}
+
+}  // namespace
+
+Result<std::string> encode_png(const RgbaImage& picture) {
+  if (picture.width == 0 || picture.height == 0) return fail("the picture has no pixels");
+  if (picture.pixels.size() != size_t(picture.width) * picture.height * 4) {
+    return fail("the picture's pixels do not match its size");
+  }
+  PngSink sink;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, sink_error, sink_warning);
+  if (!png) return fail("the PNG encoder could not start");
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return fail("the PNG encoder could not start");
+  }
+  std::vector<png_bytep> rows(picture.height);
+  for (uint32_t y = 0; y < picture.height; ++y) {
+    rows[y] = const_cast<png_bytep>(picture.pixels.data() + size_t(y) * picture.width * 4);
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return fail(sink.error);
+  }
+  png_set_write_fn(png, &sink, sink_write, sink_flush);
+  // Screens are mostly flat colour: a middling level keeps the listing
+  // quick without making the stored pictures much larger.
+  png_set_compression_level(png, 6);
+  png_set_IHDR(png, info, picture.width, picture.height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_write_image(png, rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::move(sink.bytes);
+}
+
+std::string png_data_url(std::string_view png) { return "data:image/png;base64," + base64_encode(png); }
+
+PictureSize thumbnail_size(uint32_t width, uint32_t height) {
+  // Compared as fractions, so 1920 by 1080 comes to 320 by 180 exactly.
+  const uint64_t w = std::max<uint32_t>(width, 1), h = std::max<uint32_t>(height, 1);
+  uint64_t out_w = width, out_h = height;
+  if (w > kThumbWidth || h > kThumbHeight) {
+    if (kThumbWidth * h >= kThumbHeight * w) {
+      out_w = width * kThumbHeight / h;
+      out_h = height * kThumbHeight / h;
+    } else {
+      out_w = width * kThumbWidth / w;
+      out_h = height * kThumbWidth / w;
+    }
+  }
+  return {static_cast<uint32_t>(std::max<uint64_t>(out_w, 1)), static_cast<uint32_t>(std::max<uint64_t>(out_h, 1))};
+}
+
+RgbaImage shrink_by_area(const RgbaImage& picture, PictureSize to) {
+  RgbaImage out;
+  out.width = to.width;
+  out.height = to.height;
+  out.pixels.assign(size_t(to.width) * to.height * 4, 0);
+  if (picture.width == 0 || picture.height == 0 || to.width == 0 || to.height == 0) return out;
+  const auto columns = area_taps(picture.width, to.width);
+  const auto rows = area_taps(picture.height, to.height);
+  // Across first, into one row of sums per source row, then down.
+  std::vector<float> across(size_t(picture.height) * to.width * 4, 0.f);
+  for (uint32_t y = 0; y < picture.height; ++y) {
+    const uint8_t* src = picture.pixels.data() + size_t(y) * picture.width * 4;
+    float* dst = across.data() + size_t(y) * to.width * 4;
+    for (uint32_t x = 0; x < to.width; ++x) {
+      for (const Tap& t : columns[x]) {
+        for (int c = 0; c < 4; ++c) dst[x * 4 + c] += t.weight * src[t.from * 4 + c];
+      }
+    }
+  }
+  for (uint32_t y = 0; y < to.height; ++y) {
+    uint8_t* dst = out.pixels.data() + size_t(y) * to.width * 4;
+    for (uint32_t x = 0; x < to.width * 4; ++x) {
+      float sum = 0.f;
+      for (const Tap& t : rows[y]) sum += t.weight * across[size_t(t.from) * to.width * 4 + x];
+      dst[x] = static_cast<uint8_t>(std::clamp(sum + 0.5f, 0.f, 255.f));
+    }
+  }
+  return out;
+}
+
+std::string thumbnail_data_url(const RgbaImage& picture) {
+  auto png = encode_png(shrink_by_area(picture, thumbnail_size(picture.width, picture.height)));
+  return png ? png_data_url(*png) : "";
+}
+
+std::string printable_ascii(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c >= 32 && c < 127) out += c;
+  }
+  return out;
+}
+
+uint32_t png_crc32(std::string_view type_and_data) {
+  return static_cast<uint32_t>(
+      ::crc32(0, reinterpret_cast<const Bytef*>(type_and_data.data()), static_cast<uInt>(type_and_data.size())));
+}
+
+std::string stamp_png(std::string_view png, std::string_view software) {
+  const std::string as_given(png);
+  if (png.size() < 8 || !std::equal(kSignature, kSignature + 8, reinterpret_cast<const unsigned char*>(png.data()))) {
+    return as_given;
+  }
+  std::string chunk_body = "tEXtSoftware";
+  chunk_body += '\0';
+  chunk_body += software;
+  std::string stamp;
+  put_be32(stamp, static_cast<uint32_t>(chunk_body.size() - 4));
+  stamp += chunk_body;
+  put_be32(stamp, png_crc32(chunk_body));
+
+  std::string out(png.substr(0, 8));
+  size_t at = 8;
+  bool first = true;
+  while (at < png.size()) {
+    if (png.size() - at < 12) return as_given;
+    const uint64_t length = be32(png, at);
+    if (length > png.size() - at - 12) return as_given;
+    const std::string_view type = png.substr(at + 4, 4);
+    const std::string_view data = png.substr(at + 8, length);
+    const std::string_view whole = png.substr(at, length + 12);
+    at += length + 12;
+    if (first) {
+      if (type != "IHDR" || length != 13) return as_given;
+      out += whole;
+      out += stamp;
+      first = false;
+      continue;
+    }
+    const bool text = type == "tEXt" || type == "zTXt" || type == "iTXt";
+    if (text && length > 0 && data.substr(0, data.find('\0')) == "Software") continue;
+    out += whole;
+  }
+  if (first) return as_given;
+  return out;
+}
+
+}  // namespace ovra

@@ -1,0 +1,485 @@
+'use strict';
+// The editor on the main page in headless Chromium, over the browser
+// stand-in deck with a recording gate in front of it (calls seen, replies
+// held back or failed, a hook run as a command is called): start-up,
+// the code panes and the preview, saving while the person keeps typing,
+// and the slide list with its commands.
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { startBrowser } = require('../lib/browser.js');
+
+const LIMIT = { timeout: 120000 };
+let browser;
+test.before(async () => { browser = await startBrowser(); });
+test.after(async () => { await browser.stop(); });
+
+function rewrite(html) {
+  const host = '<script src="deckio.js"></script>';
+  const editor = '<script src="editor.js"></script>';
+  assert.ok(html.includes(host) && html.includes(editor), 'the page loads deckio and the editor');
+  return html
+    .replace(host, host + '\n  <script src="/fixtures/editor-host.js"></script>')
+    .replace(editor, '<script src="/fixtures/editor-standins.js"></script>\n  ' + editor);
+}
+
+async function editorPage(query) {
+  const opened = await browser.open('/index.html' + (query || ''), { rewrite });
+  // Ready once the editor has handed its File page hooks over.
+  await opened.page.waitForFunction(() => document.readyState === 'complete' && typeof Editor === 'object' &&
+    !!window.__backstage && typeof window.__backstage.onOpen === 'function');
+  return opened;
+}
+
+// A slide as a file holds it: a generated block in its style, a script.
+function slideHtml(title, extra) {
+  return '<!DOCTYPE html>\n<html>\n<head>\n<title>' + title + '</title>\n<style>\n' +
+    '/* === OVRADECK THEME === */\n:root { --od-accent: #c23049; }\n/* === END THEME === */\n' +
+    'h1 { font-size: 6vmin; }\n</style>\n</head>\n<body>\n<div class="slide">\n  <h1>' + title + '</h1>\n' +
+    (extra || '') + '</div>\n<script>\nconsole.log("' + title + '");\n</script>\n</body>\n</html>\n';
+}
+
+function deck(titles, more) {
+  return Object.assign({
+    title: 'Q3 review',
+    slides: titles.map((title) => ({ title, html: slideHtml(title) })),
+  }, more || {});
+}
+
+// Opens a deck record in the editor the way the page controller does.
+async function openDeck(page, record) {
+  await page.evaluate(async (r) => {
+    document.getElementById('editor').classList.remove('hidden');
+    await Editor.openEditor(__host.real.seed(r));
+  }, record);
+}
+
+const text = (page, id) => page.evaluate((i) => document.getElementById(i).textContent, id);
+const toasts = (page) => page.evaluate(() => __host.said.slice());
+const said = (page, words) => page.evaluate((w) => __host.said.filter((t) => t.endsWith(': ' + w)).length, words);
+const waitToast = (page, words, times) => page.waitForFunction(([w, n]) => __host.said.filter((t) => t.endsWith(': ' + w)).length >= n,
+  [words, times || 1]);
+const calls = (page, cmd) => page.evaluate((c) => __host.named(c).map((x) => x.args), cmd);
+const pane = (page, key) => page.evaluate((k) => document.querySelector('#pane-' + k + ' .CodeMirror').CodeMirror.getValue(), key);
+const undoDepth = (page, key) => page.evaluate((k) => document.querySelector('#pane-' + k + ' .CodeMirror').CodeMirror.historySize().undo, key);
+const click = (page, selector) => page.evaluate((s) => document.querySelector(s).click(), selector);
+
+// Types at the end of the Body pane as a person does.
+async function typeInBody(page, words) {
+  await page.evaluate(() => {
+    if (document.getElementById('status-mode').textContent !== 'Split') document.getElementById('view-split').click();
+    const cm = document.querySelector('#pane-body .CodeMirror').CodeMirror;
+    cm.focus();
+    cm.setCursor(cm.lineCount(), 0);
+  });
+  await page.keyboard.type(words);
+}
+
+function bodyTyping(page, words) {
+  return page.evaluate((w) => {
+    const cm = document.querySelector('#pane-body .CodeMirror').CodeMirror;
+    cm.replaceRange(w, { line: cm.lineCount(), ch: 0 }, undefined, '+input');
+  }, words);
+}
+
+test('start-up: a failing step is said once and the rest works; a deck opens on its first slide', LIMIT, async () => {
+  const broken = await editorPage('?boom');
+  assert.deepEqual(await toasts(broken.page), ['error: initDockResize could not start: boom']);
+  await openDeck(broken.page, deck(['One', 'Two', 'Three']));
+  assert.equal(await text(broken.page, 'status-mode'), 'Visual');
+  await click(broken.page, '#view-split');
+  assert.equal(await text(broken.page, 'status-mode'), 'Split');
+  assert.ok(await broken.page.evaluate(() => document.getElementById('editor-content').classList.contains('split-mode')));
+  await broken.page.close();
+
+  const { page, pageErrors } = await editorPage();
+  assert.deepEqual(await toasts(page), []);
+  await openDeck(page, deck(['One', 'Two', 'Three']));
+  assert.equal(await page.evaluate(() => __host.titles[__host.titles.length - 1]), 'Deck — Q3 review');
+  assert.equal(await text(page, 'status-slide'), 'Slide 1 / 3');
+  assert.equal(await text(page, 'status-mode'), 'Visual');
+  assert.equal(await page.evaluate(() => document.getElementById('slide-title').value), 'One');
+  for (const key of ['body', 'css', 'js', 'raw']) {
+    assert.ok(!(await pane(page, key)).includes('OVRADECK'), key + ' holds a generated block');
+  }
+  assert.equal(await pane(page, 'css'), 'h1 { font-size: 6vmin; }');
+  assert.equal(await pane(page, 'js'), 'console.log("One");');
+
+  // The deck loses slides behind the list's back; opening one that is gone
+  // says so and keeps the open slide.
+  await openDeck(page, deck(['A', 'B', 'C', 'D', 'E', 'F']));
+  await page.evaluate(() => __host.real.invoke('delete_slide', { index: 5 }));
+  await click(page, '.slide-item[data-index="5"]');
+  await waitToast(page, 'Failed to load slide: Slide index 5 out of range');
+  assert.equal(await text(page, 'status-slide'), 'Slide 1 / 6');
+  assert.equal(await page.evaluate(() => document.getElementById('slide-title').value), 'A');
+  assert.equal(await page.evaluate(() => Editor.currentSlideIndex), 0);
+  assert.deepEqual(pageErrors, []);
+});
+
+test('panes: a load starts each history afresh, visits to Raw, the preview follows typing', LIMIT, async () => {
+  const { page, pageErrors } = await editorPage();
+  await openDeck(page, deck(['One', 'Two'], { slides: [{ title: 'One', html: slideHtml('One'), transition: 'warp-9' }, { title: 'Two', html: slideHtml('Two') }] }));
+  await click(page, '#view-split');
+  for (const key of ['body', 'css', 'js', 'raw']) assert.equal(await undoDepth(page, key), 0, key);
+
+  // To Raw and back without an edit: nothing written, no history lost.
+  await typeInBody(page, 'x');
+  const before = { body: await pane(page, 'body'), css: await pane(page, 'css'), js: await pane(page, 'js') };
+  await click(page, '.struct-tab[data-pane="raw"]');
+  await click(page, '.struct-tab[data-pane="body"]');
+  assert.deepEqual({ body: await pane(page, 'body'), css: await pane(page, 'css'), js: await pane(page, 'js') }, before);
+  assert.equal(await undoDepth(page, 'body'), 1);
+  assert.equal(await undoDepth(page, 'css'), 0);
+
+  // An edit in Raw reaches the three panes.
+  await click(page, '.struct-tab[data-pane="raw"]');
+  await page.evaluate(() => {
+    const cm = document.querySelector('#pane-raw .CodeMirror').CodeMirror;
+    cm.setValue(cm.getValue().replace('6vmin', '7vmin').replace('<h1>One</h1>', '<h1>Raw one</h1>').replace('console.log("One")', 'console.log("raw")'));
+  });
+  await click(page, '.struct-tab[data-pane="raw"]');
+  await click(page, '.struct-tab[data-pane="body"]');
+  assert.match(await pane(page, 'body'), /<h1>Raw one<\/h1>/);
+  assert.equal(await pane(page, 'css'), 'h1 { font-size: 7vmin; }');
+  assert.equal(await pane(page, 'js'), 'console.log("raw");');
+
+  // Half a second after typing, the canvas and the slide's thumbnail show it,
+  // with the deck's styles right after the head tag.
+  await typeInBody(page, '<p>Zebra crossing</p>');
+  await page.waitForFunction(() => document.getElementById('visual-preview').srcdoc.includes('Zebra crossing'));
+  const shown = await page.evaluate(() => document.getElementById('visual-preview').srcdoc);
+  assert.match(shown, /<head>\s*<style data-od-preview-styles>\n[^]*--od-accent[^]*<\/style>\s*<title>/);
+  await page.waitForFunction(() => document.querySelector('.slide-item[data-index="0"] iframe').srcdoc.includes('Zebra crossing'));
+  assert.equal(await text(page, 'status-saved'), 'Not saved yet');
+
+  // A code pane's own menu: what is off says why; Select All selects the pane.
+  const paneMenu = () => page.evaluate(() => {
+    const target = document.querySelector('#pane-css .CodeMirror textarea');
+    const items = __menuProviders.map((p) => p({ target }, target)).find((x) => Array.isArray(x));
+    window.__paneItems = items;
+    return items.map((i) => (i.separator ? '-' : i.label + '|' + i.disabled));
+  });
+  await click(page, '.struct-tab[data-pane="css"]');
+  assert.deepEqual(await paneMenu(), ['Cut|Select some code to cut it.', 'Copy|Select some code to copy it.', 'Paste|false', '-',
+    'Select All|false']);
+  await page.evaluate(() => __paneItems.find((i) => i.label === 'Select All').action());
+  assert.equal(await page.evaluate(() => document.querySelector('#pane-css .CodeMirror').CodeMirror.getSelection()),
+    await pane(page, 'css'));
+  assert.deepEqual((await paneMenu()).slice(0, 2), ['Cut|false', 'Copy|false']);
+  assert.equal(await page.evaluate(() => __menuProviders.map((p) => p({ target: document.getElementById('slide-title') },
+    document.getElementById('slide-title'))).find((x) => Array.isArray(x)) || null), null, 'a text field keeps the shared menu');
+  await click(page, '.struct-tab[data-pane="body"]');
+
+  // A transition this build does not know is shown and saved as it was.
+  assert.deepEqual(await page.evaluate(() => {
+    const s = document.getElementById('slide-transition');
+    return [s.value, s.selectedOptions[0].textContent];
+  }), ['warp-9', 'warp-9 (not in this build)']);
+  assert.equal(await page.evaluate(() => Editor.saveCurrentSlide()), true);
+  const saved = JSON.parse(await page.evaluate(() => __host.real.digest())).slides[0];
+  assert.equal(saved.transition, 'warp-9');
+  const file = await page.evaluate(() => __host.real.invoke('get_slide', { index: 0 }));
+  assert.match(file, /Zebra crossing/);
+  assert.match(file, /OVRADECK THEME/, 'the host put the blocks back');
+  assert.deepEqual(pageErrors, []);
+});
+
+test('saving while the person keeps typing', LIMIT, async () => {
+  const { page, pageErrors } = await editorPage();
+  await openDeck(page, deck(['One', 'Two']));
+  const status = () => page.evaluate(() => {
+    const s = document.getElementById('status-saved');
+    return s.textContent + ' ' + s.className;
+  });
+  assert.equal(await status(), 'Not saved yet unsaved');
+
+  // A deck with no file is saved through Save As.
+  await page.evaluate(() => __host.real.invoke('standin_setup', { saveAsTo: '/tmp/t.ovdk' }));
+  await typeInBody(page, 'a');
+  await click(page, '#btn-file-save');
+  await waitToast(page, 'Saved as t.ovdk');
+  assert.equal(await status(), 'Saved saved');
+  assert.deepEqual(await calls(page, 'add_recent_file'), [{ path: '/tmp/t.ovdk', title: 'Q3 review' }]);
+  await typeInBody(page, 'b');
+  assert.equal(await status(), 'Unsaved unsaved');
+
+  // Typing while the slide is written: written again, said once.
+  const saves = (await calls(page, 'save_slide')).length;
+  const slideSaved = () => said(page, 'Slide saved');
+  await page.evaluate(() => {
+    __host.hold('save_slide');
+    window.__commit = Editor.saveCurrentSlide();
+  });
+  await page.waitForFunction(() => __host.waiting('save_slide') === 1);
+  await bodyTyping(page, 'c');
+  await page.evaluate(() => __host.release('save_slide'));
+  assert.equal(await page.evaluate(() => window.__commit), true);
+  const written = (await calls(page, 'save_slide')).slice(saves);
+  assert.equal(written.length, 2);
+  assert.ok(written[1].html.includes('bc') && !written[0].html.includes('bc'));
+  assert.equal(await slideSaved(), 1);
+  assert.equal(await page.evaluate(() => Editor.isDirty), false);
+
+  // Typing through every attempt: still unsaved, and said so.
+  await page.evaluate(() => {
+    let n = 0;
+    __host.hook('save_slide', () => {
+      const cm = document.querySelector('#pane-body .CodeMirror').CodeMirror;
+      cm.replaceRange(String(n++), { line: cm.lineCount(), ch: 0 }, undefined, '+input');
+    });
+  });
+  await bodyTyping(page, 'd');
+  assert.equal(await page.evaluate(() => Editor.saveCurrentSlide()), false);
+  assert.equal((await calls(page, 'save_slide')).length, saves + 7);
+  await waitToast(page, 'The slide kept changing while it was being saved, so it is still unsaved. Save again.');
+  assert.equal(await page.evaluate(() => Editor.isDirty), true);
+  await page.evaluate(() => __host.hook('save_slide', null));
+
+  // An edit while the deck's file is written keeps it unsaved.
+  await page.evaluate(() => __host.hold('save_presentation'));
+  await click(page, '#btn-file-save');
+  await page.waitForFunction(() => __host.waiting('save_presentation') === 1);
+  await bodyTyping(page, 'e');
+  await page.evaluate(() => __host.release('save_presentation'));
+  await waitToast(page, 'Saved t.ovdk, but not what you changed while it was saving. Save again to include it.');
+  assert.equal(await status(), 'Unsaved unsaved');
+
+  const same = await page.evaluate(() => [
+    ['C:\\Decks\\Talk.pptx', 'c:/decks/talk.PPTX'],
+    ['//?/C:/x', 'C:\\x'],
+    ['\\\\server\\share\\a.pptx', '//SERVER/share/A.pptx'],
+    ['/a/B', '/a/b'],
+    ['/a/b', '/a/b'],
+    ['', ''],
+    ['/a/b', ''],
+  ].map(([a, b]) => Editor.sameFilePath(a, b)));
+  assert.deepEqual(same, [true, true, true, false, true, false, false]);
+
+  // Opening a recent deck asks first: Cancel opens nothing, Discard opens it.
+  await page.evaluate(() => {
+    window.__opened = [];
+    window.loadPresentationForEditing = (path) => { window.__opened.push(path); return Promise.resolve(false); };
+  });
+  const modalShown = () => page.evaluate(() => !document.getElementById('save-confirm-modal').classList.contains('hidden'));
+  await page.evaluate(() => __backstage.openDeck('/decks/b.ovdk'));
+  assert.equal(await modalShown(), true);
+  await click(page, '#save-confirm-cancel');
+  assert.equal(await modalShown(), false);
+  assert.deepEqual(await calls(page, 'open_recent'), []);
+  await page.evaluate(() => __backstage.openDeck('/decks/b.ovdk'));
+  await click(page, '#save-confirm-discard');
+  await page.waitForFunction(() => window.__opened.length === 1);
+  assert.deepEqual(await calls(page, 'open_recent'), [{ path: '/decks/b.ovdk' }]);
+  assert.deepEqual(await page.evaluate(() => window.__opened), ['/decks/b.ovdk']);
+  assert.equal(await page.evaluate(() => Editor.isDirty), false);
+
+  // The File page's back arrow returns to the tab that was open.
+  await click(page, '.ribbon-tab[data-tab="design"]');
+  await click(page, '.ribbon-tab[data-tab="file"]');
+  assert.deepEqual(await page.evaluate(() => Array.from(document.querySelectorAll('.ribbon-tab.active')).length), 0);
+  await click(page, '#bs-back');
+  assert.deepEqual(await page.evaluate(() => Array.from(document.querySelectorAll('.ribbon-tab.active'), (t) => t.dataset.tab)),
+    ['design']);
+
+  // A commit that fails runs no action and starts no show.
+  await page.evaluate(() => {
+    window.__shows = [];
+    window.enterViewerFromEditor = (at) => { window.__shows.push(at); return Promise.resolve(); };
+    __host.fail('save_slide', 'disk full');
+  });
+  await bodyTyping(page, 'f');
+  await click(page, '#btn-present-always');
+  await waitToast(page, 'Failed to save: disk full');
+  await page.evaluate(() => __backstage.openDeck('/decks/c.ovdk'));
+  await click(page, '#save-confirm-save');
+  await waitToast(page, 'Failed to save: disk full', 2);
+  assert.deepEqual(await page.evaluate(() => window.__shows), []);
+  assert.deepEqual(await calls(page, 'open_recent'), [{ path: '/decks/b.ovdk' }]);
+  assert.equal(await page.evaluate(() => Editor.isDirty), true);
+
+  // The commit fixed, the show starts from the open slide.
+  await page.evaluate(() => __host.heal('save_slide'));
+  await click(page, '#btn-present-always');
+  await page.waitForFunction(() => window.__shows.length === 1);
+  assert.deepEqual(await page.evaluate(() => window.__shows), [0]);
+  assert.deepEqual(pageErrors, []);
+});
+
+test('the Unsaved Changes dialog\'s Save that cannot write the file says why', LIMIT, async () => {
+  const { page } = await editorPage();
+  await openDeck(page, deck(['One']));
+  await page.evaluate(() => {
+    window.__opened = [];
+    window.loadPresentationForEditing = (path) => { window.__opened.push(path); return Promise.resolve(false); };
+    __host.fail('save_presentation', 'No room left on the disk');
+  });
+  await typeInBody(page, 'x');
+  await page.evaluate(() => __backstage.openDeck('/decks/b.ovdk'));
+  await click(page, '#save-confirm-save');
+  await waitToast(page, 'Could not save the presentation: No room left on the disk');
+  assert.deepEqual(await page.evaluate(() => window.__opened), []);
+});
+
+async function listed(page) {
+  return page.evaluate(() => Array.from(document.querySelectorAll('#slide-list > *'), (e) => (e.classList.contains('slide-item')
+    ? e.dataset.index + ':' + e.querySelector('.slide-item-title').textContent + (e.classList.contains('active') ? '*' : '')
+    : e.classList.contains('slide-section') ? '[' + e.querySelector('.section-name').textContent + ' ' +
+      e.querySelector('.section-count').textContent + ']' : e.textContent)));
+}
+
+function dropOn(page, index, carried) {
+  return page.evaluate(([i, t]) => {
+    const data = new DataTransfer();
+    data.setData('text/plain', t);
+    document.querySelector('.slide-item[data-index="' + i + '"]').dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+  }, [index, carried]);
+}
+
+async function confirmShown(page) {
+  await page.waitForFunction(() => !document.getElementById('confirm-modal').classList.contains('hidden'));
+  return page.evaluate(() => [document.getElementById('confirm-title').textContent,
+    document.getElementById('confirm-message').textContent, document.getElementById('confirm-ok').textContent]);
+}
+
+test('slide list: one row per slide, drags, deletes and new slides in the layout that follows', LIMIT, async () => {
+  const { page, pageErrors } = await editorPage();
+  const record = deck(['Intro', 'B', 'C', 'D']);
+  await page.evaluate(async (r) => {
+    document.getElementById('editor').classList.remove('hidden');
+    const info = __host.real.seed(r);
+    await Promise.all([Editor.openEditor(info), Editor.openEditor(info)]);
+  }, record);
+  assert.deepEqual(await listed(page), ['0:Intro*', '1:B', '2:C', '3:D', 'New slide']);
+  assert.equal(await page.evaluate(() => document.getElementById('btn-list-new-slide').title), 'New slide at the end of the deck');
+
+  // Slide 1 dragged onto slide 3: it stays open, now third.
+  await dropOn(page, 2, '0');
+  await waitToast(page, 'Slides reordered');
+  assert.deepEqual(await calls(page, 'reorder_slides'), [{ newOrder: [1, 2, 0, 3] }]);
+  assert.deepEqual(await listed(page), ['0:B', '1:C', '2:Intro*', '3:D', 'New slide']);
+  assert.equal(await text(page, 'status-slide'), 'Slide 3 / 4');
+  await dropOn(page, 1, 'two');
+  assert.equal((await calls(page, 'reorder_slides')).length, 1, 'a drop that is no slide number moves nothing');
+
+  // Deleting a slide before the open one keeps the open one, one lower.
+  await click(page, '.slide-item[data-index="3"]');
+  await page.waitForFunction(() => document.getElementById('status-slide').textContent === 'Slide 4 / 4');
+  await page.evaluate(() => document.querySelector('.slide-item[data-index="2"]').dispatchEvent(
+    new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: 40, clientY: 40 })));
+  const menu = await page.evaluate(() => __menus[__menus.length - 1].options.label);
+  assert.equal(menu, 'Slide 3');
+  await page.evaluate(() => { __menus[__menus.length - 1].items.find((i) => i.label === 'Delete slide').action(); });
+  assert.deepEqual(await confirmShown(page), ['Delete slide', 'Delete "Intro"? This cannot be undone.', 'Delete']);
+  await click(page, '#confirm-ok');
+  await waitToast(page, 'Slide deleted');
+  assert.equal(await text(page, 'status-slide'), 'Slide 3 / 3');
+  assert.deepEqual(await listed(page), ['0:B', '1:C', '2:D*', 'New slide']);
+
+  // Deleting the open last slide opens the new last one; Cancel deletes nothing.
+  await click(page, '#btn-delete-slide');
+  await confirmShown(page);
+  await click(page, '#confirm-cancel');
+  assert.equal((await calls(page, 'delete_slide')).length, 1);
+  await click(page, '#btn-delete-slide');
+  await confirmShown(page);
+  await click(page, '#confirm-ok');
+  await page.waitForFunction(() => document.getElementById('status-slide').textContent === 'Slide 2 / 2');
+  assert.deepEqual(await listed(page), ['0:B', '1:C*', 'New slide']);
+
+  // The last slide is never deleted, and nothing is asked.
+  await openDeck(page, deck(['Only']));
+  await click(page, '#btn-delete-slide');
+  await waitToast(page, 'Cannot delete the last slide');
+  assert.equal(await page.evaluate(() => document.getElementById('confirm-modal').classList.contains('hidden')), true);
+
+  // New slides take the layout that follows the one they come after.
+  const layouts = [['Title', 'Title and body'], ['Two column', 'Two column'], [null, 'Title and body']];
+  for (const [after, made] of layouts) {
+    const html = await page.evaluate((name) => {
+      const t = SLIDE_TEMPLATES.find((x) => x.name === (name || 'Title'));
+      return name ? t.html.replace('<div class="slide', '<div data-od-layout="' + name + '" class="slide') : t.html;
+    }, after);
+    await openDeck(page, { title: 'Layouts', slides: [{ title: 'First', html }] });
+    const before = (await calls(page, 'add_slide')).length;
+    await click(page, '#btn-new-slide');
+    await waitToast(page, 'Slide added');
+    const sent = (await calls(page, 'add_slide')).slice(before);
+    assert.equal(sent.length, 1);
+    assert.equal(sent[0].afterIndex, 0);
+    assert.equal(sent[0].title, 'New Slide');
+    assert.match(sent[0].html, new RegExp('<div class="slide[^>]*data-od-layout="' + made + '"'), String(after));
+    assert.ok(sent[0].html.includes('<title>' + made + '</title>'), String(after));
+    assert.equal(await text(page, 'status-slide'), 'Slide 2 / 2');
+    await page.evaluate(() => { __host.said.length = 0; });
+  }
+  assert.deepEqual(pageErrors, []);
+});
+
+test('sections: the menu says why an item is off; a failing commit stops every slide command', LIMIT, async () => {
+  const { page, pageErrors } = await editorPage();
+  const named = ['Lead', 'Intro', 'Two', 'Body', 'Five'];
+  const sections = [null, 'Intro', null, 'Body', null];
+  await openDeck(page, { title: 'Sections', slides: named.map((title, i) => ({ title, html: slideHtml(title), section: sections[i] })) });
+  assert.deepEqual(await listed(page), ['0:Lead*', '[Intro 2 slides]', '1:Intro', '2:Two', '[Body 2 slides]', '3:Body', '4:Five',
+    'New slide']);
+
+  const menuFor = async (index) => {
+    await click(page, '.slide-item[data-index="' + index + '"]');
+    await page.waitForFunction((i) => Editor.currentSlideIndex === i, index);
+    await click(page, '#btn-section');
+    return page.evaluate(() => {
+      const last = __menus[__menus.length - 1];
+      return [last.options.label, Object.fromEntries(last.items.filter((i) => !i.separator).map((i) => [i.label, i.disabled]))];
+    });
+  };
+  const notIn = 'This slide is not in a section.';
+  const cases = [
+    [0, { 'Add section here': false, 'Rename section': notIn, 'Remove section': notIn, 'Move section up': notIn,
+      'Move section down': notIn, 'Fold all sections': false, 'Unfold all sections': false }],
+    [1, { 'Add section here': 'This slide already opens a section.', 'Rename section': false, 'Remove section': false,
+      'Move section up': 'It is already the first section.', 'Move section down': false, 'Fold all sections': false,
+      'Unfold all sections': false }],
+    [4, { 'Add section here': false, 'Rename section': false, 'Remove section': false, 'Move section up': false,
+      'Move section down': 'It is already the last section.', 'Fold all sections': false, 'Unfold all sections': false }],
+  ];
+  for (const [index, expected] of cases) {
+    const [label, items] = await menuFor(index);
+    assert.equal(label, 'Section');
+    assert.deepEqual(items, expected, 'slide ' + (index + 1));
+  }
+
+  // Folding keeps the open slide in view; a name is trimmed and an empty one refused.
+  await page.evaluate(() => __menus[__menus.length - 1].items.find((i) => i.label === 'Fold all sections').action());
+  assert.deepEqual(await page.evaluate(() => Array.from(document.querySelectorAll('.slide-item'))
+    .filter((i) => !i.hidden).map((i) => i.dataset.index)), ['0', '4']);
+  await menuFor(2);
+  await page.evaluate(() => __menus[__menus.length - 1].items.find((i) => i.label === 'Add section here').action());
+  await page.evaluate(() => { document.getElementById('section-name').value = '   '; });
+  await click(page, '#section-ok');
+  assert.equal(await page.evaluate(() => document.getElementById('section-modal').classList.contains('hidden')), false);
+  await page.evaluate(() => { document.getElementById('section-name').value = '  Middle  '; });
+  await click(page, '#section-ok');
+  await page.waitForFunction(() => !!document.querySelector('.slide-section[data-name="Middle"]'));
+  assert.deepEqual(await calls(page, 'set_slide_section'), [{ index: 2, name: 'Middle' }]);
+
+  // No sections: folding has nothing to fold.
+  await openDeck(page, deck(['A', 'B']));
+  const [, plain] = await menuFor(0);
+  assert.equal(plain['Fold all sections'], 'The deck has no sections.');
+
+  // An edit that cannot be committed stops every command before the deck changes.
+  await page.evaluate(() => __host.fail('save_slide', 'disk full'));
+  await typeInBody(page, 'x');
+  await click(page, '#btn-new-slide');
+  await click(page, '#btn-duplicate');
+  await click(page, '#btn-delete-slide');
+  await confirmShown(page);
+  await click(page, '#confirm-ok');
+  await dropOn(page, 1, '0');
+  await waitToast(page, 'Failed to save: disk full', 4);
+  for (const cmd of ['add_slide', 'duplicate_slide', 'delete_slide', 'reorder_slides']) {
+    assert.deepEqual(await calls(page, cmd), [], cmd);
+  }
+  assert.deepEqual(pageErrors, []);
+});

@@ -1,0 +1,311 @@
+'use strict';
+// The slide viewer on the main page over a stand-in host, with the clock
+// standing still unless a check moves it: navigation past hidden slides,
+// the transition lock and its stuck bound, a slide that cannot be read,
+// messages from the slides, click actions, and the bridge's reports.
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const path = require('node:path');
+const { startBrowser, FIXTURES } = require('../lib/browser.js');
+
+const LIMIT = { timeout: 120000 };
+const HOST = { path: path.join(FIXTURES, 'fake-host.js') };
+const NOW = Date.parse('2026-03-01T09:00:00Z');
+let browser;
+test.before(async () => { browser = await startBrowser(); });
+test.after(async () => { await browser.stop(); });
+
+const slideDoc = (n, extra = '') =>
+  `<!DOCTYPE html><html><head><title>S${n}</title></head><body><h1>Slide ${n}</h1>${extra}</body></html>`;
+
+// Six slides; each check sets which are hidden and whether the deck loops.
+const SETUP = `
+  window.__deck = { loop: false, slides: [1, 2, 3, 4, 5, 6].map((n) => ({
+    title: 'Slide ' + n, id: 's' + n, html: ${slideDoc.toString()}(n) })) };
+  window.__seen = [];
+  window.addEventListener('message', (e) => {
+    const frames = [document.getElementById('frame-a'), document.getElementById('frame-b')];
+    if (frames.some((f) => f && f.contentWindow === e.source)) __seen.push(e.data);
+  });
+  document.addEventListener('keydown', (e) => {
+    (window.__keys = window.__keys || []).push([e.key, e.ctrlKey, e.isTrusted]);
+  }, true);
+`;
+
+async function viewerPage() {
+  const opened = await browser.open('/index.html', {
+    init: [{ content: SETUP }, HOST],
+    clock: { time: NOW, paused: true },
+  });
+  const { page } = opened;
+  await page.waitForFunction(() => document.readyState === 'complete' && window.currentMode === 'start');
+  const loads = () => opened.consoleLines.filter((l) => l.text.startsWith('[ovradeck] iframe loaded for slide')).length;
+  const fetches = () => page.evaluate(() => __calls.filter((c) => c[0] === 'get_slide').map((c) => c[1].index));
+  const counter = () => page.textContent('#counter');
+  // Waits for the next frame load, then lets the lock go.
+  async function loaded(before) {
+    await waitFor(() => loads() > before);
+    await page.clock.runFor(450);
+  }
+  async function waitFor(condition) {
+    const until = Date.now() + 20000;
+    while (!(await condition())) {
+      if (Date.now() > until) throw new Error('gave up waiting for ' + condition);
+      await new Promise((r) => setImmediate(r));
+    }
+  }
+  async function enter(start, { hidden = [], loop = false } = {}) {
+    const before = loads();
+    await page.evaluate(([h, l]) => {
+      __deck.loop = l;
+      __deck.slides.forEach((s, i) => { s.hidden = h.includes(i); });
+    }, [hidden, loop]);
+    await page.evaluate((s) => { enterViewerFromEditor(s); }, start);
+    await loaded(before);
+  }
+  async function press(key) {
+    const before = loads();
+    const fetched = (await fetches()).length;
+    await page.keyboard.press(key);
+    if ((await fetches()).length === fetched) return false;
+    await loaded(before);
+    return true;
+  }
+  const frame = async () => (await page.$('#frame-' + (await page.evaluate(() => activeFrame.id.slice(-1))))).contentFrame();
+  return Object.assign(opened, { loads, fetches, counter, loaded, waitFor, enter, press, frame });
+}
+
+test('navigation walks past hidden slides; Home and End reach hidden ones', LIMIT, async () => {
+  const v = await viewerPage();
+  const cases = [
+    ['Right from slide 1 over two hidden slides', 0, { hidden: [1, 2] }, ['ArrowRight'], '4 / 6', true],
+    ['a show asked to open on a hidden slide', 0, { hidden: [0] }, [], '2 / 6', true],
+    ['a looping deck wraps at the end', 5, { loop: true }, ['ArrowRight'], '1 / 6', true],
+    ['a looping deck wraps back at the start', 0, { loop: true, hidden: [5] }, ['ArrowLeft'], '5 / 6', true],
+    ['the last slide of a deck that does not loop stays', 5, {}, ['ArrowRight'], '6 / 6', false],
+    ['every slide hidden: open on the one asked for, then nowhere', 2, { hidden: [0, 1, 2, 3, 4, 5] },
+      ['ArrowRight'], '3 / 6', false],
+    ['one shown slide on a looping deck loads again', 3, { loop: true, hidden: [0, 1, 2, 4, 5] }, ['ArrowRight'], '4 / 6', true],
+    ['Home to a hidden first slide', 2, { hidden: [0, 5] }, ['Home'], '1 / 6', true],
+    ['End to a hidden last slide', 2, { hidden: [0, 5] }, ['End'], '6 / 6', true],
+  ];
+  for (const [why, start, setup, keys, counter, moved] of cases) {
+    await v.enter(start, setup);
+    let any = false;
+    for (const key of keys) any = (await v.press(key)) || any;
+    assert.equal(await v.counter(), counter, why);
+    if (keys.length) assert.equal(any, moved, why + ': whether a slide was asked for');
+  }
+  await v.enter(0, { hidden: [1, 2] });
+  await v.press('ArrowRight');
+  const seen = await v.page.evaluate(() => ({
+    title: __win.title,
+    frames: ['frame-a', 'frame-b'].map((id) => [document.getElementById(id).getAttribute('sandbox'),
+      document.getElementById(id).classList.contains('active')]),
+    presenting: document.body.classList.contains('presenting'),
+    awake: __calls.filter((c) => c[0] === 'set_stay_awake').map((c) => c[1].on).pop(),
+  }));
+  assert.equal(seen.title, 'Deck \u2014 Slide 4 (4/6)');
+  assert.deepEqual(seen.frames.map((f) => f[0]), ['allow-scripts', 'allow-scripts']);
+  assert.equal(seen.frames.filter((f) => f[1]).length, 1, 'one frame is on screen');
+  assert.deepEqual([seen.presenting, seen.awake], [true, true]);
+  assert.deepEqual(v.pageErrors, []);
+  await v.page.close();
+});
+
+test('the lock: moves during a change and before 450 ms after the load are dropped', LIMIT, async () => {
+  const v = await viewerPage();
+  await v.enter(0);
+  const start = (await v.fetches()).length;
+  await v.page.keyboard.press('ArrowRight');
+  await v.waitFor(async () => (await v.page.evaluate(() => document.getElementById('counter').textContent)) === '2 / 6');
+  await v.page.keyboard.press('ArrowRight');
+  assert.equal((await v.fetches()).length, start + 1, 'a move right after the load is dropped');
+  await v.page.clock.runFor(449);
+  await v.page.keyboard.press('ArrowRight');
+  assert.equal((await v.fetches()).length, start + 1, 'and still at 449 ms');
+  await v.page.clock.runFor(1);
+  assert.equal(await v.press('ArrowRight'), true, 'at 450 ms a move is taken');
+  assert.equal(await v.counter(), '3 / 6');
+
+  // A slide that answers slowly holds every move while it comes.
+  await v.page.evaluate(() => {
+    __answers.get_slide = (a) => new Promise((resolve) => { window.__slow = () => resolve(__deck.slides[a.index].html); });
+  });
+  const before = v.loads();
+  await v.page.keyboard.press('ArrowRight');
+  await v.page.keyboard.press('ArrowRight');
+  await v.page.keyboard.press('End');
+  assert.deepEqual((await v.fetches()).slice(-2), [2, 3], 'one fetch for three moves');
+  await v.page.evaluate(() => { delete __answers.get_slide; __slow(); });
+  await v.loaded(before);
+  assert.equal(await v.counter(), '4 / 6');
+  await v.page.close();
+});
+
+test('a load that never comes holds moves for 2,500 ms, then the next change swaps once', LIMIT, async () => {
+  const v = await viewerPage();
+  await v.enter(0);
+  // The next document given to either frame is never loaded.
+  await v.page.evaluate(() => {
+    const setter = Object.getOwnPropertyDescriptor(HTMLIFrameElement.prototype, 'srcdoc').set;
+    window.__swallow = 1;
+    for (const f of [document.getElementById('frame-a'), document.getElementById('frame-b')]) {
+      Object.defineProperty(f, 'srcdoc', {
+        configurable: true,
+        set(value) {
+          if (window.__swallow > 0) { window.__swallow -= 1; return; }
+          setter.call(this, value);
+        },
+      });
+    }
+  });
+  const fetched = (await v.fetches()).length;
+  await v.page.keyboard.press('ArrowRight');
+  await v.waitFor(() => v.page.evaluate(() => window.__swallow === 0));
+  await v.page.clock.runFor(2499);
+  await v.page.keyboard.press('ArrowRight');
+  assert.equal((await v.fetches()).length, fetched + 1, 'held at 2,499 ms');
+  await v.page.clock.runFor(1);
+  assert.equal(await v.press('ArrowRight'), true, 'let go at 2,500 ms');
+  assert.ok(v.consoleLines.some((l) => l.text === '[ovradeck] slide transition never reported a load; unlocking navigation'));
+  const seen = await v.page.evaluate(() => ({
+    counter: document.getElementById('counter').textContent,
+    shown: activeFrame.classList.contains('active'),
+    other: bufferFrame.classList.contains('active'),
+    index: currentIndex,
+  }));
+  assert.deepEqual(seen, { counter: '3 / 6', shown: true, other: false, index: 2 });
+  await v.page.close();
+});
+
+test('a slide that cannot be read keeps the index, the counter and the title', LIMIT, async () => {
+  const v = await viewerPage();
+  await v.enter(0);
+  await v.page.evaluate(() => {
+    __answers.get_slide = (a) => {
+      if (a.index === 1) throw 'File not found in archive: s2.html';
+      return __deck.slides[a.index].html;
+    };
+  });
+  const before = await v.page.evaluate(() => [currentIndex, document.getElementById('counter').textContent, __win.title]);
+  await v.page.keyboard.press('ArrowRight');
+  await v.waitFor(() => v.consoleLines.some((l) => l.text.startsWith('[ovradeck] showSlide failed:')));
+  assert.deepEqual(await v.page.evaluate(() => [currentIndex, document.getElementById('counter').textContent, __win.title]), before);
+  await v.page.evaluate(() => { delete __answers.get_slide; });
+  assert.equal(await v.press('ArrowRight'), true, 'the lock went at once, and the next move asks for the same slide');
+  assert.deepEqual((await v.fetches()).slice(-2), [1, 1]);
+  assert.equal(await v.counter(), '2 / 6');
+  await v.page.close();
+});
+
+test('slide messages: only from the two frames, only in the viewer, only show keys, never with Ctrl', LIMIT, async () => {
+  const v = await viewerPage();
+  await v.enter(0);
+  const post = async (messages) => {
+    const f = await v.frame();
+    const before = await v.page.evaluate(() => __seen.length);
+    await f.evaluate((ms) => ms.forEach((m) => parent.postMessage(m, '*')), messages);
+    await v.waitFor(async () => (await v.page.evaluate(() => __seen.length)) >= before + messages.length);
+  };
+  await v.page.evaluate(() => { window.__keys = []; });
+  await post([
+    { type: 'ovradeck-keydown', key: 'Delete', code: 'Delete' },
+    { type: 'ovradeck-keydown', key: 'F6', code: 'F6' },
+    'not an object',
+    { type: 'ovradeck-something' },
+  ]);
+  assert.deepEqual(await v.page.evaluate(() => __keys), [], 'keys outside the show keys are dropped');
+  const fetched = (await v.fetches()).length;
+  const loadsBefore = v.loads();
+  await post([{ type: 'ovradeck-keydown', key: 'ArrowRight', code: 'ArrowRight', keyCode: 39, ctrlKey: true, altKey: true }]);
+  await v.loaded(loadsBefore);
+  assert.deepEqual(await v.page.evaluate(() => __keys), [['ArrowRight', false, false]], 'relayed with Ctrl off');
+  assert.equal((await v.fetches()).length, fetched + 1, 'and it moves the show');
+  assert.equal(await v.counter(), '2 / 6');
+
+  // Another window of the page, and the editor on screen, are not heard.
+  await v.page.evaluate(() => {
+    const other = document.createElement('iframe');
+    other.setAttribute('sandbox', 'allow-scripts');
+    other.srcdoc = '<script>parent.postMessage({ type: "ovradeck-keydown", key: "ArrowRight" }, "*");' +
+      'parent.postMessage({ type: "ovradeck-action", action: "last" }, "*");</' + 'script>';
+    window.__otherHeard = 0;
+    window.addEventListener('message', (e) => { if (e.source === other.contentWindow) window.__otherHeard += 1; });
+    document.body.appendChild(other);
+  });
+  await v.waitFor(() => v.page.evaluate(() => window.__otherHeard === 2));
+  await v.page.evaluate(() => showEditor());
+  await post([{ type: 'ovradeck-keydown', key: 'ArrowRight' }, { type: 'ovradeck-action', action: 'last' }]);
+  assert.equal((await v.fetches()).length, fetched + 1, 'nothing moved');
+  await v.page.close();
+});
+
+test('click actions: slides by id hidden or not, addresses through the host, links that do not navigate', LIMIT, async () => {
+  const v = await viewerPage();
+  await v.page.evaluate(() => {
+    __deck.slides[0].html = '<!DOCTYPE html><html><head></head><body>' +
+      '<a id="to5" href="https://example.org/" data-od-action="slide:s5">five</a>' +
+      '<button id="gone" data-od-action="slide:nothere">gone</button>' +
+      '<button id="web" data-od-action="url:https://example.org/a?b=1">web</button>' +
+      '<button id="js" data-od-action="url:javascript:alert(1)">js</button></body></html>';
+  });
+  await v.enter(0, { hidden: [4] });
+  const f = await v.frame();
+  const calls = (name) => v.page.evaluate((n) => __calls.filter((c) => c[0] === n).map((c) => c[1]), name);
+
+  await f.click('#gone');
+  await v.waitFor(async () => (await calls('get_slide_ids')).length === 1);
+  await f.click('#web');
+  await v.waitFor(async () => (await calls('open_external')).length === 1);
+  await f.click('#js');
+  await v.waitFor(() => v.consoleLines.some((l) => l.text.startsWith('[ovradeck] action: address not opened:')));
+  assert.deepEqual(await calls('open_external'), [{ url: 'https://example.org/a?b=1' }, { url: 'javascript:alert(1)' }]);
+  assert.ok(v.consoleLines.some((l) => l.text === '[ovradeck] action: address not opened: That address is not one a link may open'));
+  assert.deepEqual(await v.fetches(), [0], 'an unknown id shows nothing');
+
+  const before = v.loads();
+  await f.click('#to5');
+  await v.loaded(before);
+  assert.equal(await v.counter(), '5 / 6', 'a hidden slide by its id');
+  const left = await (await v.page.$('#frame-' + (await v.page.evaluate(() => bufferFrame.id.slice(-1))))).contentFrame();
+  assert.equal(await left.evaluate(() => location.href), 'about:srcdoc', 'the link did not navigate its frame');
+  await v.page.close();
+});
+
+test('the bridge: the effects report counts what applies here; a replay runs the slide and reports nothing', LIMIT, async () => {
+  const v = await viewerPage();
+  await v.page.evaluate(() => {
+    __deck.slides[0].html = '<!DOCTYPE html><html><head><style>' +
+      '.btn:hover { color: red } .none:hover { color: blue } a:focus-visible { outline: 0 }' +
+      '@media screen { .btn:active { color: green } }</style></head><body><div></div>' +
+      '<div><button class="btn" onclick="parent.postMessage({ type: \'slide-clicked\' }, \'*\')">b</button>' +
+      '<a href="#x" onmouseover="void 0">a</a><input id="field"></div>' +
+      '<script>document.getElementById("field").addEventListener("input", () => ' +
+      'parent.postMessage({ type: "slide-typed", value: document.getElementById("field").value }, "*"));</' + 'script>' +
+      '</body></html>';
+  });
+  await v.enter(0);
+  const seen = () => v.page.evaluate(() => __seen);
+  await v.waitFor(async () => (await seen()).some((m) => m.type === 'ovradeck-effects'));
+  assert.deepEqual((await seen()).find((m) => m.type === 'ovradeck-effects').found, { hover: 1, active: 1, focus: 1, pointer: 1 });
+
+  const f = await v.frame();
+  await v.page.evaluate(() => { __seen.length = 0; });
+  await f.click('.btn');
+  await v.waitFor(async () => (await seen()).some((m) => m.type === 'slide-clicked'));
+  assert.deepEqual((await seen()).filter((m) => m.type === 'ovradeck-interact'), [{ type: 'ovradeck-interact', kind: 'click', path: [1, 1, 0] }]);
+
+  await v.page.evaluate(() => { __seen.length = 0; });
+  await v.page.evaluate(() => {
+    activeFrame.contentWindow.postMessage({ type: 'ovradeck-replay', event: { kind: 'click', path: [1, 9] } }, '*');
+    activeFrame.contentWindow.postMessage({ type: 'ovradeck-replay', event: { kind: 'input', path: [1, 1, 2], value: 'abc' } }, '*');
+    activeFrame.contentWindow.postMessage({ type: 'ovradeck-replay', event: { kind: 'click', path: [1, 1, 0] } }, '*');
+  });
+  await v.waitFor(async () => (await seen()).some((m) => m.type === 'slide-clicked'));
+  assert.deepEqual((await seen()).map((m) => m.type === 'slide-typed' ? m.type + ' ' + m.value : m.type),
+    ['slide-typed abc', 'slide-clicked'], 'the path past the last child is dropped; replays report nothing');
+  assert.equal(await f.evaluate(() => document.querySelector('style:last-of-type').textContent), '[data-od-action]{cursor:pointer}');
+  await v.page.close();
+});

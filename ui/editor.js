@@ -1,0 +1,2194 @@
+/* Editor: the deck open for editing, one slide at a time.
+ *
+ * A slide is held as text in four code panes (Body, CSS, JS and the whole
+ * document) cut out of the slide file by SlideDoc and spliced back, so a
+ * slide opened and saved keeps every byte nobody edited. The deck is
+ * written in two stages: the open slide is committed to the deck with
+ * `save_slide`, and the deck's own file is written with Save. Every write
+ * is asynchronous while the person keeps typing, so instead of locks each
+ * write compares the edit counter before and after.
+ *
+ * One module scope: everything here shares its state; only `Editor` and a
+ * few window globals are seen from outside. Modules this one calls are
+ * found by name when called, and their absence skips what needs them.
+ */
+const Editor = (function () {
+  'use strict';
+
+  const io = window.DeckIO || null;
+
+  // ---- state ----------------------------------------------------------------
+
+  let currentSlideIndex = 0;
+  let totalSlides = 0;
+  let presentationInfo = null;
+  let editingFacilitator = false;
+  let importedTransitionValue = null;
+  let importedTransitionSource = null;
+  let transitionEdited = false;
+  let thumbnailsEnabled = true;
+
+  // Page sizes the PDF export offers; millimetres are the PDF page, at 96
+  // pixels per inch for the screen sizes.
+  const PDF_SIZES = Object.freeze([
+    { label: '1440p (2560 × 1440)', pxW: 2560, pxH: 1440, mmW: 677.333, mmH: 381 },
+    { label: '1080p (1920 × 1080)', pxW: 1920, pxH: 1080, mmW: 508, mmH: 285.75 },
+    { label: '720p (1280 × 720)', pxW: 1280, pxH: 720, mmW: 338.667, mmH: 190.5 },
+    { label: 'A4 Landscape', pxW: 1122, pxH: 794, mmW: 297, mmH: 210 },
+    { label: 'A4 Portrait', pxW: 794, pxH: 1122, mmW: 210, mmH: 297 },
+    { label: 'Letter Landscape', pxW: 1056, pxH: 816, mmW: 279.4, mmH: 215.9 },
+    { label: 'Letter Portrait', pxW: 816, pxH: 1056, mmW: 215.9, mmH: 279.4 },
+  ].map((size) => Object.freeze(size)));
+
+  // The code panes.
+  const PANES = Object.freeze([
+    { key: 'body', textarea: 'editor-body', mode: 'htmlmixed' },
+    { key: 'css', textarea: 'editor-css', mode: 'css' },
+    { key: 'js', textarea: 'editor-js', mode: 'javascript' },
+    { key: 'raw', textarea: 'code-editor', mode: 'htmlmixed' },
+  ]);
+  const cmInstances = { body: null, css: null, js: null, raw: null };
+  let activePane = 'body';
+  let lastRawSync = null;
+  let slideEnvelope = null;
+  let currentEditMode = 'visual';
+  let previewTimer = null;
+
+  // Unsaved changes and the deck's file.
+  let isDirty = false;
+  let everChanged = false;
+  let loadingSlide = 0;
+  let panesHold = null;
+  let editRevision = 0;
+  let deckFile = null;
+  let pptxFile = null;
+  let pptxLosses = [];
+  let pptxLossesAnswered = false;
+  let pptxLossesReady = null;
+  let pptxReported = false;
+  let fileWatch = null;
+  let heldSaid = false;
+  let closeGuardOn = false;
+  let exporter = null;
+
+  // The slide list.
+  let slideSelection = new Set();
+  let slidePanelRun = 0;
+  let sectionNames = [];
+  const collapsedSections = new Set();
+  let sectionDialog = null;
+  let lazyPanelTimer = null;
+
+  // The ribbon and the File page.
+  let tabBeforeBackstage = null;
+
+  // How the canvas shows the slide: the deck's page shape, the zoom, the
+  // device and the workspace. The editor starts at Fit Slide on the desktop.
+  const view = {
+    size: { mode: 'responsive', width: 1920, height: 1080, preset: '16-9', css: '' },
+    zoom: { fit: 'slide' },
+    pct: 100,
+    device: 'desktop',
+    workspace: 'design',
+    prefs: { ruler: false, snap: false, guides: false },
+  };
+  let reloadSlideSize = null;
+
+  // The deck's theme tokens and global style sheet, put in front of every
+  // display copy: both are stripped from what the panes hold.
+  let cachedThemeCss = '';
+  let cachedGlobalCss = '';
+
+  // ---- common operations -------------------------------------------------------
+
+  function invoke(cmd, args) {
+    if (io && typeof io.invoke === 'function') return io.invoke(cmd, args);
+    const shell = window.__OVRA_SHELL__;
+    if (shell && shell.core && typeof shell.core.invoke === 'function') {
+      try {
+        return Promise.resolve(shell.core.invoke(cmd, args || {}));
+      } catch (err) {
+        return Promise.reject(err);
+      }
+    }
+    return Promise.reject(new Error('No host to run ' + cmd));
+  }
+
+  function el(id) {
+    return document.getElementById(id);
+  }
+
+  function log(...args) {
+    console.log('[editor]', ...args);
+  }
+
+  function messageOf(err) {
+    if (err && typeof err === 'object' && typeof err.message === 'string' && err.message !== '') return err.message;
+    return String(err);
+  }
+
+  function showing(element) {
+    return !!element && !element.classList.contains('hidden');
+  }
+
+  function toast(message, type) {
+    const kind = type === 'success' || type === 'error' ? type : 'info';
+    // Nothing but an error is said over a slide being presented.
+    if (kind !== 'error' && showing(el('viewport'))) return;
+    const box = el('toast-container');
+    if (!box) return;
+    const note = document.createElement('div');
+    note.className = 'toast ' + kind;
+    note.textContent = String(message);
+    box.appendChild(note);
+    setTimeout(() => {
+      note.style.transition = 'opacity 0.3s';
+      note.style.opacity = '0';
+      setTimeout(() => note.remove(), 300);
+    }, 3000);
+  }
+
+  function fileNameOf(path) {
+    const text = String(path === null || path === undefined ? '' : path);
+    return text.slice(Math.max(text.lastIndexOf('/'), text.lastIndexOf('\\')) + 1);
+  }
+
+  function step(name, fn) {
+    const failed = (err) => {
+      log('step failed:', name, err);
+      toast(name + ' could not start: ' + messageOf(err), 'error');
+    };
+    try {
+      const answer = fn();
+      if (answer && typeof answer.then === 'function') answer.then(null, failed);
+    } catch (err) {
+      failed(err);
+    }
+  }
+
+  // ---- title ---------------------------------------------------------------------
+
+  function restoreTitle() {
+    const title = presentationInfo && typeof presentationInfo.title === 'string' && presentationInfo.title !== ''
+      ? presentationInfo.title : '';
+    try {
+      const win = io && typeof io.getCurrentWindow === 'function' ? io.getCurrentWindow() : null;
+      if (win && typeof win.setTitle === 'function') {
+        Promise.resolve(win.setTitle(title ? 'Deck — ' + title : 'Deck')).catch(() => {});
+      }
+    } catch (_) {
+      // A window that cannot be renamed keeps its name.
+    }
+    if (window.OvraTitlebar && typeof window.OvraTitlebar.setTitle === 'function') {
+      window.OvraTitlebar.setTitle(title || 'Deck');
+    }
+  }
+
+  // ---- code panes ----------------------------------------------------------------
+
+  function parseSlideHTML(html) {
+    const parts = SlideDoc.parseSlideDocument(html);
+    slideEnvelope = parts.envelope;
+    return parts;
+  }
+
+  function assembleSlideHTML(css, body, js) {
+    return SlideDoc.assembleSlideDocument({ css, body, js, envelope: slideEnvelope });
+  }
+
+  function hintFor(mode) {
+    const hint = window.CodeMirror && window.CodeMirror.hint;
+    if (!hint) return null;
+    if (mode === 'css') return hint.css || null;
+    if (mode === 'javascript') return hint.javascript || null;
+    return hint.html || null;
+  }
+
+  function createCM(textareaId, mode) {
+    const CM = window.CodeMirror;
+    const area = el(textareaId);
+    if (!CM || typeof CM.fromTextArea !== 'function' || !area) return null;
+    const hint = hintFor(mode);
+    const complete = (cm) => {
+      if (hint && typeof cm.showHint === 'function') cm.showHint({ hint, completeSingle: false });
+    };
+    const cm = CM.fromTextArea(area, {
+      mode,
+      lineNumbers: true,
+      lineWrapping: true,
+      indentUnit: 2,
+      tabSize: 2,
+      indentWithTabs: false,
+      extraKeys: {
+        'Ctrl-S': () => { saveDeck(); },
+        'Cmd-S': () => { saveDeck(); },
+        'Ctrl-Space': complete,
+        Tab: (c) => {
+          if (c.somethingSelected()) c.indentSelection('add');
+          else c.replaceSelection('  ', 'end', '+input');
+        },
+      },
+    });
+    cm.on('inputRead', (c, change) => {
+      if (!change || change.origin !== '+input') return;
+      const typed = change.text.join('');
+      const ch = typed.slice(-1);
+      const opens = ch === '<' || ch === '/' || (mode !== 'htmlmixed' && /[A-Za-z-]/.test(ch));
+      if (opens && typed.length === 1) complete(c);
+    });
+    cm.on('change', () => markDirty());
+    return cm;
+  }
+
+  function initCodeMirror() {
+    for (const pane of PANES) cmInstances[pane.key] = createCM(pane.textarea, pane.mode);
+    const area = el('editor-body');
+    if (area && !cmInstances.body) {
+      for (const pane of PANES) {
+        const box = el(pane.textarea);
+        if (box) box.addEventListener('input', () => markDirty());
+      }
+    }
+    log('CodeMirror initialized (structured)');
+  }
+
+  function getActiveCM() {
+    return cmInstances[activePane] || null;
+  }
+
+  function textareaOf(key) {
+    const pane = PANES.find((p) => p.key === key);
+    return pane ? el(pane.textarea) : null;
+  }
+
+  function getCMValue(key) {
+    const cm = cmInstances[key];
+    if (cm) return cm.getValue();
+    const area = textareaOf(key);
+    return area ? area.value : '';
+  }
+
+  function setCMValue(key, value, options) {
+    const text = String(value === null || value === undefined ? '' : value);
+    const cm = cmInstances[key];
+    if (cm) {
+      if (cm.getValue() !== text) cm.setValue(text);
+      if (options && options.resetHistory) cm.clearHistory();
+      return;
+    }
+    const area = textareaOf(key);
+    if (area) area.value = text;
+  }
+
+  function getEditorContent() {
+    if (activePane === 'raw') return getCMValue('raw');
+    return assembleSlideHTML(getCMValue('css'), getCMValue('body'), getCMValue('js'));
+  }
+
+  function refreshSoon(cm) {
+    if (cm) setTimeout(() => cm.refresh(), 10);
+  }
+
+  function setEditorContent(html) {
+    loadingSlide += 1;
+    try {
+      setCMValue('raw', html, { resetHistory: true });
+      const parts = parseSlideHTML(html);
+      // A different slide's undo history is not this slide's.
+      setCMValue('body', parts.body, { resetHistory: true });
+      setCMValue('css', parts.css, { resetHistory: true });
+      setCMValue('js', parts.js, { resetHistory: true });
+    } finally {
+      loadingSlide -= 1;
+    }
+    refreshSoon(getActiveCM());
+  }
+
+  function insertAtCursor(text) {
+    const cm = getActiveCM();
+    if (cm) {
+      cm.replaceRange(String(text), cm.getCursor());
+      cm.focus();
+    }
+    markDirty();
+  }
+
+  function wrapSelection(before, after) {
+    const cm = getActiveCM();
+    if (cm) {
+      cm.replaceSelection(String(before) + cm.getSelection() + String(after));
+      cm.focus();
+    }
+    markDirty();
+  }
+
+  function switchPane(target) {
+    if (!PANES.some((p) => p.key === target)) return;
+    if (target !== activePane) {
+      if (target === 'raw') {
+        setCMValue('raw', getEditorContent());
+        lastRawSync = getCMValue('raw');
+      } else if (activePane === 'raw') {
+        const raw = getCMValue('raw');
+        // A visit to Raw without an edit changes nothing and loses no undo step.
+        if (raw !== lastRawSync) {
+          const parts = parseSlideHTML(raw);
+          setCMValue('body', parts.body);
+          setCMValue('css', parts.css);
+          setCMValue('js', parts.js);
+        }
+      }
+    }
+    activePane = target;
+    for (const tab of document.querySelectorAll('.struct-tab')) {
+      tab.classList.toggle('active', tab.dataset.pane === target);
+    }
+    for (const pane of PANES) {
+      const box = el('pane-' + pane.key);
+      if (box) box.classList.toggle('active', pane.key === target);
+    }
+    refreshSoon(getActiveCM());
+  }
+
+  function initStructuredTabs() {
+    for (const tab of document.querySelectorAll('.struct-tab')) {
+      tab.addEventListener('click', () => switchPane(tab.dataset.pane));
+    }
+  }
+
+  // ---- preview ---------------------------------------------------------------------
+
+  function withDeckStylesForPreview(html) {
+    const css = [cachedThemeCss, cachedGlobalCss].filter((text) => text !== '').join('\n');
+    const text = String(html);
+    if (css === '') return text;
+    const block = '<style data-od-preview-styles>\n' + css + '\n</style>';
+    const T = window.DeckTextScan;
+    const head = T && typeof T.startTag === 'function' ? T.startTag(text, /<head(?=[\s/>])/i) : null;
+    if (head) return text.slice(0, head[1]) + block + text.slice(head[1]);
+    const m = /<head(?=[\s/>])[^>]*>/i.exec(text);
+    return m ? text.slice(0, m.index + m[0].length) + block + text.slice(m.index + m[0].length) : block + text;
+  }
+
+  function refreshThemeCss() {
+    return invoke('get_theme_css').then((css) => {
+      cachedThemeCss = typeof css === 'string' ? css : '';
+      return cachedThemeCss;
+    }, (err) => {
+      log('get_theme_css failed:', err);
+      cachedThemeCss = '';
+      return '';
+    });
+  }
+
+  async function refreshDeckStyles() {
+    await refreshThemeCss();
+    try {
+      const css = await invoke('get_global_css');
+      cachedGlobalCss = typeof css === 'string' ? css : '';
+    } catch (_) {
+      cachedGlobalCss = '';
+    }
+  }
+
+  function thumbFrameOf(index) {
+    const list = el('slide-list');
+    if (!list) return null;
+    const item = list.querySelector('.slide-item[data-index="' + index + '"]');
+    return item ? item.querySelector('.slide-item-thumbnail iframe') : null;
+  }
+
+  // What the canvas frame was last given; a reload of the same copy would
+  // only flicker. While it loads, what else shows the slide waits here.
+  let shownOnCanvas = null;
+  let afterCanvas = null;
+
+  function canvasLoaded() {
+    const next = afterCanvas;
+    afterCanvas = null;
+    if (next) next();
+  }
+
+  async function updatePreview() {
+    try {
+      const html = getEditorContent();
+      if (!slideEnvelope) return;
+      let display = html;
+      try {
+        const inlined = await invoke('inline_slide_images', { html, index: currentSlideIndex });
+        if (typeof inlined === 'string') display = inlined;
+      } catch (_) {
+        // The undecorated slide is still the slide.
+      }
+      display = withDeckStylesForPreview(display);
+
+      const frame = el('visual-preview');
+      const others = () => {
+        const thumb = thumbFrameOf(currentSlideIndex);
+        if (thumb && thumb.srcdoc !== display) thumb.srcdoc = display;
+        const side = el('slide-preview');
+        if (side) {
+          if (side.srcdoc !== display) side.srcdoc = display;
+          scaleSidePreview();
+        }
+      };
+      // The slide being edited is drawn first; the small copies of it
+      // follow once it stands, rather than competing with it.
+      if (frame && showing(el('canvas-stack')) && shownOnCanvas !== display) {
+        shownOnCanvas = display;
+        afterCanvas = others;
+        frame.srcdoc = display;
+      } else if (afterCanvas) {
+        afterCanvas = others;
+      } else {
+        others();
+      }
+    } catch (err) {
+      log('updatePreview failed:', err);
+      toast('Preview could not be refreshed: ' + messageOf(err), 'error');
+    }
+  }
+
+  function updatePreviewDebounced() {
+    clearTimeout(previewTimer);
+    previewTimer = setTimeout(() => {
+      previewTimer = null;
+      updatePreview();
+    }, 500);
+  }
+
+  function scaleSidePreview() {
+    const box = document.querySelector('.preview-container');
+    const side = el('slide-preview');
+    if (box && side) side.style.transform = 'scale(' + (box.clientWidth / 960) + ')';
+  }
+
+  function initPreviewScaling() {
+    const box = document.querySelector('.preview-container');
+    if (!box || typeof ResizeObserver !== 'function') return;
+    new ResizeObserver(scaleSidePreview).observe(box);
+  }
+
+  // ---- edit mode, divider, dock -----------------------------------------------------
+
+  function setStatusMode(text) {
+    const mode = el('status-mode');
+    if (mode) mode.textContent = text;
+  }
+
+  function setEditMode(mode) {
+    currentEditMode = mode === 'split' ? 'split' : 'visual';
+    const content = el('editor-content');
+    const code = el('structured-editor');
+    const stack = el('canvas-stack');
+    if (content) content.classList.remove('split-mode');
+    if (currentEditMode === 'visual') {
+      if (code) code.classList.add('hidden');
+      if (stack) stack.classList.remove('hidden');
+      setStatusMode('Visual');
+    } else {
+      if (content) content.classList.add('split-mode');
+      if (code) code.classList.remove('hidden');
+      if (stack) stack.classList.remove('hidden');
+      refreshSoon(getActiveCM());
+      setStatusMode('Split');
+    }
+    updatePreview();
+    syncViewControls();
+    requestAnimationFrame(() => layoutCanvas());
+  }
+
+  function initSplitDivider() {
+    const divider = el('split-divider');
+    const content = el('editor-content');
+    if (!divider || !content) return;
+    divider.addEventListener('mousedown', (down) => {
+      down.preventDefault();
+      divider.classList.add('dragging');
+      content.classList.add('resizing');
+      const move = (e) => {
+        const box = content.getBoundingClientRect();
+        if (box.width <= 0) return;
+        const pct = Math.min(85, Math.max(15, (e.clientX - box.left) / box.width * 100));
+        content.style.setProperty('--split-code-width', pct + '%');
+        const cm = getActiveCM();
+        if (cm) cm.refresh();
+      };
+      const up = () => {
+        divider.classList.remove('dragging');
+        content.classList.remove('resizing');
+        document.removeEventListener('mousemove', move);
+        document.removeEventListener('mouseup', up);
+        const cm = getActiveCM();
+        if (cm) cm.refresh();
+      };
+      document.addEventListener('mousemove', move);
+      document.addEventListener('mouseup', up);
+    });
+  }
+
+  function initDockResize() {
+    const Panes = window.Panes;
+    if (!Panes || typeof Panes.resizable !== 'function') return;
+    let handle = null;
+    let lastWidth = -1;
+    const make = () => {
+      const width = document.documentElement.clientWidth;
+      if (width === lastWidth) return;
+      lastWidth = width;
+      if (handle && typeof handle.destroy === 'function') handle.destroy();
+      handle = Panes.resizable({
+        handle: el('dock-handle'),
+        variable: '--pane-dock',
+        key: 'deck.dock',
+        min: 150,
+        initial: 180,
+        max: Math.max(150, Math.min(520, width * 0.4)),
+      });
+    };
+    make();
+    window.addEventListener('resize', make);
+  }
+
+  // ---- unsaved changes ---------------------------------------------------------------
+
+  function showSaveStatus() {
+    const status = el('status-saved');
+    if (!status) return;
+    const target = deckFile || pptxFile;
+    const saved = !!target && !everChanged;
+    status.textContent = !target ? 'Not saved yet' : saved ? 'Saved' : 'Unsaved';
+    status.classList.toggle('saved', saved);
+    status.classList.toggle('unsaved', !saved);
+  }
+
+  function markDirty() {
+    // An edit with no slide in the panes is none: nothing could save it.
+    if (loadingSlide > 0 || panesHold === null) return;
+    editRevision += 1;
+    everChanged = true;
+    if (!isDirty) {
+      isDirty = true;
+      showSaveStatus();
+    }
+  }
+
+  function markUnsavedFile() {
+    editRevision += 1;
+    everChanged = true;
+    showSaveStatus();
+  }
+
+  function markClean() {
+    isDirty = false;
+    showSaveStatus();
+  }
+
+  function fileWritten(revision, name) {
+    if (editRevision === revision) {
+      everChanged = false;
+      markClean();
+      return true;
+    }
+    showSaveStatus();
+    toast('Saved ' + name + ', but not what you changed while it was saving. Save again to include it.', 'info');
+    return false;
+  }
+
+  async function refreshDeckFile() {
+    let file = null;
+    try {
+      file = await invoke('deck_file');
+    } catch (_) {
+      file = null;
+    }
+    deckFile = typeof file === 'string' && file !== '' ? file : null;
+    let origin = null;
+    if (deckFile === null) {
+      try {
+        origin = await invoke('deck_origin');
+      } catch (_) {
+        origin = null;
+      }
+      if (typeof origin !== 'string' || origin === '') origin = null;
+    }
+    if (origin !== pptxFile) {
+      pptxLosses = [];
+      pptxLossesAnswered = false;
+      pptxReported = false;
+    }
+    pptxFile = origin;
+    if (fileWatch && typeof fileWatch.track === 'function') fileWatch.track(deckFile);
+    if (!isDirty) markClean();
+  }
+
+  function fileWritesHeld() {
+    if (!fileWatch || !deckFile || !fileWatch.pending) return false;
+    const pending = fileWatch.pending;
+    const change = typeof pending.get === 'function' ? pending.get(deckFile) : pending[deckFile];
+    return change === 'changed';
+  }
+
+  function writeHeld() {
+    markUnsavedFile();
+    if (heldSaid) return;
+    heldSaid = true;
+    toast('Not written to the file: it changed on disk. Your edits are kept here. Choose Reload or Keep this version in the bar.', 'info');
+  }
+
+  // Two paths name one file when they read the same once backslashes are
+  // turned and the long-path prefix is gone; Windows paths ignore case.
+  // Links are not followed: a link to a file is another file.
+  function sameFilePath(a, b) {
+    const norm = (p) => {
+      let s = String(p === null || p === undefined ? '' : p).replace(/\\/g, '/');
+      if (s.startsWith('//?/')) s = s.slice(4);
+      return s;
+    };
+    const x = norm(a);
+    const y = norm(b);
+    if (x === '' || y === '') return false;
+    const windows = /^[A-Za-z]:\//.test(x) || x.startsWith('//');
+    return windows ? x.toLowerCase() === y.toLowerCase() : x === y;
+  }
+
+  function field(id) {
+    const box = el(id);
+    return box ? box.value : '';
+  }
+
+  async function saveCurrentSlide() {
+    if (panesHold !== currentSlideIndex) {
+      log('not saving slide', currentSlideIndex, 'the panes hold', panesHold);
+      isDirty = false;
+      return true;
+    }
+    try {
+      let written = false;
+      for (let attempt = 0; attempt < 5 && !written; attempt += 1) {
+        const revision = editRevision;
+        const title = field('slide-title');
+        const notes = field('slide-notes');
+        const transition = field('slide-transition');
+        // No effects block is sent until the effects are built here, so the
+        // host keeps the one the file has.
+        await invoke('save_slide', {
+          index: currentSlideIndex,
+          html: getEditorContent(),
+          title: title !== '' ? title : 'Slide ' + (currentSlideIndex + 1),
+          notes: notes !== '' ? notes : null,
+          transition: transition !== '' ? transition : null,
+          transitionEdited,
+        });
+        written = editRevision === revision;
+      }
+      if (!written) {
+        toast('The slide kept changing while it was being saved, so it is still unsaved. Save again.', 'error');
+        return false;
+      }
+      transitionEdited = false;
+      markClean();
+      if (fileWritesHeld()) writeHeld();
+      else if (deckFile) toast('Slide saved', 'success');
+      else if (pptxFile) toast('Slide saved in the deck. Use File > Save to write it into ' + fileNameOf(pptxFile) + '.', 'info');
+      else toast('Not saved yet: this deck has no file. Use File > Save As.', 'info');
+      updatePreview();
+      refreshSlidePanelLazy();
+      log('saved slide', currentSlideIndex);
+      return true;
+    } catch (err) {
+      log('saveCurrentSlide error:', err);
+      toast('Failed to save: ' + messageOf(err), 'error');
+      return false;
+    }
+  }
+
+  // Commits the open slide when it has edits; false stops the caller.
+  async function commitFirst() {
+    return isDirty ? saveCurrentSlide() : true;
+  }
+
+  async function saveDeck() {
+    try {
+      if (deckFile && fileWatch && typeof fileWatch.beforeSave === 'function') {
+        if (!(await fileWatch.beforeSave(deckFile))) return false;
+      }
+      if (isDirty && !(await saveCurrentSlide())) return false;
+      if (!deckFile) return pptxFile ? await saveIntoPptx() : await saveAsOdsl();
+      const file = deckFile;
+      const revision = editRevision;
+      await invoke('save_presentation');
+      if (!fileWritten(revision, fileNameOf(file))) return false;
+      toast('Saved ' + fileNameOf(file), 'success');
+      return true;
+    } catch (err) {
+      toast('Could not save the presentation: ' + messageOf(err), 'error');
+      return false;
+    }
+  }
+
+  async function saveIntoPptx() {
+    if (!exporter) {
+      toast('This build cannot write PowerPoint files. Use File > Save As.', 'error');
+      return false;
+    }
+    const file = pptxFile;
+    const revision = editRevision;
+    await invoke('save_presentation');
+    if (pptxLossesReady) {
+      toast('Checking what the PowerPoint file contains before saving over it...', 'info');
+      await pptxLossesReady;
+    }
+    if (pptxLosses.length > 0 && !pptxLossesAnswered && window.OvraFormats &&
+        typeof window.OvraFormats.confirmLoss === 'function') {
+      const answer = await window.OvraFormats.confirmLoss({
+        intent: 'save', losses: pptxLosses, sentences: pptxLosses, fileLabel: 'PowerPoint file', offerCopy: false,
+      });
+      if (answer === 'cancel') return false;
+      pptxLossesAnswered = true;
+    }
+    const target = await invoke('prepare_origin_save');
+    if (target && target.copy) toast('Kept a copy of the original as ' + target.copy, 'success');
+    const wrote = await exportToPptx({ path: target && target.path, strict: true, report: !pptxReported });
+    if (!wrote) {
+      showSaveStatus();
+      return false;
+    }
+    pptxReported = true;
+    if (!fileWritten(revision, fileNameOf(file))) return false;
+    toast('Saved ' + fileNameOf(file), 'success');
+    return true;
+  }
+
+  async function saveAsOdsl() {
+    try {
+      if (isDirty && !(await saveCurrentSlide())) return false;
+      const revision = editRevision;
+      await invoke('save_presentation');
+      const path = await invoke('save_as_odsl');
+      if (path === null || path === undefined || path === '') return false;
+      if (/\.pptx$/i.test(String(path))) {
+        if (pptxFile && sameFilePath(pptxFile, path)) return await saveIntoPptx();
+        if (!exporter) {
+          toast('This build cannot write PowerPoint files. Use File > Save As.', 'error');
+          return false;
+        }
+        return !!(await exportToPptx({ path }));
+      }
+      deckFile = String(path);
+      pptxFile = null;
+      if (fileWatch) {
+        if (typeof fileWatch.forget === 'function') fileWatch.forget(deckFile);
+        if (typeof fileWatch.track === 'function') fileWatch.track(deckFile);
+      }
+      if (!fileWritten(revision, fileNameOf(deckFile))) return false;
+      const title = presentationInfo && presentationInfo.title ? presentationInfo.title : fileNameOf(deckFile);
+      try {
+        await invoke('add_recent_file', { path: deckFile, title });
+      } catch (_) {
+        // The recent list is a convenience; the deck is saved.
+      }
+      toast('Saved as ' + fileNameOf(deckFile), 'success');
+      return true;
+    } catch (err) {
+      toast('Could not save the presentation: ' + messageOf(err), 'error');
+      return false;
+    }
+  }
+
+  async function saveBeforeUpdate(again) {
+    const changed = again ? isDirty : isDirty || everChanged;
+    if (isDirty && !(await saveCurrentSlide())) throw new Error('the open slide could not be saved');
+    if (!changed) return;
+    if (deckFile) {
+      if (!(await saveDeck())) throw new Error('the deck could not be saved');
+      return;
+    }
+    const guard = window.OvraCloseGuard;
+    if (!guard || typeof guard.ask !== 'function') throw new Error('this deck has no file to be saved into');
+    const answer = await guard.ask('presentation', 'installing the update');
+    if (answer === 'cancel') {
+      const err = new Error('the update was put off, so the deck is kept as it is');
+      err.kept = true;
+      throw err;
+    }
+    if (answer === 'save' && !(await saveDeck())) throw new Error('the deck could not be saved');
+  }
+
+  // The dialog that waits for an answer, so Escape can answer it.
+  let pendingQuestion = null;
+
+  function confirmSaveBeforeAction(callback) {
+    if (!isDirty) {
+      callback();
+      return;
+    }
+    const modal = el('save-confirm-modal');
+    if (!modal) {
+      // Without the dialog nothing may drop the edits unasked.
+      saveCurrentSlide().then((ok) => { if (ok) callback(); });
+      return;
+    }
+    const buttons = {
+      save: el('save-confirm-save'),
+      discard: el('save-confirm-discard'),
+      cancel: el('save-confirm-cancel'),
+    };
+    const close = () => {
+      for (const [key, button] of Object.entries(buttons)) if (button) button.removeEventListener('click', handlers[key]);
+      modal.classList.add('hidden');
+      if (pendingQuestion && pendingQuestion.modal === modal) pendingQuestion = null;
+    };
+    const handlers = {
+      async save() {
+        close();
+        if (!(await saveCurrentSlide())) return;
+        try {
+          await invoke('save_presentation');
+        } catch (err) {
+          toast('Could not save the presentation: ' + messageOf(err), 'error');
+          return;
+        }
+        callback();
+      },
+      discard() {
+        close();
+        markClean();
+        callback();
+      },
+      cancel() {
+        close();
+      },
+    };
+    for (const [key, button] of Object.entries(buttons)) if (button) button.addEventListener('click', handlers[key]);
+    pendingQuestion = { modal, cancel: handlers.cancel };
+    modal.classList.remove('hidden');
+  }
+
+  function installCloseGuard(again) {
+    if (closeGuardOn && !again) return;
+    const guard = window.OvraCloseGuard;
+    const shell = window.__OVRA_SHELL__;
+    if (!guard || typeof guard.install !== 'function' || !shell || !shell.window) return;
+    guard.install({
+      what: 'presentation',
+      isDirty: () => isDirty || everChanged,
+      save: () => saveDeck(),
+    });
+    closeGuardOn = true;
+  }
+
+  function installFileWatch(again) {
+    if (fileWatch && !again) return;
+    const watch = window.OvraFileWatch;
+    const shell = window.__OVRA_SHELL__;
+    if (!watch || typeof watch.install !== 'function' || !shell || !shell.event) return;
+    if (fileWatch && fileWatch.element) fileWatch.element.remove();
+    fileWatch = watch.install({
+      invoke,
+      after: document.querySelector('.ribbon'),
+      changed: () => { heldSaid = false; },
+      doc: (id) => (id !== deckFile || !deckFile ? null : {
+        name: fileNameOf(deckFile),
+        dirty: () => isDirty || everChanged,
+        reload: () => (typeof window.loadPresentationForEditing === 'function'
+          ? window.loadPresentationForEditing(id) : false),
+        markDirty: markUnsavedFile,
+      }),
+    });
+    if (!fileWatch) return;
+    fileWatch.track(deckFile);
+    if (typeof shell.event.listen === 'function') shell.event.listen('deck-write-held', () => writeHeld());
+  }
+
+  function initExporter() {
+    const make = window.Exporter && window.Exporter.createExporter;
+    if (typeof make !== 'function') return;
+    exporter = make({
+      invoke, el, log, toast, markClean, showSaveStatus, saveCurrentSlide,
+      isDirty: () => isDirty,
+      getPresentation: () => presentationInfo,
+      pdfSizes: PDF_SIZES,
+    });
+  }
+
+  function exportToPptx(options) {
+    return exporter && typeof exporter.exportToPptx === 'function' ? exporter.exportToPptx(options) : Promise.resolve(false);
+  }
+
+  function initTextareaShortcuts() {
+    const area = el('code-editor');
+    if (!area) return;
+    area.addEventListener('keydown', (e) => {
+      if ((e.ctrlKey || e.metaKey) && (e.key === 's' || e.key === 'S')) {
+        e.preventDefault();
+        saveDeck();
+      }
+    });
+  }
+
+  async function presentMode(from) {
+    if (!(await commitFirst())) return;
+    const start = typeof from === 'number' ? from : currentSlideIndex;
+    if (typeof window.enterViewerFromEditor === 'function') await window.enterViewerFromEditor(start);
+  }
+
+  async function presenterMode() {
+    if (!(await commitFirst())) return;
+    if (typeof window.enterPresenterMode === 'function') await window.enterPresenterMode(currentSlideIndex);
+  }
+
+  // ---- opening a slide -----------------------------------------------------------------
+
+  function transitionOption(select, value) {
+    return Array.from(select.options).some((option) => option.value === value);
+  }
+
+  // The select shows canonical names only; a stored name it lacks gets a
+  // hidden option, so the next save does not write "none" over it.
+  function ensureTransitionOption(value) {
+    const select = el('slide-transition');
+    if (!select || typeof value !== 'string' || value === '' || transitionOption(select, value)) return;
+    const T = window.Transitions;
+    let label;
+    if (value.startsWith('pptx:')) {
+      label = 'PowerPoint ' + value.slice(5).split('|')[0] + ' (imported)';
+    } else {
+      const canonical = T && typeof T.resolve === 'function' ? T.resolve(value) : null;
+      const entry = canonical && T.TRANSITIONS ? T.TRANSITIONS[canonical] : null;
+      label = entry && entry.label ? entry.label : value + ' (not in this build)';
+    }
+    const option = document.createElement('option');
+    option.value = value;
+    option.textContent = label;
+    option.hidden = true;
+    select.appendChild(option);
+  }
+
+  function setStatusSlide() {
+    const status = el('status-slide');
+    if (status) status.textContent = 'Slide ' + (currentSlideIndex + 1) + ' / ' + totalSlides;
+  }
+
+  async function loadSlide(index) {
+    if (slideSelection.size > 0 && !slideSelection.has(index)) slideSelection = new Set();
+    if (!(await commitFirst())) return;
+    let raw;
+    try {
+      raw = await invoke('get_slide_raw', { index });
+    } catch (err) {
+      log('loadSlide failed:', err);
+      toast('Failed to load slide: ' + messageOf(err), 'error');
+      return;
+    }
+    currentSlideIndex = index;
+    editingFacilitator = false;
+    setEditorContent(raw && typeof raw.html === 'string' ? raw.html : '');
+    panesHold = index;
+    const title = el('slide-title');
+    if (title) title.value = raw && typeof raw.title === 'string' ? raw.title : '';
+    const notes = el('slide-notes');
+    if (notes) notes.value = raw && typeof raw.notes === 'string' ? raw.notes : '';
+    const transition = raw && typeof raw.transition === 'string' ? raw.transition : '';
+    ensureTransitionOption(transition);
+    const select = el('slide-transition');
+    if (select) select.value = transition;
+    importedTransitionSource = raw && raw.transition_source !== undefined ? raw.transition_source : null;
+    importedTransitionValue = transition !== '' ? transition : null;
+    transitionEdited = false;
+    markClean();
+    await updatePreview();
+    highlightActiveSlide();
+    setStatusSlide();
+  }
+
+  // ---- the slide list ----------------------------------------------------------------
+
+  function whole(value) {
+    return Number.isInteger(value);
+  }
+
+  async function slideInfos(count) {
+    const infos = [];
+    for (let i = 0; i < count; i += 1) {
+      try {
+        const info = await invoke('get_slide_info', { index: i });
+        infos.push(info && typeof info === 'object' ? info : {});
+      } catch (err) {
+        log('get_slide_info failed for slide', i + 1, err);
+        infos.push({});
+      }
+    }
+    const rules = window.DeckSections;
+    sectionNames = infos.map((info) => (rules ? rules.nameOf(info) : (info.section || null)));
+    return infos;
+  }
+
+  function runsOf(names) {
+    return window.DeckSections ? window.DeckSections.ranges(names) : [];
+  }
+
+  function countText(n) {
+    return n === 1 ? '1 slide' : n + ' slides';
+  }
+
+  function sectionHeader(run, where) {
+    const head = document.createElement('div');
+    const count = run.end - run.start;
+    head.dataset.name = run.name;
+    head.dataset.start = String(run.start);
+    const name = document.createElement('span');
+    name.className = 'section-name';
+    name.textContent = run.name;
+    const tally = document.createElement('span');
+    tally.className = 'section-count';
+    tally.textContent = countText(count);
+    if (where === 'sorter') {
+      head.className = 'sorter-section';
+      head.append(name, tally);
+    } else {
+      head.className = 'slide-section';
+      head.tabIndex = 0;
+      head.setAttribute('role', 'button');
+      head.title = 'Click to fold or unfold this section, right-click for its menu';
+      const chevron = document.createElement('span');
+      chevron.className = 'section-chevron';
+      chevron.setAttribute('aria-hidden', 'true');
+      head.append(chevron, name, tally);
+      const toggle = () => {
+        if (collapsedSections.has(run.name)) collapsedSections.delete(run.name);
+        else collapsedSections.add(run.name);
+        applySectionCollapse();
+      };
+      head.addEventListener('click', toggle);
+      head.addEventListener('keydown', (e) => {
+        if (e.key === 'Enter' || e.key === ' ') {
+          e.preventDefault();
+          toggle();
+        }
+      });
+    }
+    head.addEventListener('contextmenu', (e) => {
+      e.preventDefault();
+      e.stopPropagation();
+      openSectionMenu(run.start, e.clientX, e.clientY);
+    });
+    return head;
+  }
+
+  function applySectionCollapse() {
+    const list = el('slide-list');
+    if (!list) return;
+    let folded = false;
+    for (const child of Array.from(list.children)) {
+      if (child.classList.contains('slide-list-add')) continue;
+      if (child.classList.contains('slide-section')) {
+        folded = collapsedSections.has(child.dataset.name);
+        child.classList.toggle('collapsed', folded);
+        const expanded = folded ? 'false' : 'true';
+        if (child.getAttribute('aria-expanded') !== expanded) child.setAttribute('aria-expanded', expanded);
+      } else if (child.classList.contains('slide-item')) {
+        child.classList.toggle('section-collapsed', folded);
+        // The open slide stays in view inside a folded section.
+        const hide = folded && Number(child.dataset.index) !== currentSlideIndex;
+        if (child.hidden !== hide) child.hidden = hide;
+      }
+    }
+  }
+
+  function newSlideIcon() {
+    const icons = window.Icons && window.Icons.ICONS;
+    return icons && typeof icons.newSlide === 'string' ? icons.newSlide : '';
+  }
+
+  function paintSelection() {
+    const list = el('slide-list');
+    if (!list) return;
+    for (const item of list.querySelectorAll('.slide-item')) {
+      item.classList.toggle('selected', slideSelection.has(Number(item.dataset.index)));
+    }
+  }
+
+  function toggleSlideSelection(index) {
+    if (slideSelection.size === 0) slideSelection.add(currentSlideIndex);
+    if (slideSelection.has(index)) slideSelection.delete(index);
+    else slideSelection.add(index);
+    // One slide picked is no pick: it is the slide on screen.
+    if (slideSelection.size <= 1) slideSelection = new Set();
+    paintSelection();
+  }
+
+  function selectSlideRange(index) {
+    slideSelection = new Set();
+    if (index !== currentSlideIndex) {
+      const [from, to] = index < currentSlideIndex ? [index, currentSlideIndex] : [currentSlideIndex, index];
+      for (let i = from; i <= to; i += 1) slideSelection.add(i);
+    }
+    paintSelection();
+  }
+
+  function layoutTargets() {
+    const picked = Array.from(slideSelection).filter((i) => i < totalSlides).sort((a, b) => a - b);
+    return picked.length > 0 ? picked : [currentSlideIndex];
+  }
+
+  // A thumbnail gets its document when it scrolls near the list's view:
+  // every live slide document costs the page, and a long deck's list shows
+  // a few at a time.
+  let thumbWatch = null;
+
+  function drawWhenSeen(frame, html) {
+    if (typeof IntersectionObserver !== 'function') {
+      frame.srcdoc = html;
+      return;
+    }
+    if (!thumbWatch) {
+      thumbWatch = new IntersectionObserver((seen) => {
+        for (const entry of seen) {
+          if (!entry.isIntersecting) continue;
+          const shown = entry.target;
+          thumbWatch.unobserve(shown);
+          if (typeof shown.__thumb === 'string' && !shown.hasAttribute('srcdoc')) shown.srcdoc = shown.__thumb;
+          shown.__thumb = undefined;
+        }
+      }, { root: el('slide-list'), rootMargin: '400px 0px' });
+    }
+    frame.__thumb = html;
+    thumbWatch.observe(frame);
+  }
+
+  function slideItem(index, info, thumbHtml) {
+    const item = document.createElement('div');
+    item.className = 'slide-item';
+    if (index === currentSlideIndex) item.classList.add('active');
+    if (slideSelection.has(index)) item.classList.add('selected');
+    item.dataset.index = String(index);
+    item.draggable = true;
+    item.tabIndex = index === currentSlideIndex ? 0 : -1;
+    const title = info && typeof info.title === 'string' && info.title !== '' ? info.title : 'Slide ' + (index + 1);
+    const number = document.createElement('span');
+    number.className = 'slide-item-number';
+    number.textContent = String(index + 1);
+    const name = document.createElement('span');
+    name.className = 'slide-item-title';
+    name.textContent = title;
+    if (thumbnailsEnabled) {
+      item.classList.add('has-thumbnail');
+      const box = document.createElement('div');
+      box.className = 'slide-item-thumbnail';
+      const frame = document.createElement('iframe');
+      frame.setAttribute('sandbox', 'allow-scripts');
+      frame.setAttribute('tabindex', '-1');
+      frame.setAttribute('aria-hidden', 'true');
+      if (typeof thumbHtml === 'string') drawWhenSeen(frame, thumbHtml);
+      const cover = document.createElement('div');
+      cover.className = 'slide-item-cover';
+      box.append(frame, cover);
+      const row = document.createElement('div');
+      row.className = 'slide-item-info';
+      row.append(number, name);
+      item.append(box, row);
+    } else {
+      item.append(number, name);
+    }
+    item.addEventListener('click', (e) => {
+      if (e.ctrlKey || e.metaKey) toggleSlideSelection(index);
+      else if (e.shiftKey) selectSlideRange(index);
+      else {
+        slideSelection = new Set();
+        paintSelection();
+        loadSlide(index);
+      }
+    });
+    item.addEventListener('contextmenu', (e) => {
+      e.preventDefault();
+      e.stopPropagation();
+      openSlideMenu(index, e.clientX, e.clientY);
+    });
+    item.addEventListener('dragstart', (e) => {
+      e.dataTransfer.setData('text/plain', String(index));
+      e.dataTransfer.effectAllowed = 'move';
+      item.style.opacity = '0.5';
+    });
+    item.addEventListener('dragend', () => { item.style.opacity = ''; });
+    item.addEventListener('dragover', (e) => {
+      e.preventDefault();
+      e.dataTransfer.dropEffect = 'move';
+      item.classList.add('drag-over');
+    });
+    item.addEventListener('dragleave', () => item.classList.remove('drag-over'));
+    item.addEventListener('drop', (e) => {
+      e.preventDefault();
+      item.classList.remove('drag-over');
+      const text = e.dataTransfer.getData('text/plain');
+      const from = /^\d+$/.test(text.trim()) ? Number(text.trim()) : NaN;
+      if (whole(from) && from !== index) reorderSlide(from, index);
+    });
+    return item;
+  }
+
+  async function refreshSlidePanel() {
+    const list = el('slide-list');
+    if (!list) return;
+    const run = ++slidePanelRun;
+    try {
+      const total = await invoke('get_total_slides');
+      totalSlides = whole(total) ? total : 0;
+    } catch (err) {
+      log('get_total_slides failed:', err);
+      return;
+    }
+    const count = totalSlides;
+    const infos = await slideInfos(count);
+    if (run !== slidePanelRun) return;
+    const thumbs = [];
+    if (thumbnailsEnabled) {
+      for (let i = 0; i < count; i += 1) {
+        try {
+          thumbs.push(await invoke('get_slide', { index: i }));
+        } catch (err) {
+          log('get_slide failed for slide', i + 1, err);
+          thumbs.push(null);
+        }
+        if (run !== slidePanelRun) return;
+      }
+    }
+    const fragment = document.createDocumentFragment();
+    const openers = new Map(runsOf(sectionNames).filter((r) => !r.lead).map((r) => [r.start, r]));
+    for (let i = 0; i < count; i += 1) {
+      try {
+        if (openers.has(i)) fragment.appendChild(sectionHeader(openers.get(i), 'panel'));
+        fragment.appendChild(slideItem(i, infos[i], thumbs[i]));
+      } catch (err) {
+        log('slide list item failed for slide', i + 1, err);
+      }
+    }
+    const add = document.createElement('button');
+    add.type = 'button';
+    add.className = 'slide-list-add';
+    add.id = 'btn-list-new-slide';
+    add.title = 'New slide at the end of the deck';
+    add.innerHTML = newSlideIcon();
+    add.appendChild(document.createTextNode('New slide'));
+    fragment.appendChild(add);
+    const hadFocus = list.contains(document.activeElement);
+    list.replaceChildren(fragment);
+    if (hadFocus) {
+      const open = list.querySelector('.slide-item.active');
+      if (open) open.focus({ preventScroll: true });
+    }
+    applySectionCollapse();
+    setStatusSlide();
+  }
+
+  function refreshSlidePanelLazy() {
+    clearTimeout(lazyPanelTimer);
+    lazyPanelTimer = setTimeout(() => {
+      lazyPanelTimer = null;
+      refreshSlidePanel();
+    }, 200);
+  }
+
+  function highlightActiveSlide() {
+    const list = el('slide-list');
+    if (!list) return;
+    // Only the items whose state changes are touched: a long deck's list
+    // is not restyled on every switch.
+    for (const item of list.querySelectorAll('.slide-item.active, .slide-item[data-index="' + currentSlideIndex + '"]')) {
+      const open = Number(item.dataset.index) === currentSlideIndex;
+      item.classList.toggle('active', open);
+      if (item.tabIndex !== (open ? 0 : -1)) item.tabIndex = open ? 0 : -1;
+      if (open) item.scrollIntoView({ block: 'nearest' });
+    }
+    applySectionCollapse();
+  }
+
+  // ---- the question and name dialogs -----------------------------------------------
+
+  // The page's own dialogs: the system's look foreign, and a menu that
+  // opened one left the page waiting on it.
+  function confirmDialog(message, options) {
+    const opts = options || {};
+    const modal = el('confirm-modal');
+    if (!modal) return Promise.resolve(window.confirm(String(message)));
+    return new Promise((resolve) => {
+      const ok = el('confirm-ok');
+      const cancel = el('confirm-cancel');
+      const closer = el('confirm-close');
+      el('confirm-title').textContent = opts.title || 'Are you sure?';
+      el('confirm-message').textContent = String(message);
+      if (ok) ok.textContent = opts.ok || 'OK';
+      const finish = (answer) => {
+        if (ok) ok.removeEventListener('click', yes);
+        if (cancel) cancel.removeEventListener('click', no);
+        if (closer) closer.removeEventListener('click', no);
+        modal.removeEventListener('keydown', keys, true);
+        modal.classList.add('hidden');
+        if (pendingQuestion && pendingQuestion.modal === modal) pendingQuestion = null;
+        resolve(answer);
+      };
+      const yes = () => finish(true);
+      const no = () => finish(false);
+      const keys = (e) => {
+        if (e.key === 'Escape') {
+          e.preventDefault();
+          e.stopPropagation();
+          finish(false);
+        }
+      };
+      if (ok) ok.addEventListener('click', yes);
+      if (cancel) cancel.addEventListener('click', no);
+      if (closer) closer.addEventListener('click', no);
+      modal.addEventListener('keydown', keys, true);
+      pendingQuestion = { modal, cancel: no };
+      modal.classList.remove('hidden');
+      if (cancel) cancel.focus();
+    });
+  }
+
+  function promptDialog(label, options) {
+    const opts = options || {};
+    const modal = el('prompt-modal');
+    if (!modal) {
+      const answer = window.prompt(String(label), opts.value || '');
+      return Promise.resolve(answer === null ? null : answer);
+    }
+    return new Promise((resolve) => {
+      const input = el('prompt-input');
+      const ok = el('prompt-ok');
+      const cancel = el('prompt-cancel');
+      const closer = el('prompt-close');
+      el('prompt-title').textContent = opts.title || 'Name';
+      el('prompt-label').textContent = String(label);
+      if (ok) ok.textContent = opts.ok || 'OK';
+      input.value = typeof opts.value === 'string' ? opts.value : '';
+      const finish = (answer) => {
+        if (ok) ok.removeEventListener('click', yes);
+        if (cancel) cancel.removeEventListener('click', no);
+        if (closer) closer.removeEventListener('click', no);
+        input.removeEventListener('keydown', keys);
+        modal.classList.add('hidden');
+        if (pendingQuestion && pendingQuestion.modal === modal) pendingQuestion = null;
+        resolve(answer);
+      };
+      const yes = () => finish(input.value);
+      const no = () => finish(null);
+      const keys = (e) => {
+        if (e.key === 'Enter') {
+          e.preventDefault();
+          yes();
+        } else if (e.key === 'Escape') {
+          e.preventDefault();
+          e.stopPropagation();
+          no();
+        }
+      };
+      if (ok) ok.addEventListener('click', yes);
+      if (cancel) cancel.addEventListener('click', no);
+      if (closer) closer.addEventListener('click', no);
+      input.addEventListener('keydown', keys);
+      pendingQuestion = { modal, cancel: no };
+      modal.classList.remove('hidden');
+      input.focus();
+      input.select();
+    });
+  }
+
+  function openSectionDialog(title, ok, name, index) {
+    const modal = el('section-modal');
+    const input = el('section-name');
+    if (!modal || !input) return;
+    sectionDialog = { title, ok, name, index };
+    const heading = el('section-modal-title');
+    if (heading) heading.textContent = title;
+    const button = el('section-ok');
+    if (button) button.textContent = ok;
+    input.maxLength = 200;
+    input.value = name;
+    modal.classList.remove('hidden');
+    input.focus();
+    input.select();
+  }
+
+  function closeSectionDialog() {
+    const modal = el('section-modal');
+    if (modal) modal.classList.add('hidden');
+    sectionDialog = null;
+  }
+
+  function confirmSectionDialog() {
+    const input = el('section-name');
+    if (!sectionDialog || !input) return;
+    const name = input.value.trim();
+    if (name === '') {
+      input.focus();
+      return;
+    }
+    const index = sectionDialog.index;
+    closeSectionDialog();
+    setSectionName(index, name);
+  }
+
+  // ---- sections ------------------------------------------------------------------------
+
+  async function setSectionName(index, name) {
+    if (!(await commitFirst())) return;
+    try {
+      await invoke('set_slide_section', { index, name });
+    } catch (err) {
+      log('set_slide_section failed:', err);
+      toast('Could not change the section: ' + messageOf(err), 'error');
+      return;
+    }
+    await refreshSlidePanel();
+  }
+
+  async function moveSection(k, stepBy) {
+    const order = window.DeckSections ? window.DeckSections.moveOrder(sectionNames, k, stepBy) : null;
+    if (!order) return;
+    if (!(await commitFirst())) return;
+    try {
+      await invoke('reorder_slides', { newOrder: order });
+    } catch (err) {
+      log('moving a section failed:', err);
+      toast('Failed to move the section: ' + messageOf(err), 'error');
+      return;
+    }
+    const place = order.indexOf(currentSlideIndex);
+    panesHold = panesHold === currentSlideIndex ? place : null;
+    currentSlideIndex = place;
+    await refreshSlidePanel();
+  }
+
+  function sectionMenuItems(index) {
+    const runs = runsOf(sectionNames);
+    const k = runs.findIndex((r) => r.start <= index && index < r.end);
+    const run = k >= 0 ? runs[k] : null;
+    const inSection = !!run && !run.lead;
+    const rules = window.DeckSections;
+    const notIn = 'This slide is not in a section.';
+    const opens = typeof sectionNames[index] === 'string' && sectionNames[index] !== '';
+    const none = !(rules && rules.any(sectionNames)) ? 'The deck has no sections.' : false;
+    const up = !inSection ? notIn : rules.moveOrder(sectionNames, k, -1) === null ? 'It is already the first section.' : false;
+    const down = !inSection ? notIn : rules.moveOrder(sectionNames, k, 1) === null ? 'It is already the last section.' : false;
+    return [
+      { label: 'Add section here', icon: 'section', disabled: opens ? 'This slide already opens a section.' : false,
+        action: () => openSectionDialog('Add section', 'Add', '', index) },
+      { label: 'Rename section', icon: 'rename', disabled: inSection ? false : notIn,
+        action: () => openSectionDialog('Rename section', 'Rename', run.name, run.start) },
+      { label: 'Remove section', icon: 'clear', disabled: inSection ? false : notIn,
+        action: () => setSectionName(run.start, null) },
+      { separator: true },
+      { label: 'Move section up', icon: 'up', disabled: up, action: () => moveSection(k, -1) },
+      { label: 'Move section down', icon: 'down', disabled: down, action: () => moveSection(k, 1) },
+      { separator: true },
+      { label: 'Fold all sections', icon: 'zoomOut', disabled: none, action: () => {
+        collapsedSections.clear();
+        for (const r of runs) if (!r.lead) collapsedSections.add(r.name);
+        applySectionCollapse();
+      } },
+      { label: 'Unfold all sections', icon: 'zoomIn', disabled: none, action: () => {
+        collapsedSections.clear();
+        applySectionCollapse();
+      } },
+    ];
+  }
+
+  function openMenu(items, x, y, label) {
+    const menu = window.ContextMenu;
+    if (menu && typeof menu.open === 'function') menu.open(items, { x, y, label });
+  }
+
+  function openSectionMenu(index, x, y) {
+    openMenu(sectionMenuItems(index), x, y, 'Section');
+  }
+
+  function buildMenu(facts, actions) {
+    const D = window.DeckMenu;
+    const C = window.DeckCommands;
+    if (!D || typeof D.build !== 'function' || !C) return null;
+    return D.build(C.COMMANDS, facts, actions);
+  }
+
+  function openSlideMenu(index, x, y) {
+    const items = buildMenu({
+      context: 'slide',
+      first: index === 0,
+      last: index >= totalSlides - 1,
+      hasSection: typeof sectionNames[index] === 'string' && sectionNames[index] !== '',
+    }, {
+      newSlide: () => addSlideAfter(index),
+      duplicate: () => duplicateSlide(index),
+      moveUp: () => moveSlide(index, -1),
+      moveDown: () => moveSlide(index, 1),
+      addSection: () => openSectionDialog('Add section', 'Add', '', index),
+      remove: () => deleteSlide(index),
+    });
+    if (items) openMenu(items, x, y, 'Slide ' + (index + 1));
+  }
+
+  function showSlideListMenu(x, y) {
+    const items = buildMenu({ context: 'slides' }, { newSlide: () => addSlideAfter(totalSlides - 1) });
+    if (items) openMenu(items, x, y, 'Slides');
+  }
+
+  function initSections() {
+    const button = el('btn-section');
+    if (button) {
+      button.addEventListener('click', () => {
+        const box = button.getBoundingClientRect();
+        openSectionMenu(currentSlideIndex, box.left, box.bottom + 2);
+      });
+    }
+    const ok = el('section-ok');
+    if (ok) ok.addEventListener('click', confirmSectionDialog);
+    for (const id of ['section-cancel', 'section-close']) {
+      const b = el(id);
+      if (b) b.addEventListener('click', closeSectionDialog);
+    }
+    const input = el('section-name');
+    if (input) {
+      input.addEventListener('keydown', (e) => {
+        if (e.key === 'Enter') {
+          e.preventDefault();
+          confirmSectionDialog();
+        } else if (e.key === 'Escape') {
+          e.preventDefault();
+          e.stopPropagation();
+          closeSectionDialog();
+        }
+      });
+    }
+  }
+
+  // ---- slide commands ------------------------------------------------------------------
+
+  function allTemplates() {
+    return typeof SLIDE_TEMPLATES !== 'undefined' ? Array.from(SLIDE_TEMPLATES) : [];
+  }
+
+  function parseBody(markup) {
+    const doc = new DOMParser().parseFromString('<!DOCTYPE html><html><head></head><body>' + markup + '</body></html>', 'text/html');
+    return doc;
+  }
+
+  async function templateForNewSlide(index) {
+    const templates = allTemplates();
+    const content = templates.find((t) => t.name === 'Title and body') ||
+      templates.find((t) => t.name === 'Blank') || templates[0] || null;
+    try {
+      const raw = await invoke('get_slide_raw', { index });
+      const body = SlideDoc.parseSlideDocument(raw && raw.html).body;
+      const layout = window.SlideLayout ? window.SlideLayout.layoutOf(body, (text) => parseBody(text)) : null;
+      const found = layout ? templates.find((t) => t.name === layout) : null;
+      if (!found) return content;
+      // A title slide is followed by a content slide.
+      if (found.category === 'Title' && found.name !== 'Blank') return content;
+      return found;
+    } catch (_) {
+      return content;
+    }
+  }
+
+  function escapeAttribute(text) {
+    return String(text).replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+  }
+
+  // The layout's name on the slide's wrapper, written into the opening tag
+  // as text so every other byte stays as the template has it.
+  function markLayout(html, name) {
+    const parts = SlideDoc.parseSlideDocument(html);
+    const range = SlideDoc.findElementRange(parts.body, [0]);
+    if (!range) return html;
+    const source = String(html);
+    const env = parts.envelope;
+    let bodyStart = 0;
+    if (env && env.kind === 'document') {
+      const text = source.slice(env.body.start, env.body.end);
+      bodyStart = env.body.start + text.indexOf(parts.body);
+    } else {
+      bodyStart = source.indexOf(parts.body);
+    }
+    const at = bodyStart + range.start;
+    const tagEnd = (() => {
+      let quote = null;
+      for (let i = at + 1; i < source.length; i += 1) {
+        const ch = source[i];
+        if (quote) { if (ch === quote) quote = null; } else if (ch === '"' || ch === '\'') quote = ch;
+        else if (ch === '>') return i;
+      }
+      return -1;
+    })();
+    if (tagEnd < 0) return html;
+    const tag = source.slice(at, tagEnd + 1);
+    const attr = 'data-od-layout="' + escapeAttribute(name) + '"';
+    const existing = /\sdata-od-layout\s*=\s*("[^"]*"|'[^']*'|[^\s>]*)/i;
+    let marked;
+    if (existing.test(tag)) marked = tag.replace(existing, ' ' + attr);
+    else {
+      const close = tag.endsWith('/>') ? tag.length - 2 : tag.length - 1;
+      marked = tag.slice(0, close).replace(/\s*$/, '') + ' ' + attr + tag.slice(close);
+    }
+    return source.slice(0, at) + marked + source.slice(tagEnd + 1);
+  }
+
+  function clampIndex(index) {
+    const i = whole(index) ? index : currentSlideIndex;
+    return Math.min(Math.max(i, 0), Math.max(totalSlides - 1, 0));
+  }
+
+  async function addSlideAfter(index) {
+    if (!(await commitFirst())) return null;
+    const after = clampIndex(index);
+    try {
+      const template = await templateForNewSlide(after);
+      if (!template) throw new Error('no slide template is available');
+      return await addNewSlide(template.html, template.name, after);
+    } catch (err) {
+      toast('Failed to add slide: ' + messageOf(err), 'error');
+      return null;
+    }
+  }
+
+  async function addNewSlide(templateHtml, layoutName, afterIndex) {
+    if (!(await commitFirst())) return null;
+    try {
+      const theme = presentationInfo && presentationInfo.theme ? presentationInfo.theme : {};
+      let html = typeof resolveTemplate === 'function' ? resolveTemplate(templateHtml, theme) : templateHtml;
+      if (layoutName) html = markLayout(html, layoutName);
+      const added = await invoke('add_slide', {
+        afterIndex: whole(afterIndex) ? afterIndex : currentSlideIndex,
+        html,
+        title: 'New Slide',
+      });
+      totalSlides += 1;
+      currentSlideIndex = added;
+      slideSelection = new Set();
+      await refreshSlidePanel();
+      await loadSlide(added);
+      highlightActiveSlide();
+      toast('Slide added', 'success');
+      return added;
+    } catch (err) {
+      log('add_slide failed:', err);
+      toast('Failed to add slide: ' + messageOf(err), 'error');
+      return null;
+    }
+  }
+
+  async function duplicateSlide(index) {
+    if (!(await commitFirst())) return;
+    try {
+      const copyIndex = await invoke('duplicate_slide', { index: whole(index) ? index : currentSlideIndex });
+      totalSlides += 1;
+      currentSlideIndex = copyIndex;
+      await refreshSlidePanel();
+      await loadSlide(copyIndex);
+      toast('Slide duplicated', 'success');
+    } catch (err) {
+      log('duplicate_slide failed:', err);
+      toast('Failed to duplicate: ' + messageOf(err), 'error');
+    }
+  }
+
+  async function deleteSlide(index) {
+    const target = whole(index) ? index : currentSlideIndex;
+    if (totalSlides <= 1) {
+      toast('Cannot delete the last slide', 'error');
+      return;
+    }
+    let name = 'slide ' + (target + 1);
+    try {
+      const info = await invoke('get_slide_info', { index: target });
+      if (info && typeof info.title === 'string' && info.title.trim() !== '') name = '"' + info.title + '"';
+    } catch (_) {
+      // The question still names the slide by its number.
+    }
+    const sure = await confirmDialog('Delete ' + name + '? This cannot be undone.', { title: 'Delete slide', ok: 'Delete' });
+    if (!sure) return;
+    if (!(await commitFirst())) return;
+    try {
+      await invoke('delete_slide', { index: target });
+    } catch (err) {
+      log('delete_slide failed:', err);
+      toast('Failed to delete: ' + messageOf(err), 'error');
+      return;
+    }
+    panesHold = null;
+    totalSlides -= 1;
+    if (target < currentSlideIndex) currentSlideIndex -= 1;
+    else if (target === currentSlideIndex) currentSlideIndex = Math.min(target, totalSlides - 1);
+    await refreshSlidePanel();
+    await loadSlide(currentSlideIndex);
+    toast('Slide deleted', 'success');
+  }
+
+  function moveSlide(index, direction) {
+    const to = index + direction;
+    if (to < 0 || to >= totalSlides) return Promise.resolve();
+    return reorderSlide(index, to);
+  }
+
+  async function reorderSlide(from, to) {
+    if (!(await commitFirst())) return;
+    const order = [];
+    for (let i = 0; i < totalSlides; i += 1) order.push(i);
+    order.splice(from, 1);
+    order.splice(to, 0, from);
+    try {
+      await invoke('reorder_slides', { newOrder: order });
+    } catch (err) {
+      log('reorder_slides failed:', err);
+      toast('Failed to reorder: ' + messageOf(err), 'error');
+      return;
+    }
+    const open = currentSlideIndex;
+    let moved = open;
+    if (open === from) moved = to;
+    else if (from < open && to >= open) moved = open - 1;
+    else if (from > open && to <= open) moved = open + 1;
+    panesHold = panesHold === open ? moved : null;
+    currentSlideIndex = moved;
+    await refreshSlidePanel();
+    toast('Slides reordered', 'success');
+  }
+
+  // ---- the ribbon ------------------------------------------------------------------------
+
+  function activateTab(name) {
+    for (const node of document.querySelectorAll('.ribbon-tab, .ribbon-panel')) {
+      node.classList.toggle('active', node.dataset.tab === name);
+    }
+  }
+
+  function initRibbon() {
+    for (const tab of document.querySelectorAll('.ribbon-tab')) {
+      tab.addEventListener('click', () => {
+        const name = tab.dataset.tab;
+        const page = window.Backstage;
+        if (name === 'file') {
+          if (page && typeof page.open === 'function') page.open('start');
+          return;
+        }
+        // This click chooses the tab; a remembered one would win when the
+        // File page finishes closing.
+        tabBeforeBackstage = null;
+        if (page && typeof page.isOpen === 'function' && page.isOpen()) page.close();
+        activateTab(name);
+      });
+    }
+    const collapse = window.OvraRibbonCollapse;
+    if (collapse && typeof collapse.init === 'function') collapse.init({ storageKey: 'ovradeck.ribbonCollapsed' });
+  }
+
+  function onClick(id, action) {
+    const button = el(id);
+    if (button) button.addEventListener('click', () => action());
+  }
+
+  function initRibbonButtons() {
+    onClick('btn-new-slide', () => addSlideAfter(currentSlideIndex));
+    onClick('btn-duplicate', () => duplicateSlide());
+    onClick('btn-delete-slide', () => deleteSlide());
+    onClick('btn-present-always', () => presentMode());
+    onClick('btn-file-open-odsl', () => confirmSaveBeforeAction(() => {
+      if (typeof window.editFile === 'function') window.editFile();
+    }));
+    onClick('btn-file-open-folder', () => confirmSaveBeforeAction(() => {
+      if (typeof window.editFolder === 'function') window.editFolder();
+    }));
+    onClick('btn-file-save-odsl', () => saveAsOdsl());
+    onClick('btn-file-save', () => saveDeck());
+  }
+
+  function initProperties() {
+    for (const id of ['slide-title', 'slide-notes']) {
+      const box = el(id);
+      if (box) box.addEventListener('input', () => markDirty());
+    }
+    const select = el('slide-transition');
+    if (select) {
+      select.addEventListener('change', () => {
+        transitionEdited = true;
+        importedTransitionSource = null;
+        markDirty();
+      });
+    }
+  }
+
+  // ---- the slide list's own keys and menus ----------------------------------------------
+
+  function initSlideListActions() {
+    const dock = el('dock-slides');
+    if (!dock) return;
+    dock.addEventListener('keydown', (e) => {
+      if (e.key !== 'Enter' || e.ctrlKey || e.metaKey || e.altKey || e.shiftKey) return;
+      const item = e.target;
+      if (!item || !item.classList || !item.classList.contains('slide-item')) return;
+      e.preventDefault();
+      addSlideAfter(Number(item.dataset.index));
+    });
+    dock.addEventListener('contextmenu', (e) => {
+      if (e.target.closest && e.target.closest('.slide-item, .slide-section')) return;
+      e.preventDefault();
+      showSlideListMenu(e.clientX, e.clientY);
+    });
+    dock.addEventListener('click', (e) => {
+      if (e.target.closest && e.target.closest('.slide-list-add')) addSlideAfter(totalSlides - 1);
+    });
+  }
+
+  function initKeyboardShortcuts() {
+    initSlideListActions();
+  }
+
+  // ---- the code panes' menu ----------------------------------------------------------------
+
+  function paneAt(target) {
+    if (!target || !target.closest) return null;
+    const box = target.closest('.struct-pane');
+    if (!box) return null;
+    const key = box.id.replace(/^pane-/, '');
+    return PANES.some((p) => p.key === key) ? key : null;
+  }
+
+  function menuPasteRefused() {
+    toast('Paste with Ctrl+V. The clipboard is only readable from a keystroke.', 'info');
+  }
+
+  async function copyText(text) {
+    try {
+      if (navigator.clipboard && typeof navigator.clipboard.writeText === 'function') {
+        await navigator.clipboard.writeText(text);
+        return true;
+      }
+    } catch (_) {
+      // Falls back to the document's copy command below.
+    }
+    const area = document.createElement('textarea');
+    area.value = text;
+    area.style.position = 'fixed';
+    area.style.opacity = '0';
+    area.style.left = '-1000px';
+    document.body.appendChild(area);
+    area.select();
+    let done = false;
+    try {
+      done = document.execCommand('copy');
+    } catch (_) {
+      done = false;
+    }
+    area.remove();
+    return done;
+  }
+
+  function paneMenuItems(key) {
+    const cm = cmInstances[key];
+    const area = textareaOf(key);
+    const readOnly = cm ? !!cm.getOption('readOnly') : !!(area && area.readOnly);
+    const selection = cm ? cm.getSelection() : area ? area.value.slice(area.selectionStart, area.selectionEnd) : '';
+    const focus = () => (cm ? cm.focus() : area && area.focus());
+    const replace = (text) => {
+      if (cm) cm.replaceSelection(text);
+      else if (area) area.setRangeText(text, area.selectionStart, area.selectionEnd, 'end');
+    };
+    return [
+      { label: 'Cut', shortcut: 'Mod+X',
+        disabled: readOnly ? 'This editor is read-only.' : selection === '' ? 'Select some code to cut it.' : false,
+        action: async () => {
+          if (await copyText(selection)) replace('');
+          focus();
+        } },
+      { label: 'Copy', shortcut: 'Mod+C', disabled: selection === '' ? 'Select some code to copy it.' : false,
+        action: async () => {
+          await copyText(selection);
+          focus();
+        } },
+      { label: 'Paste', shortcut: 'Mod+V', disabled: readOnly ? 'This editor is read-only.' : false,
+        action: async () => {
+          focus();
+          try {
+            replace(await navigator.clipboard.readText());
+          } catch (_) {
+            menuPasteRefused();
+          }
+        } },
+      { separator: true },
+      { label: 'Select All', shortcut: 'Mod+A', disabled: false,
+        action: () => {
+          focus();
+          if (cm) cm.execCommand('selectAll');
+          else if (area) area.select();
+        } },
+    ];
+  }
+
+  function installPaneMenu() {
+    const menu = window.ContextMenu;
+    if (!menu || typeof menu.install !== 'function') return;
+    menu.install({
+      label: 'Deck',
+      provide: (e, target) => {
+        const key = paneAt(target || e.target);
+        return key ? paneMenuItems(key) : null;
+      },
+    });
+  }
+
+  // ---- the canvas frame's place ------------------------------------------------------------
+
+  function syncViewControls() {
+    const pressed = (id, on) => {
+      const tile = el(id);
+      if (tile) tile.setAttribute('aria-pressed', on ? 'true' : 'false');
+    };
+    pressed('view-design', view.workspace === 'design' && currentEditMode === 'visual');
+    pressed('view-split', view.workspace !== 'sorter' && currentEditMode === 'split');
+  }
+
+  function setWorkspace(ws) {
+    view.workspace = ws;
+    setEditMode(ws === 'split' ? 'split' : 'visual');
+    syncViewControls();
+  }
+
+  function layoutCanvas() {
+    const stack = el('canvas-stack');
+    const scroller = el('canvas-scroll');
+    const V = window.ViewLayout;
+    if (!stack || !scroller || !V || !showing(stack) || scroller.clientWidth <= 0) return;
+    stack.classList.toggle('with-ruler', !!view.prefs.ruler);
+    const band = view.prefs.ruler ? 22 : 0;
+    const bezel = view.device !== 'desktop' ? 28 : 0;
+    const pane = { w: scroller.clientWidth - band - bezel, h: scroller.clientHeight - band - bezel };
+    const box = V.frameBox(pane, view.size, view.device, view.zoom);
+    view.pct = box.pct;
+    const frame = el('canvas-frame');
+    if (frame) {
+      frame.style.width = box.frame.w + 'px';
+      frame.style.height = box.frame.h + 'px';
+      frame.style.setProperty('--od-grid', V.gridStep(box.frame.w) + 'px');
+    }
+    const screen = el('canvas-screen');
+    if (screen) {
+      screen.classList.toggle('device', !!box.screen);
+      screen.style.width = box.screen ? box.screen.w + 'px' : '';
+      screen.style.height = box.screen ? box.screen.h + 'px' : '';
+    }
+    const outer = box.screen || box.frame;
+    stack.classList.toggle('zoomed', outer.w > pane.w + 1 || outer.h > pane.h + 1);
+    stack.classList.toggle('letterboxed', !box.fills);
+  }
+
+  function initView() {
+    onClick('view-design', () => setWorkspace('design'));
+    onClick('view-split', () => setWorkspace('split'));
+    const scroller = el('canvas-scroll');
+    if (scroller && typeof ResizeObserver === 'function') new ResizeObserver(() => layoutCanvas()).observe(scroller);
+    syncViewControls();
+  }
+
+  function normalisedSize(size) {
+    const S = window.SlideSize;
+    if (S && typeof S.normalise === 'function') return S.normalise(size);
+    const record = size && typeof size === 'object' ? size : {};
+    const number = (value, fallback) => {
+      const n = Number(value);
+      if (!Number.isFinite(n) || n === 0) return fallback;
+      return n < 0 ? 1 : Math.round(n);
+    };
+    return {
+      mode: record.mode === 'fixed' ? 'fixed' : 'responsive',
+      width: number(record.width, 1920),
+      height: number(record.height, 1080),
+      preset: typeof record.preset === 'string' ? record.preset : '16-9',
+      css: '',
+    };
+  }
+
+  function applyFrameShape(size) {
+    view.size = normalisedSize(size);
+    layoutCanvas();
+  }
+
+  // The page shape is read again for every deck: set-up ran before one was open.
+  function initSlideSize() {
+    reloadSlideSize = async () => {
+      let size = null;
+      try {
+        size = await invoke('get_slide_size');
+      } catch (err) {
+        log('get_slide_size failed:', err);
+      }
+      applyFrameShape(size);
+    };
+  }
+
+  // ---- the File page -----------------------------------------------------------------------
+
+  // What only the editor knows of the File page: the unsaved question, the
+  // tab memory and whether a deck is open. The page controller wires the
+  // page as its script runs and takes these hooks over its own when they
+  // are handed to it; without it they go to the File page directly.
+  function backstageHooks() {
+    return {
+      onOpen: () => {
+        const active = document.querySelector('.ribbon-tab.active');
+        tabBeforeBackstage = active ? active.dataset.tab : null;
+        for (const tab of document.querySelectorAll('.ribbon-tab')) tab.classList.remove('active');
+      },
+      onClose: () => {
+        if (tabBeforeBackstage) activateTab(tabBeforeBackstage);
+        tabBeforeBackstage = null;
+      },
+      hasDeck: () => presentationInfo !== null,
+      confirm: (go) => confirmSaveBeforeAction(go),
+      log,
+    };
+  }
+
+  function initBackstage() {
+    const page = window.Backstage;
+    if (!page || typeof page.init !== 'function') return;
+    const hooks = backstageHooks();
+    if (typeof window.initBackstage === 'function') {
+      // After the page controller's own wiring, which runs once the whole
+      // document is read, as this does.
+      setTimeout(() => window.initBackstage(hooks), 0);
+      return;
+    }
+    page.init({
+      onOpen: hooks.onOpen,
+      onClose: hooks.onClose,
+      recentFiles: () => invoke('get_recent_files'),
+      forgetRecent: (path) => invoke('remove_recent_file', { path }),
+      hasDeck: hooks.hasDeck,
+      startBlank: () => (typeof window.createBlankPresentation === 'function' ? window.createBlankPresentation() : null),
+      openDeck: (path) => confirmSaveBeforeAction(async () => {
+        try {
+          await invoke('open_recent', { path });
+          if (typeof window.loadPresentationForEditing === 'function') await window.loadPresentationForEditing(path);
+        } catch (err) {
+          toast('Could not open that presentation: ' + messageOf(err), 'error');
+        }
+      }),
+      log,
+    });
+  }
+
+  // File page commands whose features come later: dimmed, saying so.
+  const LATER = ['btn-file-new', 'btn-file-import-pptx', 'btn-file-export-folder', 'btn-file-export-pdf',
+    'btn-file-export-pptx'];
+  const NOT_YET = 'This version of Deck cannot do this yet';
+
+  function dimLaterCommands() {
+    for (const id of LATER) {
+      for (const control of [el(id), ...document.querySelectorAll('[data-bs-proxy="' + id + '"]')]) {
+        if (!control) continue;
+        control.disabled = true;
+        control.title = NOT_YET;
+      }
+    }
+  }
+
+  // ---- opening a deck, set-up ---------------------------------------------------------------
+
+  async function openEditor(info) {
+    presentationInfo = info;
+    const page = window.Backstage;
+    if (page && typeof page.dismiss === 'function' && typeof page.isOpen === 'function' && page.isOpen()) page.dismiss();
+    totalSlides = info && whole(info.total_slides) ? info.total_slides : 0;
+    currentSlideIndex = 0;
+    panesHold = null;
+    isDirty = false;
+    everChanged = false;
+    await refreshDeckStyles();
+    await refreshSlidePanel();
+    await loadSlide(0);
+    restoreTitle();
+    markClean();
+    refreshDeckFile();
+    setEditMode('visual');
+    if (typeof reloadSlideSize === 'function') await reloadSlideSize();
+  }
+
+  function forgetDeck() {
+    presentationInfo = null;
+  }
+
+  function init() {
+    step('initCodeMirror', initCodeMirror);
+    step('initExporter', initExporter);
+    step('initSlideSize', initSlideSize);
+    step('initBackstage', initBackstage);
+    step('initDockResize', initDockResize);
+    step('initStructuredTabs', initStructuredTabs);
+    step('initRibbon', initRibbon);
+    step('initRibbonButtons', initRibbonButtons);
+    step('initSections', initSections);
+    step('initView', initView);
+    step('initProperties', initProperties);
+    step('initKeyboardShortcuts', initKeyboardShortcuts);
+    step('initTextareaShortcuts', initTextareaShortcuts);
+    step('initPreviewScaling', initPreviewScaling);
+    step('initSplitDivider', initSplitDivider);
+    installPaneMenu();
+    dimLaterCommands();
+    const canvasFrame = el('visual-preview');
+    if (canvasFrame) canvasFrame.addEventListener('load', canvasLoaded);
+
+    const panes = PANES.map((p) => cmInstances[p.key]).filter(Boolean);
+    if (cmInstances.body) {
+      for (const cm of panes) cm.on('change', () => updatePreviewDebounced());
+    } else {
+      for (const pane of PANES) {
+        const box = el(pane.textarea);
+        if (box) box.addEventListener('input', () => updatePreviewDebounced());
+      }
+    }
+    log('editor initialized');
+  }
+
+  // ---- start -----------------------------------------------------------------------------
+
+  installCloseGuard();
+  installFileWatch();
+  try {
+    if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', init);
+    else init();
+  } catch (err) {
+    console.error('[editor] init failed:', err);
+  }
+
+  const api = {
+    restoreTitle,
+    openEditor,
+    forgetDeck,
+    // PowerPoint import comes later; until then a caller hears why.
+    importPptx() {
+      return Promise.reject(new Error('This version of Deck cannot import PowerPoint files yet.'));
+    },
+    convertExportPdf(options) {
+      if (!exporter) throw new Error('This build cannot export PDF files.');
+      return exporter.exportToPdf(Object.assign({}, options, { convert: true }));
+    },
+    convertExportPptx(options) {
+      if (!exporter) throw new Error('This build cannot write PowerPoint files.');
+      return exporter.exportToPptx(Object.assign({}, options, { convert: true }));
+    },
+    get convertDeck() { return presentationInfo; },
+    sameFilePath,
+    saveCurrentSlide,
+    addSlideAfter,
+    saveBeforeUpdate,
+    confirmSaveBeforeAction,
+    installCloseGuard,
+    installFileWatch,
+    get currentSlideIndex() { return currentSlideIndex; },
+    get isDirty() { return isDirty; },
+  };
+  return Object.freeze(api);
+})();
+
+// The page controller looks for the editor on the window.
+window.Editor = Editor;
