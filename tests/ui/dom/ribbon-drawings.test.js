@@ -104,6 +104,7 @@ test('every tile and line naming a drawing shows it, also once fitting has moved
   await page.setViewportSize({ width: 560, height: 700 });
   const got = await page.evaluate(() => {
     document.getElementById('editor').classList.remove('hidden');
+    document.getElementById('backstage').classList.add('hidden');
     RibbonFit.layout();
     const named = Array.from(document.querySelectorAll('.ribbon [data-icon]')).filter((e) => !e.classList.contains('color-tool-icon'));
     return {
@@ -120,6 +121,9 @@ test('every tile and line naming a drawing shows it, also once fitting has moved
 
 test('with no editor behind them the panels\' controls are disabled and say why; the theme choice works', LIMIT, async () => {
   const { page } = await loaded();
+  await page.route('**/editor.js', (r) => r.abort());
+  await page.reload();
+  await page.waitForFunction(() => document.readyState === 'complete' && window.RibbonFit);
   const got = await page.evaluate(() => {
     const controls = Array.from(document.querySelectorAll('.ribbon-panel :is(button, select, input)'));
     const tip = (c) => (c.matches('input, select') && c.closest('label') ? c.closest('label') : c).title;
