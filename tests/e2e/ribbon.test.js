@@ -44,6 +44,7 @@ async function openTab(tab, theme) {
   await app.run((name, dark) => {
     document.documentElement.setAttribute('data-theme', dark ? 'dark' : 'light');
     document.getElementById('editor').classList.remove('hidden');
+    document.getElementById('backstage').classList.add('hidden');
     for (const e of document.querySelectorAll('.ribbon-tab, .ribbon-panel')) e.classList.toggle('active', e.dataset.tab === name);
     for (const e of document.querySelectorAll('.ribbon-tab.contextual')) e.classList.toggle('hidden', e.dataset.tab !== name);
     RibbonFit.layout();

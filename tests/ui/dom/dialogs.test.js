@@ -522,6 +522,7 @@ test('the chart preview runs no script where a slide frame would, and the guard 
 async function clickLandsOn(page, id) {
   return page.evaluate((dialogId) => {
     document.getElementById('editor').classList.remove('hidden');
+    document.getElementById('backstage').classList.add('hidden');
     for (const d of document.querySelectorAll('.modal, .table-picker')) d.classList.add('hidden');
     document.getElementById(dialogId).classList.remove('hidden');
     const r = document.getElementById('slide-list').getBoundingClientRect();
@@ -565,6 +566,7 @@ test('dialogs take their widths and show whole with animations off, above the ri
   await page.addStyleTag({ content: '*, *::before, *::after { animation: none !important; transition: none !important; }' });
   const got = await page.evaluate((rows) => {
     document.getElementById('editor').classList.remove('hidden');
+    document.getElementById('backstage').classList.add('hidden');
     return rows.map(([id]) => {
       for (const d of document.querySelectorAll('.modal')) d.classList.add('hidden');
       const d = document.getElementById(id);

@@ -1,7 +1,7 @@
 'use strict';
-// Folding the ribbon on the real page, started as the editor will start it
-// ("ovradeck.ribbonCollapsed") with the editor's tab switching stood in by
-// the test: the remembered state, the toggle's words, the overlay's tab,
+// Folding the ribbon on the real page without its editor, started as the
+// editor starts it ("ovradeck.ribbonCollapsed") with the editor's tab
+// switching stood in by the test: the remembered state, the toggle's words, the overlay's tab,
 // click, key and focus rules, and a locked-down profile.
 
 const test = require('node:test');
@@ -19,6 +19,9 @@ test.after(async () => { await browser.stop(); });
 async function started(stored, { width = 1280, lockedStorage = false } = {}) {
   const opened = await browser.open('/index.html');
   const { page } = opened;
+  // The page without the editor, which would start the module itself.
+  await page.route('**/editor.js', (r) => r.abort());
+  await page.reload();
   await page.setViewportSize({ width, height: 720 });
   await page.waitForFunction(() => window.OvraRibbonCollapse && document.readyState === 'complete');
   await page.evaluate(([key, value, locked]) => {
@@ -29,6 +32,7 @@ async function started(stored, { width = 1280, lockedStorage = false } = {}) {
       Object.defineProperty(window, 'localStorage', { get() { throw new DOMException('denied', 'SecurityError'); } });
     }
     document.getElementById('editor').classList.remove('hidden');
+    document.getElementById('backstage').classList.add('hidden');
     for (const tab of document.querySelectorAll('.ribbon-tab')) {
       tab.addEventListener('click', () => {
         if (tab.dataset.tab === 'file') return;

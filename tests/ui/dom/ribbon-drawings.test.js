@@ -104,6 +104,7 @@ test('every tile and line naming a drawing shows it, also once fitting has moved
   await page.setViewportSize({ width: 560, height: 700 });
   const got = await page.evaluate(() => {
     document.getElementById('editor').classList.remove('hidden');
+    document.getElementById('backstage').classList.add('hidden');
     RibbonFit.layout();
     const named = Array.from(document.querySelectorAll('.ribbon [data-icon]')).filter((e) => !e.classList.contains('color-tool-icon'));
     return {

@@ -331,6 +331,7 @@ test('on the real page the shell shown after load is fitted, floors hold while o
   await page.setViewportSize({ width: 480, height: 720 });
   const rows = await page.evaluate(() => {
     document.getElementById('editor').classList.remove('hidden');
+    document.getElementById('backstage').classList.add('hidden');
     RibbonFit.layout();
     const dist = Array.from(document.querySelectorAll('.ribbon-group')).find((g) => g.firstElementChild.textContent === 'Distribute');
     return Array.from(dist.querySelectorAll('.ribbon-rows > .ribbon-row')).map((r) => [r.children.length, r.hidden]);

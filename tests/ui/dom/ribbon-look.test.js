@@ -20,6 +20,7 @@ async function shown(width, theme) {
   await opened.page.evaluate((dark) => {
     if (dark) document.documentElement.dataset.theme = 'dark';
     document.getElementById('editor').classList.remove('hidden');
+    document.getElementById('backstage').classList.add('hidden');
     RibbonFit.layout();
   }, theme === 'dark');
   return opened;
