@@ -148,12 +148,13 @@ describe('the main window', () => {
     assert.deepEqual(await set('#ff0000'), { value: null });
     assert.match((await set('salmon')).error, /^invalid colour "salmon"/);
     assert.match((await set([1, 2])).error, /^invalid colour: expected/);
-    // With the page see-through, the window's colour is what shows.
+    // With the page see-through, the window's colour is what shows: every
+    // part of the page (the File page, the caption, the editor) is hidden.
     await set([12, 200, 40, 255]);
     await app.run(() => {
       document.documentElement.style.background = 'transparent';
       document.body.style.background = 'transparent';
-      document.querySelector('main').style.visibility = 'hidden';
+      for (const part of document.body.children) part.style.visibility = 'hidden';
     });
     await app.settle();
     const r = await run(XWINDOW, ['pixel', String(id), '5', '5'], { ...process.env, DISPLAY: app.display });
@@ -162,7 +163,7 @@ describe('the main window', () => {
     await app.run(() => {
       document.documentElement.style.background = '';
       document.body.style.background = '';
-      document.querySelector('main').style.visibility = '';
+      for (const part of document.body.children) part.style.visibility = '';
     });
   });
 

@@ -534,6 +534,10 @@ async function clickLandsOn(page, id) {
 test('Find and Replace and the Selection pane leave the slide list in reach; every other dialog holds it off', LIMIT, async () => {
   const { page } = await browser.open('/index.html');
   await page.setViewportSize({ width: 1280, height: 720 });
+  // The page starts on the File page, over the slide list; an open deck leaves it.
+  await page.waitForFunction(() => window.Backstage && Backstage.isOpen());
+  await page.evaluate(() => Backstage.dismiss());
+  await page.waitForFunction(() => !Backstage.isOpen());
   for (const [id] of DIALOGS) {
     if (id === 'table-picker') continue;
     const modeless = id === 'find-modal' || id === 'selection-pane';

@@ -1,7 +1,7 @@
 'use strict';
-// Folding the ribbon on the real page without its editor, started as the
-// editor starts it ("ovradeck.ribbonCollapsed") with the editor's tab
-// switching stood in by the test: the remembered state, the toggle's words, the overlay's tab,
+// Folding the ribbon on the real page, started as the editor starts it
+// ("ovradeck.ribbonCollapsed") with the editor's tab switching stood in by
+// the test: the remembered state, the toggle's words, the overlay's tab,
 // click, key and focus rules, and a locked-down profile.
 
 const test = require('node:test');
@@ -15,15 +15,18 @@ test.before(async () => { browser = await startBrowser(); });
 test.after(async () => { await browser.stop(); });
 
 // Opens the page with `stored` in web storage (null: nothing), shows the
-// editor, switches tabs as the editor does, and starts the module.
+// editor, switches tabs as the editor does, and starts the module. The
+// editor's own script is served empty: it would start the module first,
+// with the storage as it found it and without the test's change record.
 async function started(stored, { width = 1280, lockedStorage = false } = {}) {
-  const opened = await browser.open('/index.html');
+  const opened = await browser.open('/index.html', { empty: ['editor.js'] });
   const { page } = opened;
-  // The page without the editor, which would start the module itself.
-  await page.route('**/editor.js', (r) => r.abort());
-  await page.reload();
   await page.setViewportSize({ width, height: 720 });
   await page.waitForFunction(() => window.OvraRibbonCollapse && document.readyState === 'complete');
+  // The page starts on the File page, over the ribbon; the editor leaves it.
+  await page.waitForFunction(() => window.Backstage && Backstage.isOpen());
+  await page.evaluate(() => Backstage.dismiss());
+  await page.waitForFunction(() => !Backstage.isOpen());
   await page.evaluate(([key, value, locked]) => {
     if (value === null) localStorage.removeItem(key);
     else localStorage.setItem(key, value);
