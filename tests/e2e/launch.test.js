@@ -49,19 +49,20 @@ describe('the launch path', () => {
     for (const c of cases) {
       const app = await startApp({ display, home, args: c.args, cwd: work });
       try {
-        assert.deepEqual(await app.deckio('get_initial_path'), { value: c.initial }, c.args.join(' '));
-        assert.deepEqual(await app.deckio('launch_refusal'), { value: c.refusal }, c.args.join(' '));
-        // The start page asks too, so the one path may be granted twice.
-        const grants = await app.invoke('probe_grants');
-        assert.deepEqual([...new Set(grants.value)], c.initial ? [c.initial] : [], c.args.join(' '));
         if (c.args[0] === 'notes.txt') {
-          // Said in an error toast over the page.
+          // Said in an error toast over the page, which stays for 3 s: looked
+          // for before anything else is asked of the page.
           const shown = await waitFor('the refusal toast', async () => {
             const r = await app.run(() => Array.from(document.querySelectorAll('#toast-container > .toast.error')).map((e) => e.textContent));
             return r.value.length ? r.value : null;
           });
           assert.deepEqual(shown, ['notes.txt' + REFUSAL]);
         }
+        assert.deepEqual(await app.deckio('get_initial_path'), { value: c.initial }, c.args.join(' '));
+        assert.deepEqual(await app.deckio('launch_refusal'), { value: c.refusal }, c.args.join(' '));
+        // The start page asks too, so the one path may be granted twice.
+        const grants = await app.invoke('probe_grants');
+        assert.deepEqual([...new Set(grants.value)], c.initial ? [c.initial] : [], c.args.join(' '));
       } finally {
         await app.stop();
       }
