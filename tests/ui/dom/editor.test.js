@@ -105,8 +105,9 @@ test('start-up: a failing step is said once and the rest works; a deck opens on 
       later: ['btn-file-new', 'btn-file-export-pdf'].map((id) => [document.getElementById(id).disabled, document.getElementById(id).title]),
     };
   });
-  assert.deepEqual(ribbon.enabled, ['btn-delete-slide', 'btn-duplicate', 'btn-new-slide', 'btn-section', 'ui-theme', 'view-design',
-    'view-split']);
+  // The title bar choice is the caption module's, live wherever it is loaded.
+  assert.deepEqual(ribbon.enabled, ['btn-delete-slide', 'btn-duplicate', 'btn-new-slide', 'btn-section', 'titlebar-mode', 'ui-theme',
+    'view-design', 'view-split']);
   assert.deepEqual(ribbon.silent, []);
   assert.deepEqual(ribbon.later, [[true, 'This version of Deck cannot do this yet'], [true, 'This version of Deck cannot do this yet']]);
   await openDeck(page, deck(['One', 'Two', 'Three']));
