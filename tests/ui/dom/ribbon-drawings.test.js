@@ -131,7 +131,8 @@ test('with no editor behind them the panels\' controls are disabled and say why;
       names: ['btn-undo', 'arr-lock'].map((id) => document.getElementById(id).getAttribute('aria-label')),
     };
   });
-  assert.deepEqual(got.enabled, ['ui-theme']);
+  // The theme and title bar choices belong to modules loaded with the page.
+  assert.deepEqual(got.enabled, ['ui-theme', 'titlebar-mode']);
   assert.deepEqual(got.silent, []);
   assert.deepEqual(got.samples, ['Undo: not in this version yet', 'Font size: not in this version yet', 'Font size: not in this version yet',
     'BG: not in this version yet', 'Shape fill: not in this version yet', 'Clear animation: not in this version yet']);
