@@ -49,20 +49,31 @@ describe('the launch path', () => {
     for (const c of cases) {
       const app = await startApp({ display, home, args: c.args, cwd: work });
       try {
-        if (c.args[0] === 'notes.txt') {
-          // Said in an error toast over the page, which stays for 3 s: looked
-          // for before anything else is asked of the page.
-          const shown = await waitFor('the refusal toast', async () => {
-            const r = await app.run(() => Array.from(document.querySelectorAll('#toast-container > .toast.error')).map((e) => e.textContent));
-            return r.value.length ? r.value : null;
-          });
-          assert.deepEqual(shown, ['notes.txt' + REFUSAL]);
-        }
         assert.deepEqual(await app.deckio('get_initial_path'), { value: c.initial }, c.args.join(' '));
         assert.deepEqual(await app.deckio('launch_refusal'), { value: c.refusal }, c.args.join(' '));
         // The start page asks too, so the one path may be granted twice.
         const grants = await app.invoke('probe_grants');
         assert.deepEqual([...new Set(grants.value)], c.initial ? [c.initial] : [], c.args.join(' '));
+        if (c.args[0] === 'notes.txt') {
+          // Said in an error toast over the page. It stays 3 s, often gone
+          // before the driver's first look, so the page's start is run once
+          // more and the toasts read as soon as it ends.
+          const shown = await app.run(async () => {
+            const seen = [];
+            const show = window.showToast;
+            window.showToast = (message, type, ms) => {
+              seen.push([message, type]);
+              return show(message, type, ms);
+            };
+            try {
+              await startup();
+            } finally {
+              window.showToast = show;
+            }
+            return { seen, refusal: await invoke('launch_refusal', {}) };
+          });
+          assert.deepEqual(shown.value, { seen: [['notes.txt' + REFUSAL, 'error']], refusal: 'notes.txt' + REFUSAL });
+        }
       } finally {
         await app.stop();
       }
