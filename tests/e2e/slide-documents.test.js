@@ -103,14 +103,18 @@ describe('slide documents', () => {
   it('previews a slide self-contained in a sandboxed frame', async (t) => {
     if (skipped(t)) return;
     const raw = (await app.deckio('get_slide_raw', { index: 0 })).value;
-    // The slide reports, once it has loaded, whether its picture decoded and
-    // whether the fields' date script replaced the date text.
+    // The slide reports, once it has loaded and painted twice (so the
+    // screenshot shows what it reports), whether its picture decoded and is
+    // laid out at its size, and whether the fields' date script replaced the
+    // date text.
     const probe = '<script>window.addEventListener("load", function () {' +
+      'requestAnimationFrame(function () { requestAnimationFrame(function () {' +
       'var img = document.querySelector("img"); var date = document.querySelector("[data-od-field=date]");' +
       'parent.postMessage({ probe: "preview", decoded: img.complete && img.naturalWidth === 2,' +
+      ' shown: Math.round(img.getBoundingClientRect().width),' +
       ' src: img.getAttribute("src").slice(0, 22), date: date ? date.textContent : null,' +
       ' today: new Date().toLocaleDateString(undefined, { year: "numeric", month: "long", day: "numeric" }) }, "*");' +
-      '});</script>';
+      '}); }); });</script>';
     const html = raw.html.replace('</body>', probe + '</body>');
     const copy = (await app.deckio('inline_slide_images', { html, index: 0 })).value;
     assert.ok(copy.includes('src="data:image/png;base64,'));
@@ -131,6 +135,7 @@ describe('slide documents', () => {
     }), copy);
     assert.ok(report.value, JSON.stringify(report));
     assert.equal(report.value.decoded, true);
+    assert.equal(report.value.shown, 200);
     assert.equal(report.value.src, 'data:image/png;base64,');
     assert.equal(report.value.date, report.value.today);
     await app.screenshot('slide-preview-sandboxed');

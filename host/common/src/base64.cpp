@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace ovra {
 namespace {
@@ -15,25 +16,45 @@ constexpr std::array<int8_t, 256> kValues = [] {
   return v;
 }();
 
+// Every 12-bit group to its two characters, so three bytes take two table
+// reads and two 2-byte stores.
+constexpr std::array<char, 8192> kPairs = [] {
+  std::array<char, 8192> t{};
+  for (int i = 0; i < 4096; ++i) {
+    t[2 * i] = kAlphabet[i >> 6];
+    t[2 * i + 1] = kAlphabet[i & 63];
+  }
+  return t;
+}();
+
 }  // namespace
+
+size_t base64_size(size_t bytes) { return (bytes + 2) / 3 * 4; }
+
+void base64_append(std::string& out, std::string_view bytes) {
+  const size_t start = out.size();
+  out.resize(start + base64_size(bytes.size()));
+  char* o = out.data() + start;
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t whole = bytes.size() / 3 * 3;
+  for (size_t i = 0; i < whole; i += 3, o += 4) {
+    const uint32_t n = uint32_t{in[i]} << 16 | uint32_t{in[i + 1]} << 8 | in[i + 2];
+    std::memcpy(o, &kPairs[2 * (n >> 12)], 2);
+    std::memcpy(o + 2, &kPairs[2 * (n & 0xFFF)], 2);
+  }
+  const size_t rest = bytes.size() - whole;
+  if (rest > 0) {
+    const uint32_t n = uint32_t{in[whole]} << 16 | (rest == 2 ? uint32_t{in[whole + 1]} << 8 : 0);
+    o[0] = kAlphabet[(n >> 18) & 63];
+    o[1] = kAlphabet[(n >> 12) & 63];
+    o[2] = rest == 2 ? kAlphabet[(n >> 6) & 63] : '=';
+    o[3] = '=';
+  }
+}
 
 std::string base64_encode(std::string_view bytes) {
   std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  size_t i = 0;
-  auto at = [&](size_t k) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[k])); };
-  for (; i + 3 <= bytes.size(); i += 3) {
-    uint32_t n = at(i) << 16 | at(i + 1) << 8 | at(i + 2);
-    for (int s = 18; s >= 0; s -= 6) out += kAlphabet[(n >> s) & 63];
-  }
-  size_t rest = bytes.size() - i;
-  if (rest > 0) {
-    uint32_t n = at(i) << 16 | (rest == 2 ? at(i + 1) << 8 : 0);
-    out += kAlphabet[(n >> 18) & 63];
-    out += kAlphabet[(n >> 12) & 63];
-    out += rest == 2 ? kAlphabet[(n >> 6) & 63] : '=';
-    out += '=';
-  }
+  base64_append(out, bytes);
   return out;
 }
 

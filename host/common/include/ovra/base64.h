@@ -10,6 +10,9 @@
 namespace ovra {
 
 std::string base64_encode(std::string_view bytes);
+// The length of the text for `bytes` bytes, and that text added to `out`.
+size_t base64_size(size_t bytes);
+void base64_append(std::string& out, std::string_view bytes);
 std::optional<std::string> base64_decode(std::string_view text);
 
 // Why base64_decode refuses `text`, as a short phrase ("invalid character

@@ -46,6 +46,8 @@ Result<std::string> ensure_inside_deck(const std::string& folder, std::string_vi
 // "File not found in archive: {name}" (the name as passed) for a package,
 // which also finds an entry stored with a leading "./".
 Result<std::string> resolve_in_deck(const DeckStore& store, std::string_view name);
+// The same without copying a package entry's bytes.
+Result<EntryBytes> resolve_entry_in_deck(const DeckStore& store, std::string_view name);
 
 // The same, as text: "Invalid UTF-8 in {name}: {error}" for bytes that are
 // not UTF-8.

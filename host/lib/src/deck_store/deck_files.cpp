@@ -188,7 +188,7 @@ Result<std::string> ensure_inside_deck(const std::string& folder, std::string_vi
   return joined;
 }
 
-Result<std::string> resolve_in_deck(const DeckStore& store, std::string_view name) {
+Result<EntryBytes> resolve_entry_in_deck(const DeckStore& store, std::string_view name) {
   std::string_view n = strip_dot_slash(name);
   if (Status s = validate_file_name(n); !s) return s.failure();
   if (const DeckFolder* f = store.folder()) {
@@ -196,15 +196,21 @@ Result<std::string> resolve_in_deck(const DeckStore& store, std::string_view nam
     if (!path) return path.failure();
     auto bytes = read_whole_file(*path);
     if (!bytes) return fail("Failed to read " + *path + ": " + bytes.error());
-    return bytes;
+    return EntryBytes(std::move(*bytes));
   }
   if (const DeckArchive* a = store.archive()) {
     auto it = a->entries.find(std::string(n));
     if (it == a->entries.end()) it = a->entries.find("./" + std::string(n));
     if (it == a->entries.end()) return fail("File not found in archive: " + std::string(name));
-    return it->second.str();
+    return it->second;
   }
   return fail(kNoPresentationLoaded);
+}
+
+Result<std::string> resolve_in_deck(const DeckStore& store, std::string_view name) {
+  auto bytes = resolve_entry_in_deck(store, name);
+  if (!bytes) return bytes.failure();
+  return bytes->str();
 }
 
 Result<std::string> read_in_deck(const DeckStore& store, std::string_view name) {

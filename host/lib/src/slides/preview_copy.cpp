@@ -1,6 +1,7 @@
 #include "ovra/preview_copy.h"
 
 #include <charconv>
+#include <vector>
 
 #include "ovra/base64.h"
 #include "ovra/deck_files.h"
@@ -24,14 +25,17 @@ std::string decimal(uint64_t n) {
   return std::string(buf, end);
 }
 
-std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
+// Text without `from` comes back as it was, without a copy.
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+  size_t hit = text.find(from);
+  if (hit == std::string::npos) return text;
   std::string out;
   out.reserve(text.size());
   size_t at = 0;
-  for (size_t hit; (hit = text.find(from, at)) != std::string_view::npos; at = hit + from.size()) {
-    out.append(text.substr(at, hit - at)).append(to);
+  for (; hit != std::string::npos; at = hit + from.size(), hit = text.find(from, at)) {
+    out.append(text, at, hit - at).append(to);
   }
-  out.append(text.substr(at));
+  out.append(text, at);
   return out;
 }
 
@@ -41,40 +45,75 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
 // replacement never holds the opening again, so this gives what searching
 // again from the start after every replacement gives.
 template <class Replace>
-std::string replace_references(std::string_view text, std::string_view opening, size_t value_offset,
+std::string replace_references(std::string text, std::string_view opening, size_t value_offset,
                                Replace&& replace) {
+  if (text.find(opening) == std::string::npos) return text;
   std::string out;
   out.reserve(text.size());
   size_t at = 0;
   while (true) {
     size_t hit = text.find(opening, at);
-    if (hit == std::string_view::npos) break;
+    if (hit == std::string::npos) break;
     size_t from = hit + value_offset;
     size_t close = text.find('"', from);
-    if (close == std::string_view::npos) break;
-    out.append(text.substr(at, hit - at));
-    out += replace(text.substr(from, close - from));
+    if (close == std::string::npos) break;
+    out.append(text, at, hit - at);
+    out += replace(std::string_view(text).substr(from, close - from));
     at = close + 1;
   }
-  out.append(text.substr(at));
+  out.append(text, at);
   return out;
 }
 
-std::string inline_picture(std::string_view path, const DeckStore& store) {
-  auto bytes = resolve_in_deck(store, path);
-  if (!bytes) {
-    warn("failed to read image: " + std::string(path));
-    return "data-missing-img=\"" + std::string(path) + "\"";
+// The picture pass: every picture is read once and shared, not copied, the
+// whole copy is sized before any of it is written, and each picture is
+// encoded straight into its place.
+std::string inline_pictures(std::string text, const DeckStore& store) {
+  struct Picture {
+    size_t hit, from, close;
+    Result<EntryBytes> bytes;
+  };
+  std::vector<Picture> found;
+  size_t total = text.size();
+  for (size_t at = 0;;) {
+    size_t hit = text.find(kPicture, at);
+    if (hit == std::string::npos) break;
+    size_t from = hit + 5;
+    size_t close = text.find('"', from);
+    if (close == std::string::npos) break;
+    std::string_view path = std::string_view(text).substr(from, close - from);
+    Picture p{hit, from, close, resolve_entry_in_deck(store, path)};
+    if (p.bytes) {
+      const size_t encoded = base64_size(p.bytes->size());
+      if (encoded > kLargePictureBase64) {
+        warn("large inlined image " + std::string(path) + ": " + decimal(p.bytes->size()) + " source bytes, " +
+             decimal(encoded) + " base64 bytes (consider resizing)");
+      }
+      total += encoded + 32;
+    } else {
+      warn("failed to read image: " + std::string(path));
+      total += 24;
+    }
+    found.push_back(std::move(p));
+    at = close + 1;
   }
-  std::string encoded = base64_encode(*bytes);
-  if (encoded.size() > kLargePictureBase64) {
-    warn("large inlined image " + std::string(path) + ": " + decimal(bytes->size()) + " source bytes, " +
-         decimal(encoded.size()) + " base64 bytes (consider resizing)");
+  if (found.empty()) return text;
+  std::string out;
+  out.reserve(total);
+  size_t at = 0;
+  for (const Picture& p : found) {
+    std::string_view path = std::string_view(text).substr(p.from, p.close - p.from);
+    out.append(text, at, p.hit - at);
+    if (p.bytes) {
+      out.append("src=\"data:").append(picture_media_type(path)).append(";base64,");
+      base64_append(out, p.bytes->view());
+      out += '"';
+    } else {
+      out.append("data-missing-img=\"").append(path).append("\"");
+    }
+    at = p.close + 1;
   }
-  std::string out = "src=\"data:";
-  out.append(picture_media_type(path)).append(";base64,");
-  out += encoded;
-  out += '"';
+  out.append(text, at);
   return out;
 }
 
@@ -108,12 +147,13 @@ std::string_view picture_media_type(std::string_view path) {
 }
 
 std::string inline_assets(std::string_view slide, const DeckStore& store) {
-  std::string text = replace_all(slide, kShortPicture, kPicture);
-  text = replace_references(text, kPicture, 5, [&](std::string_view path) { return inline_picture(path, store); });
-  text = replace_all(text, kDotModel, kModel);
-  text = replace_references(text, kModel, kModelAttribute.size(),
+  std::string text = inline_pictures(replace_all(std::string(slide), kShortPicture, kPicture), store);
+  text = replace_all(std::move(text), kDotModel, kModel);
+  text = replace_references(std::move(text), kModel, kModelAttribute.size(),
                             [&](std::string_view path) { return inline_model(path, store); });
-  text = strip_marked_block(text, blocks::kModelViewerStart, blocks::kModelViewerEnd);
+  if (text.find(blocks::kModelViewerStart) != std::string::npos) {
+    text = strip_marked_block(text, blocks::kModelViewerStart, blocks::kModelViewerEnd);
+  }
   if (shows_models(text) || text.find("data-od-model-error=") != std::string::npos) {
     std::string viewer = "\t<script>\n";
     viewer.append(model_viewer_script()).append("\n</script>\n");

@@ -26,6 +26,21 @@ TEST(Base64, EncodesWithPaddingAndReadsBack) {
   }
 }
 
+// Every byte value at every offset of the three-byte groups, and each
+// length of the last group, read back; and text added after what is there.
+TEST(Base64, EncodesEveryByteAtEveryPlace) {
+  std::string bytes;
+  for (int i = 0; i < 3 * 256 + 2; ++i) bytes += static_cast<char>((i * 7 + i / 256) & 0xFF);
+  for (size_t n : {bytes.size() - 2, bytes.size() - 1, bytes.size()}) {
+    const std::string_view part = std::string_view(bytes).substr(0, n);
+    std::string out = "src=";
+    ovra::base64_append(out, part);
+    EXPECT_EQ(out.size(), 4 + ovra::base64_size(n));
+    EXPECT_EQ(out.substr(0, 4), "src=");
+    EXPECT_EQ(ovra::base64_decode(out.substr(4)), std::optional<std::string>(std::string(part))) << n;
+  }
+}
+
 TEST(Base64, RefusesAnythingButTheOneCanonicalText) {
   const char* refused[] = {
       "Zg",        // padding missing
