@@ -8,6 +8,7 @@
 
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
+const path = require('node:path');
 const { after, before, describe, it } = require('node:test');
 const { PROGRAM, makeHome, programHasWindow, startApp, startDisplay, waitFor } = require('./lib/app');
 
@@ -18,7 +19,13 @@ let windowId;
 before(async () => {
   if (!(await programHasWindow())) return;
   display = await startDisplay();
-  app = await startApp({ display, home: makeHome('ovra-e2e-ribbon-'), binary: PROGRAM });
+  // The desktop's own frame: the window's sizes here are the system
+  // window's, which the page's caption would widen by its resize border.
+  const home = makeHome('ovra-e2e-ribbon-');
+  const folder = path.join(home.config, 'com.ovraoffice.deck');
+  fs.mkdirSync(folder, { recursive: true });
+  fs.writeFileSync(path.join(folder, 'settings.json'), JSON.stringify({ titlebar: 'system' }));
+  app = await startApp({ display, home, binary: PROGRAM });
   windowId = await app.windowId();
 });
 

@@ -7,8 +7,10 @@
 // still run.
 
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
 const { after, before, describe, it } = require('node:test');
-const { PROGRAM, WINDOW_MANAGER, XWINDOW, programHasWindow, PROBE, run, sleep, startApp, startDisplay, waitFor } =
+const { PROGRAM, WINDOW_MANAGER, XWINDOW, makeHome, programHasWindow, PROBE, run, sleep, startApp, startDisplay, waitFor } =
   require('./lib/app');
 const { refusals, tryOutsideTheList } = require('./lib/grants');
 
@@ -36,7 +38,12 @@ function windowCall(op, ...args) {
 before(async () => {
   display = await startDisplay({ windowManager: true });
   const binary = (await programHasWindow()) ? PROGRAM : PROBE;
-  app = await startApp({ display, binary });
+  // The desktop's own frame, as the window checks expect it.
+  const home = makeHome('ovra-e2e-window-ops-');
+  const folder = path.join(home.config, 'com.ovraoffice.deck');
+  fs.mkdirSync(folder, { recursive: true });
+  fs.writeFileSync(path.join(folder, 'settings.json'), JSON.stringify({ titlebar: 'system' }));
+  app = await startApp({ display, binary, home });
   id = await app.windowId();
 });
 
