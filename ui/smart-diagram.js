@@ -246,7 +246,7 @@
       escape(kept) + '">\n' + pieces.join('\n') + '\n</div>';
   }
 
-  /** The spec and style of the first diagram in the markup, or null. Read
+  /** The kind, text and style of the first diagram in the markup, or null. Read
    * in an inert document of its own, so nothing in it runs or loads. */
   function read(html) {
     const Parser = root && root.DOMParser;
