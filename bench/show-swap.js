@@ -53,7 +53,7 @@ const median = (xs) => {
 function installMeter() {
   window.__meter = { t0: null, done: [] };
   document.addEventListener('keydown', (e) => {
-    if (e.isTrusted) __meter.t0 = e.timeStamp;
+    if (e.isTrusted) __meter.t0 = performance.now();
   }, true);
   const painted = () => new Promise((resolve) => requestAnimationFrame(() => {
     const channel = new MessageChannel();
@@ -122,6 +122,12 @@ async function main() {
   try {
     await waitFor('the deck', async () => (await app.run(() => window.loadedPath)).value, { timeout: 60000 });
     const windowId = await app.windowId('Deck');
+    // A real key press, through the X server's input: the toolkit takes no
+    // key sent to a window by another program.
+    const press = async (key) => {
+      await app.xdotool('windowactivate', '--sync', windowId);
+      await app.xdotool('key', key);
+    };
     await app.run(() => enterViewerFromEditor(0));
     await waitFor('the first slide', async () => (await app.run(() => document.getElementById('counter').textContent)).value === '1 / ' + 200);
     await app.run(installMeter);
@@ -138,13 +144,13 @@ async function main() {
         await app.run((i) => showSlide(i), Math.max(0, position - 2));
         await settled();
         await app.run(() => { __meter.done.length = 0; document.body.focus(); return null; });
-        await app.xdotool('key', '--window', windowId, position === 1 ? 'Home' : 'Right');
+        await press(position === 1 ? 'Home' : 'Right');
         viewer.push(await measured(1));
         await settled();
 
         await app.run(installFloor, Math.max(0, position - 2));
         await app.run(() => { __meter.done.length = 0; return null; });
-        await app.xdotool('key', '--window', windowId, 'Right');
+        await press('Right');
         floor.push(await measured(1));
         await app.run(removeFloor);
       }
