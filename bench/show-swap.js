@@ -5,10 +5,11 @@
 // at slides 1, 100 and 199 of a 200-slide package. The floor, measured in
 // the same run and the same window: a bare pair of sandboxed frames on a
 // page of our own scheme, both holding their documents in advance, swapped
-// by the same key. Both are timed alike: from the key event's time stamp to
-// a task queued after the next animation frame, which runs once that frame
-// has been painted. Prints medians and their ratios; never fails on a slow
-// figure.
+// by the same key. Both are timed alike: from the page's first sight of the
+// key (the event's own time stamp comes from the X server's clock and is
+// tens of milliseconds off the page's) to a task queued after the next
+// animation frame, which runs once that frame has been painted. Prints
+// medians and their ratios; never fails on a slow figure.
 //
 // OVRA_BENCH_RUNS sets the presses per position (default 9).
 
