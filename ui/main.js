@@ -101,6 +101,14 @@ var RELAYABLE_KEYS = new Set([
 // fetched while the show waits for a key, so a move goes straight to the
 // frame. Kept for one show only: the deck may be edited between shows.
 var slidesAhead = new Map();
+// The slide last read for the screen: the previous one once the show
+// moves on, and so kept for a move back.
+var slideOnScreen = null;
+
+function forgetSlidesAhead() {
+  slidesAhead.clear();
+  slideOnScreen = null;
+}
 
 // Each accepted slide change gets a turn; a load or a release that belongs
 // to an older turn (one overridden after the stuck bound) changes nothing.
@@ -164,7 +172,7 @@ function setWindowTitle(text) {
 
 function showStartPage() {
   runStep('stopNarration');
-  slidesAhead.clear();
+  forgetSlidesAhead();
   currentMode = 'start';
   suppressCaption(false);
   viewportEl.classList.add('hidden');
@@ -200,7 +208,7 @@ function showEditor() {
     runStep('stopNarration');
   }
   currentMode = 'editor';
-  slidesAhead.clear();
+  forgetSlidesAhead();
   viewportEl.classList.add('hidden');
   editorEl.classList.remove('hidden');
   if (editorModule() && typeof editorModule().restoreTitle === 'function') editorModule().restoreTitle();
@@ -585,7 +593,7 @@ async function loadShowSetup() {
 
 async function enterViewerFromEditor(startSlide) {
   showViewer();
-  slidesAhead.clear();
+  forgetSlidesAhead();
   currentIndex = -1;
   try {
     totalSlides = await invoke('get_total_slides', {});
@@ -628,6 +636,8 @@ async function showSlide(index, options) {
     return;
   }
   if (turn !== slideTurn) return;
+  if (slideOnScreen && slideOnScreen.index !== index) slidesAhead.set(slideOnScreen.index, Promise.resolve(slideOnScreen.read));
+  slideOnScreen = { index: index, read: { html: html, info: info } };
   const doc = typeof html === 'string' ? html : '';
   const record = info || {};
   log('slide loaded:', record.title, doc.length);

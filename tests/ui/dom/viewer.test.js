@@ -22,7 +22,7 @@ const slideDoc = (n, extra = '') =>
 // Six slides; each check sets which are hidden and whether the deck loops.
 const SETUP = `
   window.__deck = { loop: false, slides: [1, 2, 3, 4, 5, 6].map((n) => ({
-    title: 'Slide ' + n, id: 's' + n, html: ${slideDoc.toString()}(n) })) };
+    title: 'Slide ' + n, id: 's' + n, html: (${slideDoc.toString()})(n) })) };
   window.__seen = [];
   window.addEventListener('message', (e) => {
     const frames = [document.getElementById('frame-a'), document.getElementById('frame-b')];
@@ -158,8 +158,12 @@ test('the shown slides on either side are read ahead, for one show only', LIMIT,
   assert.deepEqual(await asked(), [2, 3, 0], 'the slide shown, then the next and the previous shown ones');
   assert.equal(await v.press('ArrowRight'), true);
   assert.equal(await v.counter(), '4 / 6');
-  await v.waitFor(async () => (await asked()).length === 5);
-  assert.deepEqual((await asked()).slice(3), [5, 2], 'the move asked nothing; the next ones past the hidden slide are read');
+  await v.waitFor(async () => (await asked()).length === 4);
+  assert.deepEqual((await asked()).slice(3), [5], 'the move asked nothing; the slide left is kept, the next past the hidden one read');
+  assert.equal(await v.press('ArrowLeft'), true);
+  assert.equal(await v.counter(), '3 / 6');
+  assert.equal(await (await v.frame()).evaluate(() => document.querySelector('h1').textContent), 'Slide 3');
+  assert.deepEqual((await asked()).slice(3), [5, 0], 'going back to the slide left asks only for the one before it');
 
   // The deck may be edited between shows: the next show reads it again.
   await v.page.evaluate(() => {
