@@ -5,10 +5,11 @@
 // at slides 1, 100 and 199 of a 200-slide package. The floor, measured in
 // the same run and the same window: a bare pair of sandboxed frames on a
 // page of our own scheme, both holding their documents in advance, swapped
-// by the same key. Both are timed alike: from the key event's time stamp to
-// a task queued after the next animation frame, which runs once that frame
-// has been painted. Prints medians and their ratios; never fails on a slow
-// figure.
+// by the same key. Both are timed alike: from the page's first sight of the
+// key (the event's own time stamp comes from the X server's clock and is
+// tens of milliseconds off the page's) to a task queued after the next
+// animation frame, which runs once that frame has been painted. Prints
+// medians and their ratios; never fails on a slow figure.
 //
 // OVRA_BENCH_RUNS sets the presses per position (default 9).
 
@@ -53,7 +54,7 @@ const median = (xs) => {
 function installMeter() {
   window.__meter = { t0: null, done: [] };
   document.addEventListener('keydown', (e) => {
-    if (e.isTrusted) __meter.t0 = e.timeStamp;
+    if (e.isTrusted) __meter.t0 = performance.now();
   }, true);
   const painted = () => new Promise((resolve) => requestAnimationFrame(() => {
     const channel = new MessageChannel();
@@ -122,6 +123,12 @@ async function main() {
   try {
     await waitFor('the deck', async () => (await app.run(() => window.loadedPath)).value, { timeout: 60000 });
     const windowId = await app.windowId('Deck');
+    // A real key press, through the X server's input: the toolkit takes no
+    // key sent to a window by another program.
+    const press = async (key) => {
+      await app.xdotool('windowactivate', '--sync', windowId);
+      await app.xdotool('key', key);
+    };
     await app.run(() => enterViewerFromEditor(0));
     await waitFor('the first slide', async () => (await app.run(() => document.getElementById('counter').textContent)).value === '1 / ' + 200);
     await app.run(installMeter);
@@ -138,13 +145,13 @@ async function main() {
         await app.run((i) => showSlide(i), Math.max(0, position - 2));
         await settled();
         await app.run(() => { __meter.done.length = 0; document.body.focus(); return null; });
-        await app.xdotool('key', '--window', windowId, position === 1 ? 'Home' : 'Right');
+        await press(position === 1 ? 'Home' : 'Right');
         viewer.push(await measured(1));
         await settled();
 
         await app.run(installFloor, Math.max(0, position - 2));
         await app.run(() => { __meter.done.length = 0; return null; });
-        await app.xdotool('key', '--window', windowId, 'Right');
+        await press('Right');
         floor.push(await measured(1));
         await app.run(removeFloor);
       }
