@@ -333,16 +333,19 @@ describe('the page controller in the program', () => {
     }
   });
 
-  // Open: the editor now installs the changed-file bar itself, and the
-  // controller's and the editor's are not yet one.
-  it('raises the changed-file bar when another program rewrites or removes the package', { todo: 'the changed-file bar with the editor present is not finished' }, async (t) => {
+  it('raises the changed-file bar when another program rewrites or removes the package', async (t) => {
     if (skipped(t)) return;
     const home = makeHome('ovra-e2e-changed-');
     const talk = path.join(home.work, 'talk.ovdk');
     writeSix(talk);
     const app = await startApp({ display, binary: PROGRAM, home, args: ['talk.ovdk'] });
     try {
-      await waitFor('the deck opened', async () => (await app.run(() => window.loadedPath)).value);
+      // The editor has the file watched once it knows the deck's file, as
+      // its status says "Saved"; a host call the page makes after that is
+      // answered after the registration.
+      await waitFor('the deck opened from its file', async () => (await app.run(() =>
+        window.loadedPath !== null && document.getElementById('status-saved').textContent === 'Saved')).value);
+      await app.invoke('deck_file');
       const bar = () => app.run(() => {
         const b = document.querySelector('.oo-file-bar');
         return b && !b.hidden ? [b.querySelector('.oo-file-bar-text').textContent,
