@@ -912,6 +912,32 @@ const Editor = (function () {
     });
   }
 
+  // ---- PowerPoint import ---------------------------------------------------------
+
+  // The import's page half lives in its own module; it fills the loss list
+  // and the file this deck came from, which are this module's state.
+  let pptxImporter = null;
+
+  function importPptx(path, options) {
+    const make = window.PptxImport && window.PptxImport.create;
+    if (typeof make !== 'function') return Promise.reject(new Error('the PowerPoint import is not part of this build'));
+    if (!pptxImporter) {
+      pptxImporter = make({
+        invoke, toast, log, openEditor, showSaveStatus, doc: document,
+        state: {
+          get file() { return pptxFile; },
+          set file(value) { pptxFile = value; },
+          set losses(value) { pptxLosses = value; },
+          set answered(value) { pptxLossesAnswered = value; },
+          set reported(value) { pptxReported = value; },
+          get ready() { return pptxLossesReady; },
+          set ready(value) { pptxLossesReady = value; },
+        },
+      });
+    }
+    return pptxImporter.importPptx(path, options);
+  }
+
   function exportToPptx(options) {
     return exporter && typeof exporter.exportToPptx === 'function' ? exporter.exportToPptx(options) : Promise.resolve(false);
   }
@@ -1819,6 +1845,7 @@ const Editor = (function () {
     onClick('btn-file-open-folder', () => confirmSaveBeforeAction(() => {
       if (typeof window.editFolder === 'function') window.editFolder();
     }));
+    onClick('btn-file-import-pptx', () => confirmSaveBeforeAction(() => importPptx()));
     onClick('btn-file-save-odsl', () => saveAsOdsl());
     onClick('btn-file-save', () => saveDeck());
   }
@@ -2097,8 +2124,7 @@ const Editor = (function () {
   }
 
   // File page commands whose features come later: dimmed, saying so.
-  const LATER = ['btn-file-new', 'btn-file-import-pptx', 'btn-file-export-folder', 'btn-file-export-pdf',
-    'btn-file-export-pptx'];
+  const LATER = ['btn-file-new', 'btn-file-export-folder', 'btn-file-export-pdf', 'btn-file-export-pptx'];
   const NOT_YET = 'This version of Deck cannot do this yet';
 
   function dimLaterCommands() {
@@ -2185,10 +2211,7 @@ const Editor = (function () {
     restoreTitle,
     openEditor,
     forgetDeck,
-    // PowerPoint import comes later; until then a caller hears why.
-    importPptx() {
-      return Promise.reject(new Error('This version of Deck cannot import PowerPoint files yet.'));
-    },
+    importPptx,
     convertExportPdf(options) {
       if (!exporter) throw new Error('This build cannot export PDF files.');
       return exporter.exportToPdf(Object.assign({}, options, { convert: true }));

@@ -251,7 +251,12 @@ function openChosenFile(path, options) {
       showToast('Editor failed to initialize. Check console for errors.', 'error', 3000);
       return Promise.resolve(false);
     }
-    return editor.importPptx(path, options);
+    // A file that brought nothing leaves the start page where nothing was open.
+    return editor.importPptx(path, options).then((done) => {
+      if (done) deckOpen = true;
+      else if (!deckOpen && !(options && options.convert)) showStartPage();
+      return done;
+    });
   }
   return loadPresentationForEditing(path, options);
 }
