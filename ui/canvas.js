@@ -434,6 +434,9 @@
       if (e.shiftKey || e.ctrlKey || e.metaKey) return;
       pressHandled = true;
       e.preventDefault();
+      // The press keeps the engine from moving the focus, yet the keys
+      // that follow belong to the slide (Ctrl+Z, Ctrl+S, F5).
+      if (!doc.hasFocus()) win.focus();
       const set = currentSet();
       if (set.some((el) => el === t || el.contains(t))) {
         startDrag(set, e);

@@ -599,7 +599,7 @@ const Editor = (function () {
       endOld -= 1;
       endNew -= 1;
     }
-    cm.replaceRange(text.slice(start, endNew), cm.posFromIndex(start), cm.posFromIndex(endOld), '+canvas');
+    cm.replaceRange(text.slice(start, endNew), cm.posFromIndex(start), cm.posFromIndex(endOld), 'canvas');
   }
 
   function edited() {
