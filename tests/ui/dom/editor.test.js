@@ -106,8 +106,8 @@ test('start-up: a failing step is said once and the rest works; a deck opens on 
     };
   });
   // The title bar choice is the caption module's, live wherever it is loaded.
-  assert.deepEqual(ribbon.enabled, ['btn-delete-slide', 'btn-duplicate', 'btn-new-slide', 'btn-section', 'titlebar-mode', 'ui-theme',
-    'view-design', 'view-split']);
+  assert.deepEqual(ribbon.enabled, ['btn-delete-slide', 'btn-duplicate', 'btn-new-slide', 'btn-section', 'insp-align', 'insp-bg',
+    'insp-bold', 'insp-color', 'insp-delete', 'insp-italic', 'insp-size', 'titlebar-mode', 'ui-theme', 'view-design', 'view-split']);
   assert.deepEqual(ribbon.silent, []);
   assert.deepEqual(ribbon.later, [[true, 'This version of Deck cannot do this yet'], [true, 'This version of Deck cannot do this yet']]);
   await openDeck(page, deck(['One', 'Two', 'Three']));
@@ -161,11 +161,12 @@ test('panes: a load starts each history afresh, visits to Raw, the preview follo
   assert.equal(await pane(page, 'js'), 'console.log("raw");');
 
   // Half a second after typing, the canvas and the slide's thumbnail show it,
-  // with the deck's styles right after the head tag.
+  // with the deck's styles right after the head tag (on the canvas, after
+  // the selection bridge, which runs before anything of the slide).
   await typeInBody(page, '<p>Zebra crossing</p>');
   await page.waitForFunction(() => document.getElementById('visual-preview').srcdoc.includes('Zebra crossing'));
   const shown = await page.evaluate(() => document.getElementById('visual-preview').srcdoc);
-  assert.match(shown, /<head>\s*<style data-od-preview-styles>\n[^]*--od-accent[^]*<\/style>\s*<title>/);
+  assert.match(shown, /<head><script>\(function bridge\([^]*?<\/script>\s*<style data-od-preview-styles>\n[^]*--od-accent[^]*<\/style>\s*<title>/);
   await page.waitForFunction(() => document.querySelector('.slide-item[data-index="0"] iframe').srcdoc.includes('Zebra crossing'));
   assert.equal(await text(page, 'status-saved'), 'Not saved yet');
 
