@@ -363,3 +363,98 @@ test('Find lists what it finds, and Replace writes only what the person agreed t
   assert.deepEqual(pageErrors, []);
   await p3.close();
 });
+
+test('every live control of Home, Insert and the File page does what it says', LIMIT, async () => {
+  const { page, pageErrors } = await editorPage();
+  await openDeck(page, ['<div class="slide">\n  <h1>Controls</h1>\n</div>', '<div class="slide">\n  <h1>Two</h1>\n</div>']);
+  const CASES = [
+    // [control, what it gives: a dialog, a notice, words in the Body pane, a host command or a menu]
+    ['btn-paste', 'toast', 'info: Nothing to paste'],
+    ['btn-cut', 'toast', 'info: Select an element first'],
+    ['btn-copy', 'toast', 'info: Select an element first'],
+    ['btn-format-painter', 'toast', 'info: Select an object to copy its format from'],
+    ['btn-bold', 'toast', 'info: Select some text, or click an element on the canvas'],
+    ['btn-italic', 'toast', 'info: Select some text, or click an element on the canvas'],
+    ['btn-underline', 'toast', 'info: Select some text, or click an element on the canvas'],
+    ['font-size', 'toast', 'info: Select some text, or click an element on the canvas'],
+    ['text-color', 'toast', 'info: Select some text, or click an element on the canvas'],
+    ['home-btn-shapes', 'gallery', 'home-shapes-gallery'],
+    ['tile-home-Rectangle', 'body', '<svg data-od-role="shape" data-od-shape="rect"'],
+    ['home-find', 'dialog', 'find-modal'],
+    ['home-replace', 'dialog', 'find-modal'],
+    ['btn-undo', 'undo', ''],
+    ['btn-reset-slide', 'toast', 'info: This slide has no layout yet. Choose one with Layout first.'],
+    ['btn-new-slide', 'call', 'add_slide'],
+    ['btn-new-slide-more', 'dialog', 'new-slide-modal'],
+    ['btn-layout', 'dialog', 'layout-modal'],
+    ['btn-section', 'menu', 'Section'],
+    ['btn-duplicate', 'call', 'duplicate_slide'],
+    ['btn-delete-slide', 'dialog', 'confirm-modal'],
+    ['btn-save-template', 'dialog', 'prompt-modal'],
+    ['btn-insert-image', 'call', 'import_image'],
+    ['btn-insert-screenshot', 'call', 'screenshot_sources'],
+    ['btn-insert-diagram', 'toast', 'error: Smart Diagram is not available in this build'],
+    ['btn-shapes', 'gallery', 'shapes-gallery'],
+    ['tile-Line', 'body', '<svg data-od-role="shape" data-od-shape="line"'],
+    ['btn-elements', 'gallery', 'elements-gallery'],
+    ['tile-Quote', 'body', '<blockquote data-od-role="quote">A line worth quoting.</blockquote>'],
+    ['strip-Heading', 'body', '<h2 data-od-role="title">Heading</h2>'],
+    ['btn-insert-textbox', 'body', '<p data-od-role="body">Your text here</p>'],
+    ['btn-insert-list', 'body', '<li>Item one</li>'],
+    ['btn-insert-link', 'body', '<a href="#" style="color: var(--od-accent);">Link text</a>'],
+    ['btn-insert-icon', 'dialog', 'icon-modal'],
+    ['btn-file-new', 'dialog', 'new-presentation-modal'],
+    ['btn-file-open-odsl', 'call', 'open_presentation_dialog'],
+    ['btn-file-open-folder', 'call', 'open_folder_dialog'],
+    ['btn-file-save-odsl', 'call', 'save_as_odsl'],
+    ['btn-file-save', 'call', 'save_presentation'],
+  ];
+  for (const [id, kind, what] of CASES) {
+    // The File page's commands ask first about unsaved edits; here the
+    // slide is saved, so each does its own work.
+    if (id.startsWith('btn-file-')) await page.evaluate(() => Editor.saveCurrentSlide());
+    const before = await page.evaluate(() => ({
+      said: __host.said.length, calls: __host.calls.length, menus: __menus.length,
+      body: document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue(),
+    }));
+    if (kind === 'undo') {
+      await page.evaluate(() => {
+        const cm = document.querySelector('#pane-body .CodeMirror').CodeMirror;
+        cm.replaceRange('<p>typed</p>', { line: cm.lineCount(), ch: 0 });
+      });
+    }
+    await page.evaluate((i) => {
+      const control = document.getElementById(i);
+      if (control.matches('select, input')) {
+        control.value = control.matches('select') ? '3vmin' : '#336699';
+        control.dispatchEvent(new Event('change'));
+      } else control.click();
+    }, id);
+    const check = {
+      toast: () => page.waitForFunction(([n, w]) => __host.said.slice(n).includes(w), [before.said, what]),
+      dialog: () => page.waitForFunction((m) => !document.getElementById(m).classList.contains('hidden'), what),
+      gallery: () => page.waitForFunction((m) => !document.getElementById(m).classList.contains('hidden'), what),
+      body: () => page.waitForFunction(([w, b]) => {
+        const text = document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue();
+        return text !== b && text.includes(w);
+      }, [what, before.body]),
+      undo: () => page.waitForFunction((b) => document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue() === b, before.body),
+      call: () => page.waitForFunction(([n, c]) => __host.calls.slice(n).some((x) => x.cmd === c), [before.calls, what]),
+      menu: () => page.waitForFunction(([n, l]) => __menus.length > n && __menus[__menus.length - 1].options.label === l, [before.menus, what]),
+    }[kind];
+    await check().catch(async () => {
+      throw new Error(id + ' did not give its ' + kind + ' ' + what + '; said ' + JSON.stringify((await said(page)).slice(before.said)));
+    });
+    // Put away whatever it opened before the next control.
+    await page.evaluate(() => {
+      for (const m of document.querySelectorAll('.modal:not(.hidden)')) {
+        const cancel = m.querySelector('#confirm-cancel, #prompt-cancel, .modal-close');
+        if (cancel) cancel.click();
+        else m.classList.add('hidden');
+      }
+      if (window.Backstage.isOpen()) window.Backstage.dismiss();
+    });
+  }
+  assert.deepEqual(pageErrors, []);
+  await page.close();
+});
