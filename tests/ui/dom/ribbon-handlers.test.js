@@ -458,3 +458,125 @@ test('every live control of Home, Insert and the File page does what it says', L
   assert.deepEqual(pageErrors, []);
   await page.close();
 });
+
+test('the element pane, the dock tabs and the icon dialog', LIMIT, async () => {
+  const { page, pageErrors } = await editorPage();
+  await openDeck(page, ['<div class="slide">\n  <h1>Icons</h1>\n</div>']);
+  const pane = (q) => page.evaluate((query) => {
+    const box = document.getElementById('element-search');
+    box.value = query;
+    box.dispatchEvent(new Event('input'));
+    return [...document.querySelectorAll('#element-list > *')].map((e) => (e.classList.contains('element-group') ? '#' : '') + e.textContent);
+  }, q);
+  assert.deepEqual(await pane('list'), ['#Text', '•Bulleted list', '1.Numbered list']);
+  assert.deepEqual(await pane('media'), ['#Media', '▣Image', '⬚Image frame', '▶Video']);
+  assert.deepEqual(await pane('nothing like it'), []);
+  await pane('');
+  await page.evaluate(() => document.querySelector('.dock-tab[data-dock="elements"]').click());
+  assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('.dock-pane.active, .dock-tab.active')]
+    .map((e) => e.id || e.dataset.dock)), ['elements', 'dock-elements']);
+  await page.evaluate(() => [...document.querySelectorAll('.element-item')].find((b) => b.title === 'Callout').click());
+  await waitSaid(page, 'success: Callout inserted');
+  assert.ok((await body(page)).includes('<p>Something worth calling out.</p>'));
+
+  await click(page, '#btn-insert-icon');
+  await page.waitForFunction(() => document.querySelectorAll('#icon-grid .icon-tile').length > 0);
+  const sets = await page.evaluate(() => [...document.querySelectorAll('#icon-sets .template-cat')].map((b) => b.textContent));
+  const counts = await page.evaluate(() => IconLib.counts());
+  assert.deepEqual(sets, ['Bootstrap (' + counts.bootstrap + ')', 'Material (' + counts.material + ')']);
+  assert.ok(counts.bootstrap > 1000 && counts.material > 1000, 'both sets come from the data');
+  const search = (q) => page.evaluate((query) => {
+    const box = document.getElementById('icon-search');
+    box.value = query;
+    box.dispatchEvent(new Event('input'));
+    return [document.querySelectorAll('#icon-grid .icon-tile').length, document.getElementById('icon-note').textContent];
+  }, q);
+  await page.evaluate(() => document.querySelectorAll('#icon-sets .template-cat')[1].click());
+  assert.deepEqual(await search(''), [240, 'Showing 240 of ' + counts.material + ' matches. Refine the search to see more.']);
+  const one = await page.evaluate(() => IconLib.search('material', '').find((n) => IconLib.search('material', n).length === 1));
+  assert.deepEqual(await search(one), [1, '1 icon.']);
+  assert.deepEqual(await search('arrow up'), [0, '0 icons.']);
+  await page.evaluate(() => document.getElementById('icon-close').click());
+  await click(page, '#btn-insert-icon');
+  await page.waitForFunction(() => document.getElementById('icon-note').textContent === '0 icons.');
+  assert.deepEqual(await page.evaluate(() => [document.getElementById('icon-search').value,
+    document.querySelector('#icon-sets .template-cat.active').textContent.split(' ')[0]]), ['arrow up', 'Material']);
+  await search(one);
+  await page.evaluate(() => document.querySelector('#icon-grid .icon-tile').click());
+  await waitSaid(page, 'success: ' + one + ' inserted');
+  assert.ok(await page.evaluate(() => document.getElementById('icon-modal').classList.contains('hidden')));
+  assert.ok((await body(page)).includes('<svg data-od-role="icon" data-od-icon="material:' + one + '"'));
+  assert.deepEqual(pageErrors, []);
+  await page.close();
+});
+
+test('new decks and slides from the template picker, and a slide saved as a template', LIMIT, async () => {
+  const { page, pageErrors } = await editorPage();
+  await openDeck(page, ['<div class="slide">\n  <h1>Mine</h1>\n</div>']);
+  const cards = (grid) => page.waitForFunction((g) => document.querySelectorAll('#' + g + ' .template-card').length > 30, grid);
+  const pickCard = (grid, name) => page.evaluate(([g, n]) => [...document.querySelectorAll('#' + g + ' .template-card')]
+    .find((c) => c.querySelector('.template-card-name').textContent === n).click(), [grid, name]);
+
+  // Twice opened, twice fresh; the search narrows and says when nothing is left.
+  for (let round = 0; round < 2; round += 1) {
+    await click(page, '#btn-file-new');
+    await cards('template-grid');
+    assert.deepEqual(await page.evaluate(() => [document.getElementById('new-pres-title').value, document.getElementById('new-pres-author').value,
+      document.querySelector('#template-grid .template-card.selected .template-card-name').textContent]), ['New Presentation', '', 'Blank']);
+    await page.evaluate(() => {
+      document.getElementById('new-pres-title').value = 'Changed';
+      document.getElementById('new-pres-author').value = 'Ann';
+    });
+    await page.evaluate(() => document.getElementById('new-pres-cancel').click());
+  }
+  await click(page, '#btn-file-new');
+  await cards('template-grid');
+  const shown = (q) => page.evaluate((query) => {
+    const box = document.querySelector('#template-grid .template-search');
+    box.value = query;
+    box.dispatchEvent(new Event('input'));
+    return [document.querySelectorAll('#template-grid .template-card').length,
+      !document.querySelector('#template-grid .template-empty').classList.contains('hidden')];
+  }, q);
+  assert.deepEqual(await shown('no such template'), [0, true]);
+  const data = await page.evaluate(() => SLIDE_TEMPLATES.filter((t) => t.category === 'Data').length);
+  assert.ok((await shown('data'))[0] >= data);
+  await shown('');
+  assert.equal(await page.evaluate(() => document.querySelector('#template-grid iframe').getAttribute('sandbox')), 'allow-scripts');
+  await pickCard('template-grid', 'Agenda');
+  await page.evaluate(() => {
+    document.getElementById('new-pres-title').value = '';
+    document.getElementById('new-pres-create').click();
+  });
+  await waitSaid(page, 'success: Presentation created');
+  const made = await page.evaluate(() => ({
+    meta: __host.named('update_manifest_metadata').map((c) => c.args),
+    saved: __host.named('save_slide').map((c) => [c.args.index, c.args.title, c.args.transition]),
+  }));
+  assert.deepEqual(made, { meta: [{ title: 'New Presentation', authorName: 'Unknown' }], saved: [[0, 'Agenda', 'fade']] });
+  assert.match(await stored(page, 0), /Agenda/);
+
+  // Add Slide: the trigger's tooltip is put away while the dialog is up.
+  await click(page, '#btn-new-slide-more');
+  await cards('slide-template-grid');
+  assert.equal(await page.evaluate(() => document.getElementById('btn-new-slide-more').hasAttribute('title')), false);
+  await pickCard('slide-template-grid', 'Quote');
+  await waitSaid(page, 'success: Slide added');
+  assert.equal(await page.evaluate(() => document.getElementById('btn-new-slide-more').title), 'New slide: choose a layout');
+  assert.match(await stored(page, 1), /data-od-layout="Quote"/);
+
+  // Saved as a template: the next picker has it under My templates.
+  await click(page, '#btn-save-template');
+  await page.evaluate(() => {
+    document.getElementById('prompt-input').value = 'My quote';
+    document.getElementById('prompt-ok').click();
+  });
+  await waitSaid(page, 'success: Saved as template');
+  await click(page, '#btn-new-slide-more');
+  await cards('slide-template-grid');
+  await page.waitForFunction(() => [...document.querySelectorAll('#slide-template-grid .template-cat')].some((b) => b.textContent === 'My templates'));
+  assert.equal(await page.evaluate(() => [...document.querySelectorAll('#slide-template-grid .template-card')]
+    .find((c) => c.querySelector('.template-card-name').textContent === 'My quote').title), 'Saved template');
+  assert.deepEqual(pageErrors, []);
+  await page.close();
+});
