@@ -1844,28 +1844,24 @@ const Editor = (function () {
     onClick('btn-insert-list', () => insertIntoSlide('\n<ul>\n  <li>Item one</li>\n  <li>Item two</li>\n  <li>Item three</li>\n</ul>\n'));
     onClick('btn-insert-link', () => insertIntoSlide('<a href="#" style="color: var(--od-accent);">Link text</a>'));
     onClick('btn-present-always', () => presentMode());
-    // What a File page tile opens belongs over the deck, so the page goes.
-    const fromFilePage = (action) => () => {
-      if (presentationInfo !== null && filePageOpen() && typeof window.Backstage.dismiss === 'function') window.Backstage.dismiss();
-      action();
-    };
-    onClick('btn-file-new', fromFilePage(() => confirmSaveBeforeAction(() => showNewPresentationModal())));
-    onClick('btn-file-open-odsl', fromFilePage(() => confirmSaveBeforeAction(() => {
+    // The File page puts itself away when one of its tiles is used over a deck.
+    onClick('btn-file-new', () => confirmSaveBeforeAction(() => showNewPresentationModal()));
+    onClick('btn-file-open-odsl', () => confirmSaveBeforeAction(() => {
       if (typeof window.editFile === 'function') window.editFile();
-    })));
-    onClick('btn-file-open-folder', fromFilePage(() => confirmSaveBeforeAction(() => {
+    }));
+    onClick('btn-file-open-folder', () => confirmSaveBeforeAction(() => {
       if (typeof window.editFolder === 'function') window.editFolder();
-    })));
-    onClick('btn-file-save-odsl', fromFilePage(() => saveAsOdsl()));
-    onClick('btn-file-save', fromFilePage(() => saveDeck()));
-    onClick('btn-file-export-audio', fromFilePage(async () => {
+    }));
+    onClick('btn-file-save-odsl', () => saveAsOdsl());
+    onClick('btn-file-save', () => saveDeck());
+    onClick('btn-file-export-audio', async () => {
       try {
         const answer = await invoke('export_narration');
         if (answer !== null && answer !== undefined) toast('Audio exported.', 'success');
       } catch (err) {
         toast(messageOf(err), 'error');
       }
-    }));
+    });
     window.DeckInsertPicture = (src, alt) => insertPicture(src, alt);
     window.DeckDiagramHost = Object.freeze({
       selected() {
@@ -1942,7 +1938,7 @@ const Editor = (function () {
 
   function canvasTextEditOpen() {
     const c = canvasController();
-    return !!(c && c.editing);
+    return !!(c && typeof c.isEditing === 'function' && c.isEditing());
   }
 
   // The canvas's write-back rule: with no selection there is nothing to
@@ -3258,7 +3254,8 @@ const Editor = (function () {
   }
 
   function onEditorKey(e) {
-    if (!showing(el('editor'))) return;
+    // The start page is the File page over an editor with no deck.
+    if (!showing(el('editor')) || presentationInfo === null) return;
     const ctrl = e.ctrlKey || e.metaKey;
     const key = e.key;
     const lower = typeof key === 'string' && key.length === 1 ? key.toLowerCase() : key;
