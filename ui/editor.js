@@ -517,8 +517,13 @@ const Editor = (function () {
     return canvas ? canvas.selection : null;
   }
 
+  // The selected objects that have a path, the primary first.
   function selectedObjects() {
-    return canvas ? canvas.selections.filter((d) => d && Array.isArray(d.path)) : [];
+    const all = canvas && Array.isArray(canvas.selections) ? canvas.selections : [];
+    const primary = canvasSelection();
+    const list = all.filter((s) => s && Array.isArray(s.path) && s !== primary);
+    if (primary && Array.isArray(primary.path)) list.unshift(primary);
+    return list;
   }
 
   function parseBodyMarkup(text) {
@@ -2465,27 +2470,9 @@ const Editor = (function () {
   }
 
   // ---- the canvas selection, as the ribbon reads it ---------------------------------
-  //
-  // The canvas controller reports what is selected; until it is made there
-  // is no selection, and everything that acts on one says so.
 
   function canvasController() {
-    return null;
-  }
-
-  function canvasSelection() {
-    const c = canvasController();
-    return c && c.selection ? c.selection : null;
-  }
-
-  // The selected objects that have a path, the primary first.
-  function selectedObjects() {
-    const c = canvasController();
-    const all = c && Array.isArray(c.selections) ? c.selections : [];
-    const primary = canvasSelection();
-    const list = all.filter((s) => s && Array.isArray(s.path) && s !== primary);
-    if (primary && Array.isArray(primary.path)) list.unshift(primary);
-    return list;
+    return canvas;
   }
 
   function clearCanvasSelection() {
@@ -2501,30 +2488,6 @@ const Editor = (function () {
   function canvasTextEditOpen() {
     const c = canvasController();
     return !!(c && typeof c.isEditing === 'function' && c.isEditing());
-  }
-
-  // The canvas's write-back rule: with no selection there is nothing to
-  // change.
-  function mutateSelection() {
-    toast('Select an element first', 'info');
-    return false;
-  }
-
-  function styleSelection(prop, value) {
-    return mutateSelection((node) => {
-      if (value === null || value === undefined || value === '') node.style.removeProperty(prop);
-      else node.style.setProperty(prop, value);
-      if (node.getAttribute('style') === '') node.removeAttribute('style');
-    });
-  }
-
-  function undoRedo(redo) {
-    const cm = cmInstances.body;
-    if (!cm) return;
-    if (redo) cm.redo();
-    else cm.undo();
-    markDirty();
-    updatePreview();
   }
 
   // ---- where new elements land ---------------------------------------------------------
