@@ -102,7 +102,7 @@ test('start-up: a failing step is said once and the rest works; a deck opens on 
     return {
       enabled: controls.filter((c) => !c.disabled).map((c) => c.id).sort(),
       silent: controls.filter((c) => c.disabled && !/: not in this version yet$/.test(tip(c))).map((c) => c.id),
-      later: ['btn-file-import-pptx', 'btn-file-export-pdf'].map((id) => [document.getElementById(id).disabled, document.getElementById(id).title]),
+      later: ['btn-file-export-folder', 'btn-file-export-pdf'].map((id) => [document.getElementById(id).disabled, document.getElementById(id).title]),
     };
   });
   // The title bar choice is the caption module's, live wherever it is loaded.
