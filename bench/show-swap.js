@@ -75,8 +75,11 @@ function installMeter() {
 }
 
 // The floor: two sandboxed frames over the viewer, holding the documents
-// of slides `index` and `index + 1` already loaded; a key swaps them.
-function installFloor(index) {
+// of slides `index` and `index + 1` already loaded; a key swaps them. With
+// `loadOnKey` (a reference beside the floor, not the goal's measure) the
+// second frame gets its document, held as text, only on the key, and the
+// swap waits for its load: the engine's share of a change.
+function installFloor([index, loadOnKey]) {
   return Promise.all([invoke('get_slide', { index }), invoke('get_slide', { index: index + 1 })]).then((docs) => {
     const box = document.createElement('div');
     box.id = 'bench-floor';
@@ -85,9 +88,11 @@ function installFloor(index) {
       const f = document.createElement('iframe');
       f.setAttribute('sandbox', 'allow-scripts');
       f.style.cssText = 'position:absolute;inset:0;width:100%;height:100%;border:0;opacity:' + (i === 0 ? 1 : 0);
-      f.srcdoc = withViewerBridge(doc);
       box.appendChild(f);
-      return new Promise((resolve) => { f.onload = resolve; });
+      if (loadOnKey && i === 1) return null;
+      const loaded = new Promise((resolve) => { f.onload = resolve; });
+      f.srcdoc = withViewerBridge(doc);
+      return loaded;
     });
     document.body.appendChild(box);
     let shown = 0;
@@ -96,10 +101,21 @@ function installFloor(index) {
       e.stopImmediatePropagation();
       e.preventDefault();
       const all = box.querySelectorAll('iframe');
-      all[shown].style.opacity = '0';
-      shown = 1 - shown;
-      all[shown].style.opacity = '1';
-      window.__meterSwap();
+      const swap = () => {
+        all[shown].style.opacity = '0';
+        shown = 1 - shown;
+        all[shown].style.opacity = '1';
+        window.__meterSwap();
+      };
+      if (!loadOnKey) {
+        swap();
+        return;
+      }
+      all[1].onload = () => {
+        all[1].onload = null;
+        swap();
+      };
+      all[1].srcdoc = withViewerBridge(docs[1]);
     };
     document.addEventListener('keydown', window.__floorKey, true);
     return Promise.all(frames).then(() => {
@@ -140,6 +156,7 @@ async function main() {
     for (const position of POSITIONS) {
       const viewer = [];
       const floor = [];
+      const load = [];
       for (let run = 0; run < RUNS; run += 1) {
         // The viewer: from the slide before, Right brings `position` up.
         await app.run((i) => showSlide(i), Math.max(0, position - 2));
@@ -149,18 +166,21 @@ async function main() {
         viewer.push(await measured(1));
         await settled();
 
-        await app.run(installFloor, Math.max(0, position - 2));
-        await app.run(() => { __meter.done.length = 0; return null; });
-        await press('Right');
-        floor.push(await measured(1));
-        await app.run(removeFloor);
+        for (const [into, loadOnKey] of [[floor, false], [load, true]]) {
+          await app.run(installFloor, [Math.max(0, position - 2), loadOnKey]);
+          await app.run(() => { __meter.done.length = 0; return null; });
+          await press('Right');
+          into.push(await measured(1));
+          await app.run(removeFloor);
+        }
       }
-      rows.push({ position, viewer: median(viewer), floor: median(floor) });
+      rows.push({ position, viewer: median(viewer), floor: median(floor), load: median(load) });
     }
     console.log('show-swap: key to the first painted frame after the swap, median of ' + RUNS + ' presses');
     for (const r of rows) {
       console.log('  slide ' + String(r.position).padStart(3) + ': viewer ' + r.viewer.toFixed(1) + ' ms, floor ' +
-        r.floor.toFixed(1) + ' ms, ratio ' + (r.viewer / r.floor).toFixed(2));
+        r.floor.toFixed(1) + ' ms, ratio ' + (r.viewer / r.floor).toFixed(2) + ' (a bare frame loading the copy on the key: ' +
+        r.load.toFixed(1) + ' ms, ratio ' + (r.load / r.floor).toFixed(2) + ')');
     }
   } finally {
     await app.stop();
