@@ -340,11 +340,14 @@ describe('the page controller in the program', () => {
     writeSix(talk);
     const app = await startApp({ display, binary: PROGRAM, home, args: ['talk.ovdk'] });
     try {
-      // The editor has the file watched once it knows the deck's file, as
-      // its status says "Saved"; a host call the page makes after that is
-      // answered after the registration.
-      await waitFor('the deck opened from its file', async () => (await app.run(() =>
-        window.loadedPath !== null && document.getElementById('status-saved').textContent === 'Saved')).value);
+      // The editor has the file watched once it knows the deck's file: the
+      // status, which its open set to "Not saved yet", then says "Saved". A
+      // host call the page makes after that is answered after the
+      // registration.
+      await waitFor('the deck opened', async () => (await app.run(() => window.loadedPath)).value);
+      await app.run(() => openQueue);
+      await waitFor('the deck\'s file known', async () =>
+        (await app.run(() => document.getElementById('status-saved').textContent)).value === 'Saved');
       await app.invoke('deck_file');
       const bar = () => app.run(() => {
         const b = document.querySelector('.oo-file-bar');
