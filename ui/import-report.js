@@ -39,6 +39,7 @@
 
     const heading = doc.createElement('h2');
     heading.id = TITLE_ID;
+    heading.className = 'oo-format-loss-title';
     heading.textContent = typeof record.title === 'string' ? record.title
       : 'Imported ' + slideCount(record.slides) + '. Some of it did not come across as it was.';
     dialog.appendChild(heading);
