@@ -233,9 +233,11 @@
         updateRows(rec);
         rec.queue = [];
         updateMore(rec);
+        unsetNameWidth(rec);
       }
       return { panel, recs, steps: [], need: [], reach: [], layers: 0, at: 0, dirty: false, checked: true };
     });
+    setNameWidths(fresh);
     for (const plan of fresh) {
       const box = plan.panel.getBoundingClientRect();
       const left = box.left + plan.panel.clientLeft;
@@ -262,6 +264,30 @@
       reachOut(plan);
       plans.set(plan.panel, plan);
     }
+  }
+
+  // A group is at least as wide as its name, however many controls it has
+  // shed. The name stands under the controls on a line of its own in the
+  // group's wrapping row, where it would add its whole width to theirs, so
+  // it adds none and its text's width is given to the group here.
+  function setNameWidths(plans) {
+    const range = doc.createRange();
+    const least = [];
+    for (const plan of plans) {
+      for (const rec of plan.recs) {
+        if (!rec.label || rec.label.hidden || !rec.label.getClientRects().length) continue;
+        range.selectNodeContents(rec.label);
+        const text = range.getBoundingClientRect().width;
+        if (text > 0) least.push([rec, Math.ceil(text + rec.group.clientWidth - rec.label.clientWidth)]);
+      }
+    }
+    for (const [rec, width] of least) rec.group.style.minWidth = width + 'px';
+  }
+
+  function unsetNameWidth(rec) {
+    if (!rec.group.style.minWidth) return;
+    rec.group.style.removeProperty('min-width');
+    if (!rec.group.getAttribute('style')) rec.group.removeAttribute('style');
   }
 
   function size(rec) {
@@ -390,6 +416,7 @@
           updateRows(rec);
           rec.queue = [];
           updateMore(rec);
+          unsetNameWidth(rec);
         }
       }
       const unmeasured = fits.filter((fit) => {
