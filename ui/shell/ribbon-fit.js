@@ -32,8 +32,8 @@
   if (!doc) return;
 
   const MARGIN = 8;
-  // A kept reach and the laid-out scroll width each round the same extent
-  // by under a pixel, so they differ by under two.
+  // A group's scroll width rounds its reach by under a pixel, differently
+  // where it stands, so a kept reach and a laid-out one differ by under two.
   const ROUNDING = 2;
   const records = new WeakMap();
   const plans = new WeakMap();
@@ -222,9 +222,9 @@
   // has a box then: a control the application took out of the display is no
   // candidate, since a shown More would put it on screen), all panels in one
   // layout. For each group and each count shed come its width, which moves
-  // the groups after it, and how far its content reaches (a group's name
-  // may run past narrow controls): the panel's scroll width is the furthest
-  // reach. Counts beyond none are measured as steps need them.
+  // the groups after it, and how far its content reaches (its scroll width:
+  // anything in it may run past its edge): the panel's content ends at the
+  // furthest reach. Counts beyond none are measured as steps need them.
   function measure(panels) {
     const fresh = panels.map((panel) => {
       const recs = Array.from(panel.querySelectorAll('.ribbon-group')).map(recordOf);
@@ -327,6 +327,20 @@
     }
   }
 
+  // How far the panel's content reaches as laid out now, measured as the
+  // kept reaches are (the panel's own scroll width stops at its client
+  // width while the content is narrower).
+  function reachNow(plan) {
+    const box = plan.panel.getBoundingClientRect();
+    const left = box.left + plan.panel.clientLeft;
+    let most = 0;
+    for (const rec of plan.recs) {
+      const r = rec.group.getBoundingClientRect();
+      most = Math.max(most, r.left - left + Math.max(r.width, rec.group.scrollWidth));
+    }
+    return most;
+  }
+
   // Brings the panel to the arrangement after `step` steps, writing only
   // the groups whose count changes.
   function goTo(plan, step) {
@@ -351,9 +365,9 @@
   // Every panel goes to the first step after which it fits, or to the last.
   // Panels move together, so one layout serves the confirming of them all.
   // A panel that overflows by other than its kept reach changed unseen and
-  // is measured again; if even fresh widths disagree (the engine counts
-  // more into the scroll width), they still bound it from below, so the
-  // steps are tried in turn without the check.
+  // is measured again; if even fresh widths disagree (the groups do not
+  // stand side by side as they are taken to), they still bound it from
+  // below, so the steps are tried in turn without the check.
   function fitPanels(fits, measuredNow) {
     let pending = fits.map((fit) => ({ fit, plan: plans.get(fit.panel), step: -1, fresh: measuredNow.has(fit.panel) }));
     while (pending.length) {
@@ -364,7 +378,7 @@
       const again = [];
       const stale = [];
       for (const p of pending) {
-        const real = p.plan.panel.scrollWidth;
+        const real = reachNow(p.plan);
         if (real <= p.fit.limit || p.step === p.plan.steps.length) {
           p.fit.width = real;
         } else if (p.plan.checked && Math.abs(real - p.plan.reach[p.step]) >= ROUNDING) {
@@ -405,7 +419,11 @@
       const fits = [];
       for (const panel of panels) {
         if (panel.getClientRects().length) {
-          fits.push({ panel, limit: panel.clientWidth, width: 0 });
+          // The end padding keeps the content clear of what stands in the
+          // panel's corner; it counts, as in the panel's scroll width once
+          // the panel scrolls.
+          const end = parseFloat(root.getComputedStyle(panel).paddingRight) || 0;
+          fits.push({ panel, limit: panel.clientWidth - end, width: 0 });
           continue;
         }
         // Out of the display (the editor not shown): everything in place,

@@ -194,9 +194,9 @@ test('resizes within one frame give one fitting, and a size change alone brings 
       if (counting) requestAnimationFrame(tick);
     };
     requestAnimationFrame(tick);
-    // Every fitting reads the panel's scroll width first.
-    const own = Object.getOwnPropertyDescriptor(Element.prototype, 'scrollWidth');
-    Object.defineProperty(panel, 'scrollWidth', { get() { frames.add(frame); return own.get.call(this); } });
+    // Every fitting reads the panel's client width first.
+    const own = Object.getOwnPropertyDescriptor(Element.prototype, 'clientWidth');
+    Object.defineProperty(panel, 'clientWidth', { get() { frames.add(frame); return own.get.call(this); } });
     const ribbon = document.querySelector('.ribbon');
     for (const w of [500, 450, 400]) {
       ribbon.style.setProperty('--w', w + 'px');
