@@ -32,8 +32,8 @@
   if (!doc) return;
 
   const MARGIN = 8;
-  // A kept reach and the laid-out scroll width each round the same extent
-  // by under a pixel, so they differ by under two.
+  // A group's scroll width rounds its reach by under a pixel, differently
+  // where it stands, so a kept reach and a laid-out one differ by under two.
   const ROUNDING = 2;
   const records = new WeakMap();
   const plans = new WeakMap();
@@ -222,9 +222,9 @@
   // has a box then: a control the application took out of the display is no
   // candidate, since a shown More would put it on screen), all panels in one
   // layout. For each group and each count shed come its width, which moves
-  // the groups after it, and how far its content reaches (a group's name
-  // may run past narrow controls): the panel's scroll width is the furthest
-  // reach. Counts beyond none are measured as steps need them.
+  // the groups after it, and how far its content reaches (its scroll width:
+  // anything in it may run past its edge): the panel's content ends at the
+  // furthest reach. Counts beyond none are measured as steps need them.
   function measure(panels) {
     const fresh = panels.map((panel) => {
       const recs = Array.from(panel.querySelectorAll('.ribbon-group')).map(recordOf);
@@ -233,9 +233,11 @@
         updateRows(rec);
         rec.queue = [];
         updateMore(rec);
+        unsetNameWidth(rec);
       }
       return { panel, recs, steps: [], need: [], reach: [], layers: 0, at: 0, dirty: false, checked: true };
     });
+    setNameWidths(fresh);
     for (const plan of fresh) {
       const box = plan.panel.getBoundingClientRect();
       const left = box.left + plan.panel.clientLeft;
@@ -262,6 +264,30 @@
       reachOut(plan);
       plans.set(plan.panel, plan);
     }
+  }
+
+  // A group is at least as wide as its name, however many controls it has
+  // shed. The name stands under the controls on a line of its own in the
+  // group's wrapping row, where it would add its whole width to theirs, so
+  // it adds none and its text's width is given to the group here.
+  function setNameWidths(plans) {
+    const range = doc.createRange();
+    const least = [];
+    for (const plan of plans) {
+      for (const rec of plan.recs) {
+        if (!rec.label || rec.label.hidden || !rec.label.getClientRects().length) continue;
+        range.selectNodeContents(rec.label);
+        const text = range.getBoundingClientRect().width;
+        if (text > 0) least.push([rec, Math.ceil(text + rec.group.clientWidth - rec.label.clientWidth)]);
+      }
+    }
+    for (const [rec, width] of least) rec.group.style.minWidth = width + 'px';
+  }
+
+  function unsetNameWidth(rec) {
+    if (!rec.group.style.minWidth) return;
+    rec.group.style.removeProperty('min-width');
+    if (!rec.group.getAttribute('style')) rec.group.removeAttribute('style');
   }
 
   function size(rec) {
@@ -301,6 +327,20 @@
     }
   }
 
+  // How far the panel's content reaches as laid out now, measured as the
+  // kept reaches are (the panel's own scroll width stops at its client
+  // width while the content is narrower).
+  function reachNow(plan) {
+    const box = plan.panel.getBoundingClientRect();
+    const left = box.left + plan.panel.clientLeft;
+    let most = 0;
+    for (const rec of plan.recs) {
+      const r = rec.group.getBoundingClientRect();
+      most = Math.max(most, r.left - left + Math.max(r.width, rec.group.scrollWidth));
+    }
+    return most;
+  }
+
   // Brings the panel to the arrangement after `step` steps, writing only
   // the groups whose count changes.
   function goTo(plan, step) {
@@ -325,9 +365,9 @@
   // Every panel goes to the first step after which it fits, or to the last.
   // Panels move together, so one layout serves the confirming of them all.
   // A panel that overflows by other than its kept reach changed unseen and
-  // is measured again; if even fresh widths disagree (the engine counts
-  // more into the scroll width), they still bound it from below, so the
-  // steps are tried in turn without the check.
+  // is measured again; if even fresh widths disagree (the groups do not
+  // stand side by side as they are taken to), they still bound it from
+  // below, so the steps are tried in turn without the check.
   function fitPanels(fits, measuredNow) {
     let pending = fits.map((fit) => ({ fit, plan: plans.get(fit.panel), step: -1, fresh: measuredNow.has(fit.panel) }));
     while (pending.length) {
@@ -338,7 +378,7 @@
       const again = [];
       const stale = [];
       for (const p of pending) {
-        const real = p.plan.panel.scrollWidth;
+        const real = reachNow(p.plan);
         if (real <= p.fit.limit || p.step === p.plan.steps.length) {
           p.fit.width = real;
         } else if (p.plan.checked && Math.abs(real - p.plan.reach[p.step]) >= ROUNDING) {
@@ -379,7 +419,11 @@
       const fits = [];
       for (const panel of panels) {
         if (panel.getClientRects().length) {
-          fits.push({ panel, limit: panel.clientWidth, width: 0 });
+          // The end padding keeps the content clear of what stands in the
+          // panel's corner; it counts, as in the panel's scroll width once
+          // the panel scrolls.
+          const end = parseFloat(root.getComputedStyle(panel).paddingRight) || 0;
+          fits.push({ panel, limit: panel.clientWidth - end, width: 0 });
           continue;
         }
         // Out of the display (the editor not shown): everything in place,
@@ -390,6 +434,7 @@
           updateRows(rec);
           rec.queue = [];
           updateMore(rec);
+          unsetNameWidth(rec);
         }
       }
       const unmeasured = fits.filter((fit) => {

@@ -106,7 +106,7 @@ test('starting only reads the stored choice; with none the ribbon starts open; a
 });
 
 test('in the overlay a command runs and then closes it; choosing controls keep it', LIMIT, async () => {
-  const { page } = await started('1', { width: 900 });
+  const { page } = await started('1', { width: 1000 });
   await page.evaluate(() => {
     for (const id of ['btn-insert-textbox', 'font-family', 'home-btn-shapes']) document.getElementById(id).disabled = false;
     window.__ran = [];

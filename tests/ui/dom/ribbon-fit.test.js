@@ -194,9 +194,9 @@ test('resizes within one frame give one fitting, and a size change alone brings 
       if (counting) requestAnimationFrame(tick);
     };
     requestAnimationFrame(tick);
-    // Every fitting reads the panel's scroll width first.
-    const own = Object.getOwnPropertyDescriptor(Element.prototype, 'scrollWidth');
-    Object.defineProperty(panel, 'scrollWidth', { get() { frames.add(frame); return own.get.call(this); } });
+    // Every fitting reads the panel's client width first.
+    const own = Object.getOwnPropertyDescriptor(Element.prototype, 'clientWidth');
+    Object.defineProperty(panel, 'clientWidth', { get() { frames.add(frame); return own.get.call(this); } });
     const ribbon = document.querySelector('.ribbon');
     for (const w of [500, 450, 400]) {
       ribbon.style.setProperty('--w', w + 'px');
@@ -341,9 +341,13 @@ test('on the real page the shell shown after load is fitted, floors hold while o
       RibbonFit.layout();
       const ids = Array.from(document.querySelectorAll('[id]')).map((e) => e.id);
       const shed = Array.from(document.querySelectorAll('.more-shed')).map((box) => Array.from(box.children).map((e) => e.id || e.className).join(' '));
-      return { twice: ids.filter((id, i) => ids.indexOf(id) !== i), groups: realGroups(), shed };
+      // A name wider than its group's controls would run into the next group.
+      const overrun = Array.from(document.querySelectorAll('.ribbon-group-label')).filter((l) => !l.hidden && l.scrollWidth > l.clientWidth)
+        .map((l) => l.textContent);
+      return { twice: ids.filter((id, i) => ids.indexOf(id) !== i), groups: realGroups(), shed, overrun };
     });
     assert.deepEqual(seen.twice, [], 'no id twice at ' + width);
+    assert.deepEqual(seen.overrun, [], 'names within their groups at ' + width);
     if (arrangements.has(width)) assert.deepEqual(seen.shed, arrangements.get(width), 'the same arrangement at ' + width);
     arrangements.set(width, seen.shed);
     for (const [tab, groups, overflowing] of seen.groups) {
