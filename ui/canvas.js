@@ -388,12 +388,13 @@
       const dy = e.clientY - (drag || marquee || { y: 0 }).y;
       if (drag) {
         if (!drag.moved && Math.abs(dx) + Math.abs(dy) < 4) return;
+        if (!drag.moved) showDrag(drag);
         drag.moved = true;
         drag.dx = dx;
         drag.dy = dy;
-        for (const item of drag.items) {
-          item.el.style.transform = (item.transform ? item.transform + ' ' : '') + 'translate(' + dx + 'px,' + dy + 'px)';
-        }
+        // One value for every dragged element, so a move costs the same
+        // for one object as for all of them.
+        rootStyle().setProperty('--od-drag', dx + 'px ' + dy + 'px');
       } else if (marquee) {
         if (!marquee.moved && Math.abs(dx) + Math.abs(dy) < 4) return;
         marquee.moved = true;
@@ -419,8 +420,33 @@
       }
     }, true);
 
+    const rootStyle = () => doc.documentElement.style;
+    let dragSheet = null;
+
+    // The elements move by the `translate` property, which applies on the
+    // slide's own axes ahead of their transform, turned or not; their own
+    // transforms are never touched. The rule sits in the head, outside the
+    // body whose paths the editor walks.
+    function showDrag(d) {
+      if (!dragSheet) {
+        dragSheet = doc.createElement('style');
+        dragSheet.setAttribute('data-od-generated', '');
+        dragSheet.textContent = '[data-od-dragging] { translate: var(--od-drag) !important; }';
+      }
+      if (dragSheet.parentNode !== (doc.head || doc.documentElement)) (doc.head || doc.documentElement).appendChild(dragSheet);
+      d.rootStyle = doc.documentElement.getAttribute('style');
+      for (const item of d.items) item.el.setAttribute('data-od-dragging', '');
+    }
+
+    function endDrag(d) {
+      for (const item of d.items) item.el.removeAttribute('data-od-dragging');
+      rootStyle().removeProperty('--od-drag');
+      if (d.rootStyle === null) doc.documentElement.removeAttribute('style');
+      if (dragSheet && dragSheet.parentNode) dragSheet.parentNode.removeChild(dragSheet);
+    }
+
     function startDrag(set, e) {
-      drag = { x: e.clientX, y: e.clientY, moved: false, dx: 0, dy: 0, items: set.map((el) => ({ el, transform: el.style.transform })) };
+      drag = { x: e.clientX, y: e.clientY, moved: false, dx: 0, dy: 0, items: set.map((el) => ({ el })) };
     }
 
     let pressHandled = false;
@@ -509,7 +535,7 @@
         const d = drag;
         drag = null;
         if (d.moved) {
-          for (const item of d.items) item.el.style.transform = item.transform;
+          endDrag(d);
           hovered = null;
           send('hover', null);
           send('moved', { dx: d.dx, dy: d.dy });
