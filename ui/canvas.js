@@ -932,7 +932,7 @@
     const call = (name, arg) => (typeof opts[name] === 'function' ? opts[name](arg) : undefined);
 
     let token = null;
-    let expectLoad = false;
+    let expectLoads = 0;
     let selection = null;
     let ready = false;
     let editing = false;
@@ -1134,9 +1134,11 @@
 
     // A load the editor started was announced by `withBridge`; any other
     // (the slide navigating itself) leaves the canvas deaf until the next.
+    // Copies handed over in quick succession may each end in a load, or
+    // only the last: each is counted, so none is taken for a stranger.
     function onLoad() {
-      if (expectLoad) {
-        expectLoad = false;
+      if (expectLoads > 0) {
+        expectLoads -= 1;
         return;
       }
       if (token === null) return;
@@ -1162,7 +1164,7 @@
     return Object.freeze({
       withBridge(html) {
         token = freshToken();
-        expectLoad = true;
+        expectLoads += 1;
         return withBridge(html, token);
       },
       get selection() { return selection; },
