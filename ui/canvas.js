@@ -1050,6 +1050,8 @@
         ready = true;
         editing = false;
         editPathOpen = null;
+        // What the last copy hovered is gone with it.
+        place(hoverBox, null);
         call('onReady');
         restore();
       },

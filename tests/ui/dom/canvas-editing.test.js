@@ -80,7 +80,10 @@ const reports = (page) => page.evaluate(() => window.__reports.length);
 const press = (page, id) => page.evaluate((i) => document.getElementById(i).click(), id);
 const said = (page) => page.evaluate(() => __host.said.slice());
 const bodyIs = (page, text) => page.waitForFunction((t) => document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue() === t, text,
-  { timeout: 10000 }).catch(async (e) => { console.log('BODY', await body(page), 'WANT', text); throw e; });
+  { timeout: 10000 }).catch(async (e) => {
+  e.message += '\nthe pane holds:\n' + (await body(page)) + '\nexpected:\n' + text;
+  throw e;
+});
 
 // The n-th selection report from now on, once it has come.
 async function nextReport(page, from, test) {
