@@ -686,7 +686,11 @@
       if (key === 'Escape' && !inEdit(doc.activeElement)) send('escape', {});
     }, true);
 
-    win.addEventListener('resize', () => { if (selected) report(); });
+    // A resized frame moves what the boxes outline.
+    win.addEventListener('resize', () => {
+      if (selected) report();
+      if (hovered && hovered !== body() && hovered !== doc.documentElement && hovered !== wrapper()) send('hover', describe(hovered));
+    });
 
     // -- commands from the editor: only from the parent window
 
