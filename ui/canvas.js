@@ -1063,6 +1063,9 @@
         place(hoverBox, p ? p.rect : null);
       },
       select(p) {
+        // The selection box says more than a hover box over the same thing,
+        // and a hover box drawn before a relayout would be out of place.
+        place(hoverBox, null);
         selection = p;
         paint();
         call('onSelect', p);
