@@ -517,8 +517,13 @@ const Editor = (function () {
     return canvas ? canvas.selection : null;
   }
 
+  // The selected objects that have a path, the primary first.
   function selectedObjects() {
-    return canvas ? canvas.selections.filter((d) => d && Array.isArray(d.path)) : [];
+    const all = canvas && Array.isArray(canvas.selections) ? canvas.selections : [];
+    const primary = canvasSelection();
+    const list = all.filter((s) => s && Array.isArray(s.path) && s !== primary);
+    if (primary && Array.isArray(primary.path)) list.unshift(primary);
+    return list;
   }
 
   function parseBodyMarkup(text) {
@@ -898,8 +903,10 @@ const Editor = (function () {
     renderBreadcrumb(sel);
     renderInspector(sel);
     syncFontBoxes(sel);
+    updateContextualTabs(sel);
     if (manipulator) manipulator.refresh();
     correctResize(sel);
+    paintSelectionIfWaiting(sel);
     for (const fn of selectionWatchers.slice()) {
       try {
         fn(sel);
@@ -917,6 +924,7 @@ const Editor = (function () {
     canvas = C.createCanvas(frame, overlay, {
       onSelect: onSelectionReport,
       onTyping: () => markDirty(),
+      onEscape: () => stopPainter(),
       onTextChanged,
       onSave: () => setTimeout(() => saveDeck(), 60),
       onUndo: (p) => undoRedo(!!(p && p.redo)),
@@ -1439,6 +1447,32 @@ const Editor = (function () {
       getPresentation: () => presentationInfo,
       pdfSizes: PDF_SIZES,
     });
+  }
+
+  // ---- PowerPoint import ---------------------------------------------------------
+
+  // The import's page half lives in its own module; it fills the loss list
+  // and the file this deck came from, which are this module's state.
+  let pptxImporter = null;
+
+  function importPptx(path, options) {
+    const make = window.PptxImport && window.PptxImport.create;
+    if (typeof make !== 'function') return Promise.reject(new Error('the PowerPoint import is not part of this build'));
+    if (!pptxImporter) {
+      pptxImporter = make({
+        invoke, toast, log, openEditor, showSaveStatus, doc: document,
+        state: {
+          get file() { return pptxFile; },
+          set file(value) { pptxFile = value; },
+          set losses(value) { pptxLosses = value; },
+          set answered(value) { pptxLossesAnswered = value; },
+          set reported(value) { pptxReported = value; },
+          get ready() { return pptxLossesReady; },
+          set ready(value) { pptxLossesReady = value; },
+        },
+      });
+    }
+    return pptxImporter.importPptx(path, options);
   }
 
   function exportToPptx(options) {
@@ -2099,10 +2133,6 @@ const Editor = (function () {
 
   // ---- slide commands ------------------------------------------------------------------
 
-  function allTemplates() {
-    return typeof SLIDE_TEMPLATES !== 'undefined' ? Array.from(SLIDE_TEMPLATES) : [];
-  }
-
   function parseBody(markup) {
     const doc = new DOMParser().parseFromString('<!DOCTYPE html><html><head></head><body>' + markup + '</body></html>', 'text/html');
     return doc;
@@ -2344,18 +2374,87 @@ const Editor = (function () {
   }
 
   function initRibbonButtons() {
+    onClick('btn-cut', () => copyElement({ cut: true }));
+    onClick('btn-copy', () => copyElement());
+    onClick('btn-paste', () => pasteElement());
+    onClick('btn-bold', () => formatText('bold'));
+    onClick('btn-italic', () => formatText('italic'));
+    onClick('btn-underline', () => formatText('underline'));
+    const size = el('font-size');
+    if (size) {
+      wired.add('font-size');
+      size.addEventListener('change', () => {
+        if (size.value !== '') applyTextValue('font-size', size.value, (v) => '<span style="font-size: ' + v + '">');
+      });
+    }
+    const colour = el('text-color');
+    if (colour) {
+      wired.add('text-color');
+      colour.addEventListener('change', () => applyTextValue('color', colour.value, (v) => '<span style="color: ' + v + '">'));
+    }
     onClick('btn-new-slide', () => addSlideAfter(currentSlideIndex));
+    onClick('btn-new-slide-more', () => showNewSlideModal());
     onClick('btn-duplicate', () => duplicateSlide());
     onClick('btn-delete-slide', () => deleteSlide());
+    onClick('btn-save-template', () => saveCurrentSlideAsTemplate());
+    onClick('btn-undo', () => undoRedo(false));
+    onClick('btn-insert-image', () => importImage());
+    onClick('btn-insert-screenshot', () => {
+      const S = window.DeckScreenshot;
+      if (S && typeof S.open === 'function') S.open();
+      else toast('Screenshots are not available in this build', 'error');
+    });
+    onClick('btn-insert-diagram', () => {
+      const D = window.DeckSmartDiagram;
+      if (D && typeof D.open === 'function') D.open();
+      else toast('Smart Diagram is not available in this build', 'error');
+    });
+    onClick('btn-insert-textbox', () => insertIntoSlide('<p data-od-role="body">Your text here</p>'));
+    onClick('btn-insert-list', () => insertIntoSlide('\n<ul>\n  <li>Item one</li>\n  <li>Item two</li>\n  <li>Item three</li>\n</ul>\n'));
+    onClick('btn-insert-link', () => insertIntoSlide('<a href="#" style="color: var(--od-accent);">Link text</a>'));
     onClick('btn-present-always', () => presentMode());
+    // The File page puts itself away when one of its tiles is used over a deck.
+    onClick('btn-file-new', () => confirmSaveBeforeAction(() => showNewPresentationModal()));
     onClick('btn-file-open-odsl', () => confirmSaveBeforeAction(() => {
       if (typeof window.editFile === 'function') window.editFile();
     }));
     onClick('btn-file-open-folder', () => confirmSaveBeforeAction(() => {
       if (typeof window.editFolder === 'function') window.editFolder();
     }));
+    onClick('btn-file-import-pptx', () => confirmSaveBeforeAction(() => importPptx()));
     onClick('btn-file-save-odsl', () => saveAsOdsl());
     onClick('btn-file-save', () => saveDeck());
+    onClick('btn-file-export-audio', async () => {
+      try {
+        const answer = await invoke('export_narration');
+        if (answer !== null && answer !== undefined) toast('Audio exported.', 'success');
+      } catch (err) {
+        toast(messageOf(err), 'error');
+      }
+    });
+    window.DeckInsertPicture = (src, alt) => insertPicture(src, alt);
+    window.DeckDiagramHost = Object.freeze({
+      selected() {
+        const selection = canvasSelection();
+        if (!selection || selection.role !== 'diagram' || !Array.isArray(selection.path)) return null;
+        const text = getCMValue('body');
+        const range = SlideDoc.findElementRange(text, selection.path);
+        return range ? { html: text.slice(range.start, range.end), path: selection.path.slice() } : null;
+      },
+      replace(path, html) {
+        const next = Array.isArray(path) ? SlideDoc.spliceElementAt(getCMValue('body'), path, html) : null;
+        if (typeof next !== 'string') {
+          toast('The diagram is out of date, click it again', 'error');
+          return false;
+        }
+        const c = canvasController();
+        if (c && typeof c.keepSelection === 'function') c.keepSelection();
+        setBody(next);
+        return true;
+      },
+      insert: (html) => insertElement(html),
+    });
+    document.addEventListener('paste', pasteImage);
   }
 
   function initProperties() {
@@ -2370,6 +2469,1387 @@ const Editor = (function () {
         importedTransitionSource = null;
         markDirty();
       });
+    }
+  }
+
+  // ---- the canvas selection, as the ribbon reads it ---------------------------------
+
+  function canvasController() {
+    return canvas;
+  }
+
+  function clearCanvasSelection() {
+    const c = canvasController();
+    if (c && typeof c.clear === 'function') c.clear();
+  }
+
+  function setCanvasPainting(on) {
+    const c = canvasController();
+    if (c && typeof c.setPainting === 'function') c.setPainting(on);
+  }
+
+  function canvasTextEditOpen() {
+    const c = canvasController();
+    return !!(c && typeof c.isEditing === 'function' && c.isEditing());
+  }
+
+  // ---- where new elements land ---------------------------------------------------------
+
+  // Pieces of text inside which a new element must not land: a click on a
+  // heading often selects one word of it.
+  const INLINE_TAGS = new Set(['SPAN', 'STRONG', 'EM', 'B', 'I', 'U', 'S', 'A', 'SMALL', 'SUP', 'SUB', 'CODE', 'MARK',
+    'BR', 'LABEL']);
+  const BOX_TAGS = new Set(['DIV', 'SECTION', 'ARTICLE', 'MAIN', 'HEADER', 'FOOTER', 'ASIDE', 'NAV']);
+  const PICTURE_STYLE = 'max-width: 60%; max-height: 50vh; object-fit: contain;';
+
+  // A box that holds content; an object on the slide (a role, or placed at
+  // a position) is a thing in its own right and takes nothing inside.
+  function isContainer(node) {
+    if (!node || node.nodeType !== 1 || !BOX_TAGS.has(node.tagName)) return false;
+    if (!node.firstElementChild || node.hasAttribute('data-od-role')) return false;
+    const style = node.getAttribute('style') || '';
+    return !/(?:^|;)\s*position\s*:\s*(?:absolute|fixed)\s*(?:;|!|$)/i.test(style);
+  }
+
+  function nodeAtPath(body, path) {
+    let node = body;
+    for (const i of path) {
+      node = node && Number.isInteger(i) && i >= 0 ? node.children[i] : null;
+      if (!node) return null;
+    }
+    return node;
+  }
+
+  function pathOfNode(node, body) {
+    const path = [];
+    for (let at = node; at && at !== body; at = at.parentElement) {
+      if (!at.parentElement) return null;
+      path.unshift(Array.prototype.indexOf.call(at.parentElement.children, at));
+    }
+    return path;
+  }
+
+  function fragmentOf(doc, html) {
+    const t = doc.createElement('template');
+    t.innerHTML = String(html);
+    return t.content;
+  }
+
+  // Through a fragment, so a snippet of several nodes keeps its order.
+  function insertAfter(node, html) {
+    node.parentNode.insertBefore(fragmentOf(node.ownerDocument, html), node.nextSibling);
+  }
+
+  function setBody(text) {
+    setCMValue('body', text);
+    markDirty();
+    updatePreview();
+  }
+
+  function insertNearSelection(html) {
+    const text = getCMValue('body');
+    const body = parseBody(text).body;
+    const selection = canvasSelection();
+    const path = selection && Array.isArray(selection.path) ? selection.path : null;
+    let node = body;
+    if (path) {
+      node = nodeAtPath(body, path);
+      if (!node) return false;
+    }
+    const wrapper = body.children.length === 1 ? body.children[0] : null;
+    while (node !== wrapper && node !== body && (INLINE_TAGS.has(node.tagName) || node.tagName === 'LI')) node = node.parentElement;
+    let target;
+    if (node === wrapper || node === body || isContainer(node)) {
+      // Templates nest their content: a wrapper holding a background and
+      // a full-height content box. After the box the element would fall
+      // below the slide's bottom, where the slide hides it.
+      target = node === body && wrapper ? wrapper : node;
+      while (target.lastElementChild && isContainer(target.lastElementChild)) target = target.lastElementChild;
+      if (target === body && !path) return false;
+      target.appendChild(fragmentOf(body.ownerDocument, html));
+    } else {
+      insertAfter(node, html);
+      target = node.parentElement;
+    }
+    let next = null;
+    if (target !== body) next = SlideDoc.spliceElementAt(text, pathOfNode(target, body), target.outerHTML);
+    if (typeof next !== 'string') next = body.innerHTML.trim();
+    setBody(next);
+    return true;
+  }
+
+  function insertIntoSlide(html) {
+    if (insertNearSelection(html)) return true;
+    const text = getCMValue('body');
+    const at = SlideDoc.contentInsertionPoint(text);
+    setBody(typeof at === 'number'
+      ? text.slice(0, at) + html + '\n' + text.slice(at)
+      : text.replace(/\s+$/, '') + '\n' + html + '\n');
+    return true;
+  }
+
+  function paneHasFocus() {
+    if (currentEditMode !== 'split') return false;
+    const cm = getActiveCM();
+    if (cm) return cm.hasFocus();
+    const area = textareaOf(activePane);
+    return !!area && document.activeElement === area;
+  }
+
+  function insertElement(html) {
+    if (paneHasFocus()) {
+      insertAtCursor(html);
+      updatePreview();
+      return true;
+    }
+    return insertIntoSlide(html);
+  }
+
+  // The text highlighted in the active pane, while the panes are on screen:
+  // a highlight nobody can see states nothing.
+  function paneSelectionText(structuredOnly) {
+    if (currentEditMode !== 'split' || (structuredOnly && activePane === 'raw')) return '';
+    const cm = getActiveCM();
+    if (cm) return cm.getSelection();
+    const area = textareaOf(activePane);
+    return area ? area.value.slice(area.selectionStart, area.selectionEnd) : '';
+  }
+
+  const NOTHING_TO_FORMAT = 'Select some text, or click an element on the canvas';
+
+  function formatText(kind) {
+    const tag = { bold: 'strong', italic: 'em', underline: 'u' }[kind];
+    if (!tag) return;
+    if (paneSelectionText(true) !== '') {
+      wrapSelection('<' + tag + '>', '</' + tag + '>');
+      return;
+    }
+    const selection = canvasSelection();
+    if (!selection) {
+      toast(NOTHING_TO_FORMAT, 'info');
+      return;
+    }
+    const computed = selection.computed || {};
+    if (kind === 'bold') {
+      const weight = String(computed.fontWeight || '').trim();
+      const n = Number(weight);
+      const bold = weight === '700' || weight === 'bold' || (weight !== '' && Number.isFinite(n) && n >= 600);
+      styleSelection('font-weight', bold ? '400' : '700');
+    } else if (kind === 'italic') {
+      styleSelection('font-style', String(computed.fontStyle || '') === 'italic' ? 'normal' : 'italic');
+    } else {
+      styleSelection('text-decoration', /underline/.test(String(computed.textDecoration || '')) ? 'none' : 'underline');
+    }
+  }
+
+  function applyTextValue(prop, value, wrapTemplate) {
+    if (paneSelectionText(true) !== '') {
+      wrapSelection(wrapTemplate(value), '</span>');
+      return;
+    }
+    if (!canvasSelection()) {
+      toast(NOTHING_TO_FORMAT, 'info');
+      return;
+    }
+    styleSelection(prop, value);
+  }
+
+  // ---- contextual tabs -------------------------------------------------------------------
+
+  const CONTEXT_ROLES = new Set(['shape', 'image', 'table', 'chart', 'equation']);
+  const TABLE_TAGS = new Set(['table', 'td', 'th', 'tr', 'thead', 'tbody', 'tfoot', 'caption']);
+
+  function contextOf(selection) {
+    if (!selection) return null;
+    if (CONTEXT_ROLES.has(selection.role)) return selection.role;
+    const tag = String(selection.tag || '').toLowerCase();
+    if (tag === 'img') return 'image';
+    return TABLE_TAGS.has(tag) ? 'table' : null;
+  }
+
+  function updateContextualTabs(selection) {
+    const kind = contextOf(selection);
+    let lost = false;
+    for (const tab of document.querySelectorAll('.ribbon-tab.contextual')) {
+      const on = kind !== null && tab.dataset.context === kind;
+      if (!on && tab.classList.contains('active')) lost = true;
+      tab.classList.toggle('hidden', !on);
+    }
+    if (lost) activateTab('home');
+  }
+
+  // ---- the element clipboard and pictures ------------------------------------------------
+  //
+  // Objects copied on the canvas stay in page memory, never on the system
+  // clipboard: slide markup is noise in another program, and markup from
+  // elsewhere would have to be made safe before it could go into a slide.
+
+  let elementClipboard = null;
+
+  function comparePaths(a, b) {
+    for (let i = 0; i < Math.min(a.length, b.length); i += 1) {
+      if (a[i] !== b[i]) return a[i] - b[i];
+    }
+    return a.length - b.length;
+  }
+
+  function samePath(a, b) {
+    return Array.isArray(a) && Array.isArray(b) && a.length === b.length && comparePaths(a, b) === 0;
+  }
+
+  function selectionMarkup() {
+    const objects = selectedObjects();
+    if (objects.length === 0) return null;
+    const text = getCMValue('body');
+    const pieces = [];
+    for (const o of objects.slice().sort((x, y) => comparePaths(x.path, y.path))) {
+      const range = SlideDoc.findElementRange(text, o.path);
+      if (!range) return null;
+      pieces.push(text.slice(range.start, range.end));
+    }
+    return pieces.join('\n');
+  }
+
+  // From the end of the slide backwards, so the paths still to go stay right.
+  function removeObjects(list) {
+    const objects = list.filter((o) => o && Array.isArray(o.path)).sort((x, y) => comparePaths(y.path, x.path));
+    let text = getCMValue('body');
+    for (const o of objects) {
+      const next = SlideDoc.spliceElementAt(text, o.path, '');
+      if (typeof next !== 'string') {
+        toast('Selection is out of date, click the objects again', 'error');
+        return false;
+      }
+      text = next;
+    }
+    setBody(text);
+    return true;
+  }
+
+  // Copies of grouped objects start groups of their own.
+  function freshGroups(markup) {
+    const ATTR = /(\sdata-od-group\s*=\s*)("([^"]*)"|'([^']*)'|([^\s"'>]+))/gi;
+    const text = String(markup);
+    const idOf = (m) => (m[3] !== undefined ? m[3] : m[4] !== undefined ? m[4] : m[5]);
+    const olds = [];
+    for (const m of text.matchAll(ATTR)) if (!olds.includes(idOf(m))) olds.push(idOf(m));
+    if (olds.length === 0) return text;
+    const used = [];
+    for (const m of getCMValue('body').matchAll(ATTR)) if (!used.includes(idOf(m))) used.push(idOf(m));
+    const A = window.Arrange;
+    const fresh = new Map();
+    for (const old of olds) {
+      let id;
+      if (A && typeof A.newGroupId === 'function') id = A.newGroupId(used);
+      else for (let n = used.length + 1; !id || used.includes(id); n += 1) id = 'g' + n;
+      used.push(id);
+      fresh.set(old, id);
+    }
+    return text.replace(ATTR, (all, head, value, dq, sq, bare) => {
+      const old = dq !== undefined ? dq : sq !== undefined ? sq : bare;
+      return head + '"' + escapeAttribute(fresh.get(old)) + '"';
+    });
+  }
+
+  async function copyElement(options) {
+    const cut = !!(options && options.cut);
+    const highlighted = paneSelectionText(false);
+    if (highlighted !== '') {
+      await copyText(highlighted);
+      if (cut) {
+        const cm = getActiveCM();
+        if (cm) cm.replaceSelection('');
+      }
+      return;
+    }
+    const objects = selectedObjects();
+    if (objects.length === 0) {
+      toast('Select an element first', 'info');
+      return;
+    }
+    const markup = selectionMarkup();
+    if (markup === null) {
+      toast('Selection is out of date, click the element again', 'error');
+      return;
+    }
+    elementClipboard = markup;
+    if (cut) {
+      const gone = objects.length >= 2 ? removeObjects(objects) : mutateSelection((node) => { node.remove(); });
+      if (!gone) return;
+      clearCanvasSelection();
+    }
+    toast(cut ? 'Element cut' : 'Element copied', 'success');
+  }
+
+  async function pasteElement() {
+    if (elementClipboard === null) {
+      let text = null;
+      try {
+        text = navigator.clipboard && typeof navigator.clipboard.readText === 'function' ? await navigator.clipboard.readText() : null;
+      } catch (_) {
+        text = null;
+      }
+      if (typeof text === 'string' && text !== '') insertAtCursor(text);
+      else toast('Nothing to paste', 'info');
+      return;
+    }
+    if (paneHasFocus()) {
+      insertAtCursor(elementClipboard);
+      updatePreview();
+      return;
+    }
+    insertIntoSlide(freshGroups(elementClipboard));
+    toast('Element pasted', 'success');
+  }
+
+  function duplicateElement() {
+    if (selectedObjects().length === 0) {
+      toast('Select an element to duplicate', 'info');
+      return;
+    }
+    const markup = selectionMarkup();
+    if (markup === null) {
+      toast('Selection is out of date, click the element again', 'error');
+      return;
+    }
+    insertIntoSlide(freshGroups(markup));
+    toast('Element duplicated', 'success');
+  }
+
+  function pictureMarkup(src, alt) {
+    return '<img src="' + escapeAttribute(src) + '" alt="' + escapeAttribute(alt) + '" style="' + PICTURE_STYLE + '">';
+  }
+
+  function insertPicture(src, alt) {
+    return insertElement(pictureMarkup(src, typeof alt === 'string' && alt !== '' ? alt : 'image'));
+  }
+
+  // A bitmap beats markup: markup copied from a web page points at somebody
+  // else's server, and a deck exists to carry its own pictures.
+  function pasteImage(e) {
+    const C = window.ClipboardImages;
+    const editor = el('editor');
+    if (!C || !e.clipboardData || !showing(editor) || panesHold === null || !C.hasImages(e.clipboardData)) return;
+    e.preventDefault();
+    C.imagesFrom(e.clipboardData).then((pictures) => {
+      if (pictures.length === 0) return;
+      for (const p of pictures) insertElement(pictureMarkup(p.dataUrl, ''));
+      toast(pictures.length === 1 ? 'Image pasted' : pictures.length + ' images pasted', 'success');
+    });
+  }
+
+  async function importImage() {
+    let path;
+    try {
+      path = await invoke('import_image');
+    } catch (err) {
+      log('import_image failed:', err);
+      toast('Failed to import image: ' + messageOf(err), 'error');
+      return;
+    }
+    if (typeof path !== 'string' || path === '') return;
+    insertPicture(path, 'image');
+    toast('Image imported', 'success');
+  }
+
+  // ---- the Format Painter -------------------------------------------------------------
+
+  // `skipPath` is the object just copied from or painted: the report that
+  // follows the preview's reload names it again and is no click on it.
+  const painter = { painted: null, sticky: false, skipPath: null };
+
+  function painterButton(on) {
+    const button = el('btn-format-painter');
+    if (!button) return;
+    button.classList.toggle('active', on);
+    button.setAttribute('aria-pressed', on ? 'true' : 'false');
+  }
+
+  function startPainter(sticky) {
+    const F = window.FormatPainter;
+    if (!F) return;
+    stopPainter();
+    const selection = canvasSelection();
+    const path = selection && Array.isArray(selection.path) ? selection.path : null;
+    const node = path && path.length > 0 ? nodeAtPath(parseBody(getCMValue('body')).body, path) : null;
+    if (!node) {
+      toast('Select an object to copy its format from', 'info');
+      return;
+    }
+    const attrs = {};
+    for (const name of F.PAINT_ATTRS) if (node.hasAttribute(name)) attrs[name] = node.getAttribute(name);
+    painter.painted = F.capture({
+      role: selection.role || null,
+      styleText: node.getAttribute('style') || '',
+      attrs,
+      computed: selection.computed || {},
+      vmin: selection.vmin,
+    });
+    painter.sticky = !!sticky;
+    painter.skipPath = path.slice();
+    painterButton(true);
+    setCanvasPainting(true);
+    toast(sticky ? 'Format copied. Click objects to paint them, Escape to stop' : 'Format copied. Click an object to paint it', 'info');
+  }
+
+  function stopPainter() {
+    if (!painter.painted) return false;
+    painter.painted = null;
+    painter.sticky = false;
+    painter.skipPath = null;
+    painterButton(false);
+    setCanvasPainting(false);
+    return true;
+  }
+
+  function applyPaint(node, plan) {
+    // Removals first: clearing `background` also clears its longhands.
+    for (const prop of plan.remove) node.style.removeProperty(prop);
+    for (const [prop, value] of Object.entries(plan.set)) node.style.setProperty(prop, value);
+    if ((node.getAttribute('style') || '').trim() === '') node.removeAttribute('style');
+    for (const name of plan.attrRemove) node.removeAttribute(name);
+    for (const [name, value] of Object.entries(plan.attrSet)) node.setAttribute(name, value);
+  }
+
+  function paintSelectionIfWaiting(selection) {
+    if (!painter.painted || !selection || !Array.isArray(selection.path)) return;
+    if (samePath(selection.path, painter.skipPath)) return;
+    const plan = window.FormatPainter.plan(painter.painted, { role: selection.role || null, computed: selection.computed || {} });
+    if (painter.sticky) painter.skipPath = selection.path.slice();
+    else stopPainter();
+    mutateSelection((node) => applyPaint(node, plan));
+  }
+
+  function initFormatPainter() {
+    const button = el('btn-format-painter');
+    if (!button) return;
+    wired.add('btn-format-painter');
+    button.setAttribute('aria-pressed', 'false');
+    // The two clicks of a double click start and stop it first; the
+    // double click then leaves it on.
+    button.addEventListener('click', () => {
+      if (painter.painted) stopPainter();
+      else startPainter(false);
+    });
+    button.addEventListener('dblclick', () => {
+      stopPainter();
+      startPainter(true);
+    });
+  }
+
+  // ---- templates and the picker ----------------------------------------------------------
+
+  const MY_TEMPLATES = 'My templates';
+  let userTemplates = [];
+  let platformTemplates = [];
+
+  function allTemplates() {
+    const builtIn = typeof SLIDE_TEMPLATES !== 'undefined' ? Array.from(SLIDE_TEMPLATES) : [];
+    return builtIn
+      .concat(platformTemplates.map((t) => ({ name: t.name, category: t.category, description: t.description, html: t.html })))
+      .concat(userTemplates.map((t) => ({
+        name: t.name, category: MY_TEMPLATES, description: 'Saved template', html: t.html, userId: t.id,
+      })));
+  }
+
+  async function refreshUserTemplates() {
+    try {
+      const list = await invoke('list_user_templates');
+      userTemplates = Array.isArray(list) ? list.filter((t) => t && typeof t.html === 'string') : [];
+    } catch (err) {
+      log('list_user_templates failed:', err);
+      userTemplates = [];
+    }
+    return userTemplates;
+  }
+
+  function withThemeForPreview(html) {
+    const text = String(html);
+    if (cachedThemeCss === '') return text;
+    const block = '<style>\n' + cachedThemeCss + '\n</style>';
+    const at = text.indexOf('</head>');
+    return at < 0 ? block + text : text.slice(0, at) + block + text.slice(at);
+  }
+
+  function scaleCards(grid) {
+    for (const box of grid.querySelectorAll('.template-card-preview')) {
+      const w = box.clientWidth;
+      const frame = box.querySelector('iframe');
+      if (w > 0 && frame) frame.style.transform = 'scale(' + (w / 1280) + ')';
+    }
+  }
+
+  function populateTemplateGrid(containerId, onSelect) {
+    const box = el(containerId);
+    if (!box) return;
+    const categories = typeof TEMPLATE_CATEGORIES !== 'undefined' ? Array.from(TEMPLATE_CATEGORIES) : [];
+    let active = 'All';
+    let query = '';
+    let selected = 0;
+    const bar = document.createElement('div');
+    bar.className = 'template-picker-bar';
+    const search = document.createElement('input');
+    search.type = 'search';
+    search.className = 'template-search';
+    search.placeholder = 'Search templates';
+    search.setAttribute('aria-label', 'Search templates');
+    const cats = document.createElement('div');
+    cats.className = 'template-cats';
+    bar.append(search, cats);
+    const grid = document.createElement('div');
+    grid.className = 'template-grid-inner';
+    grid.setAttribute('role', 'listbox');
+    const empty = document.createElement('p');
+    empty.className = 'template-empty hidden';
+    empty.textContent = 'No templates match that search.';
+    box.replaceChildren(bar, grid, empty);
+
+    const drawCategories = () => {
+      const names = ['All'].concat(categories, userTemplates.length > 0 ? [MY_TEMPLATES] : []);
+      cats.replaceChildren(...names.map((name) => {
+        const b = document.createElement('button');
+        b.type = 'button';
+        b.className = 'template-cat' + (name === active ? ' active' : '');
+        b.textContent = name;
+        b.addEventListener('click', () => {
+          active = name;
+          for (const other of cats.children) other.classList.toggle('active', other === b);
+          drawGrid();
+        });
+        return b;
+      }));
+    };
+    const choose = (card, index) => {
+      selected = index;
+      for (const other of grid.children) {
+        other.classList.toggle('selected', other === card);
+        other.setAttribute('aria-selected', other === card ? 'true' : 'false');
+      }
+      onSelect(index);
+    };
+    const drawGrid = () => {
+      const entries = allTemplates().map((t, index) => ({ t, index })).filter(({ t }) => {
+        if (active !== 'All' && t.category !== active) return false;
+        if (query === '') return true;
+        return [t.name, t.description, t.category].some((v) => String(v || '').toLowerCase().includes(query));
+      });
+      grid.replaceChildren();
+      empty.classList.toggle('hidden', entries.length > 0);
+      entries.forEach(({ t, index }, k) => {
+        const card = document.createElement('div');
+        card.className = 'template-card' + (index === selected ? ' selected' : '');
+        card.tabIndex = k === 0 ? 0 : -1;
+        card.setAttribute('role', 'option');
+        card.setAttribute('aria-selected', index === selected ? 'true' : 'false');
+        card.title = t.description ? String(t.description) : String(t.name);
+        const preview = document.createElement('div');
+        preview.className = 'template-card-preview';
+        const frame = document.createElement('iframe');
+        frame.className = 'template-card-frame';
+        // The template's scripts run, never with the page's origin.
+        frame.setAttribute('sandbox', 'allow-scripts');
+        frame.setAttribute('scrolling', 'no');
+        frame.setAttribute('tabindex', '-1');
+        frame.srcdoc = withThemeForPreview(t.html);
+        preview.appendChild(frame);
+        const name = document.createElement('div');
+        name.className = 'template-card-name';
+        name.textContent = String(t.name);
+        card.append(preview, name);
+        card.addEventListener('click', () => choose(card, index));
+        card.addEventListener('keydown', (e) => {
+          if (e.key !== 'Enter' && e.key !== ' ') return;
+          e.preventDefault();
+          choose(card, index);
+        });
+        grid.appendChild(card);
+      });
+      requestAnimationFrame(() => scaleCards(grid));
+    };
+    search.addEventListener('input', () => {
+      query = search.value.trim().toLowerCase();
+      drawGrid();
+    });
+    if (typeof ResizeObserver === 'function') new ResizeObserver(() => scaleCards(grid)).observe(grid);
+    drawCategories();
+    drawGrid();
+    Promise.all([refreshThemeCss(), refreshUserTemplates()]).then(() => {
+      drawCategories();
+      drawGrid();
+    });
+  }
+
+  // ---- the New Slide and New Presentation dialogs ------------------------------------------
+
+  let newSlideTitle = null;
+
+  function showNewSlideModal() {
+    const modal = el('new-slide-modal');
+    if (!modal) return;
+    populateTemplateGrid('slide-template-grid', (index) => {
+      const t = allTemplates()[index];
+      hideNewSlideModal();
+      if (t) addNewSlide(t.html, t.name, currentSlideIndex);
+    });
+    const trigger = el('btn-new-slide-more');
+    // The system tooltip would stay on screen over the dialog's close button.
+    if (trigger && trigger.hasAttribute('title') && newSlideTitle === null) {
+      newSlideTitle = trigger.getAttribute('title');
+      trigger.removeAttribute('title');
+    }
+    modal.classList.remove('hidden');
+  }
+
+  function hideNewSlideModal() {
+    const modal = el('new-slide-modal');
+    if (modal) modal.classList.add('hidden');
+    const trigger = el('btn-new-slide-more');
+    if (trigger && newSlideTitle !== null) trigger.setAttribute('title', newSlideTitle);
+    newSlideTitle = null;
+  }
+
+  function initNewSlideModal() {
+    const close = el('new-slide-close');
+    if (close) close.addEventListener('click', hideNewSlideModal);
+  }
+
+  let selectedTemplate = 0;
+  let chosenTemplate = null;
+
+  function showNewPresentationModal() {
+    const modal = el('new-presentation-modal');
+    if (!modal) return;
+    const title = el('new-pres-title');
+    if (title) title.value = 'New Presentation';
+    const author = el('new-pres-author');
+    if (author) author.value = '';
+    selectedTemplate = 0;
+    chosenTemplate = null;
+    populateTemplateGrid('template-grid', (index) => {
+      selectedTemplate = index;
+      chosenTemplate = allTemplates()[index] || null;
+    });
+    modal.classList.remove('hidden');
+  }
+
+  async function createPresentation() {
+    const title = field('new-pres-title') || 'New Presentation';
+    const author = field('new-pres-author') || 'Unknown';
+    const modal = el('new-presentation-modal');
+    if (modal) modal.classList.add('hidden');
+    try {
+      await invoke('cleanup_scratch');
+      const made = await invoke('create_scratch_presentation', { title });
+      await invoke('update_manifest_metadata', { title, authorName: author });
+      const info = Object.assign({}, made, { title, author });
+      if (selectedTemplate > 0 && chosenTemplate) {
+        const theme = info.theme || {};
+        const html = typeof resolveTemplate === 'function' ? resolveTemplate(chosenTemplate.html, theme) : chosenTemplate.html;
+        await invoke('save_slide', { index: 0, html, title: chosenTemplate.name, notes: null, transition: 'fade' });
+      }
+      if (typeof window.showEditor === 'function') window.showEditor();
+      await openEditor(info);
+      toast('Presentation created', 'success');
+    } catch (err) {
+      log('create presentation error:', err);
+      toast('Failed to create: ' + messageOf(err), 'error');
+    }
+  }
+
+  function initNewPresentationModal() {
+    const create = el('new-pres-create');
+    if (create) create.addEventListener('click', () => createPresentation());
+    for (const id of ['new-pres-cancel', 'new-pres-close']) {
+      const b = el(id);
+      if (b) b.addEventListener('click', () => el('new-presentation-modal').classList.add('hidden'));
+    }
+  }
+
+  async function saveCurrentSlideAsTemplate() {
+    const name = await promptDialog('Name for this template:', { title: 'Save as template', ok: 'Save' });
+    if (name === null) return;
+    try {
+      await invoke('save_user_template', { name, html: getEditorContent() });
+    } catch (err) {
+      toast(messageOf(err), 'error');
+      return;
+    }
+    await refreshUserTemplates();
+    toast('Saved as template', 'success');
+  }
+
+  // ---- Layout and Reset --------------------------------------------------------------------
+
+  let layoutCache = null;
+
+  // What the built-in templates ship, worked out once: their style rules
+  // and their placeholders' prompts.
+  function layoutCaches() {
+    if (!layoutCache) {
+      const parts = (typeof SLIDE_TEMPLATES !== 'undefined' ? Array.from(SLIDE_TEMPLATES) : [])
+        .map((t) => SlideDoc.parseSlideDocument(t.html));
+      layoutCache = {
+        known: SlideLayout.knownRules(parts.map((p) => p.css)),
+        samples: SlideLayout.samplesOf(parts.map((p) => p.body), parseBody),
+      };
+    }
+    return layoutCache;
+  }
+
+  function plural(n, one, many) {
+    return n + ' ' + (n === 1 ? one : many);
+  }
+
+  function layoutSummary(verb, result) {
+    let text = verb + ' ' + plural(result.slides, 'slide', 'slides');
+    if (result.kept > 0) text += '. ' + plural(result.kept, 'object', 'objects') + ' with no place in the layout stayed at the end';
+    return text;
+  }
+
+  async function relayoutSlides(indexes, choose) {
+    if (!(await commitFirst())) return null;
+    const caches = layoutCaches();
+    const theme = presentationInfo && presentationInfo.theme ? presentationInfo.theme : {};
+    const result = { moved: 0, kept: 0, skipped: 0, slides: 0 };
+    let wrote = false;
+    try {
+      for (const index of indexes) {
+        const first = await invoke('get_slide_raw', { index });
+        const template = choose(index, first);
+        if (!template) {
+          result.skipped += 1;
+          continue;
+        }
+        const raw = await invoke('get_slide_raw', { index });
+        const slide = SlideDoc.parseSlideDocument(raw && raw.html);
+        const html = typeof resolveTemplate === 'function' ? resolveTemplate(template.html, theme) : template.html;
+        const layout = SlideDoc.parseSlideDocument(html);
+        const applied = SlideLayout.apply(slide.body, layout.body, template.name, parseBody, caches.samples);
+        const css = SlideLayout.mergeCss(slide.css, layout.css, caches.known);
+        const out = SlideDoc.assembleSlideDocument({ css, body: applied.body, js: slide.js, envelope: slide.envelope });
+        await invoke('save_slide', {
+          index,
+          html: out,
+          title: raw && typeof raw.title === 'string' && raw.title !== '' ? raw.title : 'Slide ' + (index + 1),
+          notes: raw && typeof raw.notes === 'string' && raw.notes !== '' ? raw.notes : null,
+          transition: raw && typeof raw.transition === 'string' && raw.transition !== '' ? raw.transition : null,
+        });
+        wrote = true;
+        result.moved += applied.moved;
+        result.kept += applied.kept;
+      }
+    } finally {
+      if (wrote) {
+        markClean();
+        await loadSlide(currentSlideIndex);
+        await refreshSlidePanel();
+      }
+    }
+    result.slides = indexes.length - result.skipped;
+    return result;
+  }
+
+  function showLayoutModal() {
+    const modal = el('layout-modal');
+    if (!modal) return;
+    const targets = layoutTargets();
+    const note = el('layout-note');
+    if (note) {
+      note.textContent = (targets.length === 1 ? 'The slide\'s content moves' : 'The ' + targets.length + ' slides\' content moves') +
+        ' into the matching placeholders. Nothing is deleted.';
+    }
+    populateTemplateGrid('layout-template-grid', async (index) => {
+      const template = allTemplates()[index];
+      modal.classList.add('hidden');
+      if (!template) return;
+      try {
+        const result = await relayoutSlides(targets, () => template);
+        if (result) toast(layoutSummary(template.name + ' layout applied to', result), 'success');
+      } catch (err) {
+        log('layout failed:', err);
+        toast('Could not apply the layout: ' + messageOf(err), 'error');
+      }
+    });
+    modal.classList.remove('hidden');
+  }
+
+  async function resetSlides() {
+    const targets = layoutTargets();
+    const templateOf = (index, raw) => {
+      const body = SlideDoc.parseSlideDocument(raw && raw.html).body;
+      const name = SlideLayout.layoutOf(body, parseBody);
+      return name === null ? null : allTemplates().find((t) => t.name === name) || null;
+    };
+    try {
+      const result = await relayoutSlides(targets, templateOf);
+      if (!result) return;
+      if (result.slides === 0) {
+        toast(targets.length === 1 ? 'This slide has no layout yet. Choose one with Layout first.'
+          : 'None of those slides has a layout yet. Choose one with Layout first.', 'info');
+        return;
+      }
+      let text = layoutSummary('Reset', result);
+      if (result.skipped > 0) text += '. ' + result.skipped + ' had no layout and were left alone';
+      toast(text, 'success');
+    } catch (err) {
+      log('reset failed:', err);
+      toast('Could not reset: ' + messageOf(err), 'error');
+    }
+  }
+
+  function initLayout() {
+    if (!window.SlideLayout) return;
+    onClick('btn-layout', () => showLayoutModal());
+    onClick('btn-reset-slide', () => resetSlides());
+    const close = el('layout-close');
+    if (close) close.addEventListener('click', () => el('layout-modal').classList.add('hidden'));
+  }
+
+  // ---- Find and Replace ----------------------------------------------------------------------
+  //
+  // The dialog leaves the editor usable, so every search and replacement
+  // reads the slides again, and a single replacement checks that its match
+  // is still where the list said.
+
+  const FIELD_LABELS = { title: 'Title', text: 'Text', notes: 'Notes' };
+  let findRows = [];
+  let findTimer = null;
+
+  function rowIdentity(row) {
+    return [row.slide, row.field, row.occurrence, row.before, row.match, row.after].join('\u0000');
+  }
+
+  function findOptions() {
+    const on = (id) => !!(el(id) && el(id).checked);
+    return { matchCase: on('find-case'), wholeWord: on('find-word') };
+  }
+
+  async function readDeckForFind() {
+    if (!(await commitFirst())) return null;
+    const count = await invoke('get_total_slides');
+    const slides = [];
+    for (let index = 0; index < (whole(count) ? count : 0); index += 1) {
+      const raw = (await invoke('get_slide_raw', { index })) || {};
+      const text = (v) => (typeof v === 'string' ? v : '');
+      const slide = { html: text(raw.html), title: text(raw.title), notes: text(raw.notes),
+        transition: typeof raw.transition === 'string' && raw.transition !== '' ? raw.transition : null };
+      if (raw.transition_source !== undefined) slide.transitionSource = raw.transition_source;
+      slides.push(slide);
+    }
+    return slides;
+  }
+
+  function findStatus(text) {
+    const status = el('find-status');
+    if (status) status.textContent = text;
+  }
+
+  function replaceAllEnabled(on) {
+    const button = el('find-replace-all');
+    if (button) button.disabled = !on;
+  }
+
+  function findRow(row) {
+    const item = document.createElement('li');
+    item.className = 'find-row';
+    const go = document.createElement('button');
+    go.type = 'button';
+    go.className = 'find-row-go';
+    const where = document.createElement('span');
+    where.className = 'find-row-where';
+    where.textContent = 'Slide ' + (row.slide + 1) + ' \u00b7 ' + (FIELD_LABELS[row.field] || row.field);
+    const words = document.createElement('span');
+    words.className = 'find-row-text';
+    const mark = document.createElement('mark');
+    mark.textContent = row.match;
+    // Slide text decoded from markup can hold "<": it goes in as text.
+    words.append(document.createTextNode(row.before), mark, document.createTextNode(row.after));
+    go.append(where, words);
+    go.addEventListener('click', () => {
+      if (row.slide !== currentSlideIndex) loadSlide(row.slide);
+    });
+    const replace = document.createElement('button');
+    replace.type = 'button';
+    replace.className = 'btn-secondary find-row-replace';
+    replace.textContent = 'Replace';
+    replace.addEventListener('click', () => {
+      replaceOneMatch(row).catch((err) => toast('Replace failed: ' + messageOf(err), 'error'));
+    });
+    item.append(go, replace);
+    return item;
+  }
+
+  function drawFindRows(rows) {
+    findRows = rows;
+    const list = el('find-results');
+    if (list) list.replaceChildren(...rows.map(findRow));
+  }
+
+  async function runFind(prefix) {
+    const query = field('find-query');
+    if (query === '') {
+      drawFindRows([]);
+      findStatus('');
+      replaceAllEnabled(false);
+      return;
+    }
+    const slides = await readDeckForFind();
+    if (!slides) {
+      drawFindRows([]);
+      findStatus('The search did not run because the open slide could not be saved.');
+      replaceAllEnabled(false);
+      return;
+    }
+    const found = FindReplace.findInDeck(slides, query, findOptions());
+    drawFindRows(found.rows);
+    let text;
+    if (found.total === 0) text = 'No matches.';
+    else {
+      text = plural(found.total, 'match', 'matches');
+      if (found.total > found.rows.length) text += ', the first ' + found.rows.length + ' are listed';
+      else text += ' in ' + plural(new Set(found.rows.map((r) => r.slide)).size, 'slide', 'slides');
+    }
+    findStatus((prefix || '') + text);
+    replaceAllEnabled(found.total !== 0);
+  }
+
+  function searchNow(prefix) {
+    clearTimeout(findTimer);
+    findTimer = null;
+    return runFind(prefix).catch((err) => toast('Search failed: ' + messageOf(err), 'error'));
+  }
+
+  function searchSoon() {
+    clearTimeout(findTimer);
+    findTimer = setTimeout(() => {
+      findTimer = null;
+      searchNow();
+    }, 200);
+  }
+
+  async function writeChangedSlides(before, after, changed) {
+    for (const index of changed) {
+      const slide = after[index];
+      await invoke('save_slide', {
+        index,
+        html: slide.html,
+        title: slide.title !== '' ? slide.title : 'Slide ' + (index + 1),
+        notes: slide.notes !== '' ? slide.notes : null,
+        transition: slide.transition,
+      });
+    }
+    markClean();
+    await loadSlide(currentSlideIndex);
+    await refreshSlidePanel();
+  }
+
+  async function replaceOneMatch(row) {
+    const query = field('find-query');
+    const slides = query === '' ? null : await readDeckForFind();
+    if (!slides) return;
+    const options = findOptions();
+    const now = FindReplace.findInDeck(slides, query, options, Number.MAX_SAFE_INTEGER).rows;
+    const wanted = rowIdentity(row);
+    const still = now.find((r) => rowIdentity(r) === wanted);
+    if (!still) {
+      toast('That slide has changed, so the list was updated', 'info');
+      await searchNow();
+      return;
+    }
+    const done = FindReplace.replaceInDeck(slides, query, field('find-replacement'), options,
+      { slide: still.slide, field: still.field, occurrence: still.occurrence });
+    if (done.count > 0) await writeChangedSlides(slides, done.slides, done.changed);
+    await searchNow();
+  }
+
+  async function replaceAllMatches() {
+    const query = field('find-query');
+    if (query === '') return;
+    const slides = await readDeckForFind();
+    if (!slides) return;
+    const done = FindReplace.replaceInDeck(slides, query, field('find-replacement'), findOptions());
+    if (done.count === 0) {
+      await searchNow();
+      return;
+    }
+    const what = plural(done.count, 'match', 'matches') + ' in ' + plural(done.changed.length, 'slide', 'slides');
+    const sure = await confirmDialog('Undo cannot bring them back.', { title: 'Replace ' + what + '?', ok: 'Replace' });
+    if (!sure) return;
+    await writeChangedSlides(slides, done.slides, done.changed);
+    toast('Replaced ' + what, 'success');
+    await searchNow('Replaced ' + done.count + ' in ' + plural(done.changed.length, 'slide', 'slides') + '. ');
+  }
+
+  function openFind(focusReplace) {
+    const modal = el('find-modal');
+    if (!modal) return;
+    modal.classList.remove('hidden');
+    const query = el('find-query');
+    const selection = canvasSelection();
+    const words = selection && typeof selection.text === 'string' ? selection.text : '';
+    // A word selected on the slide is the likeliest thing to look for.
+    if (query && query.value === '' && words !== '' && words.length < 60 && !/[\r\n]/.test(words)) query.value = words;
+    if (focusReplace) {
+      const box = el('find-replacement');
+      if (box) box.focus();
+    } else if (query) {
+      query.focus();
+      query.select();
+    }
+    searchSoon();
+  }
+
+  function closeFind() {
+    const modal = el('find-modal');
+    if (modal) modal.classList.add('hidden');
+  }
+
+  function initFindReplace() {
+    if (!window.FindReplace) return;
+    onClick('home-find', () => openFind(false));
+    onClick('home-replace', () => openFind(true));
+    const query = el('find-query');
+    if (query) {
+      query.addEventListener('input', searchSoon);
+      query.addEventListener('keydown', (e) => {
+        if (e.key !== 'Enter') return;
+        e.preventDefault();
+        searchNow();
+      });
+    }
+    for (const id of ['find-case', 'find-word']) {
+      const box = el(id);
+      if (box) box.addEventListener('change', searchSoon);
+    }
+    const all = el('find-replace-all');
+    if (all) {
+      all.disabled = true;
+      all.addEventListener('click', () => {
+        replaceAllMatches().catch((err) => toast('Replace failed: ' + messageOf(err), 'error'));
+      });
+    }
+    for (const id of ['find-close', 'find-done']) {
+      const b = el(id);
+      if (b) b.addEventListener('click', closeFind);
+    }
+  }
+
+  // ---- galleries, the element pane and the icon picker -------------------------------------
+
+  function escapeText(text) {
+    return String(text).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+  }
+
+  function pickElement(item) {
+    if (item.pick === 'image') {
+      importImage();
+      return;
+    }
+    insertElement('\n' + item.html + '\n');
+    toast(item.name + ' inserted', 'success');
+  }
+
+  function elementItems() {
+    const E = window.Elements;
+    if (!E || !Array.isArray(E.ELEMENTS)) return [];
+    return E.ELEMENTS.map((e) => ({
+      id: e.id || e.name, name: e.name, icon: escapeText(e.icon), category: e.category, html: e.html, pick: e.pick,
+    }));
+  }
+
+  function initShapesGallery() {
+    const S = window.Shapes;
+    const G = window.RibbonGallery;
+    if (!S || !G || !Array.isArray(S.SHAPES)) return;
+    const items = S.SHAPES.map((shape) => ({ id: shape.id || shape.name, name: shape.name, icon: escapeText(shape.icon), shape }));
+    const onPick = (item) => {
+      insertIntoSlide(S.markup(item.shape, { onSlide: true }));
+      toast(item.name + ' inserted', 'success');
+    };
+    for (const [expander, panel, prefix] of [['home-btn-shapes', 'home-shapes-gallery', 'home-'], ['btn-shapes', 'shapes-gallery', '']]) {
+      if (!el(expander) || !el(panel)) continue;
+      G.create({ expander: el(expander), panel: el(panel), items, inline: 0, idPrefix: prefix, onPick });
+      wired.add(expander);
+    }
+  }
+
+  function initElementsGallery() {
+    const G = window.RibbonGallery;
+    const items = elementItems();
+    if (!G || items.length === 0 || !el('btn-elements') || !el('elements-gallery')) return;
+    G.create({
+      expander: el('btn-elements'), panel: el('elements-gallery'), strip: el('elements-strip'), items, inline: 4,
+      groups: Array.from(window.Elements.CATEGORIES), onPick: pickElement,
+    });
+    wired.add('btn-elements');
+    const strip = el('elements-strip');
+    if (strip) for (const tile of strip.querySelectorAll('button[id]')) wired.add(tile.id);
+  }
+
+  let draggedElement = null;
+
+  function initElementLibrary() {
+    const list = el('element-list');
+    const items = elementItems();
+    if (!list || items.length === 0) return;
+    const search = el('element-search');
+    const draw = () => {
+      const q = search ? search.value.trim().toLowerCase() : '';
+      list.replaceChildren();
+      for (const category of window.Elements.CATEGORIES) {
+        const members = items.filter((i) => i.category === category &&
+          (q === '' || i.name.toLowerCase().includes(q) || i.category.toLowerCase().includes(q)));
+        if (members.length === 0) continue;
+        const head = document.createElement('div');
+        head.className = 'element-group';
+        head.textContent = category;
+        list.appendChild(head);
+        for (const item of members) {
+          const b = document.createElement('button');
+          b.type = 'button';
+          b.className = 'element-item';
+          b.draggable = true;
+          b.title = item.name;
+          const icon = document.createElement('span');
+          icon.className = 'element-icon';
+          icon.innerHTML = item.icon;
+          const name = document.createElement('span');
+          name.className = 'element-name';
+          name.textContent = item.name;
+          b.append(icon, name);
+          b.addEventListener('click', () => pickElement(item));
+          b.addEventListener('dragstart', (e) => {
+            e.dataTransfer.setData('text/plain', item.html);
+            e.dataTransfer.effectAllowed = 'copy';
+            draggedElement = item;
+          });
+          b.addEventListener('dragend', () => { draggedElement = null; });
+          list.appendChild(b);
+        }
+      }
+    };
+    if (search) search.addEventListener('input', draw);
+    draw();
+  }
+
+  function initCanvasDrop() {
+    const stack = el('canvas-stack');
+    if (!stack) return;
+    stack.addEventListener('dragover', (e) => {
+      // Files and text from elsewhere keep their own handling.
+      if (!draggedElement) return;
+      e.preventDefault();
+      e.dataTransfer.dropEffect = 'copy';
+      stack.classList.add('drop-target');
+    });
+    stack.addEventListener('dragleave', () => stack.classList.remove('drop-target'));
+    stack.addEventListener('drop', (e) => {
+      stack.classList.remove('drop-target');
+      if (!draggedElement) return;
+      e.preventDefault();
+      const item = draggedElement;
+      draggedElement = null;
+      if (item.pick === 'image') {
+        importImage();
+        return;
+      }
+      const placed = canvasSelection() && mutateSelection((node) => insertAfter(node, item.html));
+      if (!placed) setBody(getCMValue('body') + '\n' + item.html + '\n');
+      toast(item.name + ' added', 'success');
+    });
+  }
+
+  function initDockTabs() {
+    const tabs = Array.from(document.querySelectorAll('.dock-tab'));
+    for (const tab of tabs) {
+      tab.addEventListener('click', () => {
+        for (const other of tabs) other.classList.toggle('active', other === tab);
+        for (const pane of document.querySelectorAll('.dock-pane')) pane.classList.toggle('active', pane.id === 'dock-' + tab.dataset.dock);
+      });
+    }
+  }
+
+  const ICON_PAGE = 240;
+  const iconPicker = { activeSet: 'bootstrap', query: '' };
+
+  function drawIconSets() {
+    const I = window.IconLib;
+    const sets = el('icon-sets');
+    if (!sets) return;
+    const counts = I.counts();
+    sets.replaceChildren(...I.SETS.map((set) => {
+      const b = document.createElement('button');
+      b.type = 'button';
+      b.className = 'template-cat' + (set.key === iconPicker.activeSet ? ' active' : '');
+      b.textContent = set.label + ' (' + (counts[set.key] || 0) + ')';
+      b.addEventListener('click', () => {
+        iconPicker.activeSet = set.key;
+        drawIconSets();
+        drawIcons();
+      });
+      return b;
+    }));
+  }
+
+  function drawIcons() {
+    const I = window.IconLib;
+    const grid = el('icon-grid');
+    if (!grid) return;
+    const names = I.search(iconPicker.activeSet, iconPicker.query);
+    const shown = names.slice(0, ICON_PAGE);
+    grid.replaceChildren(...shown.map((name) => {
+      const b = document.createElement('button');
+      b.type = 'button';
+      b.className = 'icon-tile';
+      b.title = name;
+      b.innerHTML = I.preview(iconPicker.activeSet, name, 22);
+      b.addEventListener('click', () => {
+        insertIntoSlide(I.markup(iconPicker.activeSet, name));
+        el('icon-modal').classList.add('hidden');
+        toast(name + ' inserted', 'success');
+      });
+      return b;
+    }));
+    const note = el('icon-note');
+    if (note) {
+      note.textContent = names.length > shown.length
+        ? 'Showing ' + shown.length + ' of ' + names.length + ' matches. Refine the search to see more.'
+        : names.length + (names.length === 1 ? ' icon.' : ' icons.');
+    }
+  }
+
+  async function openIconPicker() {
+    const modal = el('icon-modal');
+    const note = el('icon-note');
+    modal.classList.remove('hidden');
+    if (note) note.textContent = 'Loading icons...';
+    try {
+      await window.IconLib.load();
+    } catch (err) {
+      if (note) note.textContent = 'Could not load the icon set: ' + messageOf(err);
+      return;
+    }
+    drawIconSets();
+    drawIcons();
+    const search = el('icon-search');
+    if (search) search.focus();
+  }
+
+  function initIconPicker() {
+    if (!window.IconLib || !el('icon-modal') || !el('icon-grid')) return;
+    onClick('btn-insert-icon', () => openIconPicker());
+    const search = el('icon-search');
+    if (search) {
+      search.addEventListener('input', () => {
+        iconPicker.query = search.value;
+        drawIcons();
+      });
+    }
+    const close = el('icon-close');
+    if (close) close.addEventListener('click', () => el('icon-modal').classList.add('hidden'));
+  }
+
+  // ---- the keyboard -------------------------------------------------------------------------
+
+  function isField(node) {
+    return !!node && node.nodeType === 1 && (node.matches('input, textarea, select') || node.isContentEditable);
+  }
+
+  function typingIn(node) {
+    return isField(node) || !!(node && node.closest && node.closest('.CodeMirror'));
+  }
+
+  function dialogOpen() {
+    return !!document.querySelector('.modal:not(.hidden)');
+  }
+
+  function filePageOpen() {
+    const page = window.Backstage;
+    return !!(page && typeof page.isOpen === 'function' && page.isOpen());
+  }
+
+  // Every open dialog closed as its own Cancel closes it.
+  function closeDialogs() {
+    let closed = false;
+    for (const modal of Array.from(document.querySelectorAll('.modal:not(.hidden)'))) {
+      closed = true;
+      if (pendingQuestion && pendingQuestion.modal === modal) pendingQuestion.cancel();
+      else if (modal.id === 'new-slide-modal') hideNewSlideModal();
+      else if (modal.id === 'section-modal') closeSectionDialog();
+      else modal.classList.add('hidden');
+    }
+    return closed;
+  }
+
+  function onEditorKey(e) {
+    // The start page is the File page over an editor with no deck.
+    if (!showing(el('editor')) || presentationInfo === null) return;
+    const ctrl = e.ctrlKey || e.metaKey;
+    const key = e.key;
+    const lower = typeof key === 'string' && key.length === 1 ? key.toLowerCase() : key;
+    const focus = document.activeElement;
+    if (ctrl && lower === 's') {
+      // A code pane and the whole-document box save through their own keys.
+      if (focus && ((focus.closest && focus.closest('.CodeMirror')) || focus.id === 'code-editor')) return;
+      e.preventDefault();
+      saveDeck();
+      return;
+    }
+    if (ctrl && (lower === 'z' || lower === 'y')) {
+      const cm = cmInstances.body;
+      const active = getActiveCM();
+      if (!cm || isField(focus) || cm.hasFocus() || (active && active.hasFocus())) return;
+      e.preventDefault();
+      undoRedo(e.shiftKey || lower === 'y');
+      return;
+    }
+    if (ctrl && (lower === 'f' || lower === 'h') && !e.altKey && !e.shiftKey) {
+      if (presentationInfo === null || filePageOpen()) return;
+      e.preventDefault();
+      openFind(lower === 'h');
+      return;
+    }
+    if (ctrl && lower === 'm' && !e.shiftKey && !e.altKey) {
+      if (typingIn(focus) || dialogOpen() || filePageOpen() || canvasTextEditOpen()) return;
+      e.preventDefault();
+      addSlideAfter(currentSlideIndex);
+      return;
+    }
+    if (ctrl && lower === 'n') {
+      e.preventDefault();
+      showNewSlideModal();
+      return;
+    }
+    if (ctrl && lower === 'd') {
+      e.preventDefault();
+      if (selectedObjects().length > 0) duplicateElement();
+      else duplicateSlide();
+      return;
+    }
+    if (key === 'Delete' && !typingIn(focus)) {
+      e.preventDefault();
+      deleteSlide();
+      return;
+    }
+    if (key === 'F5') {
+      e.preventDefault();
+      presentMode(e.shiftKey ? currentSlideIndex : 0);
+      return;
+    }
+    if (key === 'F6') {
+      e.preventDefault();
+      presenterMode();
+      return;
+    }
+    if (key === 'Escape') {
+      if (stopPainter() || closeDialogs()) {
+        e.preventDefault();
+        return;
+      }
+      if (filePageOpen()) {
+        e.preventDefault();
+        window.Backstage.close();
+      }
     }
   }
 
@@ -2397,6 +3877,7 @@ const Editor = (function () {
 
   function initKeyboardShortcuts() {
     initSlideListActions();
+    document.addEventListener('keydown', onEditorKey);
   }
 
   // ---- the code panes' menu ----------------------------------------------------------------
@@ -2632,8 +4113,7 @@ const Editor = (function () {
   }
 
   // File page commands whose features come later: dimmed, saying so.
-  const LATER = ['btn-file-new', 'btn-file-import-pptx', 'btn-file-export-folder', 'btn-file-export-pdf',
-    'btn-file-export-pptx'];
+  const LATER = ['btn-file-export-folder', 'btn-file-export-pdf', 'btn-file-export-pptx'];
   const NOT_YET = 'This version of Deck cannot do this yet';
 
   function dimLaterCommands() {
@@ -2675,8 +4155,17 @@ const Editor = (function () {
     step('initCodeMirror', initCodeMirror);
     step('initExporter', initExporter);
     step('initCanvas', initCanvas);
+    step('initIconPicker', initIconPicker);
     step('initSlideSize', initSlideSize);
+    step('initFormatPainter', initFormatPainter);
+    step('initFindReplace', initFindReplace);
+    step('initLayout', initLayout);
+    step('initElementLibrary', initElementLibrary);
+    step('initElementsGallery', initElementsGallery);
+    step('initShapesGallery', initShapesGallery);
     step('initBackstage', initBackstage);
+    step('initCanvasDrop', initCanvasDrop);
+    step('initDockTabs', initDockTabs);
     step('initDockResize', initDockResize);
     step('initInspectorControls', initInspectorControls);
     step('initStructuredTabs', initStructuredTabs);
@@ -2685,6 +4174,8 @@ const Editor = (function () {
     step('initSections', initSections);
     step('initView', initView);
     step('initProperties', initProperties);
+    step('initNewPresentationModal', initNewPresentationModal);
+    step('initNewSlideModal', initNewSlideModal);
     step('initKeyboardShortcuts', initKeyboardShortcuts);
     step('initTextareaShortcuts', initTextareaShortcuts);
     step('initPreviewScaling', initPreviewScaling);
@@ -2722,10 +4213,8 @@ const Editor = (function () {
     restoreTitle,
     openEditor,
     forgetDeck,
-    // PowerPoint import comes later; until then a caller hears why.
-    importPptx() {
-      return Promise.reject(new Error('This version of Deck cannot import PowerPoint files yet.'));
-    },
+    importPptx,
+    showNewPresentationModal,
     convertExportPdf(options) {
       if (!exporter) throw new Error('This build cannot export PDF files.');
       return exporter.exportToPdf(Object.assign({}, options, { convert: true }));

@@ -150,27 +150,32 @@ it('a screen that is gone still brings the main window back, focused', async (t)
   assert.ok(!/HIDDEN/.test(await windowState(mainId)));
 });
 
-it('shows the picker over the real listing and the crop view of a real screen', async (t) => {
+it('Insert > Screenshot puts a window, then a dragged part of the screen, on the slide and in the deck', async (t) => {
   if (skipped(t)) return;
-  const loaded = await app.run(() => new Promise((resolve) => {
-    const s = document.createElement('script');
-    s.src = 'screenshot.js';
-    s.onload = () => resolve(typeof window.DeckScreenshot.open);
-    s.onerror = () => resolve('not loaded');
-    document.body.appendChild(s);
-  }));
-  assert.deepEqual(loaded, { value: 'function' });
-  await app.run(() => {
-    window.__placed = [];
-    window.DeckInsertPicture = (src, alt) => window.__placed.push([src, alt]);
-    return window.DeckScreenshot.open();
-  });
-  const cards = await app.run(() => [...document.querySelectorAll('#screenshot-modal .screenshot-card-title')]
-    .map((e) => e.textContent));
-  assert.equal(cards.value.length, 2);
+  const body = () => app.run(() => document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue()).then((r) => r.value);
+  assert.deepEqual(await app.run(() => typeof window.DeckScreenshot.open), { value: 'function' });
+  await app.run(() => createBlankPresentation());
+  await waitFor('a slide in the editor', async () => (await app.run(() => document.getElementById('status-slide').textContent)).value === 'Slide 1 / 1');
+  await app.run(() => document.querySelector('.ribbon-tab[data-tab="insert"]').click());
+  await app.windowShot('insert-tab', mainId);
+  await app.run(() => document.getElementById('btn-insert-screenshot').click());
+  await waitFor('the picker', async () => (await app.run(() => document.querySelectorAll('#screenshot-modal .screenshot-card').length)).value === 2);
+  const cards = await app.run(() => [...document.querySelectorAll('#screenshot-modal .screenshot-card-title')].map((e) => e.textContent));
   assert.equal(cards.value[0], 'Just so');
   await app.windowShot('screenshot-picker', mainId);
 
+  // A window: taken, kept in the deck and placed at once.
+  await app.run(() => document.querySelectorAll('#screenshot-modal .screenshot-card')[0].click());
+  const first = await waitFor('the window on the slide', async () => {
+    const m = /<img src="(\.\/images\/screenshot-\d{8}-\d{6}(?:-\d+)?\.png)" alt="Screenshot" style="max-width: 60%; max-height: 50vh; object-fit: contain;">/
+      .exec(await body());
+    return m ? m[1] : null;
+  });
+  assert.deepEqual((await app.deckio('list_assets', { kind: 'images' })).value, [first.slice(2)]);
+
+  // The screen: the part dragged out, at the picture's own scale.
+  await app.run(() => document.getElementById('btn-insert-screenshot').click());
+  await waitFor('the picker again', async () => (await app.run(() => document.querySelectorAll('#screenshot-modal .screenshot-card').length)).value === 2);
   await app.run(() => document.querySelectorAll('#screenshot-modal .screenshot-card')[1].click());
   await waitFor('the crop view', async () => (await app.run(() => {
     const i = document.querySelector('.screenshot-crop img');
@@ -186,20 +191,22 @@ it('shows the picker over the real listing and the crop view of a real screen', 
     at('pointerup', 200, 120);
   });
   await app.windowShot('screenshot-crop', mainId);
-  const k = await app.run(() => {
+  const k = (await app.run(() => {
     const i = document.querySelector('.screenshot-crop img');
     return i.naturalWidth / i.getBoundingClientRect().width;
-  });
+  })).value;
+  assert.ok(k > 1, 'the screen is shown smaller than it is');
   await app.run(() => [...document.querySelectorAll('.screenshot-actions button')]
     .find((b) => b.textContent === 'Insert the part chosen').click());
-  const placed = await waitFor('the part placed', async () => {
-    const p = (await app.run(() => window.__placed)).value;
-    return p && p.length ? p : null;
+  const second = await waitFor('the part on the slide', async () => {
+    const all = [...(await body()).matchAll(/<img src="(\.\/images\/screenshot-[^"]+\.png)" alt="Screenshot"/g)].map((m) => m[1]);
+    return all.length === 2 ? all[1] : null;
   });
-  assert.match(placed[0][0], /^\.\/images\/screenshot-\d{8}-\d{6}(-\d+)?\.png$/);
-  assert.equal(placed[0][1], 'Screenshot');
   const images = (await app.deckio('list_assets', { kind: 'images' })).value;
-  assert.equal(images.length, 2);
-  assert.equal(images[1], placed[0][0].slice(2));
-  assert.ok(k.value > 1, 'the screen is shown smaller than it is');
+  assert.deepEqual(images, [first.slice(2), second.slice(2)]);
+  const shown = await app.deckio('inline_slide_images', { index: 0, html: '<img src="' + second + '">' });
+  const url = /src="(data:image\/png;base64,[^"]+)"/.exec(shown.value)[1];
+  const [w, h] = (await pictureOf(url)).value;
+  assert.ok(Math.abs(w - Math.round(170 * k)) <= 1 && Math.abs(h - Math.round(100 * k)) <= 1, w + ' × ' + h + ' at ' + k);
+  await app.windowShot('screenshot-on-slide', mainId);
 });

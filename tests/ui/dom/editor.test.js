@@ -102,12 +102,17 @@ test('start-up: a failing step is said once and the rest works; a deck opens on 
     return {
       enabled: controls.filter((c) => !c.disabled).map((c) => c.id).sort(),
       silent: controls.filter((c) => c.disabled && !/: not in this version yet$/.test(tip(c))).map((c) => c.id),
-      later: ['btn-file-new', 'btn-file-export-pdf'].map((id) => [document.getElementById(id).disabled, document.getElementById(id).title]),
+      later: ['btn-file-export-folder', 'btn-file-export-pdf'].map((id) => [document.getElementById(id).disabled, document.getElementById(id).title]),
     };
   });
   // The title bar choice is the caption module's, live wherever it is loaded.
-  assert.deepEqual(ribbon.enabled, ['btn-delete-slide', 'btn-duplicate', 'btn-new-slide', 'btn-section', 'insp-align', 'insp-bg',
-    'insp-bold', 'insp-color', 'insp-delete', 'insp-italic', 'insp-size', 'titlebar-mode', 'ui-theme', 'view-design', 'view-split']);
+  assert.deepEqual(ribbon.enabled, ['btn-bold', 'btn-copy', 'btn-cut', 'btn-delete-slide', 'btn-duplicate', 'btn-elements',
+    'btn-format-painter', 'btn-insert-diagram', 'btn-insert-icon', 'btn-insert-image', 'btn-insert-link', 'btn-insert-list',
+    'btn-insert-screenshot', 'btn-insert-textbox', 'btn-italic', 'btn-layout', 'btn-new-slide', 'btn-new-slide-more',
+    'btn-paste', 'btn-reset-slide', 'btn-save-template', 'btn-section', 'btn-shapes', 'btn-underline', 'btn-undo', 'font-size',
+    'home-btn-shapes', 'home-find', 'home-replace', 'insp-align', 'insp-bg', 'insp-bold', 'insp-color', 'insp-delete',
+    'insp-italic', 'insp-size', 'strip-Eyebrow', 'strip-Heading', 'strip-Paragraph', 'strip-Subheading', 'text-color',
+    'titlebar-mode', 'ui-theme', 'view-design', 'view-split']);
   assert.deepEqual(ribbon.silent, []);
   assert.deepEqual(ribbon.later, [[true, 'This version of Deck cannot do this yet'], [true, 'This version of Deck cannot do this yet']]);
   await openDeck(page, deck(['One', 'Two', 'Three']));

@@ -1,0 +1,582 @@
+'use strict';
+// The ribbon's Home and Insert handlers, layouts and Find and Replace on
+// the main page in headless Chromium, over the browser stand-in deck with
+// the recording gate in front of it: where a new element lands and what a
+// text control acts on, the clipboard's refusals and pasted pictures,
+// Layout and Reset on picked slides, and searches and replacements that
+// read the deck again before they write.
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { startBrowser } = require('../lib/browser.js');
+
+const LIMIT = { timeout: 180000 };
+let browser;
+test.before(async () => { browser = await startBrowser(); });
+test.after(async () => { await browser.stop(); });
+
+function rewrite(html) {
+  const host = '<script src="deckio.js"></script>';
+  const editor = '<script src="editor.js"></script>';
+  assert.ok(html.includes(host) && html.includes(editor), 'the page loads deckio and the editor');
+  return html
+    .replace(host, host + '\n  <script src="/fixtures/editor-host.js"></script>')
+    .replace(editor, '<script src="/fixtures/editor-standins.js"></script>\n  ' + editor);
+}
+
+async function editorPage() {
+  const opened = await browser.open('/index.html', { rewrite });
+  await opened.page.waitForFunction(() => document.readyState === 'complete' && typeof Editor === 'object' &&
+    !!window.__backstage && typeof window.__backstage.onOpen === 'function');
+  return opened;
+}
+
+function slideHtml(body, title) {
+  return '<!DOCTYPE html>\n<html>\n<head>\n<title>' + (title || 'Slide') + '</title>\n<style>\nh1 { font-size: 6vmin; }\n</style>\n' +
+    '</head>\n<body>\n' + body + '\n</body>\n</html>\n';
+}
+
+async function openDeck(page, slides) {
+  await page.evaluate(async (list) => {
+    document.getElementById('editor').classList.remove('hidden');
+    await Editor.openEditor(__host.real.seed({ title: 'Checks', slides: list }));
+  }, slides.map((s, i) => (typeof s === 'string' ? { title: 'Slide ' + (i + 1), html: slideHtml(s) } : s)));
+}
+
+const body = (page) => page.evaluate(() => document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue());
+const said = (page) => page.evaluate(() => __host.said.slice());
+const lastSaid = (page) => page.evaluate(() => __host.said[__host.said.length - 1] || null);
+const saves = (page) => page.evaluate(() => __host.named('save_slide').map((c) => c.args.index));
+const click = (page, selector) => page.evaluate((s) => document.querySelector(s).click(), selector);
+async function waitSaid(page, words) {
+  try {
+    await page.waitForFunction((w) => __host.said.includes(w), words, { timeout: 20000 });
+  } catch (err) {
+    throw new Error('not said: ' + words + '; said: ' + JSON.stringify(await said(page)));
+  }
+}
+const stored = (page, index) => page.evaluate(async (i) => (await __host.real.invoke('get_slide_raw', { index: i })).html, index);
+
+// Splits the Body text around the element a selector names, as it stands.
+async function outside(page, selector) {
+  return page.evaluate((sel) => {
+    const text = document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue();
+    const doc = new DOMParser().parseFromString('<body>' + text + '</body>', 'text/html');
+    const node = doc.querySelector(sel);
+    const path = [];
+    for (let at = node; at !== doc.body; at = at.parentElement) path.unshift([...at.parentElement.children].indexOf(at));
+    const range = SlideDoc.findElementRange(text, path);
+    return [text.slice(0, range.start), text.slice(range.end)];
+  }, selector);
+}
+
+test('new elements land in the content, not after it, and text controls act on a highlight or say what they need', LIMIT, async () => {
+  const { page, pageErrors } = await editorPage();
+  const wrapped = '<div class="slide">\n  <img class="bg" src="bg.png" alt="">\n  <p>a<br/>b &amp; c <span class=x>d</span></p>\n' +
+    '  <div class="content">\n    <h1>Plan</h1>\n  </div>\n</div>';
+  const loose = '<h1>Loose</h1>\n<p>one<br/>two &amp; three</p>';
+  await openDeck(page, [wrapped, loose]);
+
+  // A single wrapper holding a full-height content box: the new element is
+  // the content box's last child, and nothing outside that box changed.
+  const cases = [
+    ['#btn-insert-textbox', '<p data-od-role="body">Your text here</p>'],
+    ['#btn-insert-link', '<a href="#" style="color: var(--od-accent);">Link text</a>'],
+    ['#btn-insert-list', '<ul>\n  <li>Item one</li>\n  <li>Item two</li>\n  <li>Item three</li>\n</ul>'],
+  ];
+  for (const [button, markup] of cases) {
+    const [before, after] = await outside(page, '.content');
+    await click(page, button);
+    const text = await body(page);
+    const [nowBefore, nowAfter] = await outside(page, '.content');
+    assert.deepEqual([nowBefore, nowAfter], [before, after], button + ' changed bytes outside the content box');
+    const last = await page.evaluate(() => {
+      const doc = new DOMParser().parseFromString('<body>' + document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue() +
+        '</body>', 'text/html');
+      return doc.querySelector('.content').lastElementChild.outerHTML;
+    });
+    assert.equal(last, markup, button);
+    assert.ok(text.includes('<p>a<br/>b &amp; c <span class=x>d</span></p>'), 'the untouched markup keeps its bytes');
+  }
+
+  // Loose elements at the top: the markup is appended to the text as it stands.
+  await page.evaluate(() => document.querySelector('.slide-item[data-index="1"]').click());
+  await page.waitForFunction(() => document.getElementById('status-slide').textContent === 'Slide 2 / 2');
+  await click(page, '#btn-insert-textbox');
+  assert.equal(await body(page), loose + '\n<p data-od-role="body">Your text here</p>\n');
+
+  // A highlight in a structured pane is what a text control acts on; in
+  // Raw, or with nothing highlighted and nothing selected, it says so.
+  await click(page, '#view-split');
+  const highlight = (pane, word) => page.evaluate(([p, w]) => {
+    document.querySelector('.struct-tab[data-pane="' + p + '"]').click();
+    const cm = document.querySelector('#pane-' + p + ' .CodeMirror').CodeMirror;
+    const at = cm.getValue().indexOf(w);
+    cm.setSelection(cm.posFromIndex(at), cm.posFromIndex(at + w.length));
+  }, [pane, word]);
+  const formats = [
+    ['bold', () => click(page, '#btn-bold'), '<strong>Loose</strong>'],
+    ['italic', () => click(page, '#btn-italic'), '<em>Loose</em>'],
+    ['underline', () => click(page, '#btn-underline'), '<u>Loose</u>'],
+    ['size', () => page.evaluate(() => {
+      const s = document.getElementById('font-size');
+      s.value = '3vmin';
+      s.dispatchEvent(new Event('change'));
+    }), '<span style="font-size: 3vmin">Loose</span>'],
+    ['colour', () => page.evaluate(() => {
+      const c = document.getElementById('text-color');
+      c.value = '#c23049';
+      c.dispatchEvent(new Event('change'));
+    }), '<span style="color: #c23049">Loose</span>'],
+  ];
+  for (const [name, act, wrapped] of formats) {
+    const text = await body(page);
+    await highlight('body', 'Loose');
+    await act();
+    assert.equal(await body(page), text.replace('Loose', wrapped), name);
+    await page.evaluate(() => document.querySelector('#pane-body .CodeMirror').CodeMirror.undo());
+    assert.equal(await body(page), text);
+  }
+  const text = await body(page);
+  await highlight('raw', 'Loose');
+  await click(page, '#btn-bold');
+  assert.equal(await lastSaid(page), 'info: Select some text, or click an element on the canvas');
+  await highlight('body', '');
+  await click(page, '#btn-italic');
+  assert.equal(await body(page), text);
+  assert.deepEqual((await said(page)).slice(-2), ['info: Select some text, or click an element on the canvas',
+    'info: Select some text, or click an element on the canvas']);
+  assert.deepEqual(pageErrors, []);
+  await page.close();
+});
+
+test('the clipboard without a selection, and pictures pasted or placed', LIMIT, async () => {
+  const { page, pageErrors } = await editorPage();
+  await openDeck(page, ['<div class="slide">\n  <h1>Pictures</h1>\n</div>']);
+  const start = await body(page);
+  await click(page, '#btn-copy');
+  await click(page, '#btn-cut');
+  await click(page, '#btn-paste');
+  await page.waitForFunction(() => __host.said.length >= 3);
+  assert.deepEqual(await said(page), ['info: Select an element first', 'info: Select an element first', 'info: Nothing to paste']);
+  assert.equal(await body(page), start);
+
+  // Copied from a web page: markup with a remote address and the bytes. The
+  // bytes win, at the cursor of the focused pane.
+  await click(page, '#view-split');
+  await page.evaluate(() => {
+    const cm = document.querySelector('#pane-body .CodeMirror').CodeMirror;
+    cm.focus();
+    cm.setCursor(cm.posFromIndex(cm.getValue().indexOf('</div>')));
+    const dt = new DataTransfer();
+    dt.setData('text/html', '<img src="https://elsewhere.example/cat.png">');
+    const png = Uint8Array.from(atob('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/iZk9HQAAAABJRU5ErkJggg=='),
+      (c) => c.charCodeAt(0));
+    dt.items.add(new File([png], 'cat.png', { type: 'image/png' }));
+    const event = new ClipboardEvent('paste', { clipboardData: dt, bubbles: true, cancelable: true });
+    document.activeElement.dispatchEvent(event);
+    window.__pasteCancelled = event.defaultPrevented;
+  });
+  await waitSaid(page, 'success: Image pasted');
+  const pasted = await body(page);
+  assert.ok(await page.evaluate(() => window.__pasteCancelled), 'the ordinary paste is cancelled');
+  assert.equal((pasted.match(/<img /g) || []).length, 1);
+  assert.match(pasted, /<img src="data:image\/png;base64,iVBORw0KGgo[^"]*" alt="" style="max-width: 60%; max-height: 50vh; object-fit: contain;">/);
+  assert.ok(!pasted.includes('elsewhere.example'));
+
+  // The screenshot picker's way in, with nothing focused: into the slide.
+  await page.evaluate(() => document.activeElement.blur());
+  await page.evaluate(() => window.DeckInsertPicture('./images/screenshot-1.png', 'Screenshot'));
+  assert.ok((await body(page)).includes('<img src="./images/screenshot-1.png" alt="Screenshot" ' +
+    'style="max-width: 60%; max-height: 50vh; object-fit: contain;"></div>'));
+
+  // Insert > Image: a cancelled dialog does nothing; a refusal says why.
+  const before = await body(page);
+  await click(page, '#btn-insert-image');
+  await page.evaluate(() => __host.fail('import_image', new Error('Image too large: 6000000 bytes (max 5242880 bytes / 5 MB)')));
+  await click(page, '#btn-insert-image');
+  await waitSaid(page, 'error: Failed to import image: Image too large: 6000000 bytes (max 5242880 bytes / 5 MB)');
+  assert.equal(await body(page), before);
+  assert.deepEqual(pageErrors, []);
+  await page.close();
+});
+
+// A slide whose title and text have a place in every content layout and
+// whose quote has none.
+function quoted(n) {
+  return { title: 'Plan ' + n, html: slideHtml('<div class="slide">\n  <h1 data-od-role="title">Plan ' + n + '</h1>\n' +
+    '  <p data-od-role="body">Typed ' + n + '</p>\n  <blockquote data-od-role="quote" data-od-anim="fade">Kept ' + n +
+    '</blockquote>\n</div>', 'Plan ' + n) };
+}
+
+test('Layout puts picked slides in a layout and Reset puts them back, keeping what was typed', LIMIT, async () => {
+  const { page, pageErrors } = await editorPage();
+  await openDeck(page, [quoted(1), quoted(2), quoted(3), quoted(4), quoted(5)]);
+  const untouched = [await stored(page, 0), await stored(page, 4)];
+  const pick = (i) => page.evaluate((k) => document.querySelector('.slide-item[data-index="' + k + '"]')
+    .dispatchEvent(new MouseEvent('click', { bubbles: true, ctrlKey: true })), i);
+  await page.evaluate(() => document.querySelector('.slide-item[data-index="1"]').click());
+  await page.waitForFunction(() => document.getElementById('status-slide').textContent === 'Slide 2 / 5');
+  await pick(2);
+  await pick(3);
+
+  // Reset before any layout: nothing is written.
+  await click(page, '#btn-reset-slide');
+  await waitSaid(page, 'info: None of those slides has a layout yet. Choose one with Layout first.');
+  assert.deepEqual(await saves(page), []);
+
+  await click(page, '#btn-layout');
+  assert.equal(await page.evaluate(() => document.getElementById('layout-note').textContent),
+    'The 3 slides\' content moves into the matching placeholders. Nothing is deleted.');
+  await page.waitForFunction(() => document.querySelectorAll('#layout-template-grid .template-card').length > 30);
+  await page.evaluate(() => [...document.querySelectorAll('#layout-template-grid .template-card')]
+    .find((c) => c.querySelector('.template-card-name').textContent === 'Two column').click());
+  await waitSaid(page, 'success: Two column layout applied to 3 slides. 3 objects with no place in the layout stayed at the end');
+  assert.ok(await page.evaluate(() => document.getElementById('layout-modal').classList.contains('hidden')));
+  assert.deepEqual(await saves(page), [1, 2, 3]);
+  for (const i of [1, 2, 3]) {
+    const html = await stored(page, i);
+    assert.match(html, /<div class="slide columns" data-od-layout="Two column">/);
+    assert.match(html, new RegExp('<h2 data-od-role="title">Plan ' + (i + 1) + '</h2>'));
+    assert.match(html, new RegExp('<p data-od-role="body">Typed ' + (i + 1) + '</p>'));
+    assert.match(html, new RegExp('<blockquote data-od-role="quote" data-od-anim="fade">Kept ' + (i + 1) + '</blockquote>\\s*</div>'));
+    assert.ok(html.includes('/* Rules this slide had of its own */\nh1 { font-size: 6vmin; }'), 'the slide\'s own rule follows the layout\'s');
+  }
+  assert.deepEqual([await stored(page, 0), await stored(page, 4)], untouched);
+
+  // The open slide shows what was written; a word typed into it survives a
+  // Reset, which puts the layout's placeholders back.
+  assert.match(await body(page), /data-od-layout="Two column"/);
+  await page.evaluate(() => {
+    const cm = document.querySelector('#pane-body .CodeMirror').CodeMirror;
+    cm.setValue(cm.getValue().replace('Typed 2', 'Typed again'));
+  });
+  await page.evaluate(() => document.querySelector('.slide-item[data-index="1"]').click());
+  await click(page, '#btn-reset-slide');
+  await waitSaid(page, 'success: Reset 1 slide. 1 object with no place in the layout stayed at the end');
+  const reset = await stored(page, 1);
+  assert.match(reset, /<p data-od-role="body">Typed again<\/p>/);
+  assert.equal(reset.split('Kept 2').length, 2, 'the kept object stays once');
+
+  // A slide with no layout: said, and left as it was.
+  await page.evaluate(() => document.querySelector('.slide-item[data-index="4"]').click());
+  await page.waitForFunction(() => document.getElementById('status-slide').textContent === 'Slide 5 / 5');
+  const count = (await saves(page)).length;
+  await click(page, '#btn-reset-slide');
+  await waitSaid(page, 'info: This slide has no layout yet. Choose one with Layout first.');
+  assert.equal((await saves(page)).length, count);
+  assert.equal(await stored(page, 4), untouched[1]);
+  assert.deepEqual(pageErrors, []);
+  await page.close();
+});
+
+test('Find lists what it finds, and Replace writes only what the person agreed to, after reading the deck again', LIMIT, async () => {
+  const { page, pageErrors } = await editorPage();
+  const many = (n) => '<div class="slide">\n  <p>' + 'cat '.repeat(n).trim() + '</p>\n</div>';
+  await openDeck(page, Array.from({ length: 30 }, () => many(20)));
+  const find = (query) => page.evaluate((q) => {
+    const box = document.getElementById('find-query');
+    box.value = q;
+    box.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+  }, query);
+  const status = (words) => page.waitForFunction((w) => document.getElementById('find-status').textContent === w, words);
+  const rows = () => page.evaluate(() => document.querySelectorAll('#find-results .find-row').length);
+
+  await click(page, '#home-find');
+  assert.ok(await page.evaluate(() => !document.getElementById('find-modal').classList.contains('hidden') &&
+    document.activeElement.id === 'find-query'));
+  await find('cat');
+  await status('600 matches, the first 500 are listed');
+  assert.equal(await rows(), 500);
+  assert.equal(await page.evaluate(() => document.getElementById('find-replace-all').disabled), false);
+  await find('dog');
+  await status('No matches.');
+  assert.equal(await page.evaluate(() => document.getElementById('find-replace-all').disabled), true);
+  await page.evaluate(() => document.getElementById('find-done').click());
+
+  // Exactly 500 in 25 slides; the rows are text, whatever the slide holds.
+  const { page: p2 } = await editorPage();
+  await openDeck(p2, Array.from({ length: 25 }, () => many(20)).concat(['<div class="slide">\n  <p>&lt;b&gt; dog</p>\n</div>']));
+  await p2.evaluate(() => document.getElementById('home-find').click());
+  await p2.evaluate(() => {
+    const box = document.getElementById('find-query');
+    box.value = 'cat';
+    box.dispatchEvent(new Event('input'));
+  });
+  await p2.waitForFunction(() => document.getElementById('find-status').textContent === '500 matches in 25 slides');
+  assert.equal(await p2.evaluate(() => document.querySelectorAll('#find-results .find-row').length), 500);
+  await p2.evaluate(() => {
+    const box = document.getElementById('find-query');
+    box.value = 'dog';
+    box.dispatchEvent(new Event('input'));
+  });
+  await p2.waitForFunction(() => document.getElementById('find-status').textContent === '1 match in 1 slide');
+  assert.deepEqual(await p2.evaluate(() => {
+    const row = document.querySelector('#find-results .find-row');
+    return [row.querySelector('.find-row-where').textContent, row.querySelector('.find-row-text').innerHTML];
+  }), ['Slide 26 · Text', '&lt;b&gt; <mark>dog</mark>']);
+  await p2.close();
+  await page.close();
+
+  const { page: p3 } = await editorPage();
+  await openDeck(p3, ['<div class="slide">\n  <p>red fox, red hen</p>\n</div>', '<div class="slide">\n  <p>a red sky</p>\n</div>',
+    '<div class="slide">\n  <p>blue</p>\n</div>']);
+  const before = [await stored(p3, 0), await stored(p3, 1), await stored(p3, 2)];
+  await p3.evaluate(() => {
+    document.getElementById('home-replace').click();
+    document.getElementById('find-replacement').value = 'green';
+    const box = document.getElementById('find-query');
+    box.value = 'red';
+    box.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+  });
+  await p3.waitForFunction(() => document.getElementById('find-status').textContent === '3 matches in 2 slides');
+
+  // The slide changes elsewhere after the list was drawn: the row's match
+  // is no longer where it was, so nothing is written.
+  await p3.evaluate(() => __host.real.invoke('save_slide', { index: 1, title: 'Slide 2',
+    html: '<!DOCTYPE html>\n<html>\n<head>\n<title>Slide</title>\n</head>\n<body>\n<div class="slide">\n  <p>a red dawn</p>\n</div>\n</body>\n</html>\n' }));
+  const changed = await stored(p3, 1);
+  await p3.evaluate(() => document.querySelectorAll('#find-results .find-row-replace')[2].click());
+  await waitSaid(p3, 'info: That slide has changed, so the list was updated');
+  assert.deepEqual(await saves(p3), []);
+  await p3.waitForFunction(() => document.querySelectorAll('#find-results .find-row').length === 3 &&
+    document.querySelectorAll('#find-results .find-row-text')[2].textContent.includes('dawn'));
+
+  await p3.evaluate(() => document.getElementById('find-replace-all').click());
+  await p3.waitForFunction(() => !document.getElementById('confirm-modal').classList.contains('hidden'));
+  assert.deepEqual(await p3.evaluate(() => [document.getElementById('confirm-title').textContent,
+    document.getElementById('confirm-message').textContent, document.getElementById('confirm-ok').textContent]),
+  ['Replace 3 matches in 2 slides?', 'Undo cannot bring them back.', 'Replace']);
+  await p3.evaluate(() => document.getElementById('confirm-cancel').click());
+  assert.deepEqual(await saves(p3), []);
+  assert.deepEqual([await stored(p3, 0), await stored(p3, 1), await stored(p3, 2)], [before[0], changed, before[2]]);
+
+  await p3.evaluate(() => document.getElementById('find-replace-all').click());
+  await p3.waitForFunction(() => !document.getElementById('confirm-modal').classList.contains('hidden'));
+  await p3.evaluate(() => document.getElementById('confirm-ok').click());
+  await waitSaid(p3, 'success: Replaced 3 matches in 2 slides');
+  await p3.waitForFunction(() => document.getElementById('find-status').textContent === 'Replaced 3 in 2 slides. No matches.');
+  assert.deepEqual(await saves(p3), [0, 1]);
+  assert.equal(await stored(p3, 0), before[0].replace('red fox, red hen', 'green fox, green hen'));
+  assert.equal(await stored(p3, 1), changed.replace('a red dawn', 'a green dawn'));
+  assert.equal(await stored(p3, 2), before[2]);
+  assert.deepEqual(pageErrors, []);
+  await p3.close();
+});
+
+test('every live control of Home, Insert and the File page does what it says', LIMIT, async () => {
+  const { page, pageErrors } = await editorPage();
+  await openDeck(page, ['<div class="slide">\n  <h1>Controls</h1>\n</div>', '<div class="slide">\n  <h1>Two</h1>\n</div>']);
+  const CASES = [
+    // [control, what it gives: a dialog, a notice, words in the Body pane, a host command or a menu]
+    ['btn-paste', 'toast', 'info: Nothing to paste'],
+    ['btn-cut', 'toast', 'info: Select an element first'],
+    ['btn-copy', 'toast', 'info: Select an element first'],
+    ['btn-format-painter', 'toast', 'info: Select an object to copy its format from'],
+    ['btn-bold', 'toast', 'info: Select some text, or click an element on the canvas'],
+    ['btn-italic', 'toast', 'info: Select some text, or click an element on the canvas'],
+    ['btn-underline', 'toast', 'info: Select some text, or click an element on the canvas'],
+    ['font-size', 'toast', 'info: Select some text, or click an element on the canvas'],
+    ['text-color', 'toast', 'info: Select some text, or click an element on the canvas'],
+    ['home-btn-shapes', 'gallery', 'home-shapes-gallery'],
+    ['tile-home-Rectangle', 'body', '<svg data-od-role="shape" data-od-shape="rect"'],
+    ['home-find', 'dialog', 'find-modal'],
+    ['home-replace', 'dialog', 'find-modal'],
+    ['btn-undo', 'undo', ''],
+    ['btn-reset-slide', 'toast', 'info: This slide has no layout yet. Choose one with Layout first.'],
+    ['btn-new-slide', 'call', 'add_slide'],
+    ['btn-new-slide-more', 'dialog', 'new-slide-modal'],
+    ['btn-layout', 'dialog', 'layout-modal'],
+    ['btn-section', 'menu', 'Section'],
+    ['btn-duplicate', 'call', 'duplicate_slide'],
+    ['btn-delete-slide', 'dialog', 'confirm-modal'],
+    ['btn-save-template', 'dialog', 'prompt-modal'],
+    ['btn-insert-image', 'call', 'import_image'],
+    ['btn-insert-screenshot', 'call', 'screenshot_sources'],
+    ['btn-insert-diagram', 'toast', 'error: Smart Diagram is not available in this build'],
+    ['btn-shapes', 'gallery', 'shapes-gallery'],
+    ['tile-Line', 'body', '<svg data-od-role="shape" data-od-shape="line"'],
+    ['btn-elements', 'gallery', 'elements-gallery'],
+    ['tile-Quote', 'body', '<blockquote data-od-role="quote">A line worth quoting.</blockquote>'],
+    ['strip-Heading', 'body', '<h2 data-od-role="title">Heading</h2>'],
+    ['btn-insert-textbox', 'body', '<p data-od-role="body">Your text here</p>'],
+    ['btn-insert-list', 'body', '<li>Item one</li>'],
+    ['btn-insert-link', 'body', '<a href="#" style="color: var(--od-accent);">Link text</a>'],
+    ['btn-insert-icon', 'dialog', 'icon-modal'],
+    ['btn-file-new', 'dialog', 'new-presentation-modal'],
+    ['btn-file-open-odsl', 'call', 'open_presentation_dialog'],
+    ['btn-file-open-folder', 'call', 'open_folder_dialog'],
+    ['btn-file-save-odsl', 'call', 'save_as_odsl'],
+    ['btn-file-save', 'call', 'save_presentation'],
+  ];
+  for (const [id, kind, what] of CASES) {
+    // The File page's commands ask first about unsaved edits; here the
+    // slide is saved, so each does its own work.
+    if (id.startsWith('btn-file-')) await page.evaluate(() => Editor.saveCurrentSlide());
+    const before = await page.evaluate(() => ({
+      said: __host.said.length, calls: __host.calls.length, menus: __menus.length,
+      body: document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue(),
+    }));
+    if (kind === 'undo') {
+      await page.evaluate(() => {
+        const cm = document.querySelector('#pane-body .CodeMirror').CodeMirror;
+        cm.replaceRange('<p>typed</p>', { line: cm.lineCount(), ch: 0 });
+      });
+    }
+    await page.evaluate((i) => {
+      const control = document.getElementById(i);
+      if (control.matches('select, input')) {
+        control.value = control.matches('select') ? '3vmin' : '#336699';
+        control.dispatchEvent(new Event('change'));
+      } else control.click();
+    }, id);
+    const check = {
+      toast: () => page.waitForFunction(([n, w]) => __host.said.slice(n).includes(w), [before.said, what]),
+      dialog: () => page.waitForFunction((m) => !document.getElementById(m).classList.contains('hidden'), what),
+      gallery: () => page.waitForFunction((m) => !document.getElementById(m).classList.contains('hidden'), what),
+      body: () => page.waitForFunction(([w, b]) => {
+        const text = document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue();
+        return text !== b && text.includes(w);
+      }, [what, before.body]),
+      undo: () => page.waitForFunction((b) => document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue() === b, before.body),
+      call: () => page.waitForFunction(([n, c]) => __host.calls.slice(n).some((x) => x.cmd === c), [before.calls, what]),
+      menu: () => page.waitForFunction(([n, l]) => __menus.length > n && __menus[__menus.length - 1].options.label === l, [before.menus, what]),
+    }[kind];
+    await check().catch(async () => {
+      throw new Error(id + ' did not give its ' + kind + ' ' + what + '; said ' + JSON.stringify((await said(page)).slice(before.said)));
+    });
+    // Put away whatever it opened before the next control.
+    await page.evaluate(() => {
+      for (const m of document.querySelectorAll('.modal:not(.hidden)')) {
+        const cancel = m.querySelector('#confirm-cancel, #prompt-cancel, .modal-close');
+        if (cancel) cancel.click();
+        else m.classList.add('hidden');
+      }
+      if (window.Backstage.isOpen()) window.Backstage.dismiss();
+    });
+  }
+  assert.deepEqual(pageErrors, []);
+  await page.close();
+});
+
+test('the element pane, the dock tabs and the icon dialog', LIMIT, async () => {
+  const { page, pageErrors } = await editorPage();
+  await openDeck(page, ['<div class="slide">\n  <h1>Icons</h1>\n</div>']);
+  const pane = (q) => page.evaluate((query) => {
+    const box = document.getElementById('element-search');
+    box.value = query;
+    box.dispatchEvent(new Event('input'));
+    return [...document.querySelectorAll('#element-list > *')].map((e) => (e.classList.contains('element-group') ? '#' : '') + e.textContent);
+  }, q);
+  assert.deepEqual(await pane('list'), ['#Text', '•Bulleted list', '1.Numbered list']);
+  assert.deepEqual(await pane('media'), ['#Media', '▣Image', '⬚Image frame', '▶Video']);
+  assert.deepEqual(await pane('nothing like it'), []);
+  await pane('');
+  await page.evaluate(() => document.querySelector('.dock-tab[data-dock="elements"]').click());
+  assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('.dock-pane.active, .dock-tab.active')]
+    .map((e) => e.id || e.dataset.dock)), ['elements', 'dock-elements']);
+  await page.evaluate(() => [...document.querySelectorAll('.element-item')].find((b) => b.title === 'Callout').click());
+  await waitSaid(page, 'success: Callout inserted');
+  assert.ok((await body(page)).includes('<p>Something worth calling out.</p>'));
+
+  await click(page, '#btn-insert-icon');
+  await page.waitForFunction(() => document.querySelectorAll('#icon-grid .icon-tile').length > 0);
+  const sets = await page.evaluate(() => [...document.querySelectorAll('#icon-sets .template-cat')].map((b) => b.textContent));
+  const counts = await page.evaluate(() => IconLib.counts());
+  assert.deepEqual(sets, ['Bootstrap (' + counts.bootstrap + ')', 'Material (' + counts.material + ')']);
+  assert.ok(counts.bootstrap > 1000 && counts.material > 1000, 'both sets come from the data');
+  const search = (q) => page.evaluate((query) => {
+    const box = document.getElementById('icon-search');
+    box.value = query;
+    box.dispatchEvent(new Event('input'));
+    return [document.querySelectorAll('#icon-grid .icon-tile').length, document.getElementById('icon-note').textContent];
+  }, q);
+  await page.evaluate(() => document.querySelectorAll('#icon-sets .template-cat')[1].click());
+  assert.deepEqual(await search(''), [240, 'Showing 240 of ' + counts.material + ' matches. Refine the search to see more.']);
+  const one = await page.evaluate(() => IconLib.search('material', '').find((n) => IconLib.search('material', n).length === 1));
+  assert.deepEqual(await search(one), [1, '1 icon.']);
+  assert.deepEqual(await search('arrow up'), [0, '0 icons.']);
+  await page.evaluate(() => document.getElementById('icon-close').click());
+  await click(page, '#btn-insert-icon');
+  await page.waitForFunction(() => document.getElementById('icon-note').textContent === '0 icons.');
+  assert.deepEqual(await page.evaluate(() => [document.getElementById('icon-search').value,
+    document.querySelector('#icon-sets .template-cat.active').textContent.split(' ')[0]]), ['arrow up', 'Material']);
+  await search(one);
+  await page.evaluate(() => document.querySelector('#icon-grid .icon-tile').click());
+  await waitSaid(page, 'success: ' + one + ' inserted');
+  assert.ok(await page.evaluate(() => document.getElementById('icon-modal').classList.contains('hidden')));
+  assert.ok((await body(page)).includes('<svg data-od-role="icon" data-od-icon="material:' + one + '"'));
+  assert.deepEqual(pageErrors, []);
+  await page.close();
+});
+
+test('new decks and slides from the template picker, and a slide saved as a template', LIMIT, async () => {
+  const { page, pageErrors } = await editorPage();
+  await openDeck(page, ['<div class="slide">\n  <h1>Mine</h1>\n</div>']);
+  const cards = (grid) => page.waitForFunction((g) => document.querySelectorAll('#' + g + ' .template-card').length > 30, grid);
+  const pickCard = (grid, name) => page.evaluate(([g, n]) => [...document.querySelectorAll('#' + g + ' .template-card')]
+    .find((c) => c.querySelector('.template-card-name').textContent === n).click(), [grid, name]);
+
+  // Twice opened, twice fresh; the search narrows and says when nothing is left.
+  for (let round = 0; round < 2; round += 1) {
+    await click(page, '#btn-file-new');
+    await cards('template-grid');
+    assert.deepEqual(await page.evaluate(() => [document.getElementById('new-pres-title').value, document.getElementById('new-pres-author').value,
+      document.querySelector('#template-grid .template-card.selected .template-card-name').textContent]), ['New Presentation', '', 'Blank']);
+    await page.evaluate(() => {
+      document.getElementById('new-pres-title').value = 'Changed';
+      document.getElementById('new-pres-author').value = 'Ann';
+    });
+    await page.evaluate(() => document.getElementById('new-pres-cancel').click());
+  }
+  await click(page, '#btn-file-new');
+  await cards('template-grid');
+  const shown = (q) => page.evaluate((query) => {
+    const box = document.querySelector('#template-grid .template-search');
+    box.value = query;
+    box.dispatchEvent(new Event('input'));
+    return [document.querySelectorAll('#template-grid .template-card').length,
+      !document.querySelector('#template-grid .template-empty').classList.contains('hidden')];
+  }, q);
+  assert.deepEqual(await shown('no such template'), [0, true]);
+  const data = await page.evaluate(() => SLIDE_TEMPLATES.filter((t) => t.category === 'Data').length);
+  assert.ok((await shown('data'))[0] >= data);
+  await shown('');
+  assert.equal(await page.evaluate(() => document.querySelector('#template-grid iframe').getAttribute('sandbox')), 'allow-scripts');
+  await pickCard('template-grid', 'Agenda');
+  await page.evaluate(() => {
+    document.getElementById('new-pres-title').value = '';
+    document.getElementById('new-pres-create').click();
+  });
+  await waitSaid(page, 'success: Presentation created');
+  const made = await page.evaluate(() => ({
+    meta: __host.named('update_manifest_metadata').map((c) => c.args),
+    saved: __host.named('save_slide').map((c) => [c.args.index, c.args.title, c.args.transition]),
+  }));
+  assert.deepEqual(made, { meta: [{ title: 'New Presentation', authorName: 'Unknown' }], saved: [[0, 'Agenda', 'fade']] });
+  assert.match(await stored(page, 0), /Agenda/);
+
+  // Add Slide: the trigger's tooltip is put away while the dialog is up.
+  await click(page, '#btn-new-slide-more');
+  await cards('slide-template-grid');
+  assert.equal(await page.evaluate(() => document.getElementById('btn-new-slide-more').hasAttribute('title')), false);
+  await pickCard('slide-template-grid', 'Quote');
+  await waitSaid(page, 'success: Slide added');
+  assert.equal(await page.evaluate(() => document.getElementById('btn-new-slide-more').title), 'New slide: choose a layout');
+  assert.match(await stored(page, 1), /data-od-layout="Quote"/);
+
+  // Saved as a template: the next picker has it under My templates.
+  await click(page, '#btn-save-template');
+  await page.evaluate(() => {
+    document.getElementById('prompt-input').value = 'My quote';
+    document.getElementById('prompt-ok').click();
+  });
+  await waitSaid(page, 'success: Saved as template');
+  await click(page, '#btn-new-slide-more');
+  await cards('slide-template-grid');
+  await page.waitForFunction(() => [...document.querySelectorAll('#slide-template-grid .template-cat')].some((b) => b.textContent === 'My templates'));
+  assert.equal(await page.evaluate(() => [...document.querySelectorAll('#slide-template-grid .template-card')]
+    .find((c) => c.querySelector('.template-card-name').textContent === 'My quote').title), 'Saved template');
+  assert.deepEqual(pageErrors, []);
+  await page.close();
+});
