@@ -388,12 +388,13 @@
       const dy = e.clientY - (drag || marquee || { y: 0 }).y;
       if (drag) {
         if (!drag.moved && Math.abs(dx) + Math.abs(dy) < 4) return;
+        if (!drag.moved) showDrag(drag);
         drag.moved = true;
         drag.dx = dx;
         drag.dy = dy;
-        for (const item of drag.items) {
-          item.el.style.transform = (item.transform ? item.transform + ' ' : '') + 'translate(' + dx + 'px,' + dy + 'px)';
-        }
+        // One value for every dragged element, so a move costs the same
+        // for one object as for all of them.
+        rootStyle().setProperty('--od-drag', dx + 'px ' + dy + 'px');
       } else if (marquee) {
         if (!marquee.moved && Math.abs(dx) + Math.abs(dy) < 4) return;
         marquee.moved = true;
@@ -419,8 +420,33 @@
       }
     }, true);
 
+    const rootStyle = () => doc.documentElement.style;
+    let dragSheet = null;
+
+    // The elements move by the `translate` property, which applies on the
+    // slide's own axes ahead of their transform, turned or not; their own
+    // transforms are never touched. The rule sits in the head, outside the
+    // body whose paths the editor walks.
+    function showDrag(d) {
+      if (!dragSheet) {
+        dragSheet = doc.createElement('style');
+        dragSheet.setAttribute('data-od-generated', '');
+        dragSheet.textContent = '[data-od-dragging] { translate: var(--od-drag) !important; }';
+      }
+      if (dragSheet.parentNode !== (doc.head || doc.documentElement)) (doc.head || doc.documentElement).appendChild(dragSheet);
+      d.rootStyle = doc.documentElement.getAttribute('style');
+      for (const item of d.items) item.el.setAttribute('data-od-dragging', '');
+    }
+
+    function endDrag(d) {
+      for (const item of d.items) item.el.removeAttribute('data-od-dragging');
+      rootStyle().removeProperty('--od-drag');
+      if (d.rootStyle === null) doc.documentElement.removeAttribute('style');
+      if (dragSheet && dragSheet.parentNode) dragSheet.parentNode.removeChild(dragSheet);
+    }
+
     function startDrag(set, e) {
-      drag = { x: e.clientX, y: e.clientY, moved: false, dx: 0, dy: 0, items: set.map((el) => ({ el, transform: el.style.transform })) };
+      drag = { x: e.clientX, y: e.clientY, moved: false, dx: 0, dy: 0, items: set.map((el) => ({ el })) };
     }
 
     let pressHandled = false;
@@ -509,7 +535,7 @@
         const d = drag;
         drag = null;
         if (d.moved) {
-          for (const item of d.items) item.el.style.transform = item.transform;
+          endDrag(d);
           hovered = null;
           send('hover', null);
           send('moved', { dx: d.dx, dy: d.dy });
@@ -660,7 +686,11 @@
       if (key === 'Escape' && !inEdit(doc.activeElement)) send('escape', {});
     }, true);
 
-    win.addEventListener('resize', () => { if (selected) report(); });
+    // A resized frame moves what the boxes outline.
+    win.addEventListener('resize', () => {
+      if (selected) report();
+      if (hovered && hovered !== body() && hovered !== doc.documentElement && hovered !== wrapper()) send('hover', describe(hovered));
+    });
 
     // -- commands from the editor: only from the parent window
 
@@ -906,7 +936,7 @@
     const call = (name, arg) => (typeof opts[name] === 'function' ? opts[name](arg) : undefined);
 
     let token = null;
-    let expectLoad = false;
+    let expectLoads = 0;
     let selection = null;
     let ready = false;
     let editing = false;
@@ -1024,6 +1054,8 @@
         ready = true;
         editing = false;
         editPathOpen = null;
+        // What the last copy hovered is gone with it.
+        place(hoverBox, null);
         call('onReady');
         restore();
       },
@@ -1031,6 +1063,9 @@
         place(hoverBox, p ? p.rect : null);
       },
       select(p) {
+        // The selection box says more than a hover box over the same thing,
+        // and a hover box drawn before a relayout would be out of place.
+        place(hoverBox, null);
         selection = p;
         paint();
         call('onSelect', p);
@@ -1108,9 +1143,11 @@
 
     // A load the editor started was announced by `withBridge`; any other
     // (the slide navigating itself) leaves the canvas deaf until the next.
+    // Copies handed over in quick succession may each end in a load, or
+    // only the last: each is counted, so none is taken for a stranger.
     function onLoad() {
-      if (expectLoad) {
-        expectLoad = false;
+      if (expectLoads > 0) {
+        expectLoads -= 1;
         return;
       }
       if (token === null) return;
@@ -1136,7 +1173,7 @@
     return Object.freeze({
       withBridge(html) {
         token = freshToken();
-        expectLoad = true;
+        expectLoads += 1;
         return withBridge(html, token);
       },
       get selection() { return selection; },

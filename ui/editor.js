@@ -903,8 +903,10 @@ const Editor = (function () {
     renderBreadcrumb(sel);
     renderInspector(sel);
     syncFontBoxes(sel);
+    updateContextualTabs(sel);
     if (manipulator) manipulator.refresh();
     correctResize(sel);
+    paintSelectionIfWaiting(sel);
     for (const fn of selectionWatchers.slice()) {
       try {
         fn(sel);
@@ -922,6 +924,7 @@ const Editor = (function () {
     canvas = C.createCanvas(frame, overlay, {
       onSelect: onSelectionReport,
       onTyping: () => markDirty(),
+      onEscape: () => stopPainter(),
       onTextChanged,
       onSave: () => setTimeout(() => saveDeck(), 60),
       onUndo: (p) => undoRedo(!!(p && p.redo)),

@@ -123,7 +123,16 @@ test('a drag sends one move and swallows its click; under 4 pixels it is a click
   await click('h1');
   await nth('select', 1);
   from = (await messages()).length;
-  await drag({ x: word.cx, y: word.cy }, { x: word.cx + 30, y: word.cy }, 6);
+  // While the button is held the heading shows where it goes, its own
+  // transform untouched.
+  const start = await box('h1');
+  await page.mouse.move(word.cx, word.cy);
+  await page.mouse.down();
+  await page.mouse.move(word.cx + 30, word.cy, { steps: 6 });
+  const held = await box('h1');
+  assert.deepEqual([held.x - start.x, held.y - start.y], [30, 0]);
+  assert.equal(await page.frameLocator('#preview').locator('h1').evaluate((el) => el.style.transform), '');
+  await page.mouse.up();
   after = await settle(from);
   assert.deepEqual((await ofType('moved')).map((m) => m.payload), [{ dx: 30, dy: 0 }]);
   assert.equal(after.selection.tag, 'h1', 'the click after the drag was swallowed');

@@ -80,7 +80,10 @@ const reports = (page) => page.evaluate(() => window.__reports.length);
 const press = (page, id) => page.evaluate((i) => document.getElementById(i).click(), id);
 const said = (page) => page.evaluate(() => __host.said.slice());
 const bodyIs = (page, text) => page.waitForFunction((t) => document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue() === t, text,
-  { timeout: 10000 }).catch(async (e) => { console.log('BODY', await body(page), 'WANT', text); throw e; });
+  { timeout: 10000 }).catch(async (e) => {
+  e.message += '\nthe pane holds:\n' + (await body(page)) + '\nexpected:\n' + text;
+  throw e;
+});
 
 // The n-th selection report from now on, once it has come.
 async function nextReport(page, from, test) {
@@ -243,7 +246,14 @@ test('moving a group is one undo step; a left-handle resize of a centred box kee
   await page.waitForFunction((text) => document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue() === text, original);
   await settled(page);
 
-  const box = await select(page, '.centre', 'div');
+  await select(page, '.centre', 'div');
+  // The breadcrumb that the selection brings takes room from the canvas,
+  // which then reports the box again at its new size: its last report is
+  // what the handle holds.
+  await page.waitForFunction(() => document.querySelector('#canvas-breadcrumb').childElementCount > 0);
+  await settled(page);
+  const box = await page.evaluate(() => window.__reports[window.__reports.length - 1]);
+  assert.equal(box.tag, 'div');
   const right = box.rect.x + box.rect.w;
   const handle = await page.locator('#canvas-overlay .manip-w').boundingBox();
   const start = { x: handle.x + handle.width / 2, y: handle.y + handle.height / 2 };
