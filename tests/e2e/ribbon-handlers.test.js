@@ -387,6 +387,34 @@ describe('the ribbon and keys in the program', () => {
     assert.equal(part(slides[last + 1].file), untouched);
   });
 
+  it('Shapes and icons are put on the slide from their galleries', async (t) => {
+    if (skipped(t)) return;
+    await page(() => document.querySelector('.ribbon-tab[data-tab="home"]').click());
+    await app.windowShot('home-tab', id);
+    await page(() => document.getElementById('home-btn-shapes').click());
+    await waitFor('the Shapes gallery', async () => page(() => !document.getElementById('home-shapes-gallery').classList.contains('hidden')));
+    await app.windowShot('shapes-gallery', id);
+    await page(() => document.getElementById('tile-home-Arrow').click());
+    await saidOnce('Arrow inserted');
+    assert.match((await look()).body, /<svg data-od-role="shape" data-od-shape="rightArrow"/);
+    await page(() => {
+      document.querySelector('.ribbon-tab[data-tab="insert"]').click();
+      document.getElementById('btn-insert-icon').click();
+    });
+    await waitFor('the icons', async () => (await page(() => document.querySelectorAll('#icon-grid .icon-tile').length)) === 240);
+    await page(() => {
+      const box = document.getElementById('icon-search');
+      box.value = 'rocket';
+      box.dispatchEvent(new Event('input'));
+    });
+    await app.windowShot('icon-dialog', id);
+    const name = await page(() => document.querySelector('#icon-grid .icon-tile').title);
+    await page(() => document.querySelector('#icon-grid .icon-tile').click());
+    await saidOnce(name + ' inserted');
+    assert.match((await look()).body, new RegExp('<svg data-od-role="icon" data-od-icon="bootstrap:' + name + '"'));
+    await app.windowShot('icon-on-slide', id);
+  });
+
   it('no key does anything of the editor\'s on the start page', async (t) => {
     if (skipped(t)) return;
     await page(() => {
