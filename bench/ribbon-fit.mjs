@@ -2,8 +2,10 @@
 // widens back, in headless Chromium on the real page with the editor shown.
 // Each step's RibbonFit.layout() (all fifteen panels) stands beside the
 // floor: the same step with fitting off, one forced layout that reads
-// every panel's scroll width. Goal: within 8 times the floor. Prints
-// figures; never fails.
+// every panel's scroll width. Goal: within 8 times the floor. Also shown:
+// the first fitting after the editor shows, which measures every panel,
+// and a fitting after one panel's content changed, which measures it
+// again. Prints figures; never fails.
 import { createRequire } from 'node:module';
 
 const require = createRequire(import.meta.url);
@@ -28,7 +30,18 @@ try {
 
     const floorTimes = [];
     const fitTimes = [];
+    // Shown afresh: the fitting of a shell that was out of the display
+    // measures every panel.
+    editor.classList.add('hidden');
     RibbonFit.layout();
+    editor.classList.remove('hidden');
+    let t0 = performance.now();
+    for (const p of panels) void p.scrollWidth;
+    const shown = performance.now() - t0;
+    t0 = performance.now();
+    RibbonFit.layout();
+    const first = performance.now() - t0;
+    const changed = [];
     for (let r = 0; r < rounds; r++) {
       for (const w of widths) {
         setWidth(w);
@@ -43,9 +56,15 @@ try {
         RibbonFit.layout();
         fitTimes.push([w, performance.now() - t0]);
       }
+      // A word changed in Home, then the same width fitted again.
+      const word = document.querySelector('#btn-paste .tile-label');
+      word.textContent = r % 2 ? 'Paste' : 'Paste ';
+      t0 = performance.now();
+      RibbonFit.layout();
+      changed.push(performance.now() - t0);
     }
     const shed = document.querySelectorAll('.more-shed > *').length;
-    return { floorTimes, fitTimes, steps: widths.length, shed };
+    return { floorTimes, fitTimes, steps: widths.length, shed, first, shown, changed };
   }, [STEP, ROUNDS]);
 
   const median = (xs) => {
@@ -62,6 +81,9 @@ try {
   console.log('  floor (one forced layout, every panel\'s scroll width) median ' + floorMedian.toFixed(3) + ' ms   worst ' +
     Math.max(...floor).toFixed(3) + ' ms');
   console.log('  ratio of medians ' + (fitMedian / floorMedian).toFixed(2) + ' (goal 8)');
+  console.log('  first fitting once shown (every panel measured) ' + result.first.toFixed(3) + ' ms, beside the shown shell\'s first layout ' +
+    result.shown.toFixed(3) + ' ms; after a word changed in Home, median ' +
+    median(result.changed).toFixed(3) + ' ms');
 } finally {
   await browser.stop();
 }

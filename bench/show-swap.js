@@ -5,10 +5,11 @@
 // at slides 1, 100 and 199 of a 200-slide package. The floor, measured in
 // the same run and the same window: a bare pair of sandboxed frames on a
 // page of our own scheme, both holding their documents in advance, swapped
-// by the same key. Both are timed alike: from the key event's time stamp to
-// a task queued after the next animation frame, which runs once that frame
-// has been painted. Prints medians and their ratios; never fails on a slow
-// figure.
+// by the same key. Both are timed alike: from the page's first sight of the
+// key (the event's own time stamp comes from the X server's clock and is
+// tens of milliseconds off the page's) to a task queued after the next
+// animation frame, which runs once that frame has been painted. Prints
+// medians and their ratios; never fails on a slow figure.
 //
 // OVRA_BENCH_RUNS sets the presses per position (default 9).
 
@@ -53,7 +54,7 @@ const median = (xs) => {
 function installMeter() {
   window.__meter = { t0: null, done: [] };
   document.addEventListener('keydown', (e) => {
-    if (e.isTrusted) __meter.t0 = e.timeStamp;
+    if (e.isTrusted) __meter.t0 = performance.now();
   }, true);
   const painted = () => new Promise((resolve) => requestAnimationFrame(() => {
     const channel = new MessageChannel();
@@ -74,8 +75,11 @@ function installMeter() {
 }
 
 // The floor: two sandboxed frames over the viewer, holding the documents
-// of slides `index` and `index + 1` already loaded; a key swaps them.
-function installFloor(index) {
+// of slides `index` and `index + 1` already loaded; a key swaps them. With
+// `loadOnKey` (a reference beside the floor, not the goal's measure) the
+// second frame gets its document, held as text, only on the key, and the
+// swap waits for its load: the engine's share of a change.
+function installFloor([index, loadOnKey]) {
   return Promise.all([invoke('get_slide', { index }), invoke('get_slide', { index: index + 1 })]).then((docs) => {
     const box = document.createElement('div');
     box.id = 'bench-floor';
@@ -84,9 +88,11 @@ function installFloor(index) {
       const f = document.createElement('iframe');
       f.setAttribute('sandbox', 'allow-scripts');
       f.style.cssText = 'position:absolute;inset:0;width:100%;height:100%;border:0;opacity:' + (i === 0 ? 1 : 0);
-      f.srcdoc = withViewerBridge(doc);
       box.appendChild(f);
-      return new Promise((resolve) => { f.onload = resolve; });
+      if (loadOnKey && i === 1) return null;
+      const loaded = new Promise((resolve) => { f.onload = resolve; });
+      f.srcdoc = withViewerBridge(doc);
+      return loaded;
     });
     document.body.appendChild(box);
     let shown = 0;
@@ -95,10 +101,21 @@ function installFloor(index) {
       e.stopImmediatePropagation();
       e.preventDefault();
       const all = box.querySelectorAll('iframe');
-      all[shown].style.opacity = '0';
-      shown = 1 - shown;
-      all[shown].style.opacity = '1';
-      window.__meterSwap();
+      const swap = () => {
+        all[shown].style.opacity = '0';
+        shown = 1 - shown;
+        all[shown].style.opacity = '1';
+        window.__meterSwap();
+      };
+      if (!loadOnKey) {
+        swap();
+        return;
+      }
+      all[1].onload = () => {
+        all[1].onload = null;
+        swap();
+      };
+      all[1].srcdoc = withViewerBridge(docs[1]);
     };
     document.addEventListener('keydown', window.__floorKey, true);
     return Promise.all(frames).then(() => {
@@ -122,6 +139,12 @@ async function main() {
   try {
     await waitFor('the deck', async () => (await app.run(() => window.loadedPath)).value, { timeout: 60000 });
     const windowId = await app.windowId('Deck');
+    // A real key press, through the X server's input: the toolkit takes no
+    // key sent to a window by another program.
+    const press = async (key) => {
+      await app.xdotool('windowactivate', '--sync', windowId);
+      await app.xdotool('key', key);
+    };
     await app.run(() => enterViewerFromEditor(0));
     await waitFor('the first slide', async () => (await app.run(() => document.getElementById('counter').textContent)).value === '1 / ' + 200);
     await app.run(installMeter);
@@ -133,27 +156,31 @@ async function main() {
     for (const position of POSITIONS) {
       const viewer = [];
       const floor = [];
+      const load = [];
       for (let run = 0; run < RUNS; run += 1) {
         // The viewer: from the slide before, Right brings `position` up.
         await app.run((i) => showSlide(i), Math.max(0, position - 2));
         await settled();
         await app.run(() => { __meter.done.length = 0; document.body.focus(); return null; });
-        await app.xdotool('key', '--window', windowId, position === 1 ? 'Home' : 'Right');
+        await press(position === 1 ? 'Home' : 'Right');
         viewer.push(await measured(1));
         await settled();
 
-        await app.run(installFloor, Math.max(0, position - 2));
-        await app.run(() => { __meter.done.length = 0; return null; });
-        await app.xdotool('key', '--window', windowId, 'Right');
-        floor.push(await measured(1));
-        await app.run(removeFloor);
+        for (const [into, loadOnKey] of [[floor, false], [load, true]]) {
+          await app.run(installFloor, [Math.max(0, position - 2), loadOnKey]);
+          await app.run(() => { __meter.done.length = 0; return null; });
+          await press('Right');
+          into.push(await measured(1));
+          await app.run(removeFloor);
+        }
       }
-      rows.push({ position, viewer: median(viewer), floor: median(floor) });
+      rows.push({ position, viewer: median(viewer), floor: median(floor), load: median(load) });
     }
     console.log('show-swap: key to the first painted frame after the swap, median of ' + RUNS + ' presses');
     for (const r of rows) {
       console.log('  slide ' + String(r.position).padStart(3) + ': viewer ' + r.viewer.toFixed(1) + ' ms, floor ' +
-        r.floor.toFixed(1) + ' ms, ratio ' + (r.viewer / r.floor).toFixed(2));
+        r.floor.toFixed(1) + ' ms, ratio ' + (r.viewer / r.floor).toFixed(2) + ' (a bare frame loading the copy on the key: ' +
+        r.load.toFixed(1) + ' ms, ratio ' + (r.load / r.floor).toFixed(2) + ')');
     }
   } finally {
     await app.stop();

@@ -434,6 +434,9 @@
       if (e.shiftKey || e.ctrlKey || e.metaKey) return;
       pressHandled = true;
       e.preventDefault();
+      // The press keeps the engine from moving the focus, yet the keys
+      // that follow belong to the slide (Ctrl+Z, Ctrl+S, F5).
+      if (!doc.hasFocus()) win.focus();
       const set = currentSet();
       if (set.some((el) => el === t || el.contains(t))) {
         startDrag(set, e);
@@ -829,5 +832,352 @@
     return s.slice(0, at) + tag + s.slice(at);
   }
 
-  return Object.freeze({ withBridge });
+  // ---- the controller, in the editor window ------------------------------------
+
+  const own = (o, k) => Object.prototype.hasOwnProperty.call(o, k);
+  const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+  const isNumber = (v) => typeof v === 'number' && Number.isFinite(v);
+  const isString = (v) => typeof v === 'string';
+  const isFlag = (v) => typeof v === 'boolean';
+  const orNull = (test) => (v) => v === null || test(v);
+  const isPath = (v) => Array.isArray(v) && v.length <= 256 && v.every((n) => Number.isInteger(n) && n >= 0);
+  const isRect = (v) => isObject(v) && ['x', 'y', 'w', 'h'].every((k) => isNumber(v[k]));
+  const COMPUTED = ['color', 'fontSize', 'fontFamily', 'fontWeight', 'fontStyle', 'textAlign', 'textDecoration', 'textTransform',
+    'letterSpacing', 'lineHeight', 'paddingInlineStart', 'direction', 'transform', 'backgroundColor'];
+
+  function isDescription(d, nested) {
+    if (!isObject(d)) return false;
+    if (!isString(d.id) || !isPath(d.path) || !isString(d.tag) || !isNumber(d.vmin)) return false;
+    if (!isObject(d.computed) || !COMPUTED.every((k) => isString(d.computed[k]))) return false;
+    if (!['role', 'group', 'alt', 'action', 'actionTip'].every((k) => orNull(isString)(d[k]))) return false;
+    if (!isString(d.className) || !isString(d.text) || !isRect(d.rect) || !isRect(d.slide)) return false;
+    if (!isObject(d.box) || !isNumber(d.box.w) || !isNumber(d.box.h)) return false;
+    if (!Number.isInteger(d.childCount) || d.childCount < 0) return false;
+    if (!Array.isArray(d.ancestors) || !d.ancestors.every((a) => isObject(a) && isString(a.id) && isString(a.tag) && orNull(isString)(a.role))) {
+      return false;
+    }
+    if (own(d, 'also')) return !nested && Array.isArray(d.also) && d.also.every((one) => isDescription(one, true));
+    return true;
+  }
+
+  const pathOnly = (p) => isObject(p) && isPath(p.path);
+  const empty = (p) => isObject(p);
+
+  // What each report from the frame must look like to be acted on.
+  const SHAPES = Object.freeze({
+    ready: (p) => isObject(p) && Number.isInteger(p.elements) && p.elements >= 0,
+    hover: (p) => p === null || isDescription(p, false),
+    select: (p) => p === null || isDescription(p, false),
+    editing: pathOnly,
+    typing: pathOnly,
+    'text-changed': (p) => pathOnly(p) && isString(p.html) && (!own(p, 'next') || isPath(p.next)) && (!own(p, 'addRow') || isFlag(p.addRow)),
+    moved: (p) => isObject(p) && isNumber(p.dx) && isNumber(p.dy),
+    'chart-edit': pathOnly,
+    'diagram-edit': pathOnly,
+    contextmenu: (p) => isObject(p) && isNumber(p.x) && isNumber(p.y) && isFlag(p.editable) && isFlag(p.selected),
+    wheel: (p) => isObject(p) && isNumber(p.dy) && isNumber(p.mode) && isNumber(p.x) && isNumber(p.y),
+    'edit-result': (p) => isObject(p) && isString(p.command) && isFlag(p.ok),
+    save: empty,
+    undo: (p) => isObject(p) && isFlag(p.redo),
+    present: (p) => isObject(p) && (p.key === 'F5' || p.key === 'F6') && isFlag(p.shift),
+    escape: empty,
+    console: (p) => isObject(p) && ['log', 'info', 'warn', 'error', 'debug'].includes(p.level) && isString(p.text),
+  });
+
+  const samePath = (a, b) => isPath(a) && isPath(b) && a.length === b.length && a.every((n, i) => n === b[i]);
+  const copyPath = (p) => p.slice();
+
+  function labelOf(d) {
+    const names = root.DeckNames;
+    if (names && typeof names.friendly === 'function') return names.friendly(d.tag, d.role);
+    return d.role ? d.tag + ' · ' + d.role : d.tag;
+  }
+
+  /** The editor's side of the bridge: receives what the frame reports,
+   * draws the overlay and posts commands in. It never touches the frame's
+   * document. A report acts only when it comes from the frame's window,
+   * from an opaque origin, carrying the token of the copy last loaded, in
+   * the shape its type has. */
+  function createCanvas(frame, overlay, options) {
+    const opts = options || {};
+    const doc = overlay.ownerDocument;
+    const win = doc.defaultView;
+    const now = () => Date.now();
+    const call = (name, arg) => (typeof opts[name] === 'function' ? opts[name](arg) : undefined);
+
+    let token = null;
+    let expectLoad = false;
+    let selection = null;
+    let ready = false;
+    let editing = false;
+    let editPathOpen = null;
+    let restorePath = null;
+    let restorePaths = null;
+    let pendingEdit = null;
+    let resumed = null;
+    let keptAt = 0;
+    let hold = false;
+
+    function box(className) {
+      const el = doc.createElement('div');
+      el.className = className;
+      el.style.display = 'none';
+      overlay.appendChild(el);
+      return el;
+    }
+    const hoverBox = box('canvas-hover-box');
+    const selectBox = box('canvas-select-box');
+    const label = box('canvas-select-label');
+    const members = [];
+
+    function place(el, rect) {
+      if (!rect || !(rect.w > 0)) {
+        el.style.display = 'none';
+        return;
+      }
+      el.style.display = 'block';
+      el.style.left = rect.x + 'px';
+      el.style.top = rect.y + 'px';
+      el.style.width = rect.w + 'px';
+      el.style.height = rect.h + 'px';
+    }
+
+    function selectionsOf(sel) {
+      return sel ? [sel].concat(Array.isArray(sel.also) ? sel.also : []) : [];
+    }
+
+    function paint() {
+      const all = selectionsOf(selection);
+      const several = all.length >= 2;
+      while (members.length < (several ? all.length : 0)) members.push(box('canvas-select-box canvas-select-member'));
+      members.forEach((el, i) => place(el, several && all[i] ? all[i].rect : null));
+      let rect = selection ? selection.rect : null;
+      if (several) {
+        const rects = all.map((d) => d.rect).filter(Boolean);
+        const x = Math.min(...rects.map((r) => r.x));
+        const y = Math.min(...rects.map((r) => r.y));
+        rect = { x, y, w: Math.max(...rects.map((r) => r.x + r.w)) - x, h: Math.max(...rects.map((r) => r.y + r.h)) - y };
+      }
+      selectBox.classList.toggle('canvas-select-union', several);
+      place(selectBox, rect);
+      if (!selection || !rect) {
+        label.style.display = 'none';
+        return;
+      }
+      label.textContent = several ? all.length + ' objects' : labelOf(selection);
+      label.style.display = 'block';
+      label.style.left = rect.x + 'px';
+      label.style.top = (rect.y > 20 ? rect.y - 19 : rect.y + 2) + 'px';
+    }
+
+    function post(type, fields) {
+      const target = frame.contentWindow;
+      // Nothing goes to a document the editor did not load.
+      if (!target || token === null) return;
+      try {
+        target.postMessage(Object.assign({}, fields || {}, { source: 'ovradeck-editor', type }), '*');
+      } catch (_) {
+        // A frame going away takes the command with it.
+      }
+    }
+
+    function dropHold() {
+      if (!hold) return;
+      hold = false;
+      win.removeEventListener('pointerdown', onHoldPress, true);
+    }
+
+    function onHoldPress(e) {
+      const t = e.target;
+      if (t && t.closest && t.closest('.context-menu')) return;
+      dropHold();
+      post('release-edit');
+    }
+
+    function restore() {
+      if (restorePaths && restorePaths.length >= 2) {
+        post('select-paths', { paths: restorePaths });
+        restorePaths = null;
+        restorePath = null;
+        return;
+      }
+      if (pendingEdit) {
+        resumed = Object.assign({}, pendingEdit, { until: now() + 1500 });
+        pendingEdit = null;
+      } else if (resumed && now() > resumed.until) {
+        resumed = null;
+      }
+      if (resumed) restorePath = copyPath(resumed.path);
+      if (restorePath) {
+        post('select-path', { path: restorePath });
+        if (resumed) post('edit-path', Object.assign({ path: copyPath(resumed.path) }, resumed.caret ? { caret: resumed.caret } : {}));
+        restorePath = null;
+        return;
+      }
+      selection = null;
+      paint();
+      call('onSelect', null);
+    }
+
+    const HANDLERS = {
+      ready() {
+        ready = true;
+        editing = false;
+        editPathOpen = null;
+        call('onReady');
+        restore();
+      },
+      hover(p) {
+        place(hoverBox, p ? p.rect : null);
+      },
+      select(p) {
+        selection = p;
+        paint();
+        call('onSelect', p);
+      },
+      editing(p) {
+        editing = true;
+        editPathOpen = copyPath(p.path);
+        call('onEditing', p);
+      },
+      typing(p) {
+        call('onTyping', p);
+      },
+      'text-changed'(p) {
+        // Only the end of an edit this controller saw open.
+        if (!editing || !samePath(editPathOpen, p.path)) return;
+        editing = false;
+        editPathOpen = null;
+        call('onTextChanged', p);
+        if (p.next) {
+          restorePath = copyPath(p.next);
+          pendingEdit = { path: copyPath(p.next) };
+          restorePaths = null;
+          post('select-path', { path: copyPath(p.next) });
+          post('edit-path', { path: copyPath(p.next) });
+        }
+      },
+      moved(p) {
+        call('onMoved', p);
+      },
+      'chart-edit'(p) {
+        call('onChartEdit', p);
+      },
+      'diagram-edit'(p) {
+        call('onDiagramEdit', p);
+      },
+      contextmenu(p) {
+        const r = frame.getBoundingClientRect();
+        if (p.editable && !hold) {
+          hold = true;
+          win.addEventListener('pointerdown', onHoldPress, true);
+        }
+        call('onContextMenu', { x: p.x + r.left, y: p.y + r.top, editable: p.editable, selected: p.selected });
+      },
+      wheel(p) {
+        const r = frame.getBoundingClientRect();
+        call('onWheel', { deltaY: p.dy, deltaMode: p.mode, clientX: p.x + r.left, clientY: p.y + r.top });
+      },
+      'edit-result'(p) {
+        call('onEditResult', p);
+      },
+      save() {
+        call('onSave');
+      },
+      undo(p) {
+        call('onUndo', { redo: p.redo });
+      },
+      present(p) {
+        call('onPresent', { key: p.key, shift: p.shift });
+      },
+      escape() {
+        call('onEscape');
+      },
+      console(p) {
+        call('onConsole', { level: p.level, text: p.text });
+      },
+    };
+
+    function onMessage(e) {
+      if (token === null || !frame.contentWindow || e.source !== frame.contentWindow || e.origin !== 'null') return;
+      const d = e.data;
+      if (!isObject(d) || d.source !== 'ovradeck-canvas' || d.token !== token || !isString(d.type)) return;
+      if (!own(SHAPES, d.type) || !SHAPES[d.type](d.payload)) return;
+      HANDLERS[d.type](d.payload);
+    }
+
+    // A load the editor started was announced by `withBridge`; any other
+    // (the slide navigating itself) leaves the canvas deaf until the next.
+    function onLoad() {
+      if (expectLoad) {
+        expectLoad = false;
+        return;
+      }
+      if (token === null) return;
+      token = null;
+      editing = false;
+      editPathOpen = null;
+      selection = null;
+      place(hoverBox, null);
+      paint();
+      call('onSelect', null);
+    }
+
+    win.addEventListener('message', onMessage);
+    frame.addEventListener('load', onLoad);
+
+    function keep(paths) {
+      const list = paths.filter(isPath).map(copyPath);
+      restorePath = list.length ? list[0] : null;
+      restorePaths = list.length >= 2 ? list : null;
+      keptAt = now();
+    }
+
+    return Object.freeze({
+      withBridge(html) {
+        token = freshToken();
+        expectLoad = true;
+        return withBridge(html, token);
+      },
+      get selection() { return selection; },
+      get selections() { return selectionsOf(selection); },
+      get ready() { return ready; },
+      selectParent() { post('select-parent'); },
+      setSelectMode(enabled) { post('set-select-mode', { enabled: !!enabled }); },
+      setPainting(enabled) { post('set-painting', { enabled: !!enabled }); },
+      selectPath(path) { if (isPath(path)) post('select-path', { path: copyPath(path) }); },
+      selectPaths(paths) { if (Array.isArray(paths)) post('select-paths', { paths: paths.filter(isPath).map(copyPath) }); },
+      isEditing() { return editing; },
+      resumeEditAt(path) { if (isPath(path)) pendingEdit = { path: copyPath(path), caret: 'end' }; },
+      editPath(path) { if (isPath(path)) post('edit-path', { path: copyPath(path), caret: 'end' }); },
+      keepPaths(paths) { keep(Array.isArray(paths) ? paths : []); },
+      keptRecently(ms) { return keptAt > 0 && now() - keptAt < ms; },
+      keepSelection() {
+        if (!selection) return;
+        const all = selectionsOf(selection).filter((d) => isPath(d.path));
+        keep(all.length >= 2 ? all.map((d) => d.path) : [selection.path]);
+      },
+      setEditable(enabled) { post('set-editable', { enabled: !!enabled }); },
+      selectId(id) { if (isString(id)) post('select-id', { id }); },
+      editCommand(command) {
+        dropHold();
+        post('edit-command', { command: String(command) });
+      },
+      resync() { post('resync'); },
+      clear() {
+        selection = null;
+        place(hoverBox, null);
+        paint();
+        call('onSelect', null);
+      },
+      destroy() {
+        dropHold();
+        win.removeEventListener('message', onMessage);
+        frame.removeEventListener('load', onLoad);
+        while (overlay.firstChild) overlay.removeChild(overlay.firstChild);
+      },
+    });
+  }
+
+  return Object.freeze({ withBridge, createCanvas });
 });

@@ -434,10 +434,13 @@ const Editor = (function () {
       };
       // The slide being edited is drawn first; the small copies of it
       // follow once it stands, rather than competing with it.
-      if (frame && showing(el('canvas-stack')) && shownOnCanvas !== display) {
+      // After words typed in the frame, the frame already shows them.
+      const framed = frameShows && frameShows.index === currentSlideIndex && frameShows.html === html;
+      if (frame && showing(el('canvas-stack')) && shownOnCanvas !== display && !framed) {
         shownOnCanvas = display;
+        frameShows = null;
         afterCanvas = others;
-        frame.srcdoc = display;
+        frame.srcdoc = canvas ? canvas.withBridge(display) : display;
       } else if (afterCanvas) {
         afterCanvas = others;
       } else {
@@ -453,6 +456,10 @@ const Editor = (function () {
     clearTimeout(previewTimer);
     previewTimer = setTimeout(() => {
       previewTimer = null;
+      // A reload would end the words being typed in the slide; the end of
+      // the edit redraws it.
+      if (canvas && canvas.isEditing()) return;
+      if (canvas && canvas.selection && canvas.keptRecently(900)) canvas.keepSelection();
       updatePreview();
     }, 500);
   }
@@ -467,6 +474,533 @@ const Editor = (function () {
     const box = document.querySelector('.preview-container');
     if (!box || typeof ResizeObserver !== 'function') return;
     new ResizeObserver(scaleSidePreview).observe(box);
+  }
+
+  // ---- the canvas ------------------------------------------------------------------
+
+  // The canvas edits the slide's source, never the preview: every change
+  // parses the Body pane, changes the parsed copy and splices only the
+  // element it touched back into the text, through the pane's history, so
+  // it is undone like typing and every other byte stays as written.
+  let canvas = null;
+  let manipulator = null;
+  let resizeAnchor = null;
+  let frameShows = null;
+  let editBeforeGesture = null;
+  const selectionWatchers = [];
+
+  // Inline values that mean "no longer set": the attribute says only what
+  // was really changed.
+  const STYLE_DEFAULTS = Object.freeze({
+    'font-weight': ['400', 'normal'],
+    'font-style': ['normal'],
+    'text-align': ['', 'start', 'left'],
+    'text-transform': ['none'],
+    'text-decoration': ['none'],
+    padding: ['0', '0px'],
+    'border-radius': ['0', '0px'],
+    transform: ['none'],
+  });
+
+  /** Calls `fn` with every selection the canvas reports (null for none);
+   * answers the function that stops it. */
+  function onCanvasSelect(fn) {
+    if (typeof fn !== 'function') return () => {};
+    selectionWatchers.push(fn);
+    return () => {
+      const at = selectionWatchers.indexOf(fn);
+      if (at >= 0) selectionWatchers.splice(at, 1);
+    };
+  }
+
+  function canvasSelection() {
+    return canvas ? canvas.selection : null;
+  }
+
+  // The selected objects that have a path, the primary first.
+  function selectedObjects() {
+    const all = canvas && Array.isArray(canvas.selections) ? canvas.selections : [];
+    const primary = canvasSelection();
+    const list = all.filter((s) => s && Array.isArray(s.path) && s !== primary);
+    if (primary && Array.isArray(primary.path)) list.unshift(primary);
+    return list;
+  }
+
+  function parseBodyMarkup(text) {
+    return new DOMParser().parseFromString('<!DOCTYPE html><html><body>' + text + '</body></html>', 'text/html');
+  }
+
+  function walkPath(doc, path) {
+    let at = doc.body;
+    for (const index of path) {
+      at = at && at.children[index];
+      if (!at) return null;
+    }
+    return at;
+  }
+
+  function pathIn(doc, node) {
+    const path = [];
+    for (let at = node; at && at !== doc.body; at = at.parentElement) {
+      if (!at.parentElement) return null;
+      path.unshift(Array.prototype.indexOf.call(at.parentElement.children, at));
+    }
+    return path;
+  }
+
+  function isUnset(prop, value) {
+    if (value === null || value === undefined) return true;
+    const v = String(value).trim();
+    if (v === '') return true;
+    return Object.prototype.hasOwnProperty.call(STYLE_DEFAULTS, prop) && STYLE_DEFAULTS[prop].includes(v);
+  }
+
+  function writeStyles(element, styles) {
+    for (const [prop, value] of Object.entries(styles || {})) {
+      if (isUnset(prop, value)) element.style.removeProperty(prop);
+      else element.style.setProperty(prop, String(value).trim());
+    }
+    const left = element.getAttribute('style');
+    if (left !== null && left.trim() === '') element.removeAttribute('style');
+  }
+
+  // The text with the element at `path` replaced, or null. The scan of the
+  // text and the parser can disagree where a parser repairs markup (a row
+  // without its tbody): a range that does not open with the parsed
+  // element's tag is another element, and is not touched.
+  function spliceChecked(text, path, tag, replacement) {
+    const D = window.SlideDoc;
+    if (!D || typeof D.findElementRange !== 'function') return null;
+    const range = D.findElementRange(text, path);
+    if (!range) return null;
+    const name = String(tag).toLowerCase();
+    const opening = text.slice(range.start, range.start + name.length + 2).toLowerCase();
+    if (opening.slice(0, name.length + 1) !== '<' + name || /[a-z0-9-]/.test(opening.slice(name.length + 1))) return null;
+    return text.slice(0, range.start) + replacement + text.slice(range.end);
+  }
+
+  function wholeBody(doc) {
+    return doc.body.innerHTML.trim();
+  }
+
+  // One history step that changes only what differs, so undo gives the
+  // exact old text back and the pane keeps its place.
+  function setBodyText(text) {
+    const cm = cmInstances.body;
+    if (!cm) {
+      const area = textareaOf('body');
+      if (area) area.value = text;
+      markDirty();
+      return;
+    }
+    const old = cm.getValue();
+    if (old === text) return;
+    let start = 0;
+    const limit = Math.min(old.length, text.length);
+    while (start < limit && old[start] === text[start]) start += 1;
+    let endOld = old.length;
+    let endNew = text.length;
+    while (endOld > start && endNew > start && old[endOld - 1] === text[endNew - 1]) {
+      endOld -= 1;
+      endNew -= 1;
+    }
+    cm.replaceRange(text.slice(start, endNew), cm.posFromIndex(start), cm.posFromIndex(endOld), 'canvas');
+  }
+
+  function edited() {
+    markDirty();
+    updatePreview();
+  }
+
+  function mutateSelection(mutator) {
+    const sel = canvasSelection();
+    if (!sel || !Array.isArray(sel.path)) {
+      toast('Select an element first', 'info');
+      return false;
+    }
+    const before = getCMValue('body');
+    const doc = parseBodyMarkup(before);
+    const element = walkPath(doc, sel.path);
+    if (!element) {
+      toast('Selection is out of date, click the element again', 'error');
+      return false;
+    }
+    if (element === doc.body) {
+      toast('Select an element inside the slide', 'info');
+      return false;
+    }
+    const parent = element.parentNode;
+    const kids = Array.from(parent.childNodes);
+    const tag = element.localName;
+    mutator(element);
+    const now = Array.from(parent.childNodes);
+    const siblingsChanged = now.length !== kids.length || now.some((node, i) => node !== kids[i]);
+    const rest = kids.filter((k) => k !== element);
+    const removedAlone = !doc.body.contains(element) && now.length === kids.length - 1 && now.every((node, i) => node === rest[i]);
+    let text = null;
+    if (removedAlone) {
+      text = spliceChecked(before, sel.path, tag, '');
+    } else if (siblingsChanged && parent !== doc.body) {
+      const parentPath = sel.path.slice(0, -1);
+      text = spliceChecked(before, parentPath, parent.localName, parent.outerHTML);
+    } else if (siblingsChanged) {
+      text = wholeBody(doc);
+    } else {
+      text = spliceChecked(before, sel.path, tag, doc.body.contains(element) ? element.outerHTML : '');
+    }
+    if (text === null) {
+      log('splice failed, falling back to full serialisation');
+      text = wholeBody(doc);
+    }
+    setBodyText(text);
+    if (doc.body.contains(element)) {
+      const moved = pathIn(doc, element);
+      if (moved && moved.length) sel.path = moved;
+    }
+    canvas.keepSelection();
+    edited();
+    return true;
+  }
+
+  function styleSelection(prop, value) {
+    return mutateSelection((element) => writeStyles(element, { [prop]: value }));
+  }
+
+  function applyStylesEach(pairs) {
+    if (!Array.isArray(pairs) || pairs.length === 0) return false;
+    const before = getCMValue('body');
+    const doc = parseBodyMarkup(before);
+    const found = pairs.map((pair) => ({ pair, element: Array.isArray(pair.path) ? walkPath(doc, pair.path) : null }));
+    if (found.some((f) => !f.element || f.element === doc.body)) {
+      toast('Selection is out of date, click the objects again', 'error');
+      return false;
+    }
+    for (const f of found) writeStyles(f.element, f.pair.styles);
+    let text = before;
+    for (const f of found) {
+      text = text === null ? null : spliceChecked(text, f.pair.path, f.element.localName, f.element.outerHTML);
+    }
+    if (text === null) {
+      log('splice failed, falling back to full serialisation');
+      text = wholeBody(doc);
+    }
+    setBodyText(text);
+    canvas.keepSelection();
+    edited();
+    return true;
+  }
+
+  function applyStyles(styles) {
+    const objects = selectedObjects();
+    if (objects.length >= 2) return applyStylesEach(objects.map((d) => ({ path: d.path, styles })));
+    return mutateSelection((element) => writeStyles(element, styles));
+  }
+
+  // A move of every selected object by the same offsets, each from its own
+  // transform, in one edit.
+  function moveObjects(dx, dy) {
+    const objects = selectedObjects();
+    if (objects.length >= 2) {
+      const A = window.Arrange;
+      if (!A || (dx === 0 && dy === 0)) return false;
+      return applyStylesEach(objects.map((d) => ({
+        path: d.path,
+        styles: { transform: A.change(d.computed ? d.computed.transform : '', { move: [dx, dy] }, d.vmin) },
+      })));
+    }
+    if (manipulator) manipulator.moveBy(dx, dy);
+    return true;
+  }
+
+  function undoRedo(redo) {
+    const cm = cmInstances.body;
+    if (!cm) return;
+    if (redo) cm.redo();
+    else cm.undo();
+    markDirty();
+    updatePreview();
+  }
+
+  // A copy of the table's last row with every cell emptied, after it.
+  function appendEmptyRow(table) {
+    const rows = table.querySelectorAll('tr');
+    const last = rows[rows.length - 1];
+    if (!last) return;
+    const row = last.cloneNode(true);
+    for (const cell of row.querySelectorAll('td, th')) cell.textContent = '';
+    last.parentNode.insertBefore(row, last.nextSibling);
+  }
+
+  function escapeAttr(text) {
+    return String(text).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
+      .replace(/"/g, '&quot;').replace(/'/g, '&#39;');
+  }
+
+  // Words typed on the canvas: what editing in the frame adds (the
+  // editable mark, the engine's closing line break) never reaches the source.
+  function onTextChanged(payload) {
+    if (!payload || !Array.isArray(payload.path)) return;
+    const before = getCMValue('body');
+    const doc = parseBodyMarkup(before);
+    const element = walkPath(doc, payload.path);
+    if (!element) {
+      toast('Could not place that edit, the slide has changed', 'error');
+      return;
+    }
+    if (element === doc.body) return;
+    const T = window.DeckTextScan;
+    let html = String(payload.html);
+    if (T && typeof T.withoutAttribute === 'function') {
+      html = T.withoutAttribute(html, 'contenteditable="', { all: true, optionalSpace: true, ignoreCase: true });
+    }
+    html = html.replace(/<br>$/i, '');
+    element.innerHTML = html;
+    let changed = element;
+    if (payload.addRow) {
+      const table = element.closest('table');
+      if (table) {
+        appendEmptyRow(table);
+        changed = table;
+      }
+    }
+    let text = spliceChecked(before, pathIn(doc, changed), changed.localName, changed.outerHTML);
+    if (text === null) text = wholeBody(doc);
+    setBodyText(text);
+    // The frame already shows the words; a reload would only interrupt
+    // the next click. A new row is not in the frame yet.
+    frameShows = payload.addRow ? null : { index: currentSlideIndex, html: getEditorContent() };
+    edited();
+  }
+
+  // ---- what the canvas shows beside the slide
+
+  function friendlyName(tag, role) {
+    const N = window.DeckNames;
+    return N && typeof N.friendly === 'function' ? N.friendly(tag, role) : tag;
+  }
+
+  function renderBreadcrumb(sel) {
+    const bar = el('canvas-breadcrumb');
+    if (!bar) return;
+    bar.textContent = '';
+    if (!sel) return;
+    const steps = (Array.isArray(sel.ancestors) ? sel.ancestors : []).concat([{ id: sel.id, tag: sel.tag, role: sel.role }]);
+    steps.forEach((s, i) => {
+      if (i > 0) {
+        const sep = document.createElement('span');
+        sep.className = 'canvas-crumb-sep';
+        sep.textContent = '›';
+        bar.appendChild(sep);
+      }
+      const crumb = document.createElement('button');
+      crumb.type = 'button';
+      crumb.className = 'canvas-crumb' + (i === steps.length - 1 ? ' current' : '');
+      crumb.textContent = friendlyName(s.tag, s.role);
+      crumb.title = '<' + s.tag + '>';
+      crumb.addEventListener('click', () => { if (canvas) canvas.selectId(s.id); });
+      bar.appendChild(crumb);
+    });
+  }
+
+  function hexColour(text) {
+    const m = /^rgba?\(\s*(\d+)[\s,]+(\d+)[\s,]+(\d+)/i.exec(String(text));
+    if (!m) return String(text);
+    return '#' + [m[1], m[2], m[3]].map((n) => Math.min(255, Number(n)).toString(16).padStart(2, '0')).join('');
+  }
+
+  function renderInspector(sel) {
+    const box = el('inspector-body');
+    if (box) {
+      box.textContent = '';
+      if (!sel) {
+        const p = document.createElement('p');
+        p.className = 'inspector-empty';
+        p.textContent = 'Click an element in the preview to select it.';
+        box.appendChild(p);
+      } else {
+        const rows = [['Object', friendlyName(sel.tag, sel.role)]];
+        if (sel.className !== '') rows.push(['Style class', sel.className]);
+        rows.push(['Size', Math.round(sel.rect.w) + ' × ' + Math.round(sel.rect.h)]);
+        rows.push(['Children', String(sel.childCount)]);
+        if (sel.text) rows.push(['Text', sel.text]);
+        for (const [name, value] of rows) {
+          const row = document.createElement('div');
+          row.className = 'inspector-row';
+          const label = document.createElement('span');
+          label.textContent = name;
+          const code = document.createElement('code');
+          code.textContent = value;
+          row.append(label, code);
+          box.appendChild(row);
+        }
+      }
+    }
+    if (!sel) return;
+    const colour = el('insp-color');
+    if (colour) {
+      const hex = hexColour(sel.computed.color);
+      if (/^#[0-9a-f]{6}$/.test(hex)) colour.value = hex;
+    }
+    const align = el('insp-align');
+    if (align) align.value = sel.computed.textAlign === 'start' ? 'left' : sel.computed.textAlign;
+  }
+
+  function syncFontBoxes(sel) {
+    const family = el('font-family');
+    const size = el('font-size');
+    for (const box of [family, size]) {
+      if (!box) continue;
+      for (const option of Array.from(box.querySelectorAll('option[data-selection]'))) option.remove();
+      box.value = '';
+    }
+    if (!sel || !sel.text) return;
+    const extra = (box, text) => {
+      const option = document.createElement('option');
+      option.textContent = text;
+      option.value = '';
+      option.setAttribute('data-selection', '');
+      box.appendChild(option);
+      option.selected = true;
+    };
+    if (family) {
+      const first = String(sel.computed.fontFamily || '').split(',')[0].trim().replace(/^["']|["']$/g, '');
+      if (first !== '' && !first.startsWith('-')) {
+        const lower = first.toLowerCase();
+        const match = Array.from(family.options).find((o) => o.value !== '' && (o.textContent.toLowerCase() === lower ||
+          o.value.replace(/^["']/, '').toLowerCase().startsWith(lower)));
+        if (match) match.selected = true;
+        else extra(family, first);
+      }
+    }
+    if (size) {
+      const n = parseFloat(sel.computed.fontSize) / sel.vmin;
+      if (n > 0 && Number.isFinite(n)) {
+        const match = Array.from(size.options).find((o) => o.value !== '' && Math.abs(parseFloat(o.value) - n) <= 0.06);
+        if (match) match.selected = true;
+        else extra(size, (Math.round(n * 10) / 10) + ' vmin');
+      }
+    }
+  }
+
+  // A resize keeps the edges opposite its handle: measured once the
+  // element comes back, and moved back by what it drifted.
+  function correctResize(sel) {
+    const anchor = resizeAnchor;
+    resizeAnchor = null;
+    if (!anchor || !sel || !sel.rect || !manipulator) return;
+    const r = sel.rect;
+    const drift = (a, start, size) => {
+      if (!a) return 0;
+      const at = a.edge === 'right' || a.edge === 'bottom' ? start + size : start;
+      return a.at - at;
+    };
+    const dx = drift(anchor.x, r.x, r.w);
+    const dy = drift(anchor.y, r.y, r.h);
+    if (Math.abs(dx) >= 1 || Math.abs(dy) >= 1) manipulator.moveBy(Math.abs(dx) >= 1 ? dx : 0, Math.abs(dy) >= 1 ? dy : 0);
+  }
+
+  function onSelectionReport(sel) {
+    renderBreadcrumb(sel);
+    renderInspector(sel);
+    syncFontBoxes(sel);
+    if (manipulator) manipulator.refresh();
+    correctResize(sel);
+    for (const fn of selectionWatchers.slice()) {
+      try {
+        fn(sel);
+      } catch (err) {
+        log('selection watcher failed:', err);
+      }
+    }
+  }
+
+  function initCanvas() {
+    const frame = el('visual-preview');
+    const overlay = el('canvas-overlay');
+    const C = window.Canvas;
+    if (!frame || !overlay || !C || typeof C.createCanvas !== 'function') return;
+    canvas = C.createCanvas(frame, overlay, {
+      onSelect: onSelectionReport,
+      onTyping: () => markDirty(),
+      onTextChanged,
+      onSave: () => setTimeout(() => saveDeck(), 60),
+      onUndo: (p) => undoRedo(!!(p && p.redo)),
+      onPresent: (p) => setTimeout(() => {
+        if (p.key === 'F6') presenterMode();
+        else presentMode(p.shift ? currentSlideIndex : 0);
+      }, 60),
+      onMoved: (p) => moveObjects(p.dx, p.dy),
+      onEditResult: (p) => {
+        if (p.command === 'paste' && !p.ok) menuPasteRefused();
+      },
+      onReady: () => {
+        if (view.workspace === 'preview') canvas.setSelectMode(false);
+      },
+    });
+    const M = window.Manipulate;
+    if (!M || typeof M.createManipulator !== 'function') return;
+    manipulator = M.createManipulator(overlay, {
+      getSelection: () => (selectedObjects().length === 1 ? canvas.selection : null),
+      getViewport: () => ({ w: frame.clientWidth, h: frame.clientHeight }),
+      onResize: (styles, anchor) => {
+        resizeAnchor = anchor;
+        applyStyles(styles);
+      },
+      onMove: (styles) => applyStyles(styles),
+      onBegin: () => {
+        const sel = canvas.selection;
+        editBeforeGesture = canvas.isEditing() && sel ? sel.path.slice() : null;
+      },
+      onCommit: () => {
+        if (editBeforeGesture) canvas.resumeEditAt(editBeforeGesture);
+        editBeforeGesture = null;
+        updatePreview();
+      },
+      onCancel: () => {
+        if (editBeforeGesture) canvas.editPath(editBeforeGesture);
+        editBeforeGesture = null;
+      },
+      snap: (kind, dir, rect, dx, dy) => {
+        const V = window.ViewLayout;
+        if (!view.prefs.snap || !V) return null;
+        const centre = view.prefs.guides ? { w: frame.clientWidth, h: frame.clientHeight } : null;
+        return V.snapDelta(kind, dir, rect, dx, dy, V.gridStep(frame.clientWidth), centre);
+      },
+    });
+  }
+
+  function initInspectorControls() {
+    const weightIsBold = (w) => w === 'bold' || w === '700' || Number(w) >= 600;
+    const computed = () => {
+      const sel = canvasSelection();
+      return sel ? sel.computed : null;
+    };
+    onClick('insp-bold', () => {
+      const c = computed();
+      if (!c) return void mutateSelection(() => {});
+      styleSelection('font-weight', weightIsBold(c.fontWeight) ? '400' : '700');
+    });
+    onClick('insp-italic', () => {
+      const c = computed();
+      if (!c) return void mutateSelection(() => {});
+      styleSelection('font-style', c.fontStyle === 'italic' ? 'normal' : 'italic');
+    });
+    onClick('insp-delete', () => {
+      if (mutateSelection((element) => element.remove())) {
+        canvas.clear();
+        toast('Element removed', 'success');
+      }
+    });
+    const onChange = (id, prop) => {
+      const box = el(id);
+      if (!box) return;
+      box.addEventListener('change', () => styleSelection(prop, box.value));
+      wired.add(id);
+    };
+    onChange('insp-color', 'color');
+    onChange('insp-bg', 'background-color');
+    onChange('insp-size', 'font-size');
+    onChange('insp-align', 'text-align');
   }
 
   // ---- edit mode, divider, dock -----------------------------------------------------
@@ -912,6 +1446,32 @@ const Editor = (function () {
     });
   }
 
+  // ---- PowerPoint import ---------------------------------------------------------
+
+  // The import's page half lives in its own module; it fills the loss list
+  // and the file this deck came from, which are this module's state.
+  let pptxImporter = null;
+
+  function importPptx(path, options) {
+    const make = window.PptxImport && window.PptxImport.create;
+    if (typeof make !== 'function') return Promise.reject(new Error('the PowerPoint import is not part of this build'));
+    if (!pptxImporter) {
+      pptxImporter = make({
+        invoke, toast, log, openEditor, showSaveStatus, doc: document,
+        state: {
+          get file() { return pptxFile; },
+          set file(value) { pptxFile = value; },
+          set losses(value) { pptxLosses = value; },
+          set answered(value) { pptxLossesAnswered = value; },
+          set reported(value) { pptxReported = value; },
+          get ready() { return pptxLossesReady; },
+          set ready(value) { pptxLossesReady = value; },
+        },
+      });
+    }
+    return pptxImporter.importPptx(path, options);
+  }
+
   function exportToPptx(options) {
     return exporter && typeof exporter.exportToPptx === 'function' ? exporter.exportToPptx(options) : Promise.resolve(false);
   }
@@ -984,6 +1544,12 @@ const Editor = (function () {
     currentSlideIndex = index;
     editingFacilitator = false;
     setEditorContent(raw && typeof raw.html === 'string' ? raw.html : '');
+    // Nothing selected on one slide is anything on the next.
+    frameShows = null;
+    if (canvas) {
+      canvas.keepPaths([]);
+      canvas.clear();
+    }
     panesHold = index;
     const title = el('slide-title');
     if (title) title.value = raw && typeof raw.title === 'string' ? raw.title : '';
@@ -1852,6 +2418,7 @@ const Editor = (function () {
     onClick('btn-file-open-folder', () => confirmSaveBeforeAction(() => {
       if (typeof window.editFolder === 'function') window.editFolder();
     }));
+    onClick('btn-file-import-pptx', () => confirmSaveBeforeAction(() => importPptx()));
     onClick('btn-file-save-odsl', () => saveAsOdsl());
     onClick('btn-file-save', () => saveDeck());
     onClick('btn-file-export-audio', async () => {
@@ -1903,27 +2470,9 @@ const Editor = (function () {
   }
 
   // ---- the canvas selection, as the ribbon reads it ---------------------------------
-  //
-  // The canvas controller reports what is selected; until it is made there
-  // is no selection, and everything that acts on one says so.
 
   function canvasController() {
-    return null;
-  }
-
-  function canvasSelection() {
-    const c = canvasController();
-    return c && c.selection ? c.selection : null;
-  }
-
-  // The selected objects that have a path, the primary first.
-  function selectedObjects() {
-    const c = canvasController();
-    const all = c && Array.isArray(c.selections) ? c.selections : [];
-    const primary = canvasSelection();
-    const list = all.filter((s) => s && Array.isArray(s.path) && s !== primary);
-    if (primary && Array.isArray(primary.path)) list.unshift(primary);
-    return list;
+    return canvas;
   }
 
   function clearCanvasSelection() {
@@ -1939,30 +2488,6 @@ const Editor = (function () {
   function canvasTextEditOpen() {
     const c = canvasController();
     return !!(c && typeof c.isEditing === 'function' && c.isEditing());
-  }
-
-  // The canvas's write-back rule: with no selection there is nothing to
-  // change.
-  function mutateSelection() {
-    toast('Select an element first', 'info');
-    return false;
-  }
-
-  function styleSelection(prop, value) {
-    return mutateSelection((node) => {
-      if (value === null || value === undefined || value === '') node.style.removeProperty(prop);
-      else node.style.setProperty(prop, value);
-      if (node.getAttribute('style') === '') node.removeAttribute('style');
-    });
-  }
-
-  function undoRedo(redo) {
-    const cm = cmInstances.body;
-    if (!cm) return;
-    if (redo) cm.redo();
-    else cm.undo();
-    markDirty();
-    updatePreview();
   }
 
   // ---- where new elements land ---------------------------------------------------------
@@ -3585,7 +4110,7 @@ const Editor = (function () {
   }
 
   // File page commands whose features come later: dimmed, saying so.
-  const LATER = ['btn-file-import-pptx', 'btn-file-export-folder', 'btn-file-export-pdf', 'btn-file-export-pptx'];
+  const LATER = ['btn-file-export-folder', 'btn-file-export-pdf', 'btn-file-export-pptx'];
   const NOT_YET = 'This version of Deck cannot do this yet';
 
   function dimLaterCommands() {
@@ -3626,6 +4151,7 @@ const Editor = (function () {
   function init() {
     step('initCodeMirror', initCodeMirror);
     step('initExporter', initExporter);
+    step('initCanvas', initCanvas);
     step('initIconPicker', initIconPicker);
     step('initSlideSize', initSlideSize);
     step('initFormatPainter', initFormatPainter);
@@ -3638,6 +4164,7 @@ const Editor = (function () {
     step('initCanvasDrop', initCanvasDrop);
     step('initDockTabs', initDockTabs);
     step('initDockResize', initDockResize);
+    step('initInspectorControls', initInspectorControls);
     step('initStructuredTabs', initStructuredTabs);
     step('initRibbon', initRibbon);
     step('initRibbonButtons', initRibbonButtons);
@@ -3683,11 +4210,8 @@ const Editor = (function () {
     restoreTitle,
     openEditor,
     forgetDeck,
+    importPptx,
     showNewPresentationModal,
-    // PowerPoint import comes later; until then a caller hears why.
-    importPptx() {
-      return Promise.reject(new Error('This version of Deck cannot import PowerPoint files yet.'));
-    },
     convertExportPdf(options) {
       if (!exporter) throw new Error('This build cannot export PDF files.');
       return exporter.exportToPdf(Object.assign({}, options, { convert: true }));
@@ -3705,6 +4229,10 @@ const Editor = (function () {
     installCloseGuard,
     installFileWatch,
     get currentSlideIndex() { return currentSlideIndex; },
+    // The canvas selection for other parts of the page: the primary
+    // object's description (or null), and every report as it comes.
+    get canvasSelection() { return canvasSelection(); },
+    onCanvasSelect,
     get isDirty() { return isDirty; },
   };
   return Object.freeze(api);

@@ -97,6 +97,19 @@ var RELAYABLE_KEYS = new Set([
   'Home', 'End', ' ', 'Spacebar', 'Enter', 'Escape', 'Backspace',
 ]);
 
+// The slides a move can go to next (the shown slides on either side),
+// fetched while the show waits for a key, so a move goes straight to the
+// frame. Kept for one show only: the deck may be edited between shows.
+var slidesAhead = new Map();
+// The slide last read for the screen: the previous one once the show
+// moves on, and so kept for a move back.
+var slideOnScreen = null;
+
+function forgetSlidesAhead() {
+  slidesAhead.clear();
+  slideOnScreen = null;
+}
+
 // Each accepted slide change gets a turn; a load or a release that belongs
 // to an older turn (one overridden after the stuck bound) changes nothing.
 var slideTurn = 0;
@@ -159,6 +172,7 @@ function setWindowTitle(text) {
 
 function showStartPage() {
   runStep('stopNarration');
+  forgetSlidesAhead();
   currentMode = 'start';
   suppressCaption(false);
   viewportEl.classList.add('hidden');
@@ -194,6 +208,7 @@ function showEditor() {
     runStep('stopNarration');
   }
   currentMode = 'editor';
+  forgetSlidesAhead();
   viewportEl.classList.add('hidden');
   editorEl.classList.remove('hidden');
   if (editorModule() && typeof editorModule().restoreTitle === 'function') editorModule().restoreTitle();
@@ -236,7 +251,12 @@ function openChosenFile(path, options) {
       showToast('Editor failed to initialize. Check console for errors.', 'error', 3000);
       return Promise.resolve(false);
     }
-    return editor.importPptx(path, options);
+    // A file that brought nothing leaves the start page where nothing was open.
+    return editor.importPptx(path, options).then((done) => {
+      if (done) deckOpen = true;
+      else if (!deckOpen && !(options && options.convert)) showStartPage();
+      return done;
+    });
   }
   return loadPresentationForEditing(path, options);
 }
@@ -578,6 +598,7 @@ async function loadShowSetup() {
 
 async function enterViewerFromEditor(startSlide) {
   showViewer();
+  forgetSlidesAhead();
   currentIndex = -1;
   try {
     totalSlides = await invoke('get_total_slides', {});
@@ -611,14 +632,17 @@ async function showSlide(index, options) {
   let html;
   let info;
   try {
-    html = await invoke('get_slide', { index: index });
-    info = await invoke('get_slide_info', { index: index });
+    const ahead = slidesAhead.get(index);
+    slidesAhead.delete(index);
+    ({ html, info } = await (ahead || fetchSlide(index)));
   } catch (err) {
     logError('showSlide failed:', err);
     if (turn === slideTurn) isTransitioning = false;
     return;
   }
   if (turn !== slideTurn) return;
+  if (slideOnScreen && slideOnScreen.index !== index) slidesAhead.set(slideOnScreen.index, Promise.resolve(slideOnScreen.read));
+  slideOnScreen = { index: index, read: { html: html, info: info } };
   const doc = typeof html === 'string' ? html : '';
   const record = info || {};
   log('slide loaded:', record.title, doc.length);
@@ -661,6 +685,30 @@ async function showSlide(index, options) {
   frame.srcdoc = withViewerBridge(shown);
 }
 
+function fetchSlide(index) {
+  return invoke('get_slide', { index: index }).then((html) =>
+    invoke('get_slide_info', { index: index }).then((info) => ({ html: html, info: info })));
+}
+
+// Once a change has settled: the next moves cannot come sooner, and the
+// host is not asked while the new slide paints.
+function fetchAhead(index) {
+  if (currentMode !== 'viewer' || joinedSlides !== null || index !== currentIndex) return;
+  const wanted = [nextVisible(index, 1), nextVisible(index, -1)].filter((i) => i !== -1 && i !== index);
+  for (const held of Array.from(slidesAhead.keys())) {
+    if (!wanted.includes(held)) slidesAhead.delete(held);
+  }
+  for (const i of wanted) {
+    if (slidesAhead.has(i)) continue;
+    const got = fetchSlide(i);
+    slidesAhead.set(i, got);
+    // One that fails is asked again by the move itself, which reports it.
+    got.catch(() => {
+      if (slidesAhead.get(i) === got) slidesAhead.delete(i);
+    });
+  }
+}
+
 async function onSlideFrameLoaded(frame, index, record, turn) {
   log('iframe loaded for slide', index);
   const before = activeFrame;
@@ -677,7 +725,9 @@ async function onSlideFrameLoaded(frame, index, record, turn) {
   if (counterEl) counterEl.textContent = n + ' / ' + totalSlides;
   document.body.focus();
   setTimeout(() => {
-    if (turn === slideTurn) isTransitioning = false;
+    if (turn !== slideTurn) return;
+    isTransitioning = false;
+    fetchAhead(index);
   }, TRANSITION_SETTLE_MS);
   try {
     await setWindowTitle('Deck \u2014 ' + (record.title || '') + ' (' + n + '/' + totalSlides + ')');

@@ -404,22 +404,11 @@ describe('the integrated caption', () => {
     assert.deepEqual(width.value, [333, '333']);
   });
 
-  // Open: with the editor's own close guard in the page, the window is gone
-  // after Cancel in the program; the two are not yet brought together.
-  it('asks before closing with unsaved work, from the window manager and from its own Close', { todo: 'the window goes after Cancel now that the editor guards the close' }, async (t) => {
+  it('asks before closing with unsaved work, from the window manager and from its own Close', async (t) => {
     if (needApp(t)) return;
-    await app.run(() => {
-      window.__guard = { dirty: true, saveAnswer: false, saves: 0 };
-      OvraCloseGuard.install({
-        what: 'presentation',
-        isDirty: () => window.__guard.dirty,
-        save: () => {
-          window.__guard.saves += 1;
-          return window.__guard.saveAnswer;
-        },
-      });
-      return null;
-    });
+    // The window is followed by its X id: its title names the open deck.
+    const env = { ...process.env, DISPLAY: display.display };
+    const windowThere = async () => (await run('xwininfo', ['-id', String(id)], env)).code === 0;
     const question = () => app.run(() => {
       const d = document.querySelector('dialog.oo-close-guard');
       return d && d.open ? [d.querySelector('h2').textContent, d.querySelector('p').textContent, document.activeElement.textContent] : null;
@@ -432,33 +421,57 @@ describe('the integrated caption', () => {
       await app.xdotool('mousemove', '--sync', String(x), String(y));
       await app.xdotool('click', '1');
     };
+    // The work: a slide title typed into the editor's own field, which the
+    // editor's own guard counts as unsaved.
+    await app.run(async () => {
+      if (!Editor.convertDeck) await createBlankPresentation();
+      return null;
+    });
+    await click('#slide-title');
+    await app.xdotool('key', 'ctrl+a');
+    await app.xdotool('type', '--delay', '40', 'Kept draft');
+    const work = () => app.run(() => [document.getElementById('slide-title').value, Editor.isDirty]);
+    await waitFor('the edit', async () => (await work()).value[1] === true);
 
     await display.close(id);
     assert.deepEqual(await asked(), WORDS);
     await app.windowShot('close-question', id);
     await click('.oo-close-guard-cancel');
     await gone();
-    assert.equal(await app.windowId(), id, 'Cancel keeps the window');
+    assert.deepEqual((await work()).value, ['Kept draft', true], 'Cancel keeps the work');
+    assert.ok(await windowThere(), 'Cancel keeps the window');
 
     await click('.oo-caption-close');
     assert.deepEqual(await asked(), WORDS, 'the caption\'s Close asks too');
     await app.xdotool('key', 'Escape');
     await gone();
+    assert.deepEqual((await work()).value, ['Kept draft', true]);
+    assert.ok(await windowThere(), 'Escape keeps the window');
 
+    // A save that fails, and not saving, with a save step of the test's.
+    await app.run(() => {
+      window.__guard = { saves: 0 };
+      OvraCloseGuard.install({
+        what: 'presentation',
+        isDirty: () => true,
+        save: () => {
+          window.__guard.saves += 1;
+          return false;
+        },
+      });
+      return null;
+    });
     await display.close(id);
     await asked();
     await click('.oo-close-guard-save');
     await gone();
     assert.equal((await app.run(() => window.__guard.saves)).value, 1);
-    assert.equal(await app.windowId(), id, 'a save that answered false keeps the window');
+    assert.ok(await windowThere(), 'a save that answered false keeps the window');
 
     await display.close(id);
     assert.deepEqual(await asked(), WORDS, 'and the next close asks again');
     await click('.oo-close-guard-discard');
-    await waitFor('the window to go', async () => {
-      const r = await app.xdotool('search', '--onlyvisible', '--name', '^Deck$');
-      return r.stdout.trim() === '';
-    });
+    await waitFor('the window to go', async () => !(await windowThere()));
   });
 });
 

@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { after, before, describe, it } = require('node:test');
-const { REPO, makeHome, run, startApp, startDisplay, waitFor } = require('./lib/app');
+const { PROGRAM, REPO, makeHome, programHasWindow, run, startApp, startDisplay, waitFor } = require('./lib/app');
 
 const REFUSAL = ' was not opened: Deck opens .ovdk and .odsl presentations and PowerPoint .pptx decks';
 
@@ -62,17 +62,38 @@ describe('the launch path', () => {
 });
 
 describe('the launch refusal', () => {
-  // Open: the page shows it for 3 s (seen by hand), which is often over
-  // before the driver's first look at the page.
-  it('is said in an error toast over the page', { todo: 'the toast is gone before the driver first looks' }, async () => {
+  // The toast lasts 3 s from early in the page's start, which is often over
+  // by the time the page has loaded: the session looks while the page loads
+  // and, at its first look, starts noting every error toast that arrives.
+  it('is said in an error toast over the page, which then goes', async (t) => {
+    if (!(await programHasWindow())) {
+      t.skip('ovradeck has no window layer in this build yet');
+      return;
+    }
     const { home, work } = folder();
-    const app = await startApp({ display, home, args: ['notes.txt'], cwd: work });
+    const app = await startApp({ display, binary: PROGRAM, home, args: ['notes.txt'], cwd: work, early: true });
     try {
-      const shown = await waitFor('the refusal toast', async () => {
-        const r = await app.run(() => Array.from(document.querySelectorAll('#toast-container > .toast.error')).map((e) => e.textContent));
-        return r.value.length ? r.value : null;
+      const arrived = () => app.run(() => {
+        if (!location.href.startsWith('ovra-app://localhost/')) return null;
+        if (!window.__toastsSeen) {
+          const seen = [];
+          window.__toastsSeen = seen;
+          const note = (n) => {
+            if (n.nodeType === 1 && n.matches('.toast.error')) seen.push(n.textContent);
+          };
+          document.querySelectorAll('.toast.error').forEach(note);
+          new MutationObserver((records) => {
+            for (const r of records) r.addedNodes.forEach(note);
+          }).observe(document.documentElement, { childList: true, subtree: true });
+        }
+        return window.__toastsSeen.length ? window.__toastsSeen : null;
       });
+      const shown = await waitFor('the refusal toast', async () => (await arrived()).value, { timeout: 60000 });
       assert.deepEqual(shown, ['notes.txt' + REFUSAL]);
+      await app.waitForPage();
+      await waitFor('the toast to go', async () => (await app.run((text) =>
+        Array.from(document.querySelectorAll('#toast-container > .toast')).some((e) => e.textContent === text),
+      shown[0])).value === false);
     } finally {
       await app.stop();
     }

@@ -225,9 +225,7 @@ describe('the page controller in the program', () => {
     }
   });
 
-  // Open: first run now that the host reads slides; the show does not yet
-  // reach the fourth slide in the program.
-  it('plays a package past its hidden slides, with keys, full screen and click actions', { todo: 'the show in the program is not finished' }, async (t) => {
+  it('plays a package past its hidden slides, with keys, full screen and click actions', async (t) => {
     if (skipped(t)) return;
     const home = makeHome('ovra-e2e-show-');
     const heard = installHandler(home);
@@ -242,6 +240,16 @@ describe('the page controller in the program', () => {
       }
       await spy(app);
       const windowId = await app.windowId('Deck.*');
+      // Presses go through the X server's input, as a person's do: the
+      // toolkit takes no key or button sent to a window by another program.
+      const press = async (key) => {
+        await app.xdotool('windowactivate', '--sync', windowId);
+        await app.xdotool('key', key);
+      };
+      const clickAt = async (x, y) => {
+        await app.xdotool('mousemove', '--window', windowId, String(x), String(y));
+        await app.xdotool('click', '1');
+      };
       await app.run(() => enterViewerFromEditor(0));
       const counter = () => app.run(() => document.getElementById('counter').textContent);
       const counterIs = (text) => waitFor('the counter at ' + text, async () => (await counter()).value === text);
@@ -260,7 +268,7 @@ describe('the page controller in the program', () => {
       assert.deepEqual([frames.value.awake, frames.value.presenting], [[true], true]);
 
       await unlocked();
-      await app.xdotool('key', '--window', windowId, 'Right');
+      await press('Right');
       await counterIs('4 / 6');
       await app.windowId('Deck \u2014 Part 4 \\(4/6\\)');
       assert.notEqual((await app.run(() => activeFrame.id)).value, first, 'the frames took turns');
@@ -271,20 +279,19 @@ describe('the page controller in the program', () => {
       // A key pressed inside the slide reaches the viewer through the bridge.
       await unlocked();
       const geometry = await app.geometry(windowId);
-      await app.xdotool('mousemove', '--window', windowId, String(Math.round(geometry.width / 2)), String(Math.round(geometry.height / 2)));
-      await app.xdotool('click', '--window', windowId, '1');
-      await app.xdotool('key', '--window', windowId, 'Right');
+      await clickAt(Math.round(geometry.width / 2), Math.round(geometry.height / 2));
+      await press('Right');
       await counterIs('5 / 6');
 
       await unlocked();
-      await app.xdotool('key', '--window', windowId, 'f');
+      await press('f');
       await waitFor('full screen', async () => (await app.run(() => getCurrentWindow().isFullscreen())).value === true);
-      await app.xdotool('key', '--window', windowId, 'Escape');
+      await press('Escape');
       await waitFor('full screen left', async () => (await app.run(() => getCurrentWindow().isFullscreen())).value === false);
       assert.equal((await app.run(() => window.currentMode)).value, 'viewer', 'the first Escape only leaves full screen');
 
       // The last slide posts a link's address from a timer: nothing opens.
-      await app.xdotool('key', '--window', windowId, 'End');
+      await press('End');
       await counterIs('6 / 6');
       await waitFor('the timer fired', async () => (await app.run(() => __seen.some((m) => m.type === 'timer-posted'))).value);
       const timerRefusal = await waitFor('the timer\'s address refused', async () =>
@@ -293,14 +300,13 @@ describe('the page controller in the program', () => {
 
       // Click actions on the first slide, with real presses.
       await unlocked();
-      await app.xdotool('key', '--window', windowId, 'Home');
+      await press('Home');
       await counterIs('1 / 6');
       // Tab order runs through the slide's four buttons; Enter presses each.
       const enterOn = async (nth) => {
-        await app.xdotool('mousemove', '--window', windowId, '5', String(Math.round(geometry.height / 2)));
-        await app.xdotool('click', '--window', windowId, '1');
-        for (let i = 0; i < nth; i += 1) await app.xdotool('key', '--window', windowId, 'Tab');
-        await app.xdotool('key', '--window', windowId, 'Return');
+        await clickAt(5, Math.round(geometry.height / 2));
+        for (let i = 0; i < nth; i += 1) await press('Tab');
+        await press('Return');
       };
       await enterOn(3);
       await waitFor('the address opened', async () => heard().length === 1, { timeout: 20000 });
@@ -318,7 +324,7 @@ describe('the page controller in the program', () => {
       assert.deepEqual(heard(), ['https://example.org/from-slide'], 'each address reached the handler once');
 
       await unlocked();
-      await app.xdotool('key', '--window', windowId, 'Escape');
+      await press('Escape');
       await waitFor('the editor', async () => (await app.run(() => window.currentMode)).value === 'editor');
       assert.deepEqual(await app.run(() => [document.body.classList.contains('presenting'),
         __asked.filter((c) => c[0] === 'set_stay_awake').map((c) => c[1].on).pop()]), { value: [false, false] });
@@ -327,16 +333,22 @@ describe('the page controller in the program', () => {
     }
   });
 
-  // Open: the editor now installs the changed-file bar itself, and the
-  // controller's and the editor's are not yet one.
-  it('raises the changed-file bar when another program rewrites or removes the package', { todo: 'the changed-file bar with the editor present is not finished' }, async (t) => {
+  it('raises the changed-file bar when another program rewrites or removes the package', async (t) => {
     if (skipped(t)) return;
     const home = makeHome('ovra-e2e-changed-');
     const talk = path.join(home.work, 'talk.ovdk');
     writeSix(talk);
     const app = await startApp({ display, binary: PROGRAM, home, args: ['talk.ovdk'] });
     try {
+      // The editor has the file watched once it knows the deck's file: the
+      // status, which its open set to "Not saved yet", then says "Saved". A
+      // host call the page makes after that is answered after the
+      // registration.
       await waitFor('the deck opened', async () => (await app.run(() => window.loadedPath)).value);
+      await app.run(() => openQueue);
+      await waitFor('the deck\'s file known', async () =>
+        (await app.run(() => document.getElementById('status-saved').textContent)).value === 'Saved');
+      await app.invoke('deck_file');
       const bar = () => app.run(() => {
         const b = document.querySelector('.oo-file-bar');
         return b && !b.hidden ? [b.querySelector('.oo-file-bar-text').textContent,

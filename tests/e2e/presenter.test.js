@@ -79,7 +79,7 @@ after(async () => {
 });
 
 describe('the presenter window', () => {
-  it('opens on presenter.html?slide=2 and its first move reaches the main window', { todo: 'the page controller now takes the main window\'s messages; the presenter relay is not brought together with it yet' }, async () => {
+  it('opens on presenter.html?slide=2 and its first move reaches the main window', async () => {
     await openPresenter(2);
     await logHas(['created']);
     await logHas(['presenter-cmd', { cmd: 'slide', index: 2 }, 'presenter']);
@@ -92,7 +92,7 @@ describe('the presenter window', () => {
     await onMain();
   });
 
-  it('moves on the main window\'s audience keys, and only on navigation', { todo: 'the page controller now takes the main window\'s messages; the presenter relay is not brought together with it yet' }, async () => {
+  it('moves on the main window\'s audience keys, and only on navigation', async () => {
     await app.run(() => window.__OVRA_SHELL__.event.emit('audience-key', { action: 'next' }));
     await logHas(['presenter-cmd', { cmd: 'slide', index: 3 }, 'presenter']);
     await app.run(() => window.__OVRA_SHELL__.event.emit('audience-key', { action: 'exit' }));
@@ -150,7 +150,7 @@ describe('the presenter window', () => {
     await closedWindow(PRESENTER_TITLE);
   });
 
-  it('gives the destroyed notice when the main window closes it, or the window manager does', { todo: 'the page controller and the editor now answer the close request; the presenter window\'s part is not brought together yet' }, async () => {
+  it('gives the destroyed notice when the main window closes it, or the window manager does', async () => {
     await app.run(() => {
       window.__unlistenCmd();
       window.__log = [];
@@ -174,7 +174,7 @@ describe('the presenter window', () => {
 });
 
 describe('the close request', () => {
-  it('waits for the page, which may keep the window', { todo: 'the page controller and the editor now answer the close request; the presenter window\'s part is not brought together yet' }, async () => {
+  it('waits for the page, which may keep the window', async () => {
     await app.run(() => {
       window.__asked = 0;
       return window.__OVRA_SHELL__.window.getCurrentWindow().onCloseRequested((e) => {
@@ -195,7 +195,7 @@ describe('the close request', () => {
     assert.equal((await app.xdotool('search', '--onlyvisible', '--name', '^Deck$')).stdout.trim(), mainId);
   });
 
-  it('closes the main window, the presenter window with it, and ends the program', { todo: 'the page controller and the editor now answer the close request; the presenter window\'s part is not brought together yet' }, async () => {
+  it('closes the main window, the presenter window with it, and ends the program', async () => {
     await openPresenter(0);
     await logHas(['created']);
     await app.windowId(PRESENTER_TITLE);

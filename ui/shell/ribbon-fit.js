@@ -4,9 +4,22 @@
  * Shedding is even-handed: each pass takes one control from every group in
  * turn, so no group is emptied while another keeps everything, and a
  * group keeps its floor while any other can still give one up. Controls
- * are moved, never copied, so their ids, listeners and state stay one, and
- * every fitting starts from the ribbon put back whole, so narrowing and
- * widening reach the same arrangement for the same width.
+ * are moved, never copied, so their ids, listeners and state stay one.
+ *
+ * The order of leaving depends only on the markup, never on widths: a
+ * panel's arrangements form one sequence, step after step, and a width
+ * only decides how far along it the panel goes (the first step after which
+ * it fits). So narrowing and widening reach the same arrangement for the
+ * same width, and the sequence is worked out once and kept, with how wide
+ * the panel is after every step. Groups stand side by side keeping their
+ * own widths, so a step moves the groups after its one group by what that
+ * group gained or lost: each group's width, and how far its content
+ * reaches, after each of its own steps is measured once for all panels
+ * together (a layout per step of the longest group). A fitting is then a
+ * look-up, one write of what changed and one layout that confirms it. The
+ * kept widths are dropped when the application changes a panel's content
+ * (watched, the fitting's own moves left out) and when fonts load, and a
+ * confirming layout that disagrees with them has the panel measured anew.
  *
  * The markup declares everything: `data-shed` (order of leaving, 1 first)
  * on what is drawn, `data-floor` on a group, `data-more-menu` inside the
@@ -19,8 +32,16 @@
   if (!doc) return;
 
   const MARGIN = 8;
+  // A kept reach and the laid-out scroll width each round the same extent
+  // by under a pixel, so they differ by under two.
+  const ROUNDING = 2;
   const records = new WeakMap();
+  const plans = new WeakMap();
   const rowsWeHid = new WeakSet();
+  // Attribute changes that never change a control's width: states drawn by
+  // colour, names, and the More set's own opening and placing.
+  const WIDTHLESS = new Set(['title', 'disabled', 'open', 'value', 'checked', 'selected', 'tabindex', 'inert']);
+  let observer = null;
   let running = false;
   let scheduled = false;
   let wired = false;
@@ -46,31 +67,63 @@
       .sort((a, b) => a.order - b.order || a.position - b.position);
     const floor = Math.max(1, Number(group.getAttribute('data-floor')) || 1);
     const label = group.querySelector(':scope > .ribbon-group-label');
-    return { group, menu, more, label, items, floor, total, shed: [], queue: [], ownTitle: null, named: false };
+    return { group, menu, more, label, items, floor, total, shed: [], queue: [], left: 0, widths: [], reaches: [], ownTitle: null, named: false };
   }
 
   function recordOf(group) {
     const total = group.querySelectorAll('[data-shed]').length;
     let rec = records.get(group);
     if (rec && rec.total === total && rec.menu === group.querySelector('[data-more-menu]')) return rec;
-    if (rec) putBack(rec);
+    if (rec) putBack(rec, rec.shed.length);
     rec = buildRecord(group, total);
     records.set(group, rec);
     return rec;
   }
 
-  // Back in descending order of former place, each in front of the node it
-  // used to precede when that node is still beside it, else at its
-  // parent's end (the application may have rebuilt the row).
-  function putBack(rec) {
-    const back = rec.shed.slice().sort((a, b) => b.index - a.index);
+  // The last `count` shed controls go back, in descending order of former
+  // place, each in front of the node it used to precede; a former neighbour
+  // still in the More is passed over to the one it preceded in turn. Where
+  // that node is no longer beside it (the application rebuilt the row) the
+  // control goes to its parent's end.
+  function putBack(rec, count) {
+    if (!count) return;
+    const back = rec.shed.splice(rec.shed.length - count, count).sort((a, b) => b.index - a.index);
+    const away = new Map(rec.shed.map((item) => [item.el, item]));
     for (const item of back) {
-      if (item.next && item.next.parentNode === item.parent) item.parent.insertBefore(item.el, item.next);
+      let next = item.next;
+      while (next && away.has(next)) next = away.get(next).next;
+      if (next && next.parentNode === item.parent) item.parent.insertBefore(item.el, next);
       else item.parent.appendChild(item.el);
     }
-    rec.shed = [];
     const box = rec.menu && rec.menu.firstElementChild;
-    if (box && box.classList.contains('more-shed') && !box.firstChild) box.remove();
+    if (!rec.shed.length && box && box.classList.contains('more-shed') && !box.firstChild) box.remove();
+  }
+
+  function shedBox(menu) {
+    const first = menu.firstElementChild;
+    if (first && first.classList.contains('more-shed')) return first;
+    const box = doc.createElement('div');
+    box.className = 'more-shed';
+    menu.insertBefore(box, menu.firstChild);
+    return box;
+  }
+
+  // Moves controls out or back until `count` are shed, in queue order, so
+  // the More always reads in the order they left.
+  function shedTo(rec, count) {
+    if (count === rec.shed.length) return;
+    if (count < rec.shed.length) {
+      putBack(rec, rec.shed.length - count);
+    } else {
+      const box = shedBox(rec.menu);
+      while (rec.shed.length < count) {
+        const item = rec.queue[rec.shed.length];
+        box.appendChild(item.el);
+        rec.shed.push(item);
+      }
+    }
+    updateMore(rec);
+    updateRows(rec);
   }
 
   function updateRows(rec) {
@@ -85,12 +138,6 @@
         rowsWeHid.delete(row);
       }
     }
-  }
-
-  // A control the application has taken out of the display is no candidate:
-  // moved into a shown More it would appear.
-  function computeQueue(rec) {
-    rec.queue = rec.items.filter((item) => item.el.getClientRects().length > 0);
   }
 
   function groupName(rec) {
@@ -132,27 +179,6 @@
     }
   }
 
-  function shedBox(menu) {
-    const first = menu.firstElementChild;
-    if (first && first.classList.contains('more-shed')) return first;
-    const box = doc.createElement('div');
-    box.className = 'more-shed';
-    menu.insertBefore(box, menu.firstChild);
-    return box;
-  }
-
-  function shedNext(rec) {
-    const item = rec.queue[rec.shed.length];
-    shedBox(rec.menu).appendChild(item.el);
-    rec.shed.push(item);
-    updateMore(rec);
-    updateRows(rec);
-  }
-
-  function fits(panel) {
-    return panel.scrollWidth <= panel.clientWidth;
-  }
-
   function place(more) {
     const menu = more.querySelector('[data-more-menu]');
     if (!menu) return;
@@ -167,93 +193,222 @@
     menu.style.left = (left - box.left) + 'px';
   }
 
-  // Every panel is put back whole before anything is measured, so one
-  // layout serves the measuring of them all.
-  function prepare(panel) {
-    panel.classList.remove('ribbon-overflowing');
-    const recs = Array.from(panel.querySelectorAll('.ribbon-group')).map(recordOf);
-    const openBefore = recs.filter((rec) => rec.more && rec.more.open);
-    for (const rec of recs) {
-      putBack(rec);
-      updateRows(rec);
-    }
-    return { panel, recs, openBefore };
-  }
-
-  function measureItems(plan) {
-    plan.limit = plan.panel.clientWidth;
-    plan.width = plan.panel.scrollWidth;
-    const gaps = new Map();
-    for (const rec of plan.recs) {
-      for (const item of rec.queue) {
-        // What leaving can take off the group's width at most: the item and
-        // the gap beside it.
-        if (!gaps.has(item.parent)) gaps.set(item.parent, parseFloat(root.getComputedStyle(item.parent).columnGap) || 0);
-        item.width = item.el.getBoundingClientRect().width + gaps.get(item.parent);
-      }
-    }
-  }
-
-  // Sheds as the passes say, stopping at the first step after which the
-  // panel fits. A forced layout is spent on a step only when the panel may
-  // fit after it: the width is tracked from the last measuring, taking off
-  // at most what each shed control can free and adding at least what a
-  // More appearing in a group's own line costs, so the tracked width never
-  // exceeds the real one and no fitting step goes unmeasured.
-  function shedPanel(plan) {
-    const { panel, recs, limit } = plan;
-    if (plan.width <= limit) return;
-    let predicted = plan.width;
-    let moreWidth = 0;
-    const measure = () => {
-      predicted = panel.scrollWidth;
-      if (!moreWidth) {
-        const shown = panel.querySelector('details.group-more:not([hidden]):not(.collapsed) > summary');
-        if (shown) moreWidth = shown.getBoundingClientRect().width;
-      }
-      return predicted <= limit;
-    };
+  // The groups, in document order, that shed at each step: passes keeping
+  // the floors, then passes ignoring them, each pass one control from every
+  // group that may still give one up. A pass that moves nothing ends a
+  // stage, and a stage has at most as many passes as there are candidates
+  // plus one.
+  function sequence(recs) {
+    const steps = [];
+    const taken = recs.map(() => 0);
     const cap = recs.reduce((sum, rec) => sum + rec.queue.length, 0) + 1;
     for (const keepFloors of [true, false]) {
       for (let pass = 0; pass < cap; pass++) {
         let moved = false;
-        for (const rec of recs) {
+        recs.forEach((rec, g) => {
           const most = keepFloors ? rec.queue.length - rec.floor : rec.queue.length;
-          if (!rec.menu || rec.shed.length >= most) continue;
-          const item = rec.queue[rec.shed.length];
-          const moreAppears = rec.shed.length === 0 && rec.more && rec.more.hidden && rec.more.parentElement === rec.group;
-          shedNext(rec);
+          if (!rec.menu || taken[g] >= most) return;
+          steps.push(g);
+          taken[g] += 1;
           moved = true;
-          predicted -= item.width;
-          if (moreAppears) predicted += moreWidth;
-          // A group wearing its name has grown by a width not known yet.
-          if ((rec.named || predicted <= limit) && measure()) return;
-        }
+        });
         if (!moved) break;
       }
     }
+    return steps;
   }
 
-  function finish(plan) {
-    for (const rec of plan.openBefore) {
-      if (rec.more.hidden) continue;
-      rec.more.open = true;
-      place(rec.more);
+  // Measures the panels afresh: every control put back (the queue is what
+  // has a box then: a control the application took out of the display is no
+  // candidate, since a shown More would put it on screen), all panels in one
+  // layout. For each group and each count shed come its width, which moves
+  // the groups after it, and how far its content reaches (a group's name
+  // may run past narrow controls): the panel's scroll width is the furthest
+  // reach. Counts beyond none are measured as steps need them.
+  function measure(panels) {
+    const fresh = panels.map((panel) => {
+      const recs = Array.from(panel.querySelectorAll('.ribbon-group')).map(recordOf);
+      for (const rec of recs) {
+        putBack(rec, rec.shed.length);
+        updateRows(rec);
+        rec.queue = [];
+        updateMore(rec);
+      }
+      return { panel, recs, steps: [], need: [], reach: [], layers: 0, at: 0, dirty: false, checked: true };
+    });
+    for (const plan of fresh) {
+      const box = plan.panel.getBoundingClientRect();
+      const left = box.left + plan.panel.clientLeft;
+      for (const rec of plan.recs) {
+        rec.queue = rec.items.filter((item) => item.el.getClientRects().length > 0);
+        rec.left = rec.group.getBoundingClientRect().left - left;
+        rec.widths = [];
+        rec.reaches = [];
+        size(rec);
+      }
     }
-    if (!fits(plan.panel)) plan.panel.classList.add('ribbon-overflowing');
+    for (const plan of fresh) {
+      plan.steps = sequence(plan.recs);
+      // The most any group has shed by each step: the count measured so far
+      // must reach it before the step's width is known.
+      const taken = plan.recs.map(() => 0);
+      let most = 0;
+      plan.need.push(0);
+      for (const g of plan.steps) {
+        taken[g] += 1;
+        most = Math.max(most, taken[g]);
+        plan.need.push(most);
+      }
+      reachOut(plan);
+      plans.set(plan.panel, plan);
+    }
+  }
+
+  function size(rec) {
+    const width = rec.group.getBoundingClientRect().width;
+    rec.widths.push(width);
+    rec.reaches.push(Math.max(width, rec.group.scrollWidth));
+  }
+
+  // Every group of the panel one control further at a time, up to `count`,
+  // a layout for each.
+  function measureTo(plan, count) {
+    while (plan.layers < count) {
+      const k = plan.layers + 1;
+      const growing = plan.recs.filter((rec) => rec.menu && rec.queue.length >= k);
+      for (const rec of growing) shedTo(rec, k);
+      for (const rec of growing) size(rec);
+      plan.layers = k;
+    }
+    plan.at = -1;
+    reachOut(plan);
+  }
+
+  // The panel's reach after each step whose counts are measured.
+  function reachOut(plan) {
+    const taken = plan.recs.map(() => 0);
+    let s = plan.reach.length;
+    for (let t = 0; t < s; t++) taken[plan.steps[t]] += 1;
+    for (; s <= plan.steps.length && plan.need[s] <= plan.layers; s++) {
+      let shift = 0;
+      let most = 0;
+      plan.recs.forEach((rec, g) => {
+        most = Math.max(most, rec.left + shift + rec.reaches[taken[g]]);
+        shift += rec.widths[taken[g]] - rec.widths[0];
+      });
+      plan.reach.push(most);
+      if (s < plan.steps.length) taken[plan.steps[s]] += 1;
+    }
+  }
+
+  // Brings the panel to the arrangement after `step` steps, writing only
+  // the groups whose count changes.
+  function goTo(plan, step) {
+    if (plan.at === step) return;
+    const counts = plan.recs.map(() => 0);
+    for (let s = 0; s < step; s++) counts[plan.steps[s]] += 1;
+    plan.recs.forEach((rec, g) => shedTo(rec, counts[g]));
+    plan.at = step;
+  }
+
+  // The first step from `from` on that may fit: one whose reach, less the
+  // rounding, is within the limit. No step passed over could fit.
+  function candidate(plan, from, limit) {
+    const last = plan.steps.length;
+    for (let s = from; s < last; s++) {
+      if (plan.need[s] > plan.layers) measureTo(plan, plan.need[s]);
+      if (plan.reach[s] - ROUNDING <= limit) return s;
+    }
+    return last;
+  }
+
+  // Every panel goes to the first step after which it fits, or to the last.
+  // Panels move together, so one layout serves the confirming of them all.
+  // A panel that overflows by other than its kept reach changed unseen and
+  // is measured again; if even fresh widths disagree (the engine counts
+  // more into the scroll width), they still bound it from below, so the
+  // steps are tried in turn without the check.
+  function fitPanels(fits, measuredNow) {
+    let pending = fits.map((fit) => ({ fit, plan: plans.get(fit.panel), step: -1, fresh: measuredNow.has(fit.panel) }));
+    while (pending.length) {
+      for (const p of pending) {
+        p.step = candidate(p.plan, p.step + 1, p.fit.limit);
+        goTo(p.plan, p.step);
+      }
+      const again = [];
+      const stale = [];
+      for (const p of pending) {
+        const real = p.plan.panel.scrollWidth;
+        if (real <= p.fit.limit || p.step === p.plan.steps.length) {
+          p.fit.width = real;
+        } else if (p.plan.checked && Math.abs(real - p.plan.reach[p.step]) >= ROUNDING) {
+          if (p.fresh) {
+            p.plan.checked = false;
+            again.push(p);
+          } else {
+            p.step = -1;
+            stale.push(p);
+          }
+        } else {
+          again.push(p);
+        }
+      }
+      if (stale.length) {
+        measure(stale.map((p) => p.fit.panel));
+        for (const p of stale) {
+          p.plan = plans.get(p.fit.panel);
+          p.fresh = true;
+          again.push(p);
+        }
+      }
+      pending = again;
+    }
   }
 
   function layout() {
     if (running) return;
     running = true;
     try {
-      const plans = Array.from(doc.querySelectorAll('.ribbon-content .ribbon-panel')).map(prepare);
-      for (const plan of plans) for (const rec of plan.recs) computeQueue(rec);
-      for (const plan of plans) for (const rec of plan.recs) updateMore(rec);
-      for (const plan of plans) measureItems(plan);
-      for (const plan of plans) shedPanel(plan);
-      for (const plan of plans) finish(plan);
+      if (observer) noteChanges(observer.takeRecords());
+      const panels = Array.from(doc.querySelectorAll('.ribbon-content .ribbon-panel'));
+      // An open More's panel is out of the measuring: it is closed now and
+      // opened again, placed, once the ribbon fits.
+      const openBefore = Array.from(doc.querySelectorAll('.ribbon-content details.group-more[open]'));
+      for (const more of openBefore) more.open = false;
+      for (const panel of panels) if (panel.classList.contains('ribbon-overflowing')) panel.classList.remove('ribbon-overflowing');
+      const fits = [];
+      for (const panel of panels) {
+        if (panel.getClientRects().length) {
+          fits.push({ panel, limit: panel.clientWidth, width: 0 });
+          continue;
+        }
+        // Out of the display (the editor not shown): everything in place,
+        // and measured afresh once it shows.
+        plans.delete(panel);
+        for (const rec of Array.from(panel.querySelectorAll('.ribbon-group')).map(recordOf)) {
+          putBack(rec, rec.shed.length);
+          updateRows(rec);
+          rec.queue = [];
+          updateMore(rec);
+        }
+      }
+      const unmeasured = fits.filter((fit) => {
+        const plan = plans.get(fit.panel);
+        return !plan || plan.dirty || !observer;
+      });
+      const measuredNow = new Set(unmeasured.map((fit) => fit.panel));
+      if (measuredNow.size) measure(Array.from(measuredNow));
+      fitPanels(fits, measuredNow);
+      for (const fit of fits) if (fit.width > fit.limit) fit.panel.classList.add('ribbon-overflowing');
+      // A More open before the fitting and still shown is open after it,
+      // placed against where its button now stands.
+      for (const more of openBefore) {
+        if (more.hidden || !more.isConnected) continue;
+        more.open = true;
+        place(more);
+      }
     } finally {
+      if (observer) observer.takeRecords();
       running = false;
     }
   }
@@ -267,6 +422,32 @@
     };
     if (typeof root.requestAnimationFrame === 'function') root.requestAnimationFrame(run);
     else root.setTimeout(run, 16);
+  }
+
+  // The application's changes inside a panel make its kept widths stale;
+  // the fitting's own moves are taken off the record before they are heard.
+  function noteChanges(changes) {
+    for (const change of changes) {
+      if (change.type === 'attributes') {
+        const name = change.attributeName;
+        const target = change.target;
+        if (WIDTHLESS.has(name) || name.startsWith('aria-')) continue;
+        if (name === 'style' && target.hasAttribute('data-more-menu')) continue;
+        if (name === 'class' && target.classList.contains('ribbon-panel')) continue;
+      }
+      const node = change.target.nodeType === 1 ? change.target : change.target.parentElement;
+      const panel = node && node.closest('.ribbon-panel');
+      const plan = panel && plans.get(panel);
+      if (plan) plan.dirty = true;
+    }
+  }
+
+  function forgetWidths() {
+    for (const panel of doc.querySelectorAll('.ribbon-content .ribbon-panel')) {
+      const plan = plans.get(panel);
+      if (plan) plan.dirty = true;
+    }
+    relayout();
   }
 
   function openMores() {
@@ -328,13 +509,17 @@
     const content = doc.querySelector('.ribbon-content');
     if (!content) return;
     wireMoreSet();
+    if (typeof root.MutationObserver === 'function') {
+      observer = new root.MutationObserver(noteChanges);
+      observer.observe(content, { subtree: true, childList: true, characterData: true, attributes: true });
+    }
     if (typeof root.ResizeObserver === 'function') new root.ResizeObserver(relayout).observe(content);
     else root.addEventListener('resize', relayout);
     doc.addEventListener('click', (e) => {
       if (e.target instanceof root.Element && e.target.closest('.ribbon-tab')) relayout();
     });
-    if (doc.fonts && typeof doc.fonts.addEventListener === 'function') doc.fonts.addEventListener('loadingdone', relayout);
-    if (doc.fonts && doc.fonts.ready) doc.fonts.ready.then(relayout, () => {});
+    if (doc.fonts && typeof doc.fonts.addEventListener === 'function') doc.fonts.addEventListener('loadingdone', forgetWidths);
+    if (doc.fonts && doc.fonts.ready) doc.fonts.ready.then(forgetWidths, () => {});
     layout();
   }
 

@@ -364,3 +364,83 @@ TEST(PptxCorpus, MutatedFilesGetADeckOrASentence) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every part of a real file, unpacked, so a mutation reaches the XML
+// readers instead of failing the zip's checksum.
+Parts unpacked(const std::string& bytes) {
+  Parts parts;
+  auto zip = ovra::ZipArchive::open_memory(bytes);
+  if (!zip) return parts;
+  for (uint64_t i = 0; i < zip->count(); ++i) {
+    auto data = zip->read(i, 64u << 20);
+    if (data) parts.push_back({zip->name(i), *data});
+  }
+  return parts;
+}
+
+// Cuts that end a part inside a tag, an attribute or a reference, and
+// swaps that put markup where text or other markup stood.
+std::string mutate_part(std::string text, uint64_t r1, uint64_t r2) {
+  if (text.empty()) return text;
+  const size_t at = r1 % text.size();
+  static const char* const kInserts[] = {"<", ">", "&", "&#x", "\"", "</p:sp>", "<p:grpSp>", "<a:p>", "\xC3", "<![CDATA[",
+                                         "<p:sldId id=\"9\" r:id=\"rId9\"/>", "sz=\"-1\"", "x=\"9999999999999999999\""};
+  switch (r2 % 5) {
+    case 0: text.resize(at); break;
+    case 1: text.insert(at, kInserts[(r2 / 5) % (sizeof kInserts / sizeof *kInserts)]); break;
+    case 2: text.erase(at, (r2 / 5) % 64); break;
+    case 3: text[at] = static_cast<char>(r2 >> 8); break;
+    default: text.insert(at, text.substr(at, (r2 / 5) % 512)); break;
+  }
+  return text;
+}
+
+}  // namespace
+
+// A short fuzz run: parts of every real file mutated one at a time with a
+// fixed seed and packed again. Each gets a deck or one sentence.
+TEST(PptxCorpus, MutatedPartsGetADeckOrASentence) {
+  const std::string corpus = std::string(OVRA_SOURCE_DIR) + "/../shared/corpus/pptx";
+  DIR* dir = ::opendir(corpus.c_str());
+  if (!dir) GTEST_SKIP() << "no corpus at " << corpus;
+  std::vector<std::string> files;
+  while (dirent* e = ::readdir(dir)) {
+    std::string n = e->d_name;
+    if (n.ends_with(".pptx")) files.push_back(n);
+  }
+  ::closedir(dir);
+  std::sort(files.begin(), files.end());
+  uint64_t seed = 0xD1B54A32D192ED03ULL;
+  auto next = [&] {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return seed;
+  };
+  size_t decks = 0;
+  for (const std::string& n : files) {
+    auto bytes = ovra::read_whole_file(corpus + "/" + n);
+    ASSERT_TRUE(bytes.ok());
+    const Parts parts = unpacked(*bytes);
+    std::vector<size_t> xml;
+    for (size_t i = 0; i < parts.size(); ++i) {
+      if (parts[i].first.ends_with(".xml") || parts[i].first.ends_with(".rels")) xml.push_back(i);
+    }
+    if (xml.empty()) continue;
+    for (int round = 0; round < 12; ++round) {
+      Parts changed = parts;
+      auto& part = changed[xml[next() % xml.size()]];
+      for (int k = 0; k < 1 + round % 3; ++k) part.second = mutate_part(part.second, next(), next());
+      auto deck = read_presentation(pack(changed));
+      if (deck) {
+        ++decks;
+        for (const auto& s : deck->slides) EXPECT_FALSE(s.html.empty()) << n << " round " << round << " " << part.first;
+      } else {
+        EXPECT_FALSE(deck.error().empty()) << n << " round " << round << " " << part.first;
+      }
+    }
+  }
+  EXPECT_GT(decks, 0u);
+}

@@ -24,6 +24,7 @@
   const btoaRef = window.btoa.bind(window);
   const fromCharCode = String.fromCharCode;
   const PromiseRef = Promise;
+  const all = Promise.all.bind(Promise);
   const then = Promise.prototype.then;
   const defineProperty = Object.defineProperty;
   const freeze = Object.freeze;
@@ -236,29 +237,75 @@
         return promise;
       },
       emit: emit,
-      // The close request waits for the handler; unless it prevents the
-      // close, the window is destroyed. A handler that fails keeps the
-      // window, so nothing unsaved is lost to an error.
-      onCloseRequested: (handler) =>
-        scoped(NOTICES.CLOSE_REQUESTED, function (e) {
-          let prevented = false;
-          const request = freeze({
-            event: e.event,
-            id: e.id,
-            windowLabel: label,
-            preventDefault: function () {
-              prevented = true;
-            },
-            isPreventDefault: () => prevented,
-          });
-          then.call(PromiseRef.resolve().then(() => handler(request)), function () {
-            if (!prevented) then.call(handle.destroy(), noop, consoleError);
-          }, consoleError);
-        }),
+      // Every close handler of the window answers the same request; the
+      // window goes once all of them have run and none held it back. A
+      // handler that fails keeps the window, so nothing unsaved is lost to
+      // an error.
+      onCloseRequested: (handler) => onCloseRequested(label, scoped, handle, handler),
       onResized: (handler) => scoped(NOTICES.RESIZED, handler),
       onFocusChanged: (handler) => scoped(NOTICES.FOCUS_CHANGED, handler),
     };
     return freeze(handle);
+  }
+
+  // The close handlers of each window, by label. One host listener per
+  // window carries the request; it is dropped with the last handler, so a
+  // window nobody asks about closes at once.
+  const closeAsks = new MapRef();
+
+  function askAll(label, entry, handle, e) {
+    let prevented = false;
+    let failed = false;
+    const request = freeze({
+      event: e.event,
+      id: e.id,
+      windowLabel: label,
+      preventDefault: function () {
+        prevented = true;
+      },
+      isPreventDefault: () => prevented,
+    });
+    const runs = Array.from(entry.handlers.values()).map((handler) =>
+      then.call(then.call(PromiseRef.resolve(), () => handler(request)), noop, function (err) {
+        failed = true;
+        consoleError(err);
+      }));
+    then.call(all(runs), function () {
+      if (!prevented && !failed) then.call(handle.destroy(), noop, consoleError);
+    }, consoleError);
+  }
+
+  function onCloseRequested(label, scoped, handle, handler) {
+    if (typeof handler !== 'function') return PromiseRef.reject('An event listener must be a function');
+    let entry = closeAsks.get(label);
+    if (!entry) {
+      entry = { handlers: new MapRef(), ready: null, unlisten: null };
+      closeAsks.set(label, entry);
+    }
+    const id = nextId;
+    nextId += 1;
+    entry.handlers.set(id, handler);
+    if (!entry.ready) {
+      const ready = scoped(NOTICES.CLOSE_REQUESTED, (e) => askAll(label, entry, handle, e));
+      entry.ready = ready;
+      then.call(ready, function (u) {
+        entry.unlisten = u;
+      }, function () {
+        if (entry.ready === ready) entry.ready = null;
+      });
+    }
+    return then.call(entry.ready, function () {
+      return function unlisten() {
+        if (!entry.handlers.delete(id) || entry.handlers.size > 0 || !entry.unlisten) return;
+        const u = entry.unlisten;
+        entry.unlisten = null;
+        entry.ready = null;
+        u();
+      };
+    }, function (err) {
+      entry.handlers.delete(id);
+      throw err;
+    });
   }
 
   // A new window holding a web view. Its created or creation-error notice

@@ -297,8 +297,10 @@ class App {
 // Starts `binary` (the probe unless told otherwise) with `args` after
 // "--automation", in `cwd` (the home's work folder by default). With
 // `keepStatus` the program runs under a small shell script that keeps its
-// exit status for `app.exitStatus()`, which WebDriver would not tell.
-async function startApp({ display, binary = PROBE, args = [], env = {}, cwd, home, keepStatus = false } = {}) {
+// exit status for `app.exitStatus()`, which WebDriver would not tell. With
+// `early` the session does not wait for page loads, and startApp answers
+// before the page has loaded: for what the page shows only while it starts.
+async function startApp({ display, binary = PROBE, args = [], env = {}, cwd, home, keepStatus = false, early = false } = {}) {
   if (!display) throw new Error('startApp needs a display from startDisplay()');
   needBuilt(binary);
   needBuilt(XWINDOW);
@@ -327,8 +329,9 @@ async function startApp({ display, binary = PROBE, args = [], env = {}, cwd, hom
     app.session = await newSession(base, {
       browserName: 'OvraDeck',
       'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] },
+      ...(early ? { pageLoadStrategy: 'none' } : {}),
     });
-    await app.waitForPage();
+    if (!early) await app.waitForPage();
   } catch (err) {
     // A driver left running would keep the test process alive.
     await app.stop().catch(() => {});

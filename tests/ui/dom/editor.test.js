@@ -102,15 +102,16 @@ test('start-up: a failing step is said once and the rest works; a deck opens on 
     return {
       enabled: controls.filter((c) => !c.disabled).map((c) => c.id).sort(),
       silent: controls.filter((c) => c.disabled && !/: not in this version yet$/.test(tip(c))).map((c) => c.id),
-      later: ['btn-file-import-pptx', 'btn-file-export-pdf'].map((id) => [document.getElementById(id).disabled, document.getElementById(id).title]),
+      later: ['btn-file-export-folder', 'btn-file-export-pdf'].map((id) => [document.getElementById(id).disabled, document.getElementById(id).title]),
     };
   });
   // The title bar choice is the caption module's, live wherever it is loaded.
   assert.deepEqual(ribbon.enabled, ['btn-bold', 'btn-copy', 'btn-cut', 'btn-delete-slide', 'btn-duplicate', 'btn-elements',
     'btn-format-painter', 'btn-insert-diagram', 'btn-insert-icon', 'btn-insert-image', 'btn-insert-link', 'btn-insert-list',
-    'btn-insert-screenshot', 'btn-insert-textbox', 'btn-italic', 'btn-layout', 'btn-new-slide', 'btn-new-slide-more', 'btn-paste',
-    'btn-reset-slide', 'btn-save-template', 'btn-section', 'btn-shapes', 'btn-underline', 'btn-undo', 'font-size', 'home-btn-shapes',
-    'home-find', 'home-replace', 'strip-Eyebrow', 'strip-Heading', 'strip-Paragraph', 'strip-Subheading', 'text-color',
+    'btn-insert-screenshot', 'btn-insert-textbox', 'btn-italic', 'btn-layout', 'btn-new-slide', 'btn-new-slide-more',
+    'btn-paste', 'btn-reset-slide', 'btn-save-template', 'btn-section', 'btn-shapes', 'btn-underline', 'btn-undo', 'font-size',
+    'home-btn-shapes', 'home-find', 'home-replace', 'insp-align', 'insp-bg', 'insp-bold', 'insp-color', 'insp-delete',
+    'insp-italic', 'insp-size', 'strip-Eyebrow', 'strip-Heading', 'strip-Paragraph', 'strip-Subheading', 'text-color',
     'titlebar-mode', 'ui-theme', 'view-design', 'view-split']);
   assert.deepEqual(ribbon.silent, []);
   assert.deepEqual(ribbon.later, [[true, 'This version of Deck cannot do this yet'], [true, 'This version of Deck cannot do this yet']]);
@@ -165,11 +166,12 @@ test('panes: a load starts each history afresh, visits to Raw, the preview follo
   assert.equal(await pane(page, 'js'), 'console.log("raw");');
 
   // Half a second after typing, the canvas and the slide's thumbnail show it,
-  // with the deck's styles right after the head tag.
+  // with the deck's styles right after the head tag (on the canvas, after
+  // the selection bridge, which runs before anything of the slide).
   await typeInBody(page, '<p>Zebra crossing</p>');
   await page.waitForFunction(() => document.getElementById('visual-preview').srcdoc.includes('Zebra crossing'));
   const shown = await page.evaluate(() => document.getElementById('visual-preview').srcdoc);
-  assert.match(shown, /<head>\s*<style data-od-preview-styles>\n[^]*--od-accent[^]*<\/style>\s*<title>/);
+  assert.match(shown, /<head><script>\(function bridge\([^]*?<\/script>\s*<style data-od-preview-styles>\n[^]*--od-accent[^]*<\/style>\s*<title>/);
   await page.waitForFunction(() => document.querySelector('.slide-item[data-index="0"] iframe').srcdoc.includes('Zebra crossing'));
   assert.equal(await text(page, 'status-saved'), 'Not saved yet');
 

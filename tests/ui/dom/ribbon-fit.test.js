@@ -80,8 +80,14 @@ test('narrowing sheds one control from every group in turn, floors first, then e
 
   // Widening puts everything back where it was, in its order, with no name
   // or tooltip left behind.
-  for (const width of [100, 227, 600]) {
+  // Part of the way back, those that returned stand in their places among
+  // those that never left, though the ones beside them are still away.
+  for (const width of [100, 227, 430, 600]) {
     await page.evaluate(fitAt, width);
+    if (width === 430) {
+      assert.deepEqual(await page.evaluate(() => ['g1', 'g2', 'g3'].map((id) => Array.from(document.querySelectorAll('#' + id + ' > button')).map((e) => e.id).join(' '))),
+        ['a3 a4', 'b1 b2', 'c2 c3 c4']);
+    }
     if (width === 600) assert.equal(await page.evaluate(() => document.querySelector('.ribbon-content').innerHTML), original);
   }
   await page.close();
@@ -141,6 +147,39 @@ test('controls added after load are fitted on relayout, and a control whose neig
   assert.equal(got.a2Shed, 'a1');
   assert.deepEqual(got.alpha, ['div', 'a3', 'a4', 'details', 'a1']);
   await page.close();
+});
+
+// Widths kept from an earlier fitting must not outlive what they measured.
+// [what changes, width fitted before, the change (run in the page), width
+// fitted after, controls shed by Alpha, Beta, Gamma after]
+const CHANGES = [
+  ['a control in the ribbon grows', 600, "document.getElementById('c4').style.width = '100px'", 600, [1, 1, 1]],
+  ['a shed control shrinks inside its More', 560, "document.getElementById('a1').style.width = '10px'", 599, [0, 0, 0]],
+  ['a rule from outside the ribbon widens a control', 600,
+    "const s = document.createElement('style'); s.textContent = 'body.roomy #c4 { width: 100px; }'; document.head.append(s); document.body.classList.add('roomy')",
+    600, [1, 1, 1]],
+  ['a group gains a control', 600,
+    "const b = document.createElement('button'); b.id = 'c5'; b.dataset.shed = '5'; document.getElementById('g3').insertBefore(b, document.querySelector('#g3 details'))",
+    600, [1, 1, 1]],
+  ['a control is taken out of the display', 450, "document.getElementById('b1').hidden = true", 450, [2, 1, 1]],
+];
+
+test('a fitting after the content changed measures it as it is now', LIMIT, async () => {
+  for (const [what, before, change, after, shed] of CHANGES) {
+    const { page } = await fixture();
+    const got = await page.evaluate(([before, change, after]) => {
+      const at = (w) => {
+        document.querySelector('.ribbon').style.setProperty('--w', w + 'px');
+        RibbonFit.layout();
+      };
+      at(before);
+      (0, eval)(change);
+      at(after);
+      return ['g1', 'g2', 'g3'].map((id) => document.querySelectorAll('#' + id + ' .more-shed > *').length);
+    }, [before, change, after]);
+    assert.deepEqual(got, shed, what);
+    await page.close();
+  }
 });
 
 test('resizes within one frame give one fitting, and a size change alone brings it', LIMIT, async () => {
@@ -293,15 +332,20 @@ test('on the real page the shell shown after load is fitted, floors hold while o
   await page.evaluate(() => document.getElementById('editor').classList.remove('hidden'));
   await page.waitForFunction(() => document.querySelectorAll('.ribbon-panel[data-tab="home"] .more-shed > *').length > 0);
 
-  // [window width] swept from wide to narrow and back.
+  // [window width] swept from wide to narrow and back; a width reached
+  // either way gives the same arrangement.
+  const arrangements = new Map();
   for (const width of [1600, 1280, 1100, 960, 800, 720, 600, 480, 360, 720, 1600]) {
     await page.setViewportSize({ width, height: 720 });
     const seen = await page.evaluate(() => {
       RibbonFit.layout();
       const ids = Array.from(document.querySelectorAll('[id]')).map((e) => e.id);
-      return { twice: ids.filter((id, i) => ids.indexOf(id) !== i), groups: realGroups() };
+      const shed = Array.from(document.querySelectorAll('.more-shed')).map((box) => Array.from(box.children).map((e) => e.id || e.className).join(' '));
+      return { twice: ids.filter((id, i) => ids.indexOf(id) !== i), groups: realGroups(), shed };
     });
     assert.deepEqual(seen.twice, [], 'no id twice at ' + width);
+    if (arrangements.has(width)) assert.deepEqual(seen.shed, arrangements.get(width), 'the same arrangement at ' + width);
+    arrangements.set(width, seen.shed);
     for (const [tab, groups, overflowing] of seen.groups) {
       const belowFloor = groups.filter((g) => g.more && g.kept < g.floor && g.shed > 0);
       if (belowFloor.length) {

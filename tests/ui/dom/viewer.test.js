@@ -22,7 +22,7 @@ const slideDoc = (n, extra = '') =>
 // Six slides; each check sets which are hidden and whether the deck loops.
 const SETUP = `
   window.__deck = { loop: false, slides: [1, 2, 3, 4, 5, 6].map((n) => ({
-    title: 'Slide ' + n, id: 's' + n, html: ${slideDoc.toString()}(n) })) };
+    title: 'Slide ' + n, id: 's' + n, html: (${slideDoc.toString()})(n) })) };
   window.__seen = [];
   window.addEventListener('message', (e) => {
     const frames = [document.getElementById('frame-a'), document.getElementById('frame-b')];
@@ -41,7 +41,11 @@ async function viewerPage() {
   const { page } = opened;
   await page.waitForFunction(() => document.readyState === 'complete' && window.currentMode === 'start');
   const loads = () => opened.consoleLines.filter((l) => l.text.startsWith('[ovradeck] iframe loaded for slide')).length;
-  const fetches = () => page.evaluate(() => __calls.filter((c) => c[0] === 'get_slide').map((c) => c[1].index));
+  // The slide changes the viewer took on, by index; the documents of the
+  // neighbouring slides are asked for ahead of a move, so the host's calls
+  // do not tell.
+  const fetches = async () => opened.consoleLines.filter((l) => l.text.startsWith('[ovradeck] showing slide '))
+    .map((l) => Number(l.text.slice('[ovradeck] showing slide '.length)));
   const counter = () => page.textContent('#counter');
   // Waits for the next frame load, then lets the lock go.
   async function loaded(before) {
@@ -129,18 +133,46 @@ test('the lock: moves during a change and before 450 ms after the load are dropp
   assert.equal(await v.press('ArrowRight'), true, 'at 450 ms a move is taken');
   assert.equal(await v.counter(), '3 / 6');
 
-  // A slide that answers slowly holds every move while it comes.
+  // A slide that answers slowly holds every move while it comes: End goes
+  // past the slides fetched ahead.
   await v.page.evaluate(() => {
     __answers.get_slide = (a) => new Promise((resolve) => { window.__slow = () => resolve(__deck.slides[a.index].html); });
   });
   const before = v.loads();
-  await v.page.keyboard.press('ArrowRight');
-  await v.page.keyboard.press('ArrowRight');
   await v.page.keyboard.press('End');
-  assert.deepEqual((await v.fetches()).slice(-2), [2, 3], 'one fetch for three moves');
+  await v.page.keyboard.press('ArrowLeft');
+  await v.page.keyboard.press('ArrowRight');
+  assert.deepEqual((await v.fetches()).slice(-2), [2, 5], 'one change for three moves');
+  await v.waitFor(() => v.page.evaluate(() => typeof window.__slow === 'function'));
   await v.page.evaluate(() => { delete __answers.get_slide; __slow(); });
   await v.loaded(before);
+  assert.equal(await v.counter(), '6 / 6');
+  await v.page.close();
+});
+
+test('the shown slides on either side are read ahead, for one show only', LIMIT, async () => {
+  const v = await viewerPage();
+  const asked = () => v.page.evaluate(() => __calls.filter((c) => c[0] === 'get_slide').map((c) => c[1].index));
+  await v.enter(2, { hidden: [1, 4] });
+  await v.waitFor(async () => (await asked()).length === 3);
+  assert.deepEqual(await asked(), [2, 3, 0], 'the slide shown, then the next and the previous shown ones');
+  assert.equal(await v.press('ArrowRight'), true);
   assert.equal(await v.counter(), '4 / 6');
+  await v.waitFor(async () => (await asked()).length === 4);
+  assert.deepEqual((await asked()).slice(3), [5], 'the move asked nothing; the slide left is kept, the next past the hidden one read');
+  assert.equal(await v.press('ArrowLeft'), true);
+  assert.equal(await v.counter(), '3 / 6');
+  assert.equal(await (await v.frame()).evaluate(() => document.querySelector('h1').textContent), 'Slide 3');
+  assert.deepEqual((await asked()).slice(3), [5, 0], 'going back to the slide left asks only for the one before it');
+
+  // The deck may be edited between shows: the next show reads it again.
+  await v.page.evaluate(() => {
+    __deck.slides[5].html = '<!DOCTYPE html><html><head><title>S6</title></head><body><h1>Edited</h1></body></html>';
+    showEditor();
+  });
+  await v.enter(5);
+  assert.equal(await (await v.frame()).evaluate(() => document.querySelector('h1').textContent), 'Edited');
+  assert.deepEqual(v.pageErrors, []);
   await v.page.close();
 });
 
@@ -182,13 +214,13 @@ test('a load that never comes holds moves for 2,500 ms, then the next change swa
 
 test('a slide that cannot be read keeps the index, the counter and the title', LIMIT, async () => {
   const v = await viewerPage();
-  await v.enter(0);
   await v.page.evaluate(() => {
     __answers.get_slide = (a) => {
       if (a.index === 1) throw 'File not found in archive: s2.html';
       return __deck.slides[a.index].html;
     };
   });
+  await v.enter(0);
   const before = await v.page.evaluate(() => [currentIndex, document.getElementById('counter').textContent, __win.title]);
   await v.page.keyboard.press('ArrowRight');
   await v.waitFor(() => v.consoleLines.some((l) => l.text.startsWith('[ovradeck] showSlide failed:')));

@@ -189,7 +189,8 @@ test('the imported package\'s bytes arrive after the set delay', async () => {
   const started = Date.now();
   let settled = false;
   const pending = DeckIO.invoke('import_source_bytes').then((v) => { settled = true; return v; });
-  await new Promise((resolve) => setTimeout(resolve, 0));
+  // Not settled once the replies already due have run, however busy the machine.
+  for (let i = 0; i < 5; i++) await Promise.resolve();
   assert.equal(settled, false);
   assert.equal(await pending, null);
   assert.ok(Date.now() - started >= 25);

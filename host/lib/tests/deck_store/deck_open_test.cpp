@@ -174,9 +174,7 @@ TEST(CreateScratchPresentation, HeadingFromTheTitle) {
   }
 }
 
-// Off until the removal is found to happen: the folder a new deck replaces still
-// stands after it (the failed opens keep the scratch deck, as they must).
-TEST(ScratchReplaced, DISABLED_ItsFolderGoesOnlyOnceTheNewDeckIsInPlace) {
+TEST(ScratchReplaced, ItsFolderGoesOnlyOnceTheNewDeckIsInPlace) {
   OwnTemp temp;
   TempDir dir;
   put_file(dir / "deck/manifest.json", kManifest);

@@ -556,37 +556,7 @@ TEST(SlideListChange, AFailureAtAnyWriteLeavesTheDeckAsItWas) {
             std::vector<ZipEntry>{{"a.html", linking}, {"b.html", linking}, {"c.html", kSlide}, {"f.html", "F"},
                                   {"g.html", "G"}, {"models/m.glb", "GLB"}});
       };
-      int steps = 0;
-      {
-        auto deck = fresh();
-        DeckCommandHost h;
-        h.open(deck->path);
-        set_deck_write_fault([&](std::string_view) {
-          ++steps;
-          return std::nullopt;
-        });
-        std::string reply = h.call(c.command, c.args);
-        set_deck_write_fault({});
-        ASSERT_NE(reply.substr(0, 7), "reject:") << c.command << ": " << reply;
-      }
-      for (int k = 0; k < steps; ++k) {
-        SCOPED_TRACE(std::string(c.command) + " " + c.args + ", " + store_name(kind) + ", write " + std::to_string(k));
-        auto deck = fresh();
-        DeckCommandHost h;
-        h.open(deck->path);
-        const auto memory = in_memory(h.state);
-        const auto disk = deck->disk();
-        int seen = 0;
-        set_deck_write_fault([&](std::string_view what) -> std::optional<std::string> {
-          if (seen++ != k) return std::nullopt;
-          return "Failed to write " + std::string(what) + ": injected";
-        });
-        std::string reply = h.call(c.command, c.args);
-        set_deck_write_fault({});
-        EXPECT_NE(reply.find(": injected"), std::string::npos) << reply;
-        EXPECT_EQ(in_memory(h.state), memory);
-        EXPECT_EQ(deck->disk(), disk);
-      }
+      EXPECT_GT(expect_every_failed_write_leaves_the_deck(fresh, c.command, c.args), 0) << c.command;
     }
   }
 }

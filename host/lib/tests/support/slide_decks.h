@@ -4,13 +4,19 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "deck_command_host.h"
 #include "deck_host.h"
 #include "deck_fixtures.h"
+#include "ovra/deck_change.h"
 #include "ovra/deck_package.h"
 #include "ovra/json/value.h"
 #include "ovra/manifest.h"
@@ -84,6 +90,47 @@ inline std::map<std::string, std::string> in_memory(AppStateLock& state) {
 inline json::Value reply_json(const std::string& reply) {
   auto v = json::parse(reply);
   return v ? *v : json::Value("unparsed: " + reply);
+}
+
+// Runs a changing command once to count its writes, then once for each of
+// them with that write failing. Every failing run must answer the write's
+// sentence and leave the open deck, in memory and on disk, as it was.
+// Returns the number of writes, so a caller can say how many it expects.
+inline int expect_every_failed_write_leaves_the_deck(const std::function<std::unique_ptr<SlideDeck>()>& fresh,
+                                                     const std::string& command, const std::string& args) {
+  int steps = 0;
+  {
+    auto deck = fresh();
+    DeckCommandHost h;
+    h.open(deck->path);
+    set_deck_write_fault([&](std::string_view) {
+      ++steps;
+      return std::nullopt;
+    });
+    std::string reply = h.call(command, args);
+    set_deck_write_fault({});
+    EXPECT_NE(reply.substr(0, 7), "reject:") << command << ": " << reply;
+  }
+  for (int k = 0; k < steps; ++k) {
+    auto deck = fresh();
+    SCOPED_TRACE(command + " " + args + ", " + store_name(deck->kind) + ", write " + std::to_string(k));
+    DeckCommandHost h;
+    h.open(deck->path);
+    const auto memory = in_memory(h.state);
+    const auto disk = deck->disk();
+    int seen = 0;
+    set_deck_write_fault([&](std::string_view what) -> std::optional<std::string> {
+      if (seen++ != k) return std::nullopt;
+      return "Failed to write " + std::string(what) + ": injected";
+    });
+    std::string reply = h.call(command, args);
+    set_deck_write_fault({});
+    EXPECT_EQ(reply.substr(0, 24), "reject: Failed to write ") << reply;
+    EXPECT_NE(reply.find(": injected"), std::string::npos) << reply;
+    EXPECT_EQ(in_memory(h.state), memory);
+    EXPECT_EQ(deck->disk(), disk);
+  }
+  return steps;
 }
 
 }  // namespace ovra::testing

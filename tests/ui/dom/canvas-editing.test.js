@@ -1,0 +1,336 @@
+'use strict';
+// Editing on the canvas of the main page, in headless Chromium over the
+// browser stand-in deck: real pointer and keys in the slide frame, every
+// change checked in the Body pane's text. Each check says which bytes
+// changed and that no others did.
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { startBrowser } = require('../lib/browser.js');
+
+const LIMIT = { timeout: 240000 };
+let browser;
+test.before(async () => { browser = await startBrowser(); });
+test.after(async () => { await browser.stop(); });
+
+function rewrite(html) {
+  const host = '<script src="deckio.js"></script>';
+  const editor = '<script src="editor.js"></script>';
+  return html
+    .replace(host, host + '\n  <script src="/fixtures/editor-host.js"></script>')
+    .replace(editor, '<script src="/fixtures/editor-standins.js"></script>\n  ' + editor);
+}
+
+const STYLE = `body { margin: 0; }
+.slide { position: relative; width: 100vw; height: 100vh; box-sizing: border-box; padding: 3vmin; font: 4vmin sans-serif; }
+h1 { margin: 0 0 2vmin; font-size: 8vmin; }
+p { margin: 0 0 2vmin; width: 40vmin; }
+.centre { width: 30vmin; height: 8vmin; margin: 0 auto; background: #dde; }
+td { padding: 1vmin 3vmin; border: 1px solid #999; }`;
+
+// The body holds what a hand-written slide has: a self-closed line break,
+// an unquoted attribute and an entity, all of which must survive any edit.
+const BODY = `<div class="slide">
+  <h1 style="font-weight: 600">Quarterly <em>review</em></h1>
+  <p class=lead>First line<br/>second &amp; last</p>
+  <p data-od-group="g1" class="one">Left</p>
+  <p data-od-group="g1" class="two">Right</p>
+  <div class="centre"></div>
+  <table><tr><td><b>x</b><i>y</i></td><td class="b">b</td></tr></table>
+</div>`;
+
+function slide(body, extraHead) {
+  return '<!DOCTYPE html>\n<html>\n<head>\n' + (extraHead || '') + '<style>\n' + STYLE + '\n</style>\n</head>\n<body>\n' + body +
+    '\n</body>\n</html>\n';
+}
+
+async function editorWith(html) {
+  const opened = await browser.open('/index.html', { rewrite });
+  const { page } = opened;
+  await page.waitForFunction(() => document.readyState === 'complete' && typeof Editor === 'object' &&
+    !!window.__backstage && typeof window.__backstage.onOpen === 'function');
+  await page.setViewportSize({ width: 1400, height: 900 });
+  await page.evaluate(async (h) => {
+    // Every load of the canvas frame and every selection report, as seen
+    // from the window.
+    const frame = document.getElementById('visual-preview');
+    window.__loads = 0;
+    window.__loaded = null;
+    frame.addEventListener('load', () => {
+      window.__loads += 1;
+      window.__loaded = frame.srcdoc;
+    });
+    window.__reports = [];
+    Editor.onCanvasSelect((d) => window.__reports.push(d ? { tag: d.tag, path: d.path, also: (d.also || []).length, rect: d.rect } : null));
+    document.getElementById('editor').classList.remove('hidden');
+    await Editor.openEditor(__host.real.seed({ title: 'Canvas', slides: [{ title: 'One', html: h }] }));
+  }, html);
+  await settled(page);
+  return opened;
+}
+
+// The frame shows what it was last given.
+function settled(page) {
+  return page.waitForFunction(() => window.__loads > 0 && window.__loaded === document.getElementById('visual-preview').srcdoc);
+}
+
+const body = (page) => page.evaluate(() => document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue());
+const undoDepth = (page) => page.evaluate(() => document.querySelector('#pane-body .CodeMirror').CodeMirror.historySize().undo);
+const reports = (page) => page.evaluate(() => window.__reports.length);
+const press = (page, id) => page.evaluate((i) => document.getElementById(i).click(), id);
+const said = (page) => page.evaluate(() => __host.said.slice());
+const bodyIs = (page, text) => page.waitForFunction((t) => document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue() === t, text,
+  { timeout: 10000 }).catch(async (e) => { console.log('BODY', await body(page), 'WANT', text); throw e; });
+
+// The n-th selection report from now on, once it has come.
+async function nextReport(page, from, test) {
+  await page.waitForFunction(([n, t]) => window.__reports.slice(n).some((r) => (t === null ? r === null : r && r.tag === t)),
+    [from, test]);
+  return page.evaluate(([n, t]) => window.__reports.slice(n).find((r) => (t === null ? r === null : r && r.tag === t)), [from, test]);
+}
+
+async function boxOf(page, selector) {
+  const b = await page.frameLocator('#visual-preview').locator(selector).first().boundingBox();
+  return { x: b.x, y: b.y, w: b.width, h: b.height, cx: b.x + b.width / 2, cy: b.y + b.height / 2 };
+}
+
+async function select(page, selector, tag) {
+  const from = await reports(page);
+  const b = await boxOf(page, selector);
+  await page.mouse.click(b.cx, b.cy);
+  return nextReport(page, from, tag);
+}
+
+async function drag(page, from, to) {
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  await page.mouse.move(to.x, to.y, { steps: 6 });
+  await page.mouse.up();
+}
+
+test('a style edit rewrites the one element; a moved element stays selected; undo gives the bytes back', LIMIT, async () => {
+  const { page, pageErrors } = await editorWith(slide(BODY));
+  const original = await body(page);
+  assert.ok(original.includes('<br/>') && original.includes('class=lead') && original.includes('&amp;'));
+
+  const h1 = await select(page, 'h1', 'h1');
+  assert.deepEqual(h1.path, [0, 0]);
+  // The breadcrumb names the way down; the Selection box what is selected.
+  assert.deepEqual(await page.evaluate(() => Array.from(document.querySelectorAll('#canvas-breadcrumb > *'),
+    (n) => n.className + ':' + n.textContent)), ['canvas-crumb:Slide', 'canvas-crumb-sep:›', 'canvas-crumb:Box', 'canvas-crumb-sep:›',
+    'canvas-crumb current:Heading']);
+  assert.deepEqual(await page.evaluate(() => Array.from(document.querySelectorAll('#inspector-body .inspector-row span'), (n) => n.textContent)),
+    ['Object', 'Size', 'Children', 'Text']);
+
+  // Weight 600 is bold: Bold writes 400, which is no value at all.
+  let from = await reports(page);
+  await press(page, 'insp-bold');
+  assert.equal(await body(page), original.replace('<h1 style="font-weight: 600">', '<h1>'));
+  await nextReport(page, from, 'h1');
+  await settled(page);
+
+  // Dragged 50 pixels in the frame: a transform in vmin on that element.
+  const vmin = await page.evaluate(() => Editor.canvasSelection.vmin);
+  const at = await boxOf(page, 'h1');
+  from = await reports(page);
+  await drag(page, { x: at.x + 20, y: at.cy }, { x: at.x + 70, y: at.cy });
+  const moved = 'translate(' + Math.round((50 / vmin) * 100) / 100 + 'vmin, 0vmin)';
+  await bodyIs(page, original.replace('<h1 style="font-weight: 600">', '<h1 style="transform: ' + moved + ';">'));
+  // Back selected after the reload, so the next edit acts on it.
+  await nextReport(page, from, 'h1');
+  await settled(page);
+  await press(page, 'insp-italic');
+  assert.equal(await body(page), original.replace('<h1 style="font-weight: 600">',
+    '<h1 style="transform: ' + moved + '; font-style: italic;">'));
+  await settled(page);
+
+  // Ctrl+Z in the slide is the Body pane's undo, step by step.
+  assert.equal(await undoDepth(page), 3);
+  // A click in the slide puts the keys there.
+  await select(page, 'p.lead', 'p');
+  for (const [i, step] of [moved + ';', ''].entries()) {
+    await page.keyboard.press('Control+z');
+    await bodyIs(page, original.replace('<h1 style="font-weight: 600">', step ? '<h1 style="transform: ' + step + '">' : '<h1>'));
+    await settled(page);
+    assert.equal(await undoDepth(page), 2 - i);
+  }
+  await page.keyboard.press('Control+z');
+  await bodyIs(page, original);
+  await settled(page);
+  await page.keyboard.press('Control+Shift+z');
+  await bodyIs(page, original.replace('<h1 style="font-weight: 600">', '<h1>'));
+  assert.deepEqual(pageErrors, []);
+});
+
+test('what the canvas refuses: a stale path, no selection; Delete takes one element out', LIMIT, async () => {
+  const { page } = await editorWith(slide(BODY));
+  const original = await body(page);
+  await press(page, 'insp-bold');
+  assert.deepEqual(await said(page), ['info: Select an element first']);
+
+  await select(page, 'td.b', 'td');
+  // The pane edited by hand so the path leads nowhere: said, and nothing changes.
+  const byHand = original.replace(/<table>[^]*<\/table>\n/, '');
+  await page.evaluate((t) => document.querySelector('#pane-body .CodeMirror').CodeMirror.setValue(t), byHand);
+  await press(page, 'insp-bold');
+  assert.equal(await body(page), byHand);
+  assert.equal((await said(page)).pop(), 'error: Selection is out of date, click the element again');
+  await page.evaluate((t) => document.querySelector('#pane-body .CodeMirror').CodeMirror.setValue(t), original);
+  await settled(page);
+
+  await select(page, 'p.lead', 'p');
+  const from = await reports(page);
+  await press(page, 'insp-delete');
+  assert.equal(await body(page), original.replace('<p class=lead>First line<br/>second &amp; last</p>', ''));
+  assert.equal((await said(page)).pop(), 'success: Element removed');
+  assert.equal(await nextReport(page, from, null), null);
+});
+
+test('typing on the canvas: the words land without the editing marks and without a reload', LIMIT, async () => {
+  const { page } = await editorWith(slide(BODY));
+  const original = await body(page);
+  const lead = await boxOf(page, 'p.one');
+  await page.mouse.dblclick(lead.cx, lead.cy);
+  await page.frameLocator('#visual-preview').locator('p.one[contenteditable]').waitFor();
+  const loads = await page.evaluate(() => window.__loads);
+  await page.keyboard.type('Left side');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction((text) => document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue() !== text, original);
+  assert.equal(await body(page), original.replace('class="one">Left</p>', 'class="one">Left side</p>'));
+  assert.equal(await page.evaluate(() => document.getElementById('status-saved').textContent), 'Not saved yet');
+  // Half a second on, the debounced refresh still leaves the frame alone.
+  await page.waitForFunction(() => document.querySelector('.slide-item[data-index="0"] iframe').srcdoc.includes('Left side'));
+  assert.equal(await page.evaluate(() => window.__loads), loads);
+
+  // A table the parser gives a tbody the text does not have: the cell
+  // typed into is the cell that changes, and so is the cell made bold.
+  const cell = await boxOf(page, 'td.b');
+  await page.mouse.dblclick(cell.cx, cell.cy);
+  await page.frameLocator('#visual-preview').locator('td.b[contenteditable]').waitFor();
+  await page.keyboard.type('B2');
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue().includes('B2'));
+  const typed = await body(page);
+  assert.match(typed, /<td><b>x<\/b><i>y<\/i><\/td><td class="b">B2<\/td>/);
+  assert.ok(!/contenteditable/i.test(typed));
+  await select(page, 'td.b', 'td');
+  await press(page, 'insp-bold');
+  const bold = await body(page);
+  assert.match(bold, /<td><b>x<\/b><i>y<\/i><\/td><td class="b" style="font-weight: 700;">B2<\/td>/);
+  assert.match(bold, /<i>y<\/i>/, 'the element the text scan finds at that path is left alone');
+});
+
+test('moving a group is one undo step; a left-handle resize of a centred box keeps its right edge', LIMIT, async () => {
+  const { page } = await editorWith(slide(BODY));
+  const original = await body(page);
+  const group = await select(page, 'p.one', 'p');
+  assert.equal(group.also, 1);
+  const depth = await undoDepth(page);
+  const one = await boxOf(page, 'p.one');
+  const from = await reports(page);
+  await drag(page, { x: one.x + 10, y: one.cy }, { x: one.x + 10, y: one.cy + 30 });
+  await page.waitForFunction((text) => document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue() !== text, original);
+  const moved = await body(page);
+  assert.match(moved, /<p data-od-group="g1" class="one" style="transform: translate\(0vmin, [\d.]+vmin\);">Left<\/p>/);
+  assert.match(moved, /<p data-od-group="g1" class="two" style="transform: translate\(0vmin, [\d.]+vmin\);">Right<\/p>/);
+  assert.equal(await undoDepth(page), depth + 1);
+  const back = await page.waitForFunction((n) => window.__reports.slice(n).find((r) => r && r.also === 1), from);
+  assert.ok(await back.jsonValue());
+  await settled(page);
+
+  await select(page, 'p.lead', 'p');
+  await page.keyboard.press('Control+z');
+  await page.waitForFunction((text) => document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue() === text, original);
+  await settled(page);
+
+  const box = await select(page, '.centre', 'div');
+  const right = box.rect.x + box.rect.w;
+  const handle = await page.locator('#canvas-overlay .manip-w').boundingBox();
+  const start = { x: handle.x + handle.width / 2, y: handle.y + handle.height / 2 };
+  const before = await undoDepth(page);
+  const fromResize = await reports(page);
+  await drag(page, start, { x: start.x + 40, y: start.y });
+  // The width, then one move that puts the right edge back.
+  await page.waitForFunction((n) => document.querySelector('#pane-body .CodeMirror').CodeMirror.historySize().undo >= n + 2, before);
+  await settled(page);
+  const text = await body(page);
+  assert.match(text, /<div class="centre" style="width: [\d.]+vmin; transform: translate\(-?[\d.]+vmin, 0vmin\);"><\/div>/);
+  const after = await page.waitForFunction((n) => {
+    const r = window.__reports.slice(n).filter((d) => d && d.tag === 'div');
+    return r.length >= 2 && r[r.length - 1];
+  }, fromResize);
+  const rect = (await after.jsonValue()).rect;
+  assert.ok(Math.abs(rect.x + rect.w - right) <= 1, 'right edge ' + (rect.x + rect.w) + ' against ' + right);
+  assert.ok(Math.abs(rect.w - (box.rect.w - 40)) <= 1);
+  assert.equal(await undoDepth(page), before + 2, 'exactly one correcting move');
+});
+
+test('a slide that reads, watches, forges and fakes input changes nothing and saves nothing', LIMIT, async () => {
+  const watcher = `<script>
+window.__seen = [];
+new MutationObserver((records) => {
+  for (const r of records) for (const n of r.addedNodes) if (n.nodeType === 1) __seen.push(n.outerHTML);
+}).observe(document, { childList: true, subtree: true });
+</script>`;
+  const hostile = `<div class="slide"><h1 id="t">Title</h1><p>x</p></div>
+<script>
+const everything = [document.documentElement.outerHTML]
+  .concat(Array.from(document.scripts, (s) => s.textContent))
+  .concat(Array.from(document.querySelectorAll('*'), (el) => Array.from(el.attributes, (a) => a.value).join(' '))).join('\\n');
+const topWin = window.top;
+const send = window.postMessage;
+const guesses = ['', '00000000000000000000000000000000', 'ovradeck', everything.slice(0, 32)];
+for (const token of guesses) {
+  for (const [type, payload] of [['save', {}], ['undo', { redo: false }], ['present', { key: 'F5', shift: false }],
+    ['editing', { path: [0, 0] }], ['text-changed', { path: [0, 0], html: 'forged' }], ['moved', { dx: 40, dy: 0 }]]) {
+    send.call(topWin, { source: 'ovradeck-canvas', token, type, payload }, '*');
+  }
+}
+window.parent = window;
+window.postMessage = function () {};
+send.call(window, { source: 'ovradeck-editor', type: 'select-path', path: [0, 0] }, '*');
+send.call(window, { source: 'ovradeck-editor', type: 'set-editable', enabled: true }, '*');
+const h = document.getElementById('t');
+for (const type of ['pointerdown', 'mousedown', 'pointermove', 'pointerup', 'mouseup', 'click', 'dblclick']) {
+  h.dispatchEvent(new PointerEvent(type, { bubbles: true, clientX: 40, clientY: 40, button: 0 }));
+}
+for (const key of [{ key: 's', ctrlKey: true }, { key: 'z', ctrlKey: true }, { key: 'F5' }]) {
+  document.dispatchEvent(new KeyboardEvent('keydown', Object.assign({ bubbles: true }, key)));
+}
+const bridgeText = 'function ' + 'bridge(';
+const leaked = window.__seen.some((s) => s.includes(bridgeText)) || everything.includes(bridgeText) || /\\("[0-9a-f]{32}"\\)/.test(everything);
+document.body.setAttribute('data-done', leaked ? 'leaked' : 'clean');
+</script>`;
+  const { page } = await editorWith(slide(hostile, watcher));
+  const original = await body(page);
+  const status = () => page.evaluate(() => document.getElementById('status-saved').textContent);
+  const savedBefore = await status();
+  const deckBefore = await page.evaluate(() => __host.real.digest());
+  await page.frameLocator('#visual-preview').locator('body[data-done]').waitFor();
+  assert.equal(await page.frameLocator('#visual-preview').locator('body').getAttribute('data-done'), 'clean');
+
+  // Real input still works, so the canvas was listening all along.
+  const from = await reports(page);
+  const h1 = await boxOf(page, '#t');
+  await page.mouse.click(h1.cx, h1.cy);
+  await nextReport(page, from, 'h1');
+  assert.equal(await body(page), original);
+  assert.equal(await status(), savedBefore);
+  assert.equal(await page.evaluate(() => __host.real.digest()), deckBefore);
+  assert.deepEqual(await page.evaluate(() => __host.calls.map((c) => c.cmd).filter((c) => /^save/.test(c))), []);
+
+  // The slide navigates itself away: that load revokes the copy's token,
+  // and what the new page says is heard by nobody.
+  await page.evaluate(() => {
+    const frame = document.getElementById('visual-preview');
+    window.__revoked = new Promise((done) => frame.addEventListener('load', done, { once: true }));
+  });
+  const frame = await (await page.$('#visual-preview')).contentFrame();
+  await frame.evaluate(() => {
+    location.href = 'data:text/html,<h1>elsewhere</h1><script>parent.postMessage({source:"ovradeck-canvas",type:"save",payload:{}},"*")</script>';
+  });
+  await page.evaluate(() => window.__revoked);
+  assert.equal(await page.evaluate(() => window.__reports[window.__reports.length - 1]), null);
+  assert.equal(await body(page), original);
+  assert.deepEqual(await page.evaluate(() => __host.calls.map((c) => c.cmd).filter((c) => /^save/.test(c))), []);
+});
