@@ -923,6 +923,7 @@ const Editor = (function () {
       onSelect: onSelectionReport,
       onTyping: () => markDirty(),
       onTextChanged,
+      onEscape: () => stopPainter(),
       onSave: () => setTimeout(() => saveDeck(), 60),
       onUndo: (p) => undoRedo(!!(p && p.redo)),
       onPresent: (p) => setTimeout(() => {
@@ -2342,6 +2343,7 @@ const Editor = (function () {
     }
     const collapse = window.OvraRibbonCollapse;
     if (collapse && typeof collapse.init === 'function') collapse.init({ storageKey: 'ovradeck.ribbonCollapsed' });
+    onCanvasSelect(updateContextualTabs);
   }
 
   // The ribbon controls something here acts on; every other one is
@@ -2920,6 +2922,7 @@ const Editor = (function () {
   function initFormatPainter() {
     const button = el('btn-format-painter');
     if (!button) return;
+    onCanvasSelect(paintSelectionIfWaiting);
     wired.add('btn-format-painter');
     button.setAttribute('aria-pressed', 'false');
     // The two clicks of a double click start and stop it first; the
