@@ -926,6 +926,7 @@ const Editor = (function () {
       onTyping: () => markDirty(),
       onEscape: () => stopPainter(),
       onTextChanged,
+      onEscape: () => stopPainter(),
       onSave: () => setTimeout(() => saveDeck(), 60),
       onUndo: (p) => undoRedo(!!(p && p.redo)),
       onPresent: (p) => setTimeout(() => {
@@ -2345,6 +2346,7 @@ const Editor = (function () {
     }
     const collapse = window.OvraRibbonCollapse;
     if (collapse && typeof collapse.init === 'function') collapse.init({ storageKey: 'ovradeck.ribbonCollapsed' });
+    onCanvasSelect(updateContextualTabs);
   }
 
   // The ribbon controls something here acts on; every other one is
@@ -2923,6 +2925,7 @@ const Editor = (function () {
   function initFormatPainter() {
     const button = el('btn-format-painter');
     if (!button) return;
+    onCanvasSelect(paintSelectionIfWaiting);
     wired.add('btn-format-painter');
     button.setAttribute('aria-pressed', 'false');
     // The two clicks of a double click start and stop it first; the

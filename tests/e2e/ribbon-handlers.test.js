@@ -82,137 +82,6 @@ before(async () => {
       for (const c of changes) for (const n of c.addedNodes) if (n.classList && n.classList.contains('toast')) window.__said.push(n.textContent);
     }).observe(document.getElementById('toast-container'), { childList: true });
   });
-
-  it('Find lists what it finds, and Replace writes only what the person agreed to', async (t) => {
-    if (skipped(t)) return;
-    const search = (words) => page((w) => {
-      const box = document.getElementById('find-query');
-      box.value = w;
-      box.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
-    }, words);
-    const status = (words) => waitFor('the status "' + words + '"', async () =>
-      (await page(() => document.getElementById('find-status').textContent)) === words);
-    const rows = () => page(() => document.querySelectorAll('#find-results .find-row').length);
-    await page(() => document.getElementById('home-find').click());
-    await search('cat');
-    await status('600 matches, the first 500 are listed');
-    assert.equal(await rows(), 500);
-    await search('dog');
-    await status('500 matches in 25 slides');
-    assert.equal(await rows(), 500);
-    await app.windowShot('find-dialog', id);
-
-    // The slide is edited and saved after the list was drawn: its row no
-    // longer says what the slide holds, so nothing is written.
-    await search('emu');
-    await status('3 matches in 2 slides');
-    await page(() => document.querySelector('.slide-item[data-index="26"]').click());
-    await waitFor('slide 27', async () => (await look()).slide.startsWith('Slide 27 '));
-    await page(() => {
-      const cm = document.querySelector('#pane-body .CodeMirror').CodeMirror;
-      cm.setValue(cm.getValue().replace('cat emu, emu', 'cat the emu, emu'));
-    });
-    const saves = (await look()).said.filter((w) => w === 'Saved plans.ovdk').length;
-    await page(() => document.querySelector('.slide-item.active').focus());
-    await key('ctrl+s');
-    await waitFor('the save', async () => (await look()).said.filter((w) => w === 'Saved plans.ovdk').length > saves);
-    const saved = fs.readFileSync(deck);
-    await page(() => {
-      document.getElementById('find-replacement').value = 'owl';
-      document.querySelector('#find-results .find-row-replace').click();
-    });
-    await saidOnce('That slide has changed, so the list was updated');
-    await status('3 matches in 2 slides');
-    assert.ok(fs.readFileSync(deck).equals(saved), 'nothing was written');
-
-    const before = manifest().slides.map((s) => part(s.file));
-    await page(() => document.getElementById('find-replace-all').click());
-    await waitFor('the question', async () => (await look()).modals.includes('confirm-modal'));
-    assert.equal(await page(() => document.getElementById('confirm-title').textContent), 'Replace 3 matches in 2 slides?');
-    await page(() => document.getElementById('confirm-cancel').click());
-    await settled();
-    assert.ok(fs.readFileSync(deck).equals(saved), 'declined, nothing was written');
-    await page(() => document.getElementById('find-replace-all').click());
-    await waitFor('the question', async () => (await look()).modals.includes('confirm-modal'));
-    await page(() => document.getElementById('confirm-ok').click());
-    await saidOnce('Replaced 3 matches in 2 slides');
-    await status('Replaced 3 in 2 slides. No matches.');
-    await page(() => document.getElementById('find-done').click());
-    await page(() => document.querySelector('.slide-item.active').focus());
-    await key('ctrl+s');
-    await waitFor('the deck written', async () => !fs.readFileSync(deck).equals(saved));
-    const now = manifest().slides.map((s) => part(s.file));
-    const changed = now.map((text, i) => (text === before[i] ? null : i)).filter((i) => i !== null);
-    assert.deepEqual(changed, [26, 27]);
-    assert.match(now[26], /cat the owl, owl/);
-    assert.match(now[27], /cat owl/);
-  });
-
-  it('Layout puts picked slides in a layout, a new slide follows it, Reset keeps what was typed', async (t) => {
-    if (skipped(t)) return;
-    await page(() => document.querySelector('.slide-item[data-index="1"]').click());
-    await waitFor('slide 2', async () => (await look()).slide.startsWith('Slide 2 '));
-    await app.windowShot('layout-before', id);
-    await page(() => {
-      for (const i of [2, 3]) {
-        document.querySelector('.slide-item[data-index="' + i + '"]').dispatchEvent(new MouseEvent('click', { bubbles: true, ctrlKey: true }));
-      }
-      document.getElementById('btn-layout').click();
-    });
-    await waitFor('the layouts', async () => (await page(() => document.querySelectorAll('#layout-template-grid .template-card').length)) > 30);
-    assert.equal(await page(() => document.getElementById('layout-note').textContent),
-      'The 3 slides\' content moves into the matching placeholders. Nothing is deleted.');
-    await app.windowShot('layout-dialog', id);
-    await page(() => [...document.querySelectorAll('#layout-template-grid .template-card')]
-      .find((c) => c.querySelector('.template-card-name').textContent === 'Two column').click());
-    await saidOnce('Two column layout applied to 3 slides. 3 objects with no place in the layout stayed at the end');
-    await app.windowShot('layout-after', id);
-    const last = COUNT - 1;
-    const untouched = slideInPackage(last);
-
-    // A slide added after a Two column slide is one too.
-    await page(() => document.getElementById('btn-new-slide').click());
-    await waitFor('the new slide', async () => (await look()).slide === 'Slide 3 / ' + (COUNT + 1));
-    assert.match((await look()).body, /data-od-layout="Two column"/);
-
-    // Reset puts the layout back and keeps the words typed into it.
-    await page(() => document.querySelector('.slide-item[data-index="1"]').click());
-    await waitFor('slide 2', async () => (await look()).slide.startsWith('Slide 2 '));
-    await page(() => {
-      const cm = document.querySelector('#pane-body .CodeMirror').CodeMirror;
-      cm.setValue(cm.getValue().replace('>Plan 2<', '>Plan two, typed<'));
-      document.getElementById('btn-reset-slide').click();
-    });
-    await saidOnce('Reset 1 slide. 1 object with no place in the layout stayed at the end');
-    assert.match((await look()).body, /<h2 data-od-role="title">Plan two, typed<\/h2>/);
-
-    // A slide made before layouts: said, and left alone.
-    await page((i) => document.querySelector('.slide-item[data-index="' + i + '"]').click(), last + 1);
-    await waitFor('the last slide', async () => (await look()).slide === 'Slide ' + (last + 2) + ' / ' + (COUNT + 1));
-    await page(() => document.getElementById('btn-reset-slide').click());
-    await saidOnce('This slide has no layout yet. Choose one with Layout first.');
-    await page(() => document.querySelector('.slide-item.active').focus());
-    const saves = (await look()).said.filter((w) => w === 'Saved plans.ovdk').length;
-    await key('ctrl+s');
-    await waitFor('the save', async () => (await look()).said.filter((w) => w === 'Saved plans.ovdk').length > saves);
-    const slides = manifest().slides;
-    for (const n of [1, 2, 3, 4]) assert.match(part(slides[n].file), /<div class="slide columns" data-od-layout="Two column">/, 'slide ' + (n + 1));
-    assert.match(part(slides[1].file), /Plan two, typed/);
-    assert.equal(part(slides[last + 1].file), untouched);
-  });
-
-  it('no key does anything of the editor\'s on the start page', async (t) => {
-    if (skipped(t)) return;
-    await page(() => {
-      Editor.forgetDeck();
-      showStartPage();
-    });
-    const start = await look();
-    for (const k of ['ctrl+m', 'ctrl+n', 'ctrl+d', 'Delete', 'F5', 'ctrl+f', 'ctrl+s']) await key(k);
-    await settled();
-    const after = await look();
-    assert.deepEqual([after.slide, after.modals, after.showing, after.said.length], [start.slide, [], false, start.said.length]);
-  });
 });
 
 after(async () => {
@@ -248,6 +117,16 @@ async function key(...keys) {
   await app.xdotool('key', '--clearmodifiers', ...keys);
 }
 
+// Waits for the next "Saved" notice after `from` of them.
+async function savedAfter(from) {
+  try {
+    await waitFor('the save', async () => (await look()).said.filter((w) => w === 'Saved plans.ovdk').length > from);
+  } catch (err) {
+    const l = await look();
+    throw new Error(err.message + '; said ' + JSON.stringify(l.said.slice(-6)) + ' focus ' + l.focus + ' modals ' + l.modals + ' dirty ' + (await page(() => Editor.isDirty)));
+  }
+}
+
 async function saidOnce(words) {
   await waitFor('"' + words + '"', async () => (await look()).said.includes(words));
 }
@@ -258,7 +137,7 @@ async function settled() {
 }
 
 describe('the ribbon and keys in the program', () => {
-  it('keys act where the editor is, and leave fields, dialogs, the File page and the start page alone', async (t) => {
+  it('keys act where the editor is, and leave fields, dialogs and the File page alone', async (t) => {
     if (skipped(t)) return;
     await page(() => { window.__notReloaded = true; });
     const focusOn = (selector) => page((s) => document.querySelector(s).focus(), selector);
@@ -355,12 +234,13 @@ describe('the ribbon and keys in the program', () => {
     await waitFor('Find gone', async () => (await look()).modals.length === 0);
 
     // On the File page neither Ctrl+M nor Ctrl+H acts; Escape puts it away.
+    const here = (await look()).slide;
     await page(() => document.querySelector('.ribbon-tab[data-tab="file"]').click());
     await waitFor('the File page', async () => (await look()).filePage);
     await key('ctrl+m');
     await key('ctrl+h');
     await settled();
-    assert.deepEqual([(await look()).slide, (await look()).modals], ['Slide 1 / ' + COUNT, []]);
+    assert.deepEqual([(await look()).slide, (await look()).modals], [here, []]);
     await key('Escape');
     await waitFor('the File page gone', async () => !(await look()).filePage);
 
@@ -379,18 +259,14 @@ describe('the ribbon and keys in the program', () => {
     await key('Escape');
     await waitFor('the editor again', async () => !(await look()).showing);
     assert.ok((await look()).marker, 'the page was not reloaded');
-
-    // On the start page nothing of the editor's acts.
-    await page(() => {
-      window.__startTest = { forget: Editor.forgetDeck };
-      Editor.forgetDeck();
-      showStartPage();
-    });
-    const start = await look();
-    for (const k of ['ctrl+m', 'ctrl+n', 'ctrl+d', 'Delete', 'F5', 'ctrl+f']) await key(k);
-    await settled();
-    const after = await look();
-    assert.deepEqual([after.slide, after.modals, after.showing, after.said.length], [start.slide, [], false, start.said.length]);
+    // Back from the show, the keys are the editor's again.
+    await focusOn('.slide-item.active');
+    await key('ctrl+n');
+    await waitFor('Add Slide after the show', async () => (await look()).modals.includes('new-slide-modal'));
+    await key('Escape');
+    await waitFor('Add Slide gone', async () => (await look()).modals.length === 0);
+    const end = await look();
+    assert.deepEqual([end.filePage, end.showing], [false, false]);
   });
 
   it('Find lists what it finds, and Replace writes only what the person agreed to', async (t) => {
@@ -425,7 +301,7 @@ describe('the ribbon and keys in the program', () => {
     const saves = (await look()).said.filter((w) => w === 'Saved plans.ovdk').length;
     await page(() => document.querySelector('.slide-item.active').focus());
     await key('ctrl+s');
-    await waitFor('the save', async () => (await look()).said.filter((w) => w === 'Saved plans.ovdk').length > saves);
+    await savedAfter(saves);
     const saved = fs.readFileSync(deck);
     await page(() => {
       document.getElementById('find-replacement').value = 'owl';
@@ -504,11 +380,39 @@ describe('the ribbon and keys in the program', () => {
     await page(() => document.querySelector('.slide-item.active').focus());
     const saves = (await look()).said.filter((w) => w === 'Saved plans.ovdk').length;
     await key('ctrl+s');
-    await waitFor('the save', async () => (await look()).said.filter((w) => w === 'Saved plans.ovdk').length > saves);
+    await savedAfter(saves);
     const slides = manifest().slides;
     for (const n of [1, 2, 3, 4]) assert.match(part(slides[n].file), /<div class="slide columns" data-od-layout="Two column">/, 'slide ' + (n + 1));
     assert.match(part(slides[1].file), /Plan two, typed/);
     assert.equal(part(slides[last + 1].file), untouched);
+  });
+
+  it('Shapes and icons are put on the slide from their galleries', async (t) => {
+    if (skipped(t)) return;
+    await page(() => document.querySelector('.ribbon-tab[data-tab="home"]').click());
+    await app.windowShot('home-tab', id);
+    await page(() => document.getElementById('home-btn-shapes').click());
+    await waitFor('the Shapes gallery', async () => page(() => !document.getElementById('home-shapes-gallery').classList.contains('hidden')));
+    await app.windowShot('shapes-gallery', id);
+    await page(() => document.getElementById('tile-home-Arrow').click());
+    await saidOnce('Arrow inserted');
+    assert.match((await look()).body, /<svg data-od-role="shape" data-od-shape="rightArrow"/);
+    await page(() => {
+      document.querySelector('.ribbon-tab[data-tab="insert"]').click();
+      document.getElementById('btn-insert-icon').click();
+    });
+    await waitFor('the icons', async () => (await page(() => document.querySelectorAll('#icon-grid .icon-tile').length)) === 240);
+    await page(() => {
+      const box = document.getElementById('icon-search');
+      box.value = 'rocket';
+      box.dispatchEvent(new Event('input'));
+    });
+    await app.windowShot('icon-dialog', id);
+    const name = await page(() => document.querySelector('#icon-grid .icon-tile').title);
+    await page(() => document.querySelector('#icon-grid .icon-tile').click());
+    await saidOnce(name + ' inserted');
+    assert.match((await look()).body, new RegExp('<svg data-od-role="icon" data-od-icon="bootstrap:' + name + '"'));
+    await app.windowShot('icon-on-slide', id);
   });
 
   it('no key does anything of the editor\'s on the start page', async (t) => {

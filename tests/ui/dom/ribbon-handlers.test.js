@@ -580,3 +580,180 @@ test('new decks and slides from the template picker, and a slide saved as a temp
   assert.deepEqual(pageErrors, []);
   await page.close();
 });
+
+// On the canvas with real pointer input: the frame's objects are found by
+// their boxes, as a person finds them.
+const CANVAS_STYLE = 'body { margin: 0; }\n.slide { position: relative; width: 100vw; height: 100vh; box-sizing: border-box; padding: 3vmin; ' +
+  'font: 4vmin sans-serif; }\nh1 { margin: 0 0 2vmin; font-size: 7vmin; }\n.box { width: 30vmin; margin: 0 0 2vmin; }\n' +
+  'img { width: 8vmin; height: 8vmin; display: block; }\ntd { padding: 1vmin 3vmin; border: 1px solid #999; }';
+const CANVAS_BODY = '<div class="slide">\n  <h1 data-od-role="title">Plans for <em>spring</em></h1>\n' +
+  '  <svg data-od-role="shape" data-od-shape="rect" viewBox="0 0 100 100" preserveAspectRatio="none" ' +
+  'style="width:20vmin;height:8vmin;display:block" fill="#336699" stroke="#112233" stroke-width="2"><rect x="1" y="1" width="98" height="98"/></svg>\n' +
+  '  <p class="box a">Alpha</p>\n  <p class="box b" style="border: 2px solid red">Beta</p>\n  <p class="box c">Gamma</p>\n' +
+  '  <img src="data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/iZk9HQAAAABJRU5ErkJggg==" alt="">\n' +
+  '  <table><tr><td>cell</td></tr></table>\n</div>';
+
+async function canvasPage() {
+  const opened = await editorPage();
+  const { page } = opened;
+  await page.setViewportSize({ width: 1400, height: 900 });
+  await page.evaluate(async (html) => {
+    const frame = document.getElementById('visual-preview');
+    window.__loads = 0;
+    frame.addEventListener('load', () => { window.__loads += 1; });
+    window.__reports = [];
+    Editor.onCanvasSelect((d) => window.__reports.push(d ? { tag: d.tag, path: d.path } : null));
+    document.getElementById('editor').classList.remove('hidden');
+    await Editor.openEditor(__host.real.seed({ title: 'Canvas', slides: [{ title: 'One', html }] }));
+  }, '<!DOCTYPE html>\n<html>\n<head>\n<style>\n' + CANVAS_STYLE + '\n</style>\n</head>\n<body>\n' + CANVAS_BODY + '\n</body>\n</html>\n');
+  await page.waitForFunction(() => window.__loads > 0);
+  return opened;
+}
+
+async function pickOn(page, selector, tag) {
+  const from = await page.evaluate(() => window.__reports.length);
+  const b = await page.frameLocator('#visual-preview').locator(selector).first().boundingBox();
+  await page.mouse.click(b.x + b.width / 2, b.y + b.height / 2);
+  await page.waitForFunction(([n, t]) => window.__reports.slice(n).some((r) => (t === null ? r === null : r && r.tag === t)), [from, tag]);
+}
+
+// Clicks the slide's empty lower right corner, off every object.
+async function pickBackground(page) {
+  const from = await page.evaluate(() => window.__reports.length);
+  const b = await page.locator('#visual-preview').boundingBox();
+  await page.mouse.click(b.x + b.width - 12, b.y + b.height - 12);
+  await page.waitForFunction((n) => window.__reports.length > n && !['td', 'table', 'tr', 'tbody', 'img', 'svg']
+    .includes((window.__reports[window.__reports.length - 1] || {}).tag), from);
+}
+
+// The parsed Body pane's element for a selector: its style attribute.
+const styleOf = (page, selector) => page.evaluate((s) => {
+  const doc = new DOMParser().parseFromString('<body>' + document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue() + '</body>',
+    'text/html');
+  const node = doc.querySelector(s);
+  return node ? node.getAttribute('style') : undefined;
+}, selector);
+
+test('the contextual tabs follow the selection, and new elements go beside a selected word', LIMIT, async () => {
+  const { page, pageErrors } = await canvasPage();
+  const tabs = () => page.evaluate(() => ({
+    shown: [...document.querySelectorAll('.ribbon-tab.contextual:not(.hidden)')].map((t) => t.dataset.tab),
+    active: document.querySelector('.ribbon-tab.active').dataset.tab,
+  }));
+  const CASES = [['td', 'td', 'ctx-table'], ['img', 'img', 'ctx-image'], ['svg', 'svg', 'ctx-shape'], ['p.a', 'p', null]];
+  for (const [selector, tag, tab] of CASES) {
+    await pickOn(page, selector, tag);
+    assert.deepEqual((await tabs()).shown, tab ? [tab] : [], selector);
+  }
+  await pickOn(page, 'td', 'td');
+  await page.evaluate(() => document.querySelector('.ribbon-tab[data-tab="ctx-table"]').click());
+  assert.equal((await tabs()).active, 'ctx-table');
+  await pickBackground(page);
+  assert.deepEqual(await tabs(), { shown: [], active: 'home' });
+
+  // A word of the heading: the text box goes after the heading, not in it.
+  await pickOn(page, 'h1', 'h1');
+  await pickOn(page, 'h1 em', 'em');
+  const [before] = await outside(page, 'h1');
+  await click(page, '#btn-insert-textbox');
+  const text = await body(page);
+  assert.ok(text.includes('<h1 data-od-role="title">Plans for <em>spring</em></h1><p data-od-role="body">Your text here</p>'), text);
+  assert.ok(text.startsWith(before));
+  assert.deepEqual(pageErrors, []);
+  await page.close();
+});
+
+test('the painter copies a look once, or until Escape, and writes only on what it paints', LIMIT, async () => {
+  const { page, pageErrors } = await canvasPage();
+  const undo = () => page.evaluate(() => document.querySelector('#pane-body .CodeMirror').CodeMirror.historySize().undo);
+  const pressed = () => page.evaluate(() => document.getElementById('btn-format-painter').getAttribute('aria-pressed'));
+
+  // Once: the shape's fill becomes the text box's background, and the next
+  // click only selects.
+  await pickOn(page, 'svg', 'svg');
+  await click(page, '#btn-format-painter');
+  await waitSaid(page, 'info: Format copied. Click an object to paint it');
+  assert.equal(await pressed(), 'true');
+  const start = await body(page);
+  await pickOn(page, 'p.a', 'p');
+  await page.waitForFunction(() => /class="box a" style="background-color:/.test(document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue()));
+  assert.equal(await styleOf(page, 'p.a'), 'background-color: rgb(51, 102, 153);');
+  assert.equal(await pressed(), 'false');
+  const once = await body(page);
+  assert.equal(once.replace(' style="background-color: rgb(51, 102, 153);"', ''), start, 'only the painted element changed');
+  await pickOn(page, 'p.c', 'p');
+  assert.equal(await styleOf(page, 'p.c'), null);
+
+  // Until Escape: three objects painted, each once, across the reloads; the
+  // box's own border goes, since the source has none.
+  await pickOn(page, 'p.a', 'p');
+  await page.evaluate(() => document.getElementById('btn-format-painter').dispatchEvent(new MouseEvent('dblclick', { bubbles: true })));
+  await waitSaid(page, 'info: Format copied. Click objects to paint them, Escape to stop');
+  const depth = await undo();
+  for (const target of ['p.b', 'p.c', 'h1']) {
+    await pickOn(page, target, target.split('.')[0]);
+    await page.waitForFunction(([s, d]) => {
+      const cm = document.querySelector('#pane-body .CodeMirror').CodeMirror;
+      const doc = new DOMParser().parseFromString('<body>' + cm.getValue() + '</body>', 'text/html');
+      return cm.historySize().undo >= d && /background-color/.test(doc.querySelector(s).getAttribute('style') || '');
+    }, [target, depth + 1]);
+  }
+  // Every paint was one write: after the reloads nothing was painted twice.
+  await page.waitForFunction(() => window.__loads >= 4);
+  assert.equal(await undo(), depth + 3);
+  assert.equal(await styleOf(page, 'p.b'), 'background-color: rgb(51, 102, 153);');
+  assert.equal(await pressed(), 'true');
+
+  // Escape puts the painter away first, then closes the dialog over it.
+  await click(page, '#home-find');
+  await page.keyboard.press('Escape');
+  assert.equal(await pressed(), 'false');
+  assert.ok(await page.evaluate(() => !document.getElementById('find-modal').classList.contains('hidden')));
+  await page.keyboard.press('Escape');
+  assert.ok(await page.evaluate(() => document.getElementById('find-modal').classList.contains('hidden')));
+  assert.deepEqual(pageErrors, []);
+  await page.close();
+});
+
+test('objects copied and pasted come in slide order, a pasted group starts its own', LIMIT, async () => {
+  const { page, pageErrors } = await canvasPage();
+  await page.evaluate(() => {
+    const cm = document.querySelector('#pane-body .CodeMirror').CodeMirror;
+    cm.setValue(cm.getValue().replace('<p class="box a">', '<p class="box a" data-od-group="g1">').replace('<p class="box b"', '<p data-od-group="g1" class="box b"'));
+  });
+  await page.waitForFunction(() => window.__loads >= 2);
+  await pickOn(page, 'p.c', 'p');
+  const from = await page.evaluate(() => window.__reports.length);
+  const b = await page.frameLocator('#visual-preview').locator('svg').boundingBox();
+  await page.keyboard.down('Shift');
+  await page.mouse.click(b.x + b.width / 2, b.y + b.height / 2);
+  await page.keyboard.up('Shift');
+  await page.waitForFunction((n) => window.__reports.length > n, from);
+  await click(page, '#btn-copy');
+  await waitSaid(page, 'success: Element copied');
+  await click(page, '#btn-paste');
+  await waitSaid(page, 'success: Element pasted');
+  const text = await body(page);
+  const svgAt = text.lastIndexOf('<svg');
+  const gammaAt = text.lastIndexOf('<p class="box c">Gamma</p>');
+  assert.ok(text.split('<svg').length === 3 && text.split('Gamma').length === 3, 'both pasted');
+  assert.ok(svgAt < gammaAt, 'in slide order');
+
+  await pickOn(page, 'p.a', 'p');
+  await click(page, '#btn-copy');
+  await click(page, '#btn-paste');
+  await page.waitForFunction(() => document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue().split('Beta').length === 3);
+  // A click on a member takes the group: both come across, as a group of
+  // their own.
+  const groups = [...(await body(page)).matchAll(/<p (?:class="box \w" )?data-od-group="([^"]+)"[^>]*>(\w+)/g)].map((m) => m[2] + ':' + m[1]);
+  assert.deepEqual(groups.sort(), ['Alpha:g1', 'Alpha:g2', 'Beta:g1', 'Beta:g2']);
+
+  // Ctrl+D with an object selected copies the object, not the slide.
+  await pickOn(page, 'p.c', 'p');
+  await page.evaluate(() => document.querySelector('.slide-item.active').focus());
+  await page.keyboard.press('Control+d');
+  await waitSaid(page, 'success: Element duplicated');
+  assert.equal(await page.evaluate(() => __host.named('duplicate_slide').length), 0);
+  assert.deepEqual(pageErrors, []);
+  await page.close();
+});
