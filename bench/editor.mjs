@@ -33,8 +33,8 @@ async function open(browser, slides) {
   await page.setViewportSize({ width: 1600, height: 1000 });
   await page.waitForFunction(() => document.readyState === 'complete' && typeof Editor === 'object');
   await page.evaluate(async (record) => {
-    window.__loaded = new WeakSet();
-    document.addEventListener('load', (e) => { if (e.target.tagName === 'IFRAME') window.__loaded.add(e.target); }, true);
+    // What each frame showed when it last finished loading.
+    document.addEventListener('load', (e) => { if (e.target.tagName === 'IFRAME') e.target.__shown = e.target.srcdoc; }, true);
     document.getElementById('editor').classList.remove('hidden');
     await Editor.openEditor(__host.real.seed(record));
     document.getElementById('view-split').click();
@@ -43,11 +43,11 @@ async function open(browser, slides) {
   return page;
 }
 
-// Every frame on the page has drawn what it was given, so nothing loading
-// in the background takes the main thread from what is measured.
+// Every frame on the page has drawn what it was last given, so nothing
+// loading in the background takes the main thread from what is measured.
 function settled(page) {
   return page.waitForFunction(() => Array.from(document.querySelectorAll('iframe'))
-    .filter((f) => f.hasAttribute('srcdoc') && f.id !== 'bench-bare').every((f) => window.__loaded.has(f)), null, { timeout: 120000 });
+    .filter((f) => f.hasAttribute('srcdoc') && f.id !== 'bench-bare').every((f) => f.__shown === f.srcdoc), null, { timeout: 120000 });
 }
 
 // Keystrokes: the same edit, then a layout read, in the editor's pane and
@@ -124,19 +124,25 @@ async function refreshes(page, rounds) {
   return times;
 }
 
-// Slide switches: a click on a slide in the list, to the canvas frame's load.
-async function switches(page, rounds) {
-  const times = [];
+// Slide switches: a click on a slide in the list, to the canvas frame's
+// load, each from a page at rest (the small copies the last switch redrew
+// have drawn). The two decks take turns, so both meet the machine alike.
+async function switchOnce(page) {
+  await settled(page);
+  // Between the first two slides, both in view: the same switch in both decks.
+  const from = await page.evaluate(() => Editor.currentSlideIndex);
+  return page.evaluate((index) => new Promise((done) => {
+    const frame = document.getElementById('visual-preview');
+    const start = performance.now();
+    frame.addEventListener('load', () => done(performance.now() - start), { once: true });
+    document.querySelector('.slide-item[data-index="' + index + '"]').click();
+  }), from === 0 ? 1 : 0);
+}
+
+async function switches(pages, rounds) {
+  const times = pages.map(() => []);
   for (let i = 0; i < rounds; i += 1) {
-    // Between the first two slides, both in view: the same switch in both decks.
-    const from = await page.evaluate(() => Editor.currentSlideIndex);
-    const to = from === 0 ? 1 : 0;
-    times.push(await page.evaluate((index) => new Promise((done) => {
-      const frame = document.getElementById('visual-preview');
-      const start = performance.now();
-      frame.addEventListener('load', () => done(performance.now() - start), { once: true });
-      document.querySelector('.slide-item[data-index="' + index + '"]').click();
-    }), to));
+    for (const [k, page] of pages.entries()) times[k].push(await switchOnce(page));
   }
   return times;
 }
@@ -166,10 +172,10 @@ try {
   for (let i = 0; i < 200; i += 1) many.push({ title: 'Slide ' + (i + 1), html: slide(i + 1, 12) });
   const large = await open(browser, many);
   const small = await open(browser, many.slice(0, 2));
-  await switches(large, 4);
-  await switches(small, 4);
-  const sLarge = median(await switches(large, 21));
-  const sSmall = median(await switches(small, 21));
+  await switches([large, small], 4);
+  const [tLarge, tSmall] = await switches([large, small], 21);
+  const sLarge = median(tLarge);
+  const sSmall = median(tSmall);
   console.log('slide switch');
   console.log('  200 slides' + ms(sLarge) + '   2 slides' + ms(sSmall) + '   ratio ' + (sLarge / sSmall).toFixed(2) +
     '   (goal at most 1.2)');

@@ -391,13 +391,6 @@ const Editor = (function () {
     }
   }
 
-  function thumbFrameOf(index) {
-    const list = el('slide-list');
-    if (!list) return null;
-    const item = list.querySelector('.slide-item[data-index="' + index + '"]');
-    return item ? item.querySelector('.slide-item-thumbnail iframe') : null;
-  }
-
   // What the canvas frame was last given; a reload of the same copy would
   // only flicker. While it loads, what else shows the slide waits here.
   let shownOnCanvas = null;
@@ -424,8 +417,7 @@ const Editor = (function () {
 
       const frame = el('visual-preview');
       const others = () => {
-        const thumb = thumbFrameOf(currentSlideIndex);
-        if (thumb && thumb.srcdoc !== display) thumb.srcdoc = display;
+        showInThumbnail(currentSlideIndex, display);
         const side = el('slide-preview');
         if (side) {
           if (side.srcdoc !== display) side.srcdoc = display;
@@ -1702,29 +1694,59 @@ const Editor = (function () {
     return picked.length > 0 ? picked : [currentSlideIndex];
   }
 
-  // A thumbnail gets its document when it scrolls near the list's view:
-  // every live slide document costs the page, and a long deck's list shows
-  // a few at a time.
+  // Thumbnails have frames only while their boxes are near the list's view,
+  // and give them up when scrolled away, keeping the document to show.
+  // Every frame holds a page of its own, and the browser lays the frames
+  // out again whenever any one loads, so frames of slides nobody sees
+  // would make each switch in a long deck slower than in a short one.
   let thumbWatch = null;
 
-  function drawWhenSeen(frame, html) {
+  function thumbFrame(box) {
+    const frame = document.createElement('iframe');
+    frame.setAttribute('sandbox', 'allow-scripts');
+    frame.setAttribute('tabindex', '-1');
+    frame.setAttribute('aria-hidden', 'true');
+    if (typeof box.__thumb === 'string') frame.srcdoc = box.__thumb;
+    box.prepend(frame);
+    return frame;
+  }
+
+  function dropThumbFrame(box) {
+    const frame = box.querySelector('iframe');
+    if (!frame) return;
+    if (frame.hasAttribute('srcdoc')) box.__thumb = frame.srcdoc;
+    frame.remove();
+  }
+
+  function drawWhenSeen(box, html) {
+    box.__thumb = html;
     if (typeof IntersectionObserver !== 'function') {
-      frame.srcdoc = html;
+      thumbFrame(box);
       return;
     }
     if (!thumbWatch) {
       thumbWatch = new IntersectionObserver((seen) => {
         for (const entry of seen) {
-          if (!entry.isIntersecting) continue;
           const shown = entry.target;
-          thumbWatch.unobserve(shown);
-          if (typeof shown.__thumb === 'string' && !shown.hasAttribute('srcdoc')) shown.srcdoc = shown.__thumb;
-          shown.__thumb = undefined;
+          if (!shown.isConnected) thumbWatch.unobserve(shown);
+          else if (!entry.isIntersecting) dropThumbFrame(shown);
+          else if (!shown.querySelector('iframe')) thumbFrame(shown);
         }
-      }, { root: el('slide-list'), rootMargin: '400px 0px' });
+      }, { root: el('slide-list'), rootMargin: '200px 0px' });
     }
-    frame.__thumb = html;
-    thumbWatch.observe(frame);
+    thumbWatch.observe(box);
+  }
+
+  // Shows `html` in a slide's thumbnail: in its frame, or, before the frame
+  // is made, in the frame it will get.
+  function showInThumbnail(index, html) {
+    const list = el('slide-list');
+    const item = list ? list.querySelector('.slide-item[data-index="' + index + '"]') : null;
+    const box = item ? item.querySelector('.slide-item-thumbnail') : null;
+    if (!box) return;
+    box.__thumb = html;
+    const frame = box.querySelector('iframe');
+    if (frame && frame.srcdoc !== html) frame.srcdoc = html;
   }
 
   function slideItem(index, info, thumbHtml) {
@@ -1746,14 +1768,10 @@ const Editor = (function () {
       item.classList.add('has-thumbnail');
       const box = document.createElement('div');
       box.className = 'slide-item-thumbnail';
-      const frame = document.createElement('iframe');
-      frame.setAttribute('sandbox', 'allow-scripts');
-      frame.setAttribute('tabindex', '-1');
-      frame.setAttribute('aria-hidden', 'true');
-      if (typeof thumbHtml === 'string') drawWhenSeen(frame, thumbHtml);
       const cover = document.createElement('div');
       cover.className = 'slide-item-cover';
-      box.append(frame, cover);
+      box.append(cover);
+      drawWhenSeen(box, typeof thumbHtml === 'string' ? thumbHtml : undefined);
       const row = document.createElement('div');
       row.className = 'slide-item-info';
       row.append(number, name);

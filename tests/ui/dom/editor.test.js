@@ -438,6 +438,42 @@ test('slide list: one row per slide, drags, deletes and new slides in the layout
   assert.deepEqual(pageErrors, []);
 });
 
+test('a long deck\'s list draws only the thumbnails near its view, and one scrolled away comes back as it was', LIMIT, async () => {
+  const { page, pageErrors } = await editorPage();
+  const titles = Array.from({ length: 60 }, (_, i) => 'S' + (i + 1));
+  await openDeck(page, deck(titles));
+  const frames = () => page.evaluate(() => Array.from(document.querySelectorAll('#slide-list .slide-item'))
+    .filter((item) => item.querySelector('.slide-item-thumbnail iframe')).map((item) => Number(item.dataset.index)));
+  const thumbOf = (index) => page.evaluate((i) => {
+    const f = document.querySelector('.slide-item[data-index="' + i + '"] iframe');
+    return f ? f.srcdoc : null;
+  }, index);
+  const scrollTo = (where) => page.evaluate((w) => {
+    const list = document.getElementById('slide-list');
+    list.scrollTop = w === 'end' ? list.scrollHeight : 0;
+  }, where);
+
+  await page.waitForFunction(() => !!document.querySelector('.slide-item[data-index="0"] iframe'));
+  const first = await frames();
+  assert.equal(await page.evaluate(() => document.querySelectorAll('#slide-list .slide-item').length), 60);
+  assert.ok(first.includes(0) && !first.includes(59) && first.length < 30, 'frames near the top only: ' + first);
+  assert.match(await thumbOf(0), /<h1>S1<\/h1>/);
+
+  // An edit shows in the open slide's thumbnail, and still does once the
+  // list has been scrolled to the end and back.
+  await typeInBody(page, '<p>Yellow kite</p>');
+  await page.waitForFunction(() => (document.querySelector('.slide-item[data-index="0"] iframe') || {}).srcdoc.includes('Yellow kite'));
+  await scrollTo('end');
+  await page.waitForFunction(() => !!document.querySelector('.slide-item[data-index="59"] iframe') &&
+    !document.querySelector('.slide-item[data-index="0"] iframe'));
+  assert.match(await thumbOf(59), /<h1>S60<\/h1>/);
+  await scrollTo('top');
+  await page.waitForFunction(() => !!document.querySelector('.slide-item[data-index="0"] iframe'));
+  assert.match(await thumbOf(0), /Yellow kite/);
+  assert.ok(!(await frames()).includes(59));
+  assert.deepEqual(pageErrors, []);
+});
+
 test('sections: the menu says why an item is off; a failing commit stops every slide command', LIMIT, async () => {
   const { page, pageErrors } = await editorPage();
   const named = ['Lead', 'Intro', 'Two', 'Body', 'Five'];
