@@ -355,12 +355,13 @@ describe('the ribbon and keys in the program', () => {
     await waitFor('Find gone', async () => (await look()).modals.length === 0);
 
     // On the File page neither Ctrl+M nor Ctrl+H acts; Escape puts it away.
+    const here = (await look()).slide;
     await page(() => document.querySelector('.ribbon-tab[data-tab="file"]').click());
     await waitFor('the File page', async () => (await look()).filePage);
     await key('ctrl+m');
     await key('ctrl+h');
     await settled();
-    assert.deepEqual([(await look()).slide, (await look()).modals], ['Slide 1 / ' + COUNT, []]);
+    assert.deepEqual([(await look()).slide, (await look()).modals], [here, []]);
     await key('Escape');
     await waitFor('the File page gone', async () => !(await look()).filePage);
 
