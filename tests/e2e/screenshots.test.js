@@ -174,8 +174,10 @@ it('Insert > Screenshot puts a window, then a dragged part of the screen, on the
   assert.deepEqual((await app.deckio('list_assets', { kind: 'images' })).value, [first.slice(2)]);
 
   // The screen: the part dragged out, at the picture's own scale.
+  assert.ok((await app.run(() => document.getElementById('screenshot-modal').classList.contains('hidden'))).value, 'the picker put itself away');
   await app.run(() => document.getElementById('btn-insert-screenshot').click());
-  await waitFor('the picker again', async () => (await app.run(() => document.querySelectorAll('#screenshot-modal .screenshot-card').length)).value === 2);
+  await waitFor('the picker again', async () => (await app.run(() => !document.getElementById('screenshot-modal').classList.contains('hidden') &&
+    document.querySelectorAll('#screenshot-modal .screenshot-card').length === 2)).value);
   await app.run(() => document.querySelectorAll('#screenshot-modal .screenshot-card')[1].click());
   await waitFor('the crop view', async () => (await app.run(() => {
     const i = document.querySelector('.screenshot-crop img');
