@@ -239,6 +239,10 @@ describe('the page controller in the program', () => {
         return;
       }
       await spy(app);
+      // A person starts the show from the editor once it shows the deck.
+      await app.run(() => openQueue);
+      await waitFor('the editor showing the deck', async () =>
+        (await app.run(() => document.getElementById('status-saved').textContent)).value === 'Saved');
       const windowId = await app.windowId('Deck.*');
       // Presses go through the X server's input, as a person's do: the
       // toolkit takes no key or button sent to a window by another program.
