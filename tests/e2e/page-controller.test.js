@@ -52,8 +52,10 @@ function writeSix(file, title = 'Six') {
     4: '<img id="pic" src="images/pic.png" width="40" height="40" alt="">' +
        '<script>addEventListener("load", () => parent.postMessage({ type: "pic-seen", width: ' +
        'document.getElementById("pic").naturalWidth }, "*"));</script>',
-    6: '<script>setTimeout(() => parent.postMessage({ type: "ovradeck-action", action: "url:https://example.org/timer" }, "*"), 200);' +
-       'setTimeout(() => parent.postMessage({ type: "timer-posted" }, "*"), 400);</script>',
+    // Late enough that the slide is the one shown when its timer posts,
+    // however slowly a loaded machine swaps the frames.
+    6: '<script>setTimeout(() => parent.postMessage({ type: "ovradeck-action", action: "url:https://example.org/timer" }, "*"), 1500);' +
+       'setTimeout(() => parent.postMessage({ type: "timer-posted" }, "*"), 1700);</script>',
   };
   fs.writeFileSync(path.join(dir, 'mimetype'), 'application/vnd.ovraoffice.deck');
   fs.mkdirSync(path.join(dir, 'images'));
