@@ -89,25 +89,24 @@ Fingerprint file_fingerprint(const std::string& path) {
           static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
-Read<Digest> hash_file(const std::string& path) {
-  // Not blocking: a pipe given a deck's name must not hang the caller, and
-  // another program's write lease makes the open fail instead of waiting.
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (fd.get() < 0) return {std::nullopt, failure_of(errno)};
-
+Read<Digest> hash_open_file(int fd) {
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
     return {std::nullopt, {false, "SHA-256 is not available"}};
   }
   std::vector<unsigned char> buffer(kHashBuffer);
+  // Read by offset: the caller may share the descriptor's position with
+  // another reader.
+  off_t at = 0;
   for (;;) {
-    ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+    ssize_t n = ::pread(fd, buffer.data(), buffer.size(), at);
     if (n < 0) {
       if (errno == EINTR) continue;
       return {std::nullopt, failure_of(errno)};
     }
     if (n == 0) break;
     EVP_DigestUpdate(ctx.get(), buffer.data(), static_cast<size_t>(n));
+    at += n;
   }
   Digest digest{};
   unsigned int length = 0;
@@ -115,6 +114,14 @@ Read<Digest> hash_file(const std::string& path) {
     return {std::nullopt, {false, "SHA-256 is not available"}};
   }
   return {digest, {}};
+}
+
+Read<Digest> hash_file(const std::string& path) {
+  // Not blocking: a pipe given a deck's name must not hang the caller, and
+  // another program's write lease makes the open fail instead of waiting.
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (fd.get() < 0) return {std::nullopt, failure_of(errno)};
+  return hash_open_file(fd.get());
 }
 
 Read<FileVersion> read_version(const std::string& path) {

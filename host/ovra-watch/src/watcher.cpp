@@ -378,11 +378,32 @@ Result<std::unique_ptr<Watcher>> start_watcher(OnChange on_change, WatcherOption
 }
 
 Status Watcher::watch_path(const std::string& id, const std::string& path) {
+  return register_path(id, path, std::nullopt);
+}
+
+Status Watcher::watch_path(const std::string& id, const std::string& path, const FileVersion& read) {
+  return register_path(id, path, read);
+}
+
+Status Watcher::register_path(const std::string& id, const std::string& path, const std::optional<FileVersion>& read) {
   std::error_code ec;
   fs::path canonical = fs::canonical(path, ec);
   const std::string file = ec ? path : canonical.string();
-  auto version = read_version(file);
-  if (!version) return fail(version.failure.text);
+  // The file still as the caller read it needs no second reading.
+  std::optional<FileVersion> known;
+  if (read && file_fingerprint(file).matches(*read)) known = *read;
+  bool differs = false;
+  if (!known) {
+    auto version = read_version(file);
+    if (!version) return fail(version.failure.text);
+    known = *version.value;
+    // New contents since the caller's read stay unknown, so that they are
+    // told; the same contents only moved in time.
+    if (read && read->digest != known->digest) {
+      known = *read;
+      differs = true;
+    }
+  }
 
   const fs::path p(file);
   std::string folder = p.has_parent_path() ? p.parent_path().string() : std::string();
@@ -393,7 +414,7 @@ Status Watcher::watch_path(const std::string& id, const std::string& path) {
   {
     auto reg = shared_->registry.lock();
     if (!reg) return fail("the watcher failed");
-    (*reg)->insert_or_assign(id, WatchEntry{file, folder, name, *version.value, std::make_shared<std::mutex>(), {}});
+    (*reg)->insert_or_assign(id, WatchEntry{file, folder, name, *known, std::make_shared<std::mutex>(), {}});
   }
 
   // A file whose folder has no watch of the notifier is polled; that
@@ -412,6 +433,8 @@ Status Watcher::watch_path(const std::string& id, const std::string& path) {
   if (polled) {
     if (auto set = shared_->poll_set.lock()) (*set)->insert(id);
   }
+  // No notice will come for a change made before the folder was watched.
+  if (differs) request_check(id);
   return {};
 }
 

@@ -140,6 +140,56 @@ TEST(Watcher, RegisteringReadsTheFileAfresh) {
   EXPECT_EQ(rec.announced(), (std::vector<Said>{{"id", "changed"}}));
 }
 
+TEST(Watcher, RegisteringFromTheCallersReadTellsWhatChangedSince) {
+  struct Row {
+    std::string since;  // the state the file takes after the caller read "K"
+    std::string answer;
+    std::string told;
+    bool known_is_read;
+  };
+  const Row rows[] = {
+      {"", "", "", true},
+      {"K", "", "", false},  // the same bytes, a later time
+      {"D", "", "changed", true},
+      {"-", "entity not found", "", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("since: " + row.since);
+    TempDir dir;
+    Recorder rec;
+    WatcherOptions options;
+    options.use_notifier = false;
+    options.poll_interval = std::chrono::hours(1);
+    options.examined = rec.on_examined();
+    auto started = start_watcher(rec.on_change(), options);
+    ASSERT_TRUE(started) << started.error();
+    Watcher& w = **started;
+    File file(dir / "talk.ovdk");
+    file.become("K");
+    auto read = read_version(file.path());
+    ASSERT_TRUE(read);
+    if (!row.since.empty()) file.become(row.since);
+
+    Status s = w.watch_path("id", file.path(), *read.value);
+    EXPECT_EQ(s ? "" : s.error(), row.answer);
+    if (!s) {
+      EXPECT_EQ(w.file_lock_for("id"), nullptr);
+      continue;
+    }
+    if (!row.told.empty()) {
+      // Told by the watcher's own thread, with no notice from the system.
+      ASSERT_TRUE(rec.wait_announced(1));
+      EXPECT_TRUE(w.write_held("id"));
+    }
+    EXPECT_EQ(w.check_file("id"), row.told.empty() ? Change::same : Change::changed);
+    auto known = WatcherTesting::known_version(w, "id");
+    ASSERT_TRUE(known);
+    EXPECT_EQ(*known == *read.value, row.known_is_read);
+    const std::vector<Said> told = row.told.empty() ? std::vector<Said>{} : std::vector<Said>{{"id", row.told}};
+    EXPECT_EQ(rec.announced(), told);
+  }
+}
+
 TEST(Watcher, OwnWritesUnderTheFileLockAreNeverReported) {
   TempDir dir;
   Recorder rec;

@@ -19,6 +19,7 @@
 #include "ovra/manifest.h"
 #include "ovra/result.h"
 #include "ovra/shared_state.h"
+#include "ovra/watch/file_version.h"
 
 namespace ovra {
 
@@ -62,6 +63,10 @@ struct DeckArchive {
   std::string path;
   EntryMap entries;
   std::shared_ptr<PackageSource> source;
+  // The file as the read of it saw it, while the file watcher runs and
+  // nothing was written since: the watch of the open deck starts from it,
+  // so a change made between the opening and the watch is told.
+  std::optional<watch::FileVersion> read_as = std::nullopt;
 };
 
 // Where the open deck's files live: nowhere yet, a folder or a package.

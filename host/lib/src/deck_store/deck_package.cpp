@@ -408,10 +408,29 @@ bool is_deck_file(std::string_view path) {
   return ext.size() == 4 && is_valid_utf8(ext) && (ascii_iequals(ext, "ovdk") || ascii_iequals(ext, "odsl"));
 }
 
+// The package file open at `fd` as the read that began at `before` saw
+// it. A file changed in place meanwhile gets a digest no contents have, so
+// that the watcher starting from it finds a change.
+static std::optional<watch::FileVersion> version_read(int fd, const struct stat& before) {
+  auto digest = watch::hash_open_file(fd);
+  if (!digest) return std::nullopt;
+  watch::FileVersion v{static_cast<uint64_t>(before.st_size), watch::modified_millis(before.st_mtim), *digest.value,
+                       static_cast<uint64_t>(before.st_dev), static_cast<uint64_t>(before.st_ino)};
+  struct stat after {};
+  if (::fstat(fd, &after) != 0 || after.st_size != before.st_size || after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+      after.st_mtim.tv_nsec != before.st_mtim.tv_nsec) {
+    v.digest = {};
+  }
+  return v;
+}
+
 Result<DeckArchive> read_deck_archive(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail("Failed to open " + path + ": " + last_os_error());
   OwnedFd kept(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+  // Only a running watcher needs to know what this read saw.
+  struct stat before {};
+  const bool versioned = kept && running_watcher() && ::fstat(kept.get(), &before) == 0;
   auto opened = ZipArchive::open_fd(fd);
   if (!opened) return fail("Invalid .odsl archive: " + opened.error());
   ZipArchive& zip = *opened;
@@ -461,6 +480,7 @@ Result<DeckArchive> read_deck_archive(const std::string& path) {
   }
 
   DeckArchive out{path, std::move(entries), nullptr};
+  if (versioned) out.read_as = version_read(kept.get(), before);
   if (!kept) return out;
   // What the first write can copy: deflated, unencrypted entries stored
   // under their deck-relative name, whose records this writer can read.
@@ -523,6 +543,9 @@ Status write_deck_archive(const std::string& path, DeckArchive& archive) {
   auto source = std::make_shared<PackageSource>();
   for (size_t i = 0; i < order.size(); ++i) source->remember(*order[i].first, file, records[i + 1], *order[i].second);
   archive.source = std::move(source);
+  // A watch registered from now on starts from the file as it then is: the
+  // version read is no longer the deck's.
+  archive.read_as.reset();
   return {};
 }
 

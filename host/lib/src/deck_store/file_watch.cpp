@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 #include "ovra/deck_package.h"
 
@@ -83,14 +85,23 @@ void start_file_watcher(std::shared_ptr<AppHandle> app) {
 watch::Watcher* running_file_watcher() { return g_watcher.load(); }
 
 Status file_watch(watch::Watcher* watcher, AppStateLock& state, const std::string& id) {
+  std::optional<watch::FileVersion> read_as;
   {
     // Only a file the user opened may be watched; the lock is let go before
     // the file is read, since the watcher never takes it.
     auto guard = state.lock();
     if (!guard) return guard.failure();
-    if (auto granted = require_granted(**guard, id); !granted) return granted.failure();
+    auto granted = require_granted(**guard, id);
+    if (!granted) return granted.failure();
+    // The open deck's own file is watched from the version the opening
+    // read, once: whatever another program wrote since is then told.
+    if (DeckArchive* a = (**guard).store.archive(); a && a->read_as && watcher && is_deck_file(id)) {
+      auto open = canonical_path(a->path);
+      if (a->path == id || (open && *open == *granted)) read_as = std::exchange(a->read_as, std::nullopt);
+    }
   }
   if (!watcher || !is_deck_file(id)) return {};
+  if (read_as) return watcher->watch_path(id, id, *read_as);
   return watcher->watch_path(id, id);
 }
 

@@ -13,6 +13,7 @@
 
 #include "command_fakes.h"
 #include "deck_fixtures.h"
+#include "ovra/deck_open.h"
 #include "ovra/deck_package.h"
 #include "ovra/dispatch.h"
 
@@ -118,7 +119,7 @@ int outside(const std::string& script, const std::vector<std::string>& args) {
 
 EntryMap deck_entries() {
   return {
-      {"manifest.json", EntryBytes(R"({"title":"T","slides":[{"file":"a.html"}]})")},
+      {"manifest.json", EntryBytes(R"({"title":"T","author":{"name":"A"},"slides":[{"file":"a.html","title":"One"}]})")},
       {"a.html", EntryBytes("<p>a</p>")},
   };
 }
@@ -294,6 +295,60 @@ TEST(FileWatchCommands, AnAskedCheckIsMadeOnTheWatchersThread) {
   EXPECT_TRUE(file_check(r.watcher.get(), path).ok());
   ASSERT_TRUE(r.examined.wait_for(examined, path + " same"));
   EXPECT_TRUE(r.app->events().empty());
+}
+
+TEST(FileWatchCommands, AChangeBetweenTheOpeningAndTheWatchIsTold) {
+  struct Case {
+    std::string name;
+    // Another program's write, after the deck was read and before the
+    // window registers it: $1 the version written, $2 the deck.
+    std::string script;
+    bool theirs;  // new contents, rather than the same bytes again
+  };
+  const Case cases[] = {
+      {"renamed over it", "cp \"$1\" \"$2.new\" && mv \"$2.new\" \"$2\"", true},
+      {"rewritten in place", "cat \"$1\" > \"$2\"", true},
+      {"the same bytes renamed over it", "cp \"$2\" \"$2.new\" && mv \"$2.new\" \"$2\"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Running r;
+    const std::string path = dir / "talk.ovdk";
+    DeckArchive mine{path, deck_entries(), nullptr};
+    ASSERT_TRUE(write_deck_archive(path, mine).ok());
+    EntryMap theirs = deck_entries();
+    theirs["a.html"] = EntryBytes("<p>theirs, a longer page</p>");
+    DeckArchive other{dir / "theirs.ovdk", theirs, nullptr};
+    ASSERT_TRUE(write_deck_archive(other.path, other).ok());
+    AppStateLock state;
+    {
+      auto g = state.lock();
+      grant_path(**g, path);
+    }
+    auto opened = load_presentation(state, path);
+    ASSERT_TRUE(opened) << opened.error();
+
+    ASSERT_EQ(outside(c.script, {other.path, path}), 0);
+    ASSERT_TRUE(file_watch(r.watcher.get(), state, path).ok());
+
+    const std::string changed =
+        "file-changed {\"change\":\"changed\",\"id\":" + json::to_compact(json::Value(path)) + "}";
+    if (c.theirs) {
+      ASSERT_TRUE(r.app->wait_events(1));
+      EXPECT_EQ(r.app->events(), std::vector<std::string>{changed});
+      // The next save keeps the edit in memory instead of writing over it.
+      ASSERT_TRUE(save_presentation(state).ok());
+      EXPECT_EQ(entry_of(path, "a.html"), "<p>theirs, a longer page</p>");
+      EXPECT_EQ(r.app->events(), (std::vector<std::string>{changed, "deck-write-held null"}));
+    } else {
+      size_t examined = r.examined.count();
+      ASSERT_TRUE(save_presentation(state).ok());
+      EXPECT_EQ(entry_of(path, "a.html"), "<p>a</p>");
+      ASSERT_TRUE(r.examined.wait_for(examined, path + " same"));
+      EXPECT_TRUE(r.app->events().empty());
+    }
+  }
 }
 
 // A process whose threads cannot be made, so that starting the watcher

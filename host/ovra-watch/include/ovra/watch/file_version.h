@@ -76,6 +76,9 @@ struct Read {
 
 // The SHA-256 of the whole contents, read 1 MiB at a time.
 Read<Digest> hash_file(const std::string& path);
+// The same of a file already open for reading, from its start; the
+// descriptor's position is left alone.
+Read<Digest> hash_open_file(int fd);
 
 // Size, time and digest of one state of the file: when the size or time
 // moved while the contents were read, the file is read again (three reads

@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,6 +69,11 @@ class Watcher {
   // reading error's text ("entity not found" for a missing file), or "the
   // watcher failed"; an earlier registration then stays.
   Status watch_path(const std::string& id, const std::string& path);
+  // The same, starting from `read`: the version of the file as the caller
+  // read it before registering. Contents that are no longer those are
+  // examined at once by the watcher's own thread, so a change another
+  // program made in between is told like any later one.
+  Status watch_path(const std::string& id, const std::string& path, const FileVersion& read);
   // Drops the registration; nothing when there is none.
   void unwatch(const std::string& id);
   // Examines the file now, on the calling thread, and announces what it
@@ -93,6 +99,7 @@ class Watcher {
   friend Result<std::unique_ptr<Watcher>> start_watcher(OnChange, WatcherOptions);
   friend struct WatcherTesting;
   Watcher() = default;
+  Status register_path(const std::string& id, const std::string& path, const std::optional<FileVersion>& read);
 
   std::shared_ptr<WatchShared> shared_;
   std::shared_ptr<FolderWatches> folders_;
