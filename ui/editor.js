@@ -2340,6 +2340,50 @@ const Editor = (function () {
 
   // ---- the ribbon ------------------------------------------------------------------------
 
+  // The ribbon's drawings: icon buttons and the Present button wear their
+  // drawing in place of their words (the tooltip stays their name), colour
+  // tools their drawing over a bar of the chosen colour, and every tile and
+  // line that names a drawing gets it in its icon span.
+  const ICON_BUTTONS = [
+    ['btn-undo', 'undo'], ['btn-bold', 'bold'], ['btn-italic', 'italic'], ['btn-underline', 'underline'], ['btn-strike', 'strike'],
+    ['font-grow', 'fontGrow'], ['font-shrink', 'fontShrink'], ['btn-clear-format', 'clear'], ['para-left', 'alignLeft'],
+    ['para-center', 'alignCenter'], ['para-right', 'alignRight'], ['para-justify', 'justify'], ['indent-less', 'indentLess'],
+    ['indent-more', 'indentMore'], ['list-toggle', 'numbering'], ['show-from-start', 'playFromStart'], ['show-from-here', 'playFromHere'],
+    ['show-presenter', 'presenterView'], ['show-rehearse', 'rehearse'], ['show-clear-timings', 'clearTimings'],
+    ['narration-import', 'narrationAdd'], ['narration-record', 'narrationRecord'], ['narration-stop', 'narrationStop'],
+    ['narration-time', 'narrationTime'], ['narration-remove', 'narrationRemove'], ['stream-open', 'stream'], ['stream-stop', 'streamStop'],
+    ['join-open', 'join'], ['facilitator-add', 'facilitatorAdd'], ['facilitator-edit', 'facilitatorEdit'],
+    ['facilitator-remove', 'facilitatorRemove'], ['arr-front', 'front'], ['arr-back', 'back'], ['arr-up', 'sendBackward'],
+    ['arr-down', 'bringForward'], ['arr-align-left', 'objLeft'], ['arr-align-center', 'objCentre'], ['arr-align-right', 'objRight'],
+    ['arr-align-top', 'objTop'], ['arr-align-middle', 'objMiddle'], ['arr-align-bottom', 'objBottom'], ['arr-dist-h', 'distributeH'],
+    ['arr-dist-v', 'distributeV'], ['arr-group', 'groupObjects'], ['arr-ungroup', 'ungroupObjects'], ['arr-rot-left', 'rotateLeft'],
+    ['arr-rot-right', 'rotateRight'], ['arr-flip-h', 'flipHorizontal'], ['arr-flip-v', 'flipVertical'], ['arr-lock', 'lockAspect'],
+    ['arr-pane', 'selectionPane'], ['btn-present-always', 'present'],
+  ];
+
+  function initRibbonIcons() {
+    const icons = window.Icons;
+    if (!icons || typeof icons.apply !== 'function' || !icons.ICONS) return;
+    const drawing = (name) => (Object.prototype.hasOwnProperty.call(icons.ICONS, name) ? icons.ICONS[name] : null);
+    for (const [id, name] of ICON_BUTTONS) icons.apply(id, name);
+    for (const tool of document.querySelectorAll('.color-tool')) {
+      const holder = tool.querySelector('.color-tool-icon[data-icon]');
+      const input = tool.querySelector('input[type="color"]');
+      if (!holder || !input || !drawing(holder.dataset.icon)) continue;
+      holder.innerHTML = drawing(holder.dataset.icon) + '<span class="color-tool-bar" data-colour-bar></span>';
+      const paint = () => {
+        for (const bar of tool.querySelectorAll('[data-colour-bar]')) bar.style.background = input.value;
+      };
+      paint();
+      input.addEventListener('input', paint);
+      input.addEventListener('change', paint);
+    }
+    for (const control of document.querySelectorAll('.ribbon .ribbon-tile[data-icon], .ribbon .ribbon-line[data-icon]')) {
+      const span = control.querySelector('.tile-icon, .line-icon');
+      if (span && drawing(control.dataset.icon)) span.innerHTML = drawing(control.dataset.icon);
+    }
+  }
+
   function activateTab(name) {
     for (const node of document.querySelectorAll('.ribbon-tab, .ribbon-panel')) {
       node.classList.toggle('active', node.dataset.tab === name);
@@ -2390,6 +2434,7 @@ const Editor = (function () {
       const drawn = control.matches('input, select') && control.closest('label') ? control.closest('label') : control;
       const name = drawn.getAttribute('title') || control.getAttribute('title') || drawn.textContent.trim() || control.id;
       drawn.setAttribute('title', name + ': not in this version yet');
+      if (drawn !== control && control.hasAttribute('title')) control.setAttribute('title', name + ': not in this version yet');
     }
   }
 
@@ -4184,6 +4229,7 @@ const Editor = (function () {
     step('initElementLibrary', initElementLibrary);
     step('initElementsGallery', initElementsGallery);
     step('initShapesGallery', initShapesGallery);
+    step('initRibbonIcons', initRibbonIcons);
     step('initBackstage', initBackstage);
     step('initCanvasDrop', initCanvasDrop);
     step('initDockTabs', initDockTabs);

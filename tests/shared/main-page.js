@@ -34,9 +34,9 @@ const SCRIPTS = [
   'shell/about', 'convert', 'main', 'shell/update-gate', 'updates',
 ];
 
-// Scripts that hold a module's place until it comes: the ribbon's drawings
-// for the editor.
-const STAND_INS = { 'ribbon-drawings': 'editor' };
+// Scripts that hold a module's place until it comes, by the module they
+// stand in for.
+const STAND_INS = {};
 
 // Where each present entry stands in the whole list; -1 for one that has
 // no place there. A stand-in stands just ahead of its module, so the

@@ -2,8 +2,8 @@
 // The ribbon's drawings on the loaded page: icon buttons and the Present
 // button wear their drawings and keep their names, colour tools show the
 // chosen colour, every tile and line naming a drawing shows it, in a More
-// too; and with no editor behind them the panels' controls say they are
-// not in this version.
+// too; and a control dimmed for want of its feature keeps its name and
+// says why where it is drawn.
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -119,23 +119,28 @@ test('every tile and line naming a drawing shows it, also once fitting has moved
   await page.close();
 });
 
-test('with no editor behind them the panels\' controls are disabled and say why; the theme choice works', LIMIT, async () => {
-  const { page } = await loaded({ empty: ['editor.js'] });
+test('a control dimmed for want of its feature keeps its name and says why where it is drawn; the theme choice works', LIMIT, async () => {
+  const { page, pageErrors } = await loaded();
   const got = await page.evaluate(() => {
     const controls = Array.from(document.querySelectorAll('.ribbon-panel :is(button, select, input)'));
-    const tip = (c) => (c.matches('input, select') && c.closest('label') ? c.closest('label') : c).title;
+    const drawnBy = (c) => (c.matches('input, select') && c.closest('label') ? c.closest('label') : c);
+    const dimmed = controls.filter((c) => c.disabled);
     return {
-      enabled: controls.filter((c) => !c.disabled).map((c) => c.id),
-      silent: controls.filter((c) => c.disabled && !/: not in this version yet$/.test(tip(c))).map((c) => c.id),
-      samples: ['btn-undo', 'font-size', 'insp-size', 'theme-bg', 'home-shape-fill', 'anim-clear'].map((id) => tip(document.getElementById(id))),
-      names: ['btn-undo', 'arr-lock'].map((id) => document.getElementById(id).getAttribute('aria-label')),
+      some: dimmed.length,
+      silent: dimmed.filter((c) => !/: not in this version yet$/.test(drawnBy(c).title)).map((c) => c.id),
+      // A field in a label with a tooltip of its own says it there too.
+      ownTip: dimmed.filter((c) => drawnBy(c) !== c && c.hasAttribute('title') && c.title !== drawnBy(c).title).map((c) => c.id),
+      // An icon button is still named by its word, not by the reason.
+      names: dimmed.filter((c) => c.classList.contains('ribbon-icon-btn') &&
+        (!c.getAttribute('aria-label') || /not in this version yet/.test(c.getAttribute('aria-label')))).map((c) => c.id),
+      theme: !document.getElementById('ui-theme').disabled,
     };
   });
-  // The theme and title bar choices belong to modules loaded with the page.
-  assert.deepEqual(got.enabled, ['ui-theme', 'titlebar-mode']);
+  assert.ok(got.some > 100, 'dimmed controls: ' + got.some);
   assert.deepEqual(got.silent, []);
-  assert.deepEqual(got.samples, ['Undo: not in this version yet', 'Font size: not in this version yet', 'Font size: not in this version yet',
-    'BG: not in this version yet', 'Shape fill: not in this version yet', 'Clear animation: not in this version yet']);
-  assert.deepEqual(got.names, ['Undo', 'Lock aspect ratio']);
+  assert.deepEqual(got.ownTip, []);
+  assert.deepEqual(got.names, []);
+  assert.equal(got.theme, true);
+  assert.deepEqual(pageErrors, []);
   await page.close();
 });
