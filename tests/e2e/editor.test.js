@@ -93,6 +93,19 @@ async function type(app, id, ...keys) {
   await app.xdotool('type', '--delay', '40', ...keys);
 }
 
+// xdotool is done once the X server has the keys; the page takes them in
+// later, so a check that reads or acts on what was typed waits for it.
+const bodyHolds = (app, words) => waitFor('"' + words + '" in the Body pane', async () => ((await state(app)).body || '').includes(words));
+
+// Answers the close question. The click runs after the script has
+// returned: an answer that closes the window ends the page under it.
+async function answerClose(app, label) {
+  await app.run((l) => {
+    const button = Array.from(document.querySelectorAll('dialog.oo-close-guard button')).find((b) => b.textContent === l);
+    setTimeout(() => button.click(), 0);
+  }, label);
+}
+
 // Shots of what the editor shows, to be looked at: a folded section, each
 // pane in the split view, completion, the dark look.
 async function lookAround(app, id) {
@@ -120,9 +133,7 @@ async function lookAround(app, id) {
 
 describe('the editor in the program', () => {
   for (const kind of ['package', 'folder']) {
-    // Open: typed in through the window's keyboard, the edit is not always
-    // seen in time on a loaded machine; tried by hand it works.
-    it('edits, saves and keeps the ' + kind + ' of the sample deck', { todo: 'not yet reliable in the program' }, async (t) => {
+    it('edits, saves and keeps the ' + kind + ' of the sample deck', async (t) => {
       if (skipped(t)) return;
       const home = makeHome('ovra-e2e-editor-' + kind + '-');
       const folder = copyFolder(path.join(home.work, 'welcome'));
@@ -186,6 +197,8 @@ describe('the editor in the program', () => {
         await waitFor('the name dialog', () => app.run(() => !document.getElementById('section-modal').classList.contains('hidden'))
           .then((r) => r.value));
         await type(app, id, 'Opening');
+        await waitFor('the name typed', () => app.run(() => document.getElementById('section-name').value === 'Opening')
+          .then((r) => r.value));
         if (kind === 'package') await app.windowShot('editor-section-name', id);
         await app.run(() => document.getElementById('section-ok').click());
         await waitFor('the section heading', async () => (await state(app)).items[0] === '[Opening]');
@@ -197,6 +210,7 @@ describe('the editor in the program', () => {
       const manifest = disk.manifest();
       assert.deepEqual(manifest.slides.map((s) => [s.title, s.section || null]), [['Welcome', 'Opening'], ['New Slide', null]]);
 
+      let untouched;
       app = await startApp({ display, binary: PROGRAM, args: [deck], home });
       try {
         id = await app.windowId('Deck — Welcome to OvraDeck');
@@ -207,8 +221,9 @@ describe('the editor in the program', () => {
         await app.run(() => document.getElementById('view-split').click());
         await focusBodyEnd(app);
         await type(app, id, 'Osprey');
-        await waitFor('the edit', async () => (await state(app)).saved === 'Unsaved');
-        const before = disk.bytes();
+        await bodyHolds(app, 'Osprey');
+        assert.equal((await state(app)).saved, 'Unsaved');
+        untouched = disk.bytes();
         await display.close(id);
         await waitFor('the close question', () => app.run(() => {
           const d = document.querySelector('dialog.oo-close-guard');
@@ -217,8 +232,7 @@ describe('the editor in the program', () => {
         const asked = (await app.run(() => document.querySelector('dialog.oo-close-guard').textContent)).value;
         assert.match(asked, /This presentation has changes that are not saved\. Save them before closing\?/);
         if (kind === 'package') await app.windowShot('editor-close-question', id);
-        await app.run(() => Array.from(document.querySelectorAll('dialog.oo-close-guard button'))
-          .find((b) => b.textContent === 'Don\'t save').click());
+        await answerClose(app, 'Don\'t save');
         await waitFor('the window to close', async () => {
           const r = await app.xdotool('search', '--onlyvisible', '--name', '^Deck — Welcome to OvraDeck$');
           return r.code !== 0 || r.stdout.trim() === '';
@@ -226,7 +240,7 @@ describe('the editor in the program', () => {
       } finally {
         await app.stop();
       }
-      assert.equal(disk.bytes(), before, 'Don\'t save wrote nothing');
+      assert.equal(disk.bytes(), untouched, 'Don\'t save wrote nothing');
 
       // Save writes, then the window closes.
       app = await startApp({ display, binary: PROGRAM, args: [deck], home });
@@ -236,12 +250,12 @@ describe('the editor in the program', () => {
         await app.run(() => document.getElementById('view-split').click());
         await focusBodyEnd(app);
         await type(app, id, 'Heron');
-        await waitFor('the edit', async () => (await state(app)).saved === 'Unsaved');
+        await bodyHolds(app, 'Heron');
+        assert.equal((await state(app)).saved, 'Unsaved');
         await display.close(id);
         await waitFor('the close question', () => app.run(() => !!document.querySelector('dialog.oo-close-guard'))
           .then((r) => r.value));
-        await app.run(() => Array.from(document.querySelectorAll('dialog.oo-close-guard button'))
-          .find((b) => b.textContent === 'Save').click());
+        await answerClose(app, 'Save');
         await waitFor('the window to close', async () => {
           const r = await app.xdotool('search', '--onlyvisible', '--name', '^Deck — Welcome to OvraDeck$');
           return r.code !== 0 || r.stdout.trim() === '';

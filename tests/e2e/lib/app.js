@@ -183,6 +183,8 @@ class App {
   constructor(opts) {
     Object.assign(this, opts);
     this.output = '';
+    // Windows found by windowId(), by title, so stop() can wait for them.
+    this.windows = new Map();
   }
 
   // Runs `fn(...args)` in the page and answers { value } or { error }.
@@ -238,10 +240,47 @@ class App {
 
   // The X id of the visible window with this title.
   async windowId(title = 'Deck') {
-    return waitFor('a window titled ' + title, async () => {
+    const id = await waitFor('a window titled ' + title, async () => {
       const r = await this.xdotool('search', '--onlyvisible', '--name', '^' + title + '$');
       return r.code === 0 && r.stdout.trim() ? r.stdout.trim().split('\n')[0] : null;
     });
+    this.windows.set(id, title);
+    return id;
+  }
+
+  // Waits until the windows windowId() found are gone from the screen: the
+  // next program on the display, with the same title, would find those.
+  async windowsGone({ timeout = 15000 } = {}) {
+    for (const [id, title] of this.windows) {
+      await waitFor('window ' + id + ' to close', async () => {
+        const r = await this.xdotool('search', '--onlyvisible', '--name', '^' + title + '$');
+        return !r.stdout.split('\n').includes(id);
+      }, { timeout });
+    }
+    this.windows.clear();
+  }
+
+  // Ends the program behind windows that outlived the session: one whose
+  // window is still up when the driver has gone. Only a process that runs
+  // with this app's home is ours to end.
+  async endProgram() {
+    for (const id of this.windows.keys()) {
+      const r = await this.xdotool('getwindowpid', id);
+      const pid = Number(r.stdout.trim());
+      if (!Number.isInteger(pid) || pid <= 0) continue;
+      let environ = '';
+      try {
+        environ = fs.readFileSync('/proc/' + pid + '/environ', 'utf8');
+      } catch (_) {
+        continue;
+      }
+      if (!environ.split('\0').includes('HOME=' + this.home.home)) continue;
+      try {
+        process.kill(pid, 'SIGTERM');
+      } catch (_) {
+        // It ended meanwhile.
+      }
+    }
   }
 
   async geometry(id) {
@@ -291,6 +330,12 @@ class App {
       this.driver.kill('SIGTERM');
       await new Promise((r) => this.driver.once('exit', r));
     }
+    // The driver's goodbye does not always reach the program; a program
+    // left running would keep its window in the next one's way.
+    await this.windowsGone({ timeout: 5000 }).catch(async () => {
+      await this.endProgram();
+      await this.windowsGone().catch((err) => { this.output += '\n' + err.message + '\n'; });
+    });
   }
 }
 
