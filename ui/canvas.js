@@ -1073,6 +1073,7 @@
       editing(p) {
         editing = true;
         editPathOpen = copyPath(p.path);
+        refocus();
         call('onEditing', p);
       },
       typing(p) {
@@ -1161,6 +1162,17 @@
     }
 
     win.addEventListener('message', onMessage);
+    // The text open in the frame has the focus there, but this page may
+    // still hold its own on the body: when the window is activated again
+    // the keys would land here and never reach the text. It is given back
+    // once the window's own focus handling is done.
+    const refocus = () => {
+      if (!editing) return;
+      win.setTimeout(() => {
+        if (editing && frame.contentWindow) frame.contentWindow.focus();
+      }, 0);
+    };
+    win.addEventListener('focus', refocus);
     frame.addEventListener('load', onLoad);
 
     function keep(paths) {
@@ -1210,6 +1222,7 @@
       destroy() {
         dropHold();
         win.removeEventListener('message', onMessage);
+        win.removeEventListener('focus', refocus);
         frame.removeEventListener('load', onLoad);
         while (overlay.firstChild) overlay.removeChild(overlay.firstChild);
       },

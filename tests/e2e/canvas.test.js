@@ -296,11 +296,10 @@ describe('the canvas in the program', () => {
     }
   });
 
-  // Open: under Xvfb the double click does not always open the edit, and
-  // letters typed through the X server do not reach the text open in the
-  // sandboxed frame, though keys with Ctrl do; typing on the canvas is
-  // checked in the browser (tests/ui/dom/canvas-editing.test.js).
-  it('types into a paragraph on the canvas', { todo: 'typed letters do not reach the frame under Xvfb' }, async (t) => {
+  // The double click lands inside the paragraph, clear of the handles the
+  // first click draws on its edges; the window is then left and activated
+  // again before the words are typed, and they still reach the open text.
+  it('types into a paragraph on the canvas, also after the window is activated again', async (t) => {
     if (!display) {
       t.skip('the program has no window in this build');
       return;
@@ -314,9 +313,9 @@ describe('the canvas in the program', () => {
       await until(app, 'the deck on the canvas', (s) => s.slide === 'Slide 1 / 2' && s.body && s.body.includes('Welcome'), 30000);
       await waitFor('the slide in the frame', () => inFrame(app, () => !!document.querySelector('p')).catch(() => false));
       const p = await onScreen(app, 'p');
-      await pointer(app, id, { to: { x: p.x + 8, y: p.cy } }, { click: 2 });
+      await pointer(app, id, { to: { x: p.cx, y: p.cy } }, { click: 2 });
       await waitFor('the edit open', () => inFrame(app, () => !!document.querySelector('[contenteditable]')));
-      await app.xdotool('windowfocus', '--sync', id);
+      await app.xdotool('windowactivate', '--sync', id);
       await app.xdotool('type', '--delay', '60', 'Typed on the canvas');
       await key(app, id, 'Escape');
       const s = await until(app, 'the typed words', (x) => x.body.includes('<p>Typed on the canvas</p>'));
