@@ -1168,7 +1168,7 @@
     // once the window's own focus handling is done.
     const refocus = () => {
       if (!editing) return;
-      win.setTimeout(() => {
+      setTimeout(() => {
         if (editing && frame.contentWindow) frame.contentWindow.focus();
       }, 0);
     };
