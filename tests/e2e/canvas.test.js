@@ -430,6 +430,8 @@ ${box('b4', 80, 30)}
       await waitFor('the edit open', () => inFrame(app, () => !!document.querySelector('[contenteditable]')));
       await app.xdotool('windowactivate', '--sync', id);
       await app.xdotool('type', '--delay', '60', 'Typed on the canvas');
+      await waitFor('the words in the open text', () => inFrame(app, () => document.querySelector('[contenteditable]').textContent.includes('Typed on the canvas')));
+      await app.windowShot('canvas-text-edit', id);
       await key(app, id, 'Escape');
       const s = await until(app, 'the typed words', (x) => x.body.includes('<p>Typed on the canvas</p>'));
       assert.ok(!/contenteditable/.test(s.body));
