@@ -410,10 +410,17 @@ Result<ImportedDeck> read_presentation(std::string_view bytes, PartReads* reads)
   }
   if (auto stop = reading.checkpoint()) return *stop;
   if (read.empty()) return fail("No slides could be read from that file");
-  // No part of the PowerPoint file is stored with the deck in this version,
-  // so no transition can be written back from the original.
+  // No part of the PowerPoint file is stored with the deck in this version:
+  // no transition can be written back from the original, and a line must
+  // not promise that the original keeps what the deck leaves out.
   for (ImportedSlide& s : deck.slides) {
     if (s.pptx_transition) s.pptx_transition->retained = false;
+  }
+  static constexpr std::string_view kKeptBracket = " (not shown here; kept in the PowerPoint original)";
+  for (std::string& line : deck.skipped) {
+    if (line == kShapeNoEquivalentNote || line == "an embedded object (not shown here; kept in the PowerPoint original)") {
+      line.erase(line.size() - kKeptBracket.size());
+    }
   }
   for (size_t i = 0; i < read.size(); ++i) {
     deck.slides[i].html = draw_slide(read[i], deck.import_id, facts);

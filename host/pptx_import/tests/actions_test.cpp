@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "ovra/files.h"
 #include "ovra/pptx_actions.h"
 #include "ovra/pptx_reader.h"
 #include "pptx_package_fixture.h"
@@ -137,6 +139,41 @@ TEST(PptxActions, ThroughTheImport) {
   EXPECT_EQ(html.find("program"), std::string::npos);
   EXPECT_NE(html.find("Run it"), std::string::npos);
   EXPECT_EQ(deck->skipped, (std::vector<std::string>{std::string(kWordsProgramNote), std::string(kShapeProgramNote)}));
+}
+
+}  // namespace
+
+namespace {
+
+const std::string kCorpus = std::string(OVRA_SOURCE_DIR) + "/../shared/corpus/pptx/";
+
+std::optional<ImportedDeck> corpus_deck(const std::string& name) {
+  auto bytes = ovra::read_whole_file(kCorpus + name);
+  if (!bytes) return std::nullopt;
+  auto deck = read_presentation(*bytes);
+  if (!deck) return std::nullopt;
+  return std::move(*deck);
+}
+
+TEST(PptxActions, RealFiles) {
+  for (auto [file, target] : std::vector<std::pair<std::string, std::string>>{
+           {"ext-rels.pptx", "https://github.com/scanny/python-pptx"}, {"txt-text.pptx", "http://yahoo.com"}}) {
+    SCOPED_TRACE(file);
+    auto deck = corpus_deck(file);
+    if (!deck) GTEST_SKIP() << "no corpus file " << file;
+    const std::string& html = deck->slides[0].html;
+    const size_t at = html.find("<span data-od-action=\"url:" + target + "\"><span style=\"");
+    ASSERT_NE(at, std::string::npos) << html;
+    const std::string style = html.substr(at, html.find('>', html.find("<span style", at)) - at);
+    EXPECT_NE(style.find("text-decoration: underline;"), std::string::npos) << style;
+    EXPECT_NE(style.find("color: #0000FF;"), std::string::npos) << style;
+  }
+  auto movie = corpus_deck("shp-movie-props.pptx");
+  if (!movie) GTEST_SKIP() << "no corpus file shp-movie-props.pptx";
+  EXPECT_NE(std::find(movie->skipped.begin(), movie->skipped.end(), "a click action OvraDeck has no equivalent for"),
+            movie->skipped.end());
+  EXPECT_EQ(movie->slides[0].html.find("data-od-anim"), std::string::npos);
+  EXPECT_EQ(movie->slides[0].html.find("data-od-action"), std::string::npos);
 }
 
 }  // namespace
