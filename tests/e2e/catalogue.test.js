@@ -90,6 +90,14 @@ describe('the template catalogue', () => {
     assert.equal(shown[0].name, 'Blank');
     assert.deepEqual(shown[37], { name: 'Quarterly <b>numbers</b>', bold: false, sandbox: 'allow-scripts' });
     assert.ok(shown.every((c) => c.sandbox === 'allow-scripts'));
+    // Found by its words, beside the built-in Data templates.
+    await page(() => {
+      const box = document.querySelector('#template-grid .template-search');
+      box.value = 'quarter';
+      box.dispatchEvent(new Event('input'));
+      return null;
+    });
+    assert.deepEqual((await cards('template-grid')).map((c) => c.name), ['Quarterly <b>numbers</b>']);
     await app.settle(800);
     await app.windowShot('catalogue-new-presentation', await app.windowId());
     assert.notEqual(await page(() => document.title), 'reached');

@@ -79,8 +79,10 @@ async function saidAgain(words, before) {
 }
 const count = async (words) => (await said()).filter((w) => w === words).length;
 
-// A real click in the middle of an element of the page.
-async function clickOn(selector) {
+// A real click in the middle of an element of the page. One that fitting
+// the ribbon to the window has put into its group's More menu is reached
+// as a person would: the menu first.
+async function clickAt(selector) {
   const r = await page((s) => {
     const box = document.querySelector(s).getBoundingClientRect();
     return { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };
@@ -88,6 +90,20 @@ async function clickOn(selector) {
   await app.xdotool('windowfocus', '--sync', id);
   await app.xdotool('mousemove', '--window', id, '--sync', String(r.x), String(r.y));
   await app.xdotool('click', '1');
+}
+
+async function clickOn(selector) {
+  const more = await page((s) => {
+    const menu = document.querySelector(s).closest('details.group-more');
+    if (!menu || menu.open) return null;
+    menu.id = menu.id || 'more-' + Math.random().toString(36).slice(2);
+    return '#' + menu.id + ' > summary';
+  }, selector);
+  if (more) {
+    await clickAt(more);
+    await waitFor('the More menu', async () => page((s) => document.querySelector(s).getBoundingClientRect().width > 0, selector));
+  }
+  await clickAt(selector);
 }
 
 const APPLIED = 'Theme applied to all slides';
@@ -117,7 +133,7 @@ async function editTheme(choices) {
 const controls = () => page(() => ({
   pickers: ['theme-bg', 'theme-fg', 'theme-accent', 'theme-secondary'].map((i) => document.getElementById(i).value),
   effects: document.getElementById('theme-effects').selectedOptions[0].textContent,
-  variants: [...document.querySelectorAll('#variants-strip .variant-swatch, .group-more-menu .variant-swatch')]
+  variants: [0, 1, 2, 3, 4, 5].map((i) => document.getElementById('variant-' + i)).filter((b) => b && !b.hidden)
     .map((b) => [b.id, b.getAttribute('aria-pressed'), b.title]),
 }));
 
