@@ -154,6 +154,16 @@ describe('the Design tab', () => {
     assert.deepEqual(c.variants.map((v) => v[2]), ['As chosen', 'Dark', 'Accents swapped', 'Tinted', 'Bold']);
     assert.equal(c.effects, 'Effects');
     await app.windowShot('design-tab', id);
+
+    // All ten under their group's heading, drawn as palettes.
+    await clickOn('#btn-themes');
+    await waitFor('the gallery', async () => page(() => !document.getElementById('themes-gallery').classList.contains('hidden')));
+    const gallery = await page(() => [...document.querySelectorAll('#themes-gallery .gallery-group, #themes-gallery .gallery-tile')]
+      .map((n) => n.textContent));
+    assert.deepEqual(gallery, ['Light', ...Themes.THEMES.slice(0, 5).map((p) => p.name), 'Dark', ...Themes.THEMES.slice(5).map((p) => p.name)]);
+    await app.windowShot('design-themes-gallery', id);
+    await app.xdotool('key', 'Escape');
+    await waitFor('the gallery to close', async () => page(() => document.getElementById('themes-gallery').classList.contains('hidden')));
   });
 
   it('Midnight sets the four pickers and rewrites every slide\'s theme block', async (t) => {
