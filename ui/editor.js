@@ -3875,9 +3875,13 @@ const Editor = (function () {
       const text = getCMValue('body');
       const range = SlideDoc.findElementRange(text, selection.path);
       const markup = range ? text.slice(range.start, range.end) : '';
-      const found = /\sdata-od-tex="([^"]*)"/.exec(startTagOf(markup));
-      if (found) {
-        tex = found[1].replace(/&quot;/g, '"').replace(/&amp;/g, '&');
+      // Read by the page's own parser from the start tag alone, inert, so
+      // every entity a rewrite of the body may have used reads back.
+      const start = startTagOf(markup);
+      const holder = /\sdata-od-tex="/.test(start)
+        ? new DOMParser().parseFromString('<body>' + start + '</body>', 'text/html').body.firstElementChild : null;
+      if (holder && holder.hasAttribute('data-od-tex')) {
+        tex = holder.getAttribute('data-od-tex');
         editingEquationPath = selection.path.slice();
         editingEquationHtml = markup;
       }
