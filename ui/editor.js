@@ -4489,6 +4489,7 @@ const Editor = (function () {
     totalSlides = info && whole(info.total_slides) ? info.total_slides : 0;
     currentSlideIndex = 0;
     panesHold = null;
+    editingFacilitator = false;
     isDirty = false;
     everChanged = false;
     await refreshDeckStyles();

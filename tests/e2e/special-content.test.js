@@ -134,6 +134,11 @@ async function keys(app, id, ...names) {
   await app.xdotool('windowfocus', '--sync', id);
   await app.xdotool('key', ...names);
 }
+// A shot with the pointer resting on the slide list's empty end, so no tooltip stands over it.
+async function shot(app, id, name) {
+  await app.xdotool('mousemove', '--window', id, '--sync', '80', '800');
+  await app.windowShot(name, id);
+}
 const tab = (app, name) => app.run((n) => document.querySelector('.ribbon-tab[data-tab="' + n + '"]').click(), name);
 const appendToBody = (app, text) => app.run((t) => {
   const cm = document.querySelector('#pane-body .CodeMirror').CodeMirror;
@@ -187,7 +192,7 @@ describe('facilitator slides, smart diagrams and equations in the program', () =
       assert.deepEqual(await app.run(() => [...document.querySelectorAll('#facilitator-band > *')].map((e) => e.textContent)).then((r) => r.value),
         ['Facilitator slide', 'Only you see this. It is never exported and never shown to the room.', 'Back to the audience slide']);
       await frameDrawn(app, '.facilitator');
-      await app.windowShot('facilitator-band', id);
+      await shot(app, id, 'facilitator-band');
 
       // Ctrl+S writes the facilitator page only.
       await appendToBody(app, '<p>Ask who has opened a deck folder before.</p>');
@@ -217,7 +222,7 @@ describe('facilitator slides, smart diagrams and equations in the program', () =
       await press(app, id, '#facilitator-remove');
       await until(app, 'the question', (x) => x.confirm);
       assert.equal((await app.run(() => document.getElementById('confirm-title').textContent)).value, 'Delete the facilitator slide?');
-      await app.windowShot('facilitator-remove', id);
+      await shot(app, id, 'facilitator-remove');
       await press(app, id, '#confirm-ok');
       await waitSaid(app, 'success: Facilitator slide removed');
       s = await until(app, 'unpaired', (x) => !x.band && x.add && !x.edit);
@@ -251,7 +256,7 @@ describe('facilitator slides, smart diagrams and equations in the program', () =
       s = await until(app, 'the diagram dialog', (x) => x.diagram);
       await waitFor('the preview drawn', async () => (await app.run(() =>
         document.querySelectorAll('#diagram-modal .diagram-preview [data-od-role="body"]').length)).value === 5);
-      await app.windowShot('diagram-dialog', id);
+      await shot(app, id, 'diagram-dialog');
       const before = s.body;
       await press(app, id, '#diagram-modal .btn-primary');
       s = await until(app, 'the diagram in the slide', (x) => !x.diagram && x.body.includes('data-od-role="diagram"'));
@@ -288,7 +293,7 @@ describe('facilitator slides, smart diagrams and equations in the program', () =
       await app.xdotool('type', '--delay', '30', 'with the team');
       await waitFor('the typed text', async () => (await app.run(() => document.querySelector('#diagram-modal textarea').value)).value
         .endsWith('Report\nShare\n\twith the team'));
-      await app.windowShot('diagram-dialog-update', id);
+      await shot(app, id, 'diagram-dialog-update');
       await press(app, id, '#diagram-modal .btn-primary');
       s = await until(app, 'the diagram updated', (x) => !x.diagram && x.body.includes('with the team'));
       const kept = /<div data-od-role="diagram" data-od-diagram="([^"]*)" style="([^"]*)">/.exec(s.body);
@@ -297,7 +302,7 @@ describe('facilitator slides, smart diagrams and equations in the program', () =
       assert.equal(s.body.split('data-od-role="diagram"').length, 2, 'one diagram, replaced where it stood');
       assert.ok(s.body.startsWith(before.slice(0, before.indexOf('</section>'))));
       await frameDrawn(app, '[data-od-diagram*="team"]');
-      await app.windowShot('diagram-on-slide', id);
+      await shot(app, id, 'diagram-on-slide');
 
       // The slide changes under an open dialog: Update refuses, nothing changes.
       await pointAt(app, id, await onSlide(app, '[data-od-role="diagram"] [data-od-role="body"]'), 2);
@@ -325,7 +330,7 @@ describe('facilitator slides, smart diagrams and equations in the program', () =
       await until(app, 'the equation dialog', (x) => x.equation);
       await choose(app, 'eq-preset', MANNING);
       await waitFor('the preview', async () => (await app.run(() => !!document.querySelector('#eq-preview math mfrac'))).value);
-      await app.windowShot('equation-dialog', id);
+      await shot(app, id, 'equation-dialog');
       await press(app, id, '#eq-apply');
       await waitSaid(app, 'success: Equation inserted');
       s = await until(app, 'the equation in the slide', (x) => !x.equation && x.body.includes('data-od-role="equation"'));
@@ -338,7 +343,7 @@ describe('facilitator slides, smart diagrams and equations in the program', () =
       s = await until(app, 'the equation selected', (x) => x.selected && x.selected.role === 'equation');
       assert.deepEqual(s.tabs, ['ctx-equation']);
       await tab(app, 'ctx-equation');
-      await app.windowShot('equation-tab', id);
+      await shot(app, id, 'equation-tab');
 
       // Edit: the source as typed; one with quotes and ampersands reads back.
       await press(app, id, '#eq-edit');
@@ -375,7 +380,7 @@ describe('facilitator slides, smart diagrams and equations in the program', () =
         const text = fs.readFileSync(file(SECOND), 'utf8');
         return text.includes('data-od-tex="Q = ') && text.includes('font-size: 4.5vmin');
       });
-      await app.windowShot('equation-sized', id);
+      await shot(app, id, 'equation-sized');
     } finally {
       await app.stop();
     }

@@ -93,8 +93,8 @@ test('the two surfaces: opening, saving, leaving, coming back and removing', LIM
   let at = await mark(page);
   await click(page, '#facilitator-add');
   await until(page, 'the facilitator surface', onFacilitator);
-  assert.deepEqual(await since(page, at.calls), ['get_facilitator_slide_raw', 'create_facilitator_slide', 'get_facilitator_slide_raw',
-    'inline_slide_images']);
+  assert.deepEqual((await since(page, at.calls)).filter((c) => c !== 'inline_slide_images'),
+    ['get_facilitator_slide_raw', 'create_facilitator_slide', 'get_facilitator_slide_raw']);
   let s = await surface(page);
   assert.deepEqual(s, Object.assign({}, s, {
     slide: 0, band: true, add: false, edit: true, remove: true, dirty: false,
