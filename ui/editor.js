@@ -417,7 +417,8 @@ const Editor = (function () {
 
       const frame = el('visual-preview');
       const others = () => {
-        showInThumbnail(currentSlideIndex, display);
+        // The list shows the audience slides, never a facilitator page.
+        if (!editingFacilitator) showInThumbnail(currentSlideIndex, display);
         const side = el('slide-preview');
         if (side) {
           if (side.srcdoc !== display) side.srcdoc = display;
@@ -926,6 +927,11 @@ const Editor = (function () {
         else presentMode(p.shift ? currentSlideIndex : 0);
       }, 60),
       onMoved: (p) => moveObjects(p.dx, p.dy),
+      onDiagramEdit: () => {
+        const D = window.DeckSmartDiagram;
+        if (D && typeof D.open === 'function') D.open();
+      },
+      onEquationEdit: () => showEquationModal(),
       onEditResult: (p) => {
         if (p.command === 'paste' && !p.ok) menuPasteRefused();
       },
@@ -1188,6 +1194,7 @@ const Editor = (function () {
   }
 
   async function saveCurrentSlide() {
+    if (editingFacilitator) return saveFacilitatorSlide();
     if (panesHold !== currentSlideIndex) {
       log('not saving slide', currentSlideIndex, 'the panes hold', panesHold);
       isDirty = false;
@@ -1558,6 +1565,7 @@ const Editor = (function () {
     importedTransitionSource = raw && raw.transition_source !== undefined ? raw.transition_source : null;
     importedTransitionValue = transition !== '' ? transition : null;
     transitionEdited = false;
+    refreshFacilitatorUI(!!(raw && raw.has_facilitator));
     markClean();
     await updatePreview();
     highlightActiveSlide();
@@ -2509,8 +2517,14 @@ const Editor = (function () {
         const range = SlideDoc.findElementRange(text, selection.path);
         return range ? { html: text.slice(range.start, range.end), path: selection.path.slice() } : null;
       },
-      replace(path, html) {
-        const next = Array.isArray(path) ? SlideDoc.spliceElementAt(getCMValue('body'), path, html) : null;
+      // `was`, when given, is the diagram's text as it was opened: another
+      // element now at the same path is not the diagram.
+      replace(path, html, was) {
+        const text = getCMValue('body');
+        const range = Array.isArray(path) ? SlideDoc.findElementRange(text, path) : null;
+        const current = range ? text.slice(range.start, range.end) : null;
+        const next = current !== null && (typeof was !== 'string' || current === was)
+          ? SlideDoc.spliceElementAt(text, path, html) : null;
         if (typeof next !== 'string') {
           toast('The diagram is out of date, click it again', 'error');
           return false;
@@ -3819,6 +3833,280 @@ const Editor = (function () {
     if (close) close.addEventListener('click', () => el('icon-modal').classList.add('hidden'));
   }
 
+  // ---- equations --------------------------------------------------------------------------
+  //
+  // An equation keeps its source on the element, so selecting it reopens
+  // what was typed rather than an opaque block of MathML.
+
+  let editingEquationPath = null;
+  let editingEquationHtml = null;
+  let equationPresetsFilled = false;
+
+  function renderEquationPreview() {
+    const E = window.Equations;
+    const box = el('eq-preview');
+    if (!E || !box) return;
+    // Every text of the source is escaped: the markup holds no tag of the person's.
+    box.innerHTML = E.toMathML(field('eq-source'), { display: true });
+  }
+
+  // The start tag of an element's markup, to the first ">" outside quotes.
+  function startTagOf(markup) {
+    let quote = null;
+    for (let i = 0; i < markup.length; i += 1) {
+      const ch = markup[i];
+      if (quote) {
+        if (ch === quote) quote = null;
+      } else if (ch === '"' || ch === "'") {
+        quote = ch;
+      } else if (ch === '>') {
+        return markup.slice(0, i + 1);
+      }
+    }
+    return markup;
+  }
+
+  function showEquationModal() {
+    const E = window.Equations;
+    const modal = el('equation-modal');
+    const source = el('eq-source');
+    if (!E || !modal || !source) return;
+    editingEquationPath = null;
+    editingEquationHtml = null;
+    let tex = '';
+    const selection = canvasSelection();
+    if (selection && selection.role === 'equation' && Array.isArray(selection.path)) {
+      const text = getCMValue('body');
+      const range = SlideDoc.findElementRange(text, selection.path);
+      const markup = range ? text.slice(range.start, range.end) : '';
+      // Read by the page's own parser from the start tag alone, inert, so
+      // every entity a rewrite of the body may have used reads back.
+      const start = startTagOf(markup);
+      const holder = /\sdata-od-tex="/.test(start)
+        ? new DOMParser().parseFromString('<body>' + start + '</body>', 'text/html').body.firstElementChild : null;
+      if (holder && holder.hasAttribute('data-od-tex')) {
+        tex = holder.getAttribute('data-od-tex');
+        editingEquationPath = selection.path.slice();
+        editingEquationHtml = markup;
+      }
+    }
+    source.value = tex;
+    const apply = el('eq-apply');
+    if (apply) apply.textContent = editingEquationPath ? 'Update' : 'Insert';
+    const presets = el('eq-preset');
+    if (presets && !equationPresetsFilled) {
+      equationPresetsFilled = true;
+      const none = document.createElement('option');
+      none.value = '';
+      none.textContent = 'Choose an example';
+      presets.appendChild(none);
+      for (const preset of E.PRESETS) {
+        const option = document.createElement('option');
+        option.value = preset.tex;
+        option.textContent = preset.name;
+        presets.appendChild(option);
+      }
+    }
+    if (presets) presets.value = '';
+    renderEquationPreview();
+    modal.classList.remove('hidden');
+    source.focus();
+  }
+
+  function hideEquationModal() {
+    const modal = el('equation-modal');
+    if (modal) modal.classList.add('hidden');
+  }
+
+  function applyEquation() {
+    const E = window.Equations;
+    if (!E) return;
+    const tex = field('eq-source').trim();
+    if (tex === '') {
+      toast('Type an equation first', 'info');
+      return;
+    }
+    const html = E.markup(tex);
+    const updating = editingEquationPath !== null;
+    if (updating) {
+      const text = getCMValue('body');
+      const range = SlideDoc.findElementRange(text, editingEquationPath);
+      // Another element now standing at that path is not the equation.
+      const same = !!range && text.slice(range.start, range.end) === editingEquationHtml;
+      const next = same ? SlideDoc.spliceElementAt(text, editingEquationPath, html) : null;
+      if (typeof next !== 'string') {
+        toast('Equation is out of date, click it again', 'error');
+        return;
+      }
+      const c = canvasController();
+      if (c && typeof c.keepSelection === 'function') c.keepSelection();
+      setBody(next);
+    } else {
+      insertIntoSlide(html);
+    }
+    editingEquationPath = null;
+    editingEquationHtml = null;
+    hideEquationModal();
+    toast('Equation ' + (updating ? 'updated' : 'inserted'), 'success');
+  }
+
+  function initEquations() {
+    if (!window.Equations) return;
+    onClick('btn-insert-equation', () => showEquationModal());
+    onClick('eq-edit', () => showEquationModal());
+    onClick('eq-apply', () => applyEquation());
+    for (const id of ['eq-cancel', 'eq-close']) {
+      const button = el(id);
+      if (button) button.addEventListener('click', () => hideEquationModal());
+    }
+    const source = el('eq-source');
+    if (source) source.addEventListener('input', () => renderEquationPreview());
+    const presets = el('eq-preset');
+    if (presets) {
+      presets.addEventListener('change', () => {
+        if (presets.value === '' || !source) return;
+        source.value = presets.value;
+        renderEquationPreview();
+      });
+    }
+    const size = el('eq-size');
+    if (size) {
+      wired.add('eq-size');
+      size.addEventListener('change', () => styleSelection('font-size', size.value));
+    }
+  }
+
+  // ---- facilitator slides -----------------------------------------------------------------
+  //
+  // The presenter's private page beside a slide, edited on the same panes,
+  // canvas and preview. The pairing belongs to the slide, so the slide list,
+  // the numbering and the open index go on meaning the audience deck; only
+  // what the surface loads and where a save goes change. The band above
+  // the surface says which one is open, since the two often look alike.
+
+  const FACILITATOR_TIP = 'Edit the facilitator slide instead of the audience one';
+  const AUDIENCE_TIP = 'Back to the audience slide';
+
+  function refreshFacilitatorUI(hasPair) {
+    const paired = !!hasPair;
+    const band = el('facilitator-band');
+    if (band) band.hidden = !editingFacilitator;
+    const add = el('facilitator-add');
+    if (add) add.hidden = paired;
+    const edit = el('facilitator-edit');
+    if (edit) {
+      edit.hidden = !paired;
+      const tip = editingFacilitator ? AUDIENCE_TIP : FACILITATOR_TIP;
+      edit.title = tip;
+      edit.setAttribute('aria-label', tip);
+    }
+    const remove = el('facilitator-remove');
+    if (remove) remove.hidden = !paired;
+    // Title, notes and transition belong to the audience slide.
+    for (const id of ['slide-title', 'slide-notes', 'slide-transition']) {
+      const box = el(id);
+      if (box) box.disabled = editingFacilitator;
+    }
+  }
+
+  async function editFacilitatorSlide() {
+    // Opening the other surface would replace edits that could not be saved.
+    if (isDirty && !(await saveCurrentSlide())) return;
+    const index = currentSlideIndex;
+    let raw;
+    try {
+      raw = await invoke('get_facilitator_slide_raw', { index });
+      if (raw === null || raw === undefined) {
+        await invoke('create_facilitator_slide', { index });
+        raw = await invoke('get_facilitator_slide_raw', { index });
+      }
+      if (raw === null || raw === undefined) throw new Error('could not open the facilitator slide');
+    } catch (err) {
+      log('editFacilitatorSlide error:', err);
+      toast('Failed to open facilitator slide: ' + messageOf(err), 'error');
+      return;
+    }
+    // The person moved on while the page was read.
+    if (index !== currentSlideIndex || isDirty) return;
+    editingFacilitator = true;
+    setEditorContent(typeof raw.html === 'string' ? raw.html : '');
+    frameShows = null;
+    if (canvas) {
+      canvas.keepPaths([]);
+      canvas.clear();
+    }
+    refreshFacilitatorUI(true);
+    markClean();
+    updatePreview();
+    log('editing facilitator slide for', index);
+  }
+
+  async function editAudienceSlide() {
+    // Going on would load the audience slide over presenter-only text, and
+    // the next save would write that text into the audience slide.
+    if (isDirty && !(await saveCurrentSlide())) return;
+    // The slide is read again: the facilitator save may have changed the
+    // deck's blocks. The mode ends once the audience slide is in the panes.
+    await loadSlide(currentSlideIndex);
+  }
+
+  async function saveFacilitatorSlide() {
+    const index = currentSlideIndex;
+    try {
+      let written = false;
+      for (let attempt = 0; attempt < 5 && !written; attempt += 1) {
+        const revision = editRevision;
+        await invoke('save_facilitator_slide', { index, html: getEditorContent() });
+        written = editRevision === revision;
+      }
+      if (!written) {
+        toast('The slide kept changing while it was being saved, so it is still unsaved. Save again.', 'error');
+        return false;
+      }
+      markClean();
+      toast('Facilitator slide saved', 'success');
+      updatePreview();
+      log('saved facilitator slide for', index);
+      return true;
+    } catch (err) {
+      log('saveFacilitatorSlide error:', err);
+      toast('Failed to save: ' + messageOf(err), 'error');
+      return false;
+    }
+  }
+
+  async function removeFacilitatorSlide() {
+    // There is no undo for a deck operation, and what is on a facilitator
+    // slide exists nowhere else.
+    const sure = await confirmDialog('The notes, timings and answers on the facilitator slide go with it. The audience slide is not touched.',
+      { title: 'Delete the facilitator slide?', ok: 'Delete' });
+    if (!sure) return;
+    const index = currentSlideIndex;
+    try {
+      await invoke('remove_facilitator_slide', { index });
+    } catch (err) {
+      log('removeFacilitatorSlide error:', err);
+      toast('Failed to remove: ' + messageOf(err), 'error');
+      return;
+    }
+    // Unsaved facilitator edits go with it. Until the audience slide is
+    // read, the panes hold no slide, so nothing of them is written anywhere.
+    editingFacilitator = false;
+    panesHold = null;
+    markClean();
+    await loadSlide(index);
+    toast('Facilitator slide removed', 'success');
+  }
+
+  // The Slide Show tab's facilitator group.
+  function initSlideShow() {
+    onClick('facilitator-add', () => editFacilitatorSlide());
+    onClick('facilitator-edit', () => (editingFacilitator ? editAudienceSlide() : editFacilitatorSlide()));
+    onClick('facilitator-remove', () => removeFacilitatorSlide());
+    const exit = el('facilitator-band-exit');
+    if (exit) exit.addEventListener('click', () => editAudienceSlide());
+  }
+
   // ---- the keyboard -------------------------------------------------------------------------
 
   function isField(node) {
@@ -4709,6 +4997,7 @@ const Editor = (function () {
     totalSlides = info && whole(info.total_slides) ? info.total_slides : 0;
     currentSlideIndex = 0;
     panesHold = null;
+    editingFacilitator = false;
     isDirty = false;
     everChanged = false;
     loadThemeToUI(info ? info.theme : null);
@@ -4730,6 +5019,7 @@ const Editor = (function () {
     step('initCodeMirror', initCodeMirror);
     step('initExporter', initExporter);
     step('initCanvas', initCanvas);
+    step('initEquations', initEquations);
     step('initIconPicker', initIconPicker);
     step('initSlideSize', initSlideSize);
     step('initFormatPainter', initFormatPainter);
@@ -4743,6 +5033,7 @@ const Editor = (function () {
     step('initTokens', initTokens);
     step('initRibbonIcons', initRibbonIcons);
     step('initTemplateLibrary', initTemplateLibrary);
+    step('initSlideShow', initSlideShow);
     step('initBackstage', initBackstage);
     step('initCanvasDrop', initCanvasDrop);
     step('initDockTabs', initDockTabs);

@@ -112,9 +112,10 @@ test('start-up: a failing step is said once and the rest works; a deck opens on 
   });
   // The title bar choice is the caption module's, live wherever it is loaded.
   assert.deepEqual(ribbon.enabled, ['btn-bold', 'btn-copy', 'btn-cut', 'btn-delete-slide', 'btn-duplicate', 'btn-elements',
-    'btn-format-painter', 'btn-insert-diagram', 'btn-insert-icon', 'btn-insert-image', 'btn-insert-link', 'btn-insert-list',
+    'btn-format-painter', 'btn-insert-diagram', 'btn-insert-equation', 'btn-insert-icon', 'btn-insert-image', 'btn-insert-link', 'btn-insert-list',
     'btn-insert-screenshot', 'btn-insert-textbox', 'btn-italic', 'btn-layout', 'btn-new-slide', 'btn-new-slide-more',
-    'btn-paste', 'btn-reset-slide', 'btn-save-template', 'btn-section', 'btn-shapes', 'btn-underline', 'btn-undo', 'font-size',
+    'btn-paste', 'btn-reset-slide', 'btn-save-template', 'btn-section', 'btn-shapes', 'btn-underline', 'btn-undo', 'eq-edit', 'eq-size',
+    'facilitator-add', 'facilitator-edit', 'facilitator-remove', 'font-size',
     'home-btn-shapes', 'home-find', 'home-replace', 'insp-align', 'insp-bg', 'insp-bold', 'insp-color', 'insp-delete',
     'insp-italic', 'insp-size', 'strip-Eyebrow', 'strip-Heading', 'strip-Paragraph', 'strip-Subheading', 'text-color',
     'titlebar-mode', 'ui-theme', 'view-design', 'view-split'].concat(DESIGN_TAB).sort());
