@@ -206,7 +206,7 @@ describe('Presenter View', () => {
     presenterId = await startPresenterView();
     assert.deepEqual(await app.geometry(presenterId), { width: 1200, height: 700 });
     assert.equal(await app.session.url(), 'ovra-app://localhost/presenter.html?slide=1');
-    const p = await presenterOn('2 / 5');
+    const p = await presenterOn('2 / 5', { next: 'Slide 4' });
     assert.deepEqual(
       { label: p.label, current: p.current, next: p.next, notes: p.notes, audience: p.audience, facilitator: p.facilitator },
       { label: 'Current Slide', current: 'Slide 2', next: 'Slide 4', notes: 'Welcome the room.\nThe next slide is skipped.',
@@ -259,7 +259,7 @@ describe('Presenter View', () => {
   it('shows the facilitator slide on 4; V, Enter and Space on the button; moving on resets it', async (t) => {
     if (skipped(t)) return;
     await onPresenter();
-    let p = await presenterOn('4 / 5', { label: 'Facilitator' });
+    let p = await presenterOn('4 / 5', { label: 'Facilitator', next: 'Slide 5' });
     assert.deepEqual([p.current, p.audience, p.facilitator, p.next, p.notes, p.notesEmpty],
       ['Only you see this: ask the room first.', 'Audience view', true, 'Slide 5', 'No notes for this slide.', true]);
     const warning = (await app.run(() => [getComputedStyle(document.getElementById('current-label')).color,
@@ -280,7 +280,7 @@ describe('Presenter View', () => {
     // Space on it turns the slide, and the next slide has no facilitator.
     await app.run(() => document.getElementById('btn-audience').focus());
     await press(presenterId, 'space');
-    p = await presenterOn('5 / 5', { label: 'Current Slide' });
+    p = await presenterOn('5 / 5', { label: 'Current Slide', next: 'End of presentation' });
     assert.deepEqual([p.audience, p.next, p.countdown, (await app.run(() => document.activeElement === document.body)).value],
       [null, 'End of presentation', null, true]);
     await press(presenterId, 'Left');
