@@ -413,7 +413,7 @@ const Editor = (function () {
       } catch (_) {
         // The undecorated slide is still the slide.
       }
-      display = withDeckStylesForPreview(display);
+      display = withDeckStylesForPreview(withEffects(display));
 
       const frame = el('visual-preview');
       const others = () => {
@@ -1207,14 +1207,13 @@ const Editor = (function () {
         const title = field('slide-title');
         const notes = field('slide-notes');
         const transition = field('slide-transition');
-        // No effects block is sent until the effects are built here, so the
-        // host keeps the one the file has.
         await invoke('save_slide', {
           index: currentSlideIndex,
           html: getEditorContent(),
           title: title !== '' ? title : 'Slide ' + (currentSlideIndex + 1),
           notes: notes !== '' ? notes : null,
           transition: transition !== '' ? transition : null,
+          effectsCss: currentEffectsCss(),
           transitionEdited,
         });
         written = editRevision === revision;
@@ -1526,6 +1525,76 @@ const Editor = (function () {
     option.textContent = label;
     option.hidden = true;
     select.appendChild(option);
+  }
+
+  // ---- the effects block ---------------------------------------------------------------
+
+  // Made again from the slide's transition and its data-od-anim records on
+  // every save and display, never read back out of the slide's text.
+  const EFFECTS_START = '/* === OVRADECK EFFECTS === */';
+  const EFFECTS_END = '/* === END EFFECTS === */';
+
+  function effectsCssFor(transitionName, bodyHtml, source) {
+    const T = window.Transitions;
+    const A = window.Animations;
+    const parts = [];
+    if (T && transitionName) {
+      const css = T.cssFor(transitionName, T.importDuration(source === undefined ? null : source));
+      if (css !== '') parts.push(css);
+    }
+    if (A) {
+      const css = A.cssForHtml(typeof bodyHtml === 'string' ? bodyHtml : '');
+      if (css !== '') parts.push(css);
+    }
+    return parts.join('\n');
+  }
+
+  // The imported record counts only while the slide keeps the transition
+  // it came with, untouched.
+  function currentEffectsCss() {
+    const value = field('slide-transition');
+    const name = value !== '' ? value : null;
+    const source = !transitionEdited && name === importedTransitionValue ? importedTransitionSource : null;
+    return effectsCssFor(name, getCMValue('body'), source);
+  }
+
+  // Where the host puts the block in the saved file: the top of the first
+  // style element, so the slide's own rules come after it and win.
+  function withEffects(html) {
+    const text = String(html);
+    const css = currentEffectsCss();
+    if (css === '') return text;
+    const block = '\n' + EFFECTS_START + '\n' + css + '\n' + EFFECTS_END + '\n';
+    const style = /<style\b[^>]*>/i.exec(text);
+    if (style) {
+      const at = style.index + style[0].length;
+      return text.slice(0, at) + '\n' + block + text.slice(at);
+    }
+    const element = '<style>\n' + block + '</style>\n';
+    const head = /<\/head\s*>/i.exec(text);
+    return head ? text.slice(0, head.index) + element + text.slice(head.index) : element + text;
+  }
+
+  // Every name a picker may write, each under the library's label.
+  function refillTransitionSelect() {
+    const select = el('slide-transition');
+    const T = window.Transitions;
+    if (!select || !T) return;
+    const previous = select.value;
+    const none = document.createElement('option');
+    none.value = '';
+    none.textContent = 'None';
+    const options = [none];
+    for (const name of T.galleryNames()) {
+      if (name === 'none') continue;
+      const option = document.createElement('option');
+      option.value = name;
+      option.textContent = T.TRANSITIONS[name].label;
+      options.push(option);
+    }
+    select.replaceChildren(...options);
+    ensureTransitionOption(previous);
+    select.value = previous;
   }
 
   function setStatusSlide() {
@@ -2544,12 +2613,14 @@ const Editor = (function () {
       const box = el(id);
       if (box) box.addEventListener('input', () => markDirty());
     }
+    refillTransitionSelect();
     const select = el('slide-transition');
     if (select) {
       select.addEventListener('change', () => {
         transitionEdited = true;
         importedTransitionSource = null;
         markDirty();
+        updatePreview();
       });
     }
   }
@@ -3229,7 +3300,10 @@ const Editor = (function () {
       if (selectedTemplate > 0 && chosenTemplate) {
         const theme = info.theme || {};
         const html = typeof resolveTemplate === 'function' ? resolveTemplate(chosenTemplate.html, theme) : chosenTemplate.html;
-        await invoke('save_slide', { index: 0, html, title: chosenTemplate.name, notes: null, transition: 'fade' });
+        const body = SlideDoc.parseSlideDocument(html).body;
+        await invoke('save_slide', {
+          index: 0, html, title: chosenTemplate.name, notes: null, transition: 'fade', effectsCss: effectsCssFor('fade', body),
+        });
       }
       if (typeof window.showEditor === 'function') window.showEditor();
       await openEditor(info);
@@ -3317,6 +3391,7 @@ const Editor = (function () {
           title: raw && typeof raw.title === 'string' && raw.title !== '' ? raw.title : 'Slide ' + (index + 1),
           notes: raw && typeof raw.notes === 'string' && raw.notes !== '' ? raw.notes : null,
           transition: raw && typeof raw.transition === 'string' && raw.transition !== '' ? raw.transition : null,
+          effectsCss: effectsCssFor(raw && raw.transition, applied.body, raw ? raw.transition_source : null),
         });
         wrote = true;
         result.moved += applied.moved;
@@ -3520,6 +3595,7 @@ const Editor = (function () {
         title: slide.title !== '' ? slide.title : 'Slide ' + (index + 1),
         notes: slide.notes !== '' ? slide.notes : null,
         transition: slide.transition,
+        effectsCss: effectsCssFor(slide.transition, SlideDoc.parseSlideDocument(slide.html).body, slide.transitionSource),
       });
     }
     markClean();
@@ -5097,6 +5173,7 @@ const Editor = (function () {
     },
     get convertDeck() { return presentationInfo; },
     sameFilePath,
+    effectsCssFor,
     saveCurrentSlide,
     addSlideAfter,
     saveBeforeUpdate,
