@@ -4738,27 +4738,8 @@ const Editor = (function () {
     return { themeCss: io && typeof io.themeCss === 'function' ? io.themeCss : () => '' };
   }
 
-  async function copyText(text) {
-    let copied = false;
-    try {
-      await navigator.clipboard.writeText(text);
-      copied = true;
-    } catch (_) {
-      const area = document.createElement('textarea');
-      area.value = text;
-      area.setAttribute('readonly', '');
-      area.style.position = 'fixed';
-      area.style.opacity = '0';
-      document.body.appendChild(area);
-      area.select();
-      try {
-        copied = document.execCommand('copy');
-      } catch (__) {
-        copied = false;
-      }
-      area.remove();
-    }
-    if (copied) toast('Copied ' + text, 'success');
+  async function copyTokenReference(text) {
+    if (await copyText(text)) toast('Copied ' + text, 'success');
     else toast('Could not copy: ' + text, 'error');
   }
 
@@ -4839,7 +4820,7 @@ const Editor = (function () {
       const reference = 'var(' + row.token + ')';
       copy.title = 'Copy ' + reference;
       copy.setAttribute('aria-label', 'Copy ' + reference);
-      copy.addEventListener('click', () => copyText(reference));
+      copy.addEventListener('click', () => copyTokenReference(reference));
       line.append(about, control, value, copy);
       list.appendChild(line);
     }
