@@ -18,6 +18,7 @@
 #include "ovra/deck_metadata.h"
 #include "ovra/deck_open.h"
 #include "ovra/deck_records.h"
+#include "ovra/export_save.h"
 #include "ovra/family_prefs.h"
 #include "ovra/file_watch.h"
 #include "ovra/launch_path.h"
@@ -465,7 +466,8 @@ const HandlerRow kRows[] = {
     wired<reorder_slides_body, IndexList<"newOrder">, Deck>("reorder_slides"),
     wired<reveal_in_folder_body, Deck>("reveal_in_folder"),
     wired<save_as_odsl, App, Deck>("save_as_odsl"),
-    waiting<App, ByteList<"data">, Text<"defaultName">, Text<"filterName">, TextList<"filterExt">>("save_export_file"),
+    wired<save_export_file, App, ByteList<"data">, Text<"defaultName">, Text<"filterName">, TextList<"filterExt">>(
+        "save_export_file"),
     wired<save_facilitator_slide_body, Index<"index">, Text<"html">, Deck>("save_facilitator_slide"),
     wired<save_global_css_body, Text<"css">, Deck>("save_global_css"),
     wired<save_presentation, Deck>("save_presentation"),
