@@ -20,6 +20,7 @@
 
 const fs = require('node:fs');
 const path = require('node:path');
+const { execFileSync } = require('node:child_process');
 const { PROGRAM, makeHome, startApp, startDisplay, waitFor } = require('../tests/e2e/lib/app');
 
 const SLIDES = Number(process.env.OVRA_BENCH_SLIDES || 60);
@@ -120,7 +121,8 @@ async function unattended(app, label, advance) {
   await waitFor(label + ' to reach its last slide', async () =>
     (await app.run(() => document.getElementById('counter').textContent)).value === last,
   { timeout: (SLIDES * SECONDS + 120) * 1000, every: 1000 });
-  await waitFor('the last paint', async () => (await app.run(() => __paints.length)).value >= SLIDES);
+  await waitFor('the last paint', async () => (await app.run(() => __paints.length)).value >= SLIDES)
+    .catch(() => console.log('  (' + label + ': a swap painted nothing)'));
   const { origin, paints } = (await app.run(() => ({ origin: showClockOrigin, paints: __paints }))).value;
   await app.run(() => { showEditor(); return null; });
   // Slide k (from 0) is due k times the step after the clock's zero.
@@ -143,6 +145,9 @@ function slope(points) {
 
 async function main() {
   const display = await startDisplay({ windowManager: true });
+  // The X server blanks its screen after ten idle minutes, and a blank
+  // screen paints no frames.
+  execFileSync('xset', ['s', 'off'], { env: { ...process.env, ...display.env } });
   const home = makeHome('ovra-bench-clock-');
   writeDeck(path.join(home.work, 'clock'));
   const app = await startApp({ display, binary: PROGRAM, home, args: ['clock'] });
