@@ -10,6 +10,7 @@
 #include "ovra/unicode_space.h"
 #include "ovra/utf8.h"
 #include "ovra/zip_end.h"
+#include "ovra/omml.h"
 #include "ovra/pptx_actions.h"
 #include "ovra/pptx_anim.h"
 #include "ovra/pptx_comments.h"
@@ -348,7 +349,8 @@ Result<ImportedDeck> read_presentation(std::string_view bytes, PartReads* reads)
       deck.skipped.push_back("slide part " + part + " is missing");
       continue;
     }
-    const std::string text = utf8_lossy(*slide_bytes);
+    const SetAsideEquations equations = set_aside_deep_equations(utf8_lossy(*slide_bytes));
+    const std::string& text = equations.text;
     const std::string folder = folder_of(part, "ppt/slides");
     std::map<std::string, std::string> slide_rels;
     if (auto r = reading.read_text(folder + "/_rels/" + file_of(part) + ".rels")) slide_rels = read_rels(*r);
@@ -359,6 +361,7 @@ Result<ImportedDeck> read_presentation(std::string_view bytes, PartReads* reads)
     ReadSlide slide{part, read.size() + 1, {}, {}};
     ShapeTree tree = read_shape_tree(text, table);
     slide.shapes = std::move(tree.shapes);
+    restore_deep_equations(slide.shapes, equations);
     for (Shape& s : slide.shapes) {
       if (s.background) s.x = 0, s.y = 0, s.cx = facts.slide_width, s.cy = facts.slide_height;
     }
