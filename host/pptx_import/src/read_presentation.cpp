@@ -11,6 +11,7 @@
 #include "ovra/utf8.h"
 #include "ovra/zip_end.h"
 #include "ovra/pptx_draw.h"
+#include "ovra/pptx_frames.h"
 
 namespace ovra::pptx {
 namespace {
@@ -123,11 +124,11 @@ struct ReadSlide {
   size_t number = 0;
   std::vector<Shape> shapes;
   SlideFields fields;
+  MediaMap pictures;
 };
 
 std::string draw_slide(const ReadSlide& slide, const std::string& import_id, const PresentationFacts& facts) {
   std::string body;
-  const MediaMap media;
   for (const Shape& s : slide.shapes) {
     std::string attributes;
     if (s.id) {
@@ -136,7 +137,7 @@ std::string draw_slide(const ReadSlide& slide, const std::string& import_id, con
       if (s.group) attributes += " data-pptx-group=\"" + escape_markup(prefix + *s.group) + "\"";
       if (s.from_fallback) attributes += " data-pptx-alt=\"1\"";
     }
-    body += with_attributes(draw_shape(s, facts.slide_width, facts.slide_height, media), attributes);
+    body += with_attributes(draw_shape(s, facts.slide_width, facts.slide_height, slide.pictures), attributes);
   }
   return slide_page(body, foreground_rule(slide.shapes));
 }
@@ -307,6 +308,8 @@ Result<ImportedDeck> read_presentation(std::string_view bytes, PartReads* reads)
   deck.import_id = random_id(10);
   SlideContext context(reading, design);
   std::vector<ReadSlide> read;
+  std::map<std::string, std::string> media_files;
+  const PartReader read_part = [&reading](const std::string& name) { return reading.read_part(name); };
   for (const std::string& part : slide_parts) {
     if (auto stop = reading.checkpoint()) return *stop;
     auto slide_bytes = reading.read_part(part);
@@ -323,9 +326,10 @@ Result<ImportedDeck> read_presentation(std::string_view bytes, PartReads* reads)
     const ColourTable table =
         slide_colour_table(design.colours, text, layout ? &context.layout_colours(*layout) : nullptr);
 
-    ReadSlide slide{part, read.size() + 1, {}, {}};
+    ReadSlide slide{part, read.size() + 1, {}, {}, {}};
     ShapeTree tree = read_shape_tree(text, table);
     slide.shapes = std::move(tree.shapes);
+    apply_table_style_bold(slide.shapes, design.table_styles);
     for (Shape& s : slide.shapes) {
       if (s.background) s.x = 0, s.y = 0, s.cx = facts.slide_width, s.cy = facts.slide_height;
     }
@@ -359,6 +363,14 @@ Result<ImportedDeck> read_presentation(std::string_view bytes, PartReads* reads)
     slide.fields = find_slide_fields(slide.shapes);
 
     ImportedSlide imported;
+    // Charts need the chart library; each frame says so and stays an empty table.
+    for (const Shape& s : slide.shapes) {
+      if (s.chart) deck.skipped.emplace_back("a chart");
+    }
+    slide.pictures = extract_slide_pictures(slide.shapes, slide_rels, folder, media_files, deck.media, deck.skipped, read_part);
+    if (auto notes = related(slide_rels, "notesSlide", folder)) {
+      if (auto notes_text = reading.read_text(*notes)) imported.notes = read_notes(*notes_text);
+    }
     imported.title = slide_title(slide.shapes, slide.number);
     if (auto section = section_starts.find(part); section != section_starts.end()) imported.section = section->second;
     deck.slides.push_back(std::move(imported));
