@@ -368,5 +368,9 @@ describe('PowerPoint pictures, tables and notes in the program', () => {
     await shown('tbl-cell.pptx', 1);
     await shown('test_slides.pptx', 0);
     await shown('shp-access-ole-object.pptx', 0, true);
+    // The notes are the slide's own, in the editor's Notes box.
+    await shown('sld-notes.pptx', 0);
+    assert.equal((await app.run(() => document.getElementById('slide-notes').value)).value,
+      imported.get('sld-notes.pptx').manifest.slides[0].notes);
   });
 });
