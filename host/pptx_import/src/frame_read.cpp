@@ -139,8 +139,7 @@ bool FrameReading::start(Shape* shape, std::string_view tag, std::string_view lo
   return true;
 }
 
-void FrameReading::end(Shape* shape, std::string_view local, const Stack& open) {
-  (void)open;
+void FrameReading::end(Shape* shape, std::string_view local) {
   if (local == "tc") {
     end_cell();
   } else if (local == "tr") {
@@ -175,8 +174,7 @@ void FrameReading::picture_colour(Shape& shape, const std::optional<std::string>
   }
 }
 
-void FrameReading::cell_colour(const std::optional<std::string>& value, const Stack& open) {
-  (void)open;
+void FrameReading::cell_colour(const std::optional<std::string>& value) {
   if (border_) cell_.borders[*border_].colour = value;
   else cell_.fill = value;
 }

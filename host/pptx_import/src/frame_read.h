@@ -21,13 +21,13 @@ class FrameReading {
   // True when the start (or empty) tag was one of these rules'.
   bool start(Shape* shape, std::string_view tag, std::string_view local, bool empty, const Stack& open,
              std::vector<std::string>& notes, std::vector<Shape>& backgrounds);
-  void end(Shape* shape, std::string_view local, const Stack& open);
+  void end(Shape* shape, std::string_view local);
   // Text or a resolved reference while no run is open.
   void text(std::string_view piece, const Stack& open);
   // A finished colour inside a picture's blip.
   void picture_colour(Shape& shape, const std::optional<std::string>& value, const Stack& open);
   // A finished colour inside a cell's properties.
-  void cell_colour(const std::optional<std::string>& value, const Stack& open);
+  void cell_colour(const std::optional<std::string>& value);
   // A paragraph that ends inside a cell goes into the cell's text; false
   // when no cell is open.
   bool cell_paragraph(Shape& shape, const Paragraph& paragraph, const Stack& open);

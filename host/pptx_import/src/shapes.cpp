@@ -400,7 +400,7 @@ class Walk {
       if (!groups_.empty()) groups_.pop_back();
       return;
     }
-    frames_.end(shape_ ? &*shape_ : nullptr, local, stack_);
+    frames_.end(shape_ ? &*shape_ : nullptr, local);
     if (!shape_) return;
     if (shape_kind(local)) {
       finish_shape();
@@ -502,7 +502,7 @@ class Walk {
         }
       }
       if (has("tcPr") && has("solidFill")) {
-        frames_.cell_colour(value, stack_);
+        frames_.cell_colour(value);
         return;
       }
       if (has("spPr") && has("outerShdw")) {
