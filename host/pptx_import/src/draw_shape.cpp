@@ -6,6 +6,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "ovra/omml.h"
+#include "ovra/pptx_actions.h"
 #include "ovra/pptx_draw.h"
 #include "ovra/pptx_frames.h"
 #include "ovra/pptx_reader.h"
@@ -53,9 +55,15 @@ std::pair<std::string, std::string> plain_text_body(const Shape& s, double slide
         out += "<br>";
         continue;
       }
-      const std::string css = run_css(r, slide_height);
-      if (css.empty()) out += escape_markup(r.text);
-      else out += "<span style=\"" + css + "\">" + escape_markup(r.text) + "</span>";
+      std::string piece;
+      if (r.math) {
+        piece = equation_html(*r.math);
+      } else {
+        const std::string css = run_css(r, slide_height);
+        piece = css.empty() ? escape_markup(r.text) : "<span style=\"" + css + "\">" + escape_markup(r.text) + "</span>";
+      }
+      if (r.action) piece = "<span" + action_attributes(r.action, r.link) + ">" + piece + "</span>";
+      out += piece;
     }
     out += "</";
     out += element;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ovra/pptx_shape.h"
+#include "ovra/pptx_transitions.h"
 #include "ovra/result.h"
 #include "ovra/zip_read.h"
 
@@ -33,6 +34,7 @@ struct ImportedSlide {
   std::string html;  // the complete slide page
   std::optional<std::string> notes;
   std::optional<std::string> transition;
+  std::optional<PptxTransition> pptx_transition;
   std::optional<double> advance_after;
   std::optional<std::string> section;  // the section this slide opens
   bool hidden = false;
