@@ -161,7 +161,8 @@ const decodeHtml = (s) => s.replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(
 
 before(async () => {
   if (!(await programHasWindow()) || FILES.length === 0) return;
-  display = await startDisplay();
+  // A window manager, for the full-screen audience display of Presenter View.
+  display = await startDisplay({ windowManager: true });
   const home = makeHome('ovra-e2e-pptx-frames-');
   work = fs.realpathSync(home.work);
   temp = path.join(work, 'tmp');
@@ -372,5 +373,30 @@ describe('PowerPoint pictures, tables and notes in the program', () => {
     await shown('sld-notes.pptx', 0);
     assert.equal((await app.run(() => document.getElementById('slide-notes').value)).value,
       imported.get('sld-notes.pptx').manifest.slides[0].notes);
+  });
+
+  it('shows an imported slide\'s notes in Presenter View', async (t) => {
+    if (skipped(t)) return;
+    if (!display.wm) {
+      t.skip('no window manager to carry out full screen');
+      return;
+    }
+    // Left by the last check on the first slide of sld-notes.pptx.
+    const notes = imported.get('sld-notes.pptx').manifest.slides[0].notes;
+    assert.ok(notes);
+    const main = await app.windowId('Deck( — .*)?');
+    await app.xdotool('windowactivate', '--sync', main);
+    await app.xdotool('windowfocus', '--sync', main);
+    await app.xdotool('key', 'F6');
+    const presenter = await app.windowId('Deck — Presenter');
+    await app.switchToWindow(() => window.__OVRA_SHELL__.label === 'presenter' && document.readyState === 'complete');
+    const shown = await waitFor('the notes in the presenter window', async () => {
+      const r = await app.run(() => document.getElementById('notes').textContent);
+      return r.value === notes ? r.value : null;
+    }, { timeout: 30000 });
+    assert.equal(shown, notes);
+    await app.xdotool('windowactivate', '--sync', presenter);
+    await app.windowShot('pptx-frames-presenter-notes', presenter);
+    await app.switchToWindow(() => window.__OVRA_SHELL__.label === 'main');
   });
 });
