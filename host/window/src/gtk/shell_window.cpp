@@ -141,9 +141,13 @@ ShellView* open_view(Shell& shell, const ViewSpec& spec) {
   // Narration is recorded in the page.
   webkit_settings_set_enable_media_stream(settings, TRUE);
   if (shell.automation && std::getenv(kTestMicrophoneVariable)) use_test_microphone(settings);
-  // A deck whose narration plays by itself starts it with no press: the
-  // views show our pages only.
-  WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+  // The engine's own rule stays: sound starts only after a press. With
+  // autoplay allowed, a slide's own autoplaying audio would sound from the
+  // canvas, its thumbnail and the side preview at once; a deck whose
+  // narration is set to play by itself shows its prompt when the engine
+  // refuses.
+  WebKitWebsitePolicies* policies =
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND, nullptr);
   view->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.web_context,
                                             "user-content-manager", content, "settings", settings,
                                             "website-policies", policies,
