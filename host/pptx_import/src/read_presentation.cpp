@@ -10,10 +10,12 @@
 #include "ovra/unicode_space.h"
 #include "ovra/utf8.h"
 #include "ovra/zip_end.h"
+#include "ovra/omml.h"
 #include "ovra/pptx_actions.h"
 #include "ovra/pptx_anim.h"
 #include "ovra/pptx_comments.h"
 #include "ovra/pptx_draw.h"
+#include "ovra/pptx_frames.h"
 
 namespace ovra::pptx {
 namespace {
@@ -126,11 +128,11 @@ struct ReadSlide {
   size_t number = 0;
   std::vector<Shape> shapes;
   SlideFields fields;
+  MediaMap pictures;
 };
 
 std::string draw_slide(const ReadSlide& slide, const std::string& import_id, const PresentationFacts& facts) {
   std::string body;
-  const MediaMap media;
   for (const Shape& s : slide.shapes) {
     std::string attributes;
     if (s.id) {
@@ -141,7 +143,7 @@ std::string draw_slide(const ReadSlide& slide, const std::string& import_id, con
     }
     if (s.entrance) attributes += " data-od-anim=\"" + s.entrance->effect + "\"";
     attributes += action_attributes(s.action, s.click);
-    body += with_attributes(draw_shape(s, facts.slide_width, facts.slide_height, media), attributes);
+    body += with_attributes(draw_shape(s, facts.slide_width, facts.slide_height, slide.pictures), attributes);
   }
   return slide_page(body, foreground_rule(slide.shapes));
 }
@@ -340,6 +342,8 @@ Result<ImportedDeck> read_presentation(std::string_view bytes, PartReads* reads)
   deck.import_id = random_id(10);
   SlideContext context(reading, design);
   std::vector<ReadSlide> read;
+  std::map<std::string, std::string> media_files;
+  const PartReader read_part = [&reading](const std::string& name) { return reading.read_part(name); };
   for (const std::string& part : slide_parts) {
     if (auto stop = reading.checkpoint()) return *stop;
     auto slide_bytes = reading.read_part(part);
@@ -348,7 +352,8 @@ Result<ImportedDeck> read_presentation(std::string_view bytes, PartReads* reads)
       deck.skipped.push_back("slide part " + part + " is missing");
       continue;
     }
-    const std::string text = utf8_lossy(*slide_bytes);
+    const SetAsideEquations equations = set_aside_deep_equations(utf8_lossy(*slide_bytes));
+    const std::string& text = equations.text;
     const std::string folder = folder_of(part, "ppt/slides");
     std::map<std::string, std::string> slide_rels;
     if (auto r = reading.read_text(folder + "/_rels/" + file_of(part) + ".rels")) slide_rels = read_rels(*r);
@@ -356,9 +361,11 @@ Result<ImportedDeck> read_presentation(std::string_view bytes, PartReads* reads)
     const ColourTable table =
         slide_colour_table(design.colours, text, layout ? &context.layout_colours(*layout) : nullptr);
 
-    ReadSlide slide{part, read.size() + 1, {}, {}};
+    ReadSlide slide{part, read.size() + 1, {}, {}, {}};
     ShapeTree tree = read_shape_tree(text, table);
     slide.shapes = std::move(tree.shapes);
+    restore_deep_equations(slide.shapes, equations);
+    apply_table_style_bold(slide.shapes, design.table_styles);
     for (Shape& s : slide.shapes) {
       if (s.background) s.x = 0, s.y = 0, s.cx = facts.slide_width, s.cy = facts.slide_height;
     }
@@ -394,6 +401,14 @@ Result<ImportedDeck> read_presentation(std::string_view bytes, PartReads* reads)
     slide.fields = find_slide_fields(slide.shapes);
 
     ImportedSlide imported;
+    // Charts need the chart library; each frame says so and stays an empty table.
+    for (const Shape& s : slide.shapes) {
+      if (s.chart) deck.skipped.emplace_back("a chart");
+    }
+    slide.pictures = extract_slide_pictures(slide.shapes, slide_rels, folder, media_files, deck.media, deck.skipped, read_part);
+    if (auto notes = related(slide_rels, "notesSlide", folder)) {
+      if (auto notes_text = reading.read_text(*notes)) imported.notes = read_notes(*notes_text);
+    }
     imported.comments = read_pptx_comments([&](const std::string& name) { return reading.read_part(name); },
                                            comment_parts(slide_rels, folder), slide.number);
     imported.title = slide_title(slide.shapes, slide.number);
