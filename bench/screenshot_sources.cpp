@@ -1,8 +1,11 @@
 // The screenshot picker's listing on the desktop named by DISPLAY: the
 // median time of `list_capture_sources` (every screen and window captured,
 // measured and shrunk to a thumbnail) beside the floor, capturing the same
-// screens and windows raw with nothing else done. Prints both and their
-// ratio; run by screenshot-sources.sh, which makes the desktop.
+// screens and windows raw with nothing else done: each picture is taken
+// from the display and dropped a row at a time, so no copy of it is made
+// or kept. Prints both and their
+// ratio, and the raw capture of the windows alone beside them; run by
+// screenshot-sources.sh, which makes the desktop.
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +26,12 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// Takes the rows and keeps nothing: the capture alone.
+struct Discard final : ovra::platform::RowSink {
+  void begin(uint32_t, uint32_t) override {}
+  void row(const uint8_t*) override {}
+};
+
 template <class F>
 double time_ms(F f) {
   const auto start = Clock::now();
@@ -34,8 +43,8 @@ double time_ms(F f) {
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 9;
-  std::vector<double> listing, floor;
-  size_t sources = 0, windows = 0;
+  std::vector<double> listing, floor, windows_only;
+  size_t sources = 0, screens = 0, windows = 0;
   for (int i = 0; i < rounds; ++i) {
     listing.push_back(time_ms([&] {
       auto capture = ovra::platform::system_screen_capture();
@@ -46,18 +55,29 @@ int main(int argc, char** argv) {
       }
       sources = l->sources.size();
     }));
+    // Each list is held before it is walked: the capture's answers are
+    // temporaries.
     floor.push_back(time_ms([&] {
       auto capture = ovra::platform::system_screen_capture();
-      for (uint32_t s : *capture->screens()) (void)capture->capture_screen(s);
-      auto ids = *capture->windows();
-      windows = ids.size();
-      for (uint32_t w : ids) (void)capture->capture_window(w);
+      Discard sink;
+      const auto screen_ids = *capture->screens();
+      screens = 0;
+      for (uint32_t s : screen_ids) screens += capture->capture_screen_rows(s, sink).ok();
+      const auto ids = *capture->windows();
+      windows = 0;
+      for (uint32_t w : ids) windows += capture->capture_window_rows(w, sink).ok();
+    }));
+    windows_only.push_back(time_ms([&] {
+      auto capture = ovra::platform::system_screen_capture();
+      Discard sink;
+      const auto ids = *capture->windows();
+      for (uint32_t w : ids) (void)capture->capture_window_rows(w, sink);
     }));
   }
-  const double l = median(listing), f = median(floor);
-  std::printf("screenshot_sources: %zu sources listed from %zu windows, median %.1f ms over %d rounds\n", sources,
-              windows, l, rounds);
-  std::printf("floor (raw capture of every screen and window): median %.1f ms\n", f);
+  const double l = median(listing), f = median(floor), w = median(windows_only);
+  std::printf("screenshot_sources: %zu sources listed, median %.1f ms over %d rounds\n", sources, l, rounds);
+  std::printf("floor (raw capture of the %zu screens and %zu windows listed): median %.1f ms\n", screens, windows, f);
   std::printf("ratio: %.2f\n", l / f);
+  std::printf("(the windows alone, raw: median %.1f ms, ratio %.2f)\n", w, l / w);
   return 0;
 }
