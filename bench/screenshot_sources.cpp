@@ -1,9 +1,7 @@
 // The screenshot picker's listing on the desktop named by DISPLAY: the
 // median time of `list_capture_sources` (every screen and window captured,
 // measured and shrunk to a thumbnail) beside the floor, capturing the same
-// screens and windows raw with nothing else done: each picture is taken
-// from the display and dropped a row at a time, so no copy of it is made
-// or kept. Prints both and their
+// screens and windows raw with nothing else done. Prints both and their
 // ratio, and the raw capture of the windows alone beside them; run by
 // screenshot-sources.sh, which makes the desktop.
 #include <unistd.h>
@@ -25,12 +23,6 @@ double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
 }
-
-// Takes the rows and keeps nothing: the capture alone.
-struct Discard final : ovra::platform::RowSink {
-  void begin(uint32_t, uint32_t) override {}
-  void row(const uint8_t*) override {}
-};
 
 template <class F>
 double time_ms(F f) {
@@ -59,19 +51,17 @@ int main(int argc, char** argv) {
     // temporaries.
     floor.push_back(time_ms([&] {
       auto capture = ovra::platform::system_screen_capture();
-      Discard sink;
       const auto screen_ids = *capture->screens();
       screens = 0;
-      for (uint32_t s : screen_ids) screens += capture->capture_screen_rows(s, sink).ok();
+      for (uint32_t s : screen_ids) screens += capture->capture_screen(s).ok();
       const auto ids = *capture->windows();
       windows = 0;
-      for (uint32_t w : ids) windows += capture->capture_window_rows(w, sink).ok();
+      for (uint32_t w : ids) windows += capture->capture_window(w).ok();
     }));
     windows_only.push_back(time_ms([&] {
       auto capture = ovra::platform::system_screen_capture();
-      Discard sink;
       const auto ids = *capture->windows();
-      for (uint32_t w : ids) (void)capture->capture_window_rows(w, sink);
+      for (uint32_t w : ids) (void)capture->capture_window(w);
     }));
   }
   const double l = median(listing), f = median(floor), w = median(windows_only);

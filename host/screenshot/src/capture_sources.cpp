@@ -1,10 +1,7 @@
 #include "ovra/capture_sources.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
-#include <iterator>
-#include <mutex>
+#include <atomic>
 #include <thread>
 
 #include "ovra/screenshot_png.h"
@@ -20,73 +17,25 @@ bool blank(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
 }
 
-CaptureSource source_of(std::string kind, uint32_t id, std::string title, std::string app, PictureSize size) {
-  return CaptureSource{std::move(kind), id, std::move(title), std::move(app), size.width, size.height, ""};
+CaptureSource source_of(std::string kind, uint32_t id, std::string title, std::string app,
+                        const RgbaImage& picture) {
+  return CaptureSource{std::move(kind), id, std::move(title), std::move(app), picture.width, picture.height, ""};
 }
 
-// Each picture is shrunk as it is taken, and its thumbnail encoded by a
-// helper while the next picture is taken: the taking waits on the display,
-// the encoding only on the processor.
-class ThumbnailEncoders {
- public:
-  ThumbnailEncoders() {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned helpers = std::min(kMostHelpers, cores - 1);
-    for (unsigned i = 0; i < helpers; ++i) helpers_.emplace_back([this] { work(); });
-  }
-  ~ThumbnailEncoders() { finish(); }
-
-  void add(RgbaImage thumbnail) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      pictures_.push_back(std::move(thumbnail));
-      urls_.emplace_back();
-    }
-    wake_.notify_one();
-  }
-
-  // Every URL, in the order the thumbnails came.
-  std::vector<std::string> finish() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      done_ = true;
-    }
-    wake_.notify_all();
-    work();
-    for (std::thread& t : helpers_) t.join();
-    helpers_.clear();
-    return {std::make_move_iterator(urls_.begin()), std::make_move_iterator(urls_.end())};
-  }
-
- private:
-  static constexpr unsigned kMostHelpers = 2;
-
-  void work() {
-    for (;;) {
-      RgbaImage* picture;
-      std::string* url;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait(lock, [this] { return next_ < pictures_.size() || done_; });
-        if (next_ == pictures_.size()) return;
-        // Elements of a deque stay where they are as more are added.
-        picture = &pictures_[next_];
-        url = &urls_[next_];
-        ++next_;
-      }
-      *url = shrunk_thumbnail_data_url(*picture);
-      *picture = RgbaImage{};
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<RgbaImage> pictures_;
-  std::deque<std::string> urls_;
-  size_t next_ = 0;
-  bool done_ = false;
-  std::vector<std::thread> helpers_;
-};
+// The thumbnails are most of a listing's work and need nothing of the
+// display, so they are made side by side once every picture is taken.
+void make_thumbnails(std::vector<CaptureSource>& sources, const std::vector<RgbaImage>& pictures) {
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next++) < sources.size();) sources[i].thumb = thumbnail_data_url(pictures[i]);
+  };
+  const size_t helpers =
+      std::min<size_t>(sources.size(), std::max(1u, std::thread::hardware_concurrency())) - (sources.empty() ? 0 : 1);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
+  work();
+  for (std::thread& t : threads) t.join();
+}
 
 bool keep_window(platform::ScreenCapture& capture, uint32_t id, int64_t own_pid, std::string& title) {
   // A window whose owner cannot be read is not taken for ours.
@@ -125,29 +74,28 @@ json::OrderedValue serialize_capture_listing(const CaptureListing& listing) {
 
 Result<CaptureListing> list_capture_sources(platform::ScreenCapture& capture, int64_t own_pid) {
   CaptureListing listing;
+  std::vector<RgbaImage> pictures;
   auto screens = capture.screens();
   if (!screens) return fail("Could not list the screens: " + screens.error());
-  ThumbnailEncoders encoders;
   for (uint32_t id : *screens) {
-    AreaShrink shrink;
-    if (!capture.capture_screen_rows(id, shrink)) continue;
+    auto picture = capture.capture_screen(id);
+    if (!picture) continue;
     auto name = capture.screen_name(id);
-    listing.sources.push_back(source_of("screen", id, name ? *name : "Screen", "", shrink.source()));
-    encoders.add(shrink.take());
+    listing.sources.push_back(source_of("screen", id, name ? *name : "Screen", "", *picture));
+    pictures.push_back(std::move(*picture));
   }
   auto windows = capture.windows();
   if (!windows) return fail("Could not list the windows: " + windows.error());
   for (uint32_t id : *windows) {
     std::string title;
     if (!keep_window(capture, id, own_pid, title)) continue;
-    AreaShrink shrink;
-    if (!capture.capture_window_rows(id, shrink)) continue;
+    auto picture = capture.capture_window(id);
+    if (!picture) continue;
     auto app = capture.window_app(id);
-    listing.sources.push_back(source_of("window", id, std::move(title), app ? *app : "", shrink.source()));
-    encoders.add(shrink.take());
+    listing.sources.push_back(source_of("window", id, std::move(title), app ? *app : "", *picture));
+    pictures.push_back(std::move(*picture));
   }
-  std::vector<std::string> urls = encoders.finish();
-  for (size_t i = 0; i < listing.sources.size(); ++i) listing.sources[i].thumb = std::move(urls[i]);
+  make_thumbnails(listing.sources, pictures);
   return listing;
 }
 

@@ -2,18 +2,14 @@
 // manager's client list, the EWMH and ICCCM properties, and pixels straight
 // from the window, or from its Composite pixmap where the screen does not
 // show all of it.
-// Our headers come first: Xlib defines Status, None and Bool as macros
-// (so Result<void> is spelled out below).
+// Our headers come first: Xlib defines Status, None and Bool as macros.
 #include "ovra/platform/screen_capture.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <optional>
-#include <vector>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -137,52 +133,35 @@ uint8_t channel(unsigned long pixel, unsigned long mask) {
   return static_cast<uint8_t>(v * 255 / ((1ul << bits) - 1));
 }
 
-struct ImageFree {
-  void operator()(XImage* image) const { XDestroyImage(image); }
-};
-using Image = std::unique_ptr<XImage, ImageFree>;
-
-// One row of the picture as 8-bit RGBA. Screen pictures are opaque,
-// whatever the visual keeps in its spare bits.
-void rgba_row(XImage* image, int y, uint8_t* to) {
-  const bool plain32 = image->bits_per_pixel == 32 && image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 &&
-                       image->blue_mask == 0xFF && image->byte_order == LSBFirst;
-  if (plain32) {
-    const auto* row = reinterpret_cast<const uint8_t*>(image->data + size_t(y) * image->bytes_per_line);
-    for (int x = 0; x < image->width; ++x, to += 4, row += 4) {
-      to[0] = row[2];
-      to[1] = row[1];
-      to[2] = row[0];
-      to[3] = 255;
-    }
-    return;
-  }
-  for (int x = 0; x < image->width; ++x, to += 4) {
-    unsigned long p = XGetPixel(image, x, y);
-    to[0] = channel(p, image->red_mask);
-    to[1] = channel(p, image->green_mask);
-    to[2] = channel(p, image->blue_mask);
-    to[3] = 255;
-  }
-}
-
+// Screen pictures are opaque, whatever the visual keeps in its spare bits.
 RgbaImage to_rgba(XImage* image) {
   RgbaImage out;
   out.width = static_cast<uint32_t>(image->width);
   out.height = static_cast<uint32_t>(image->height);
   out.pixels.resize(size_t(out.width) * out.height * 4);
-  for (int y = 0; y < image->height; ++y) rgba_row(image, y, out.pixels.data() + size_t(y) * out.width * 4);
-  return out;
-}
-
-// The rows go over one at a time through a buffer of one row.
-void hand_rows(XImage* image, RowSink& sink) {
-  sink.begin(static_cast<uint32_t>(image->width), static_cast<uint32_t>(image->height));
-  std::vector<uint8_t> row(size_t(image->width) * 4);
+  const bool plain32 = image->bits_per_pixel == 32 && image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 &&
+                       image->blue_mask == 0xFF && image->byte_order == LSBFirst;
+  uint8_t* to = out.pixels.data();
   for (int y = 0; y < image->height; ++y) {
-    rgba_row(image, y, row.data());
-    sink.row(row.data());
+    if (plain32) {
+      const auto* row = reinterpret_cast<const uint8_t*>(image->data + size_t(y) * image->bytes_per_line);
+      for (int x = 0; x < image->width; ++x, to += 4, row += 4) {
+        to[0] = row[2];
+        to[1] = row[1];
+        to[2] = row[0];
+        to[3] = 255;
+      }
+      continue;
+    }
+    for (int x = 0; x < image->width; ++x, to += 4) {
+      unsigned long p = XGetPixel(image, x, y);
+      to[0] = channel(p, image->red_mask);
+      to[1] = channel(p, image->green_mask);
+      to[2] = channel(p, image->blue_mask);
+      to[3] = 255;
+    }
   }
+  return out;
 }
 
 class X11Capture final : public ScreenCapture {
@@ -221,16 +200,31 @@ class X11Capture final : public ScreenCapture {
   }
 
   Result<RgbaImage> capture_screen(uint32_t screen) override {
-    auto image = grab_screen(screen);
-    if (!image) return image.failure();
-    return to_rgba(image->get());
-  }
-
-  Result<void> capture_screen_rows(uint32_t screen, RowSink& sink) override {
-    auto image = grab_screen(screen);
-    if (!image) return image.failure();
-    hand_rows(image->get(), sink);
-    return {};
+    auto d = connect();
+    if (!d) return d.failure();
+    int x = 0, y = 0;
+    unsigned w = static_cast<unsigned>(DisplayWidth(*d, DefaultScreen(*d)));
+    unsigned h = static_cast<unsigned>(DisplayHeight(*d, DefaultScreen(*d)));
+    if (screen != kWholeRoot) {
+      bool found = false;
+      int n = 0;
+      XRRMonitorInfo* monitors = has_monitors_ ? XRRGetMonitors(*d, root_, True, &n) : nullptr;
+      for (int i = 0; i < n; ++i) {
+        if (static_cast<uint32_t>(monitors[i].name) != screen) continue;
+        x = monitors[i].x;
+        y = monitors[i].y;
+        w = static_cast<unsigned>(monitors[i].width);
+        h = static_cast<unsigned>(monitors[i].height);
+        found = true;
+      }
+      if (monitors) XRRFreeMonitors(monitors);
+      if (!found) return fail("the display has no screen " + std::to_string(screen));
+    }
+    XImage* image = XGetImage(*d, root_, x, y, w, h, AllPlanes, ZPixmap);
+    if (!image) return fail("the X server gave no picture of the screen");
+    RgbaImage out = to_rgba(image);
+    XDestroyImage(image);
+    return out;
   }
 
   Result<std::vector<uint32_t>> windows() override {
@@ -323,57 +317,6 @@ class X11Capture final : public ScreenCapture {
   }
 
   Result<RgbaImage> capture_window(uint32_t window) override {
-    auto image = grab_window(window);
-    if (!image) return image.failure();
-    return to_rgba(image->get());
-  }
-
-  Result<void> capture_window_rows(uint32_t window, RowSink& sink) override {
-    auto image = grab_window(window);
-    if (!image) return image.failure();
-    hand_rows(image->get(), sink);
-    return {};
-  }
-
- private:
-  static constexpr uint32_t kWholeRoot = 0;
-
-  struct Rect {
-    int x = 0;
-    int y = 0;
-    unsigned width = 0;
-    unsigned height = 0;
-  };
-
-  Result<Rect> screen_area(uint32_t screen) {
-    auto d = connect();
-    if (!d) return d.failure();
-    Rect r{0, 0, static_cast<unsigned>(DisplayWidth(*d, DefaultScreen(*d))),
-           static_cast<unsigned>(DisplayHeight(*d, DefaultScreen(*d)))};
-    if (screen == kWholeRoot) return r;
-    bool found = false;
-    int n = 0;
-    XRRMonitorInfo* monitors = has_monitors_ ? XRRGetMonitors(*d, root_, True, &n) : nullptr;
-    for (int i = 0; i < n; ++i) {
-      if (static_cast<uint32_t>(monitors[i].name) != screen) continue;
-      r = {monitors[i].x, monitors[i].y, static_cast<unsigned>(monitors[i].width),
-           static_cast<unsigned>(monitors[i].height)};
-      found = true;
-    }
-    if (monitors) XRRFreeMonitors(monitors);
-    if (!found) return fail("the display has no screen " + std::to_string(screen));
-    return r;
-  }
-
-  Result<Image> grab_screen(uint32_t screen) {
-    auto r = screen_area(screen);
-    if (!r) return r.failure();
-    XImage* image = XGetImage(display_, root_, r->x, r->y, r->width, r->height, AllPlanes, ZPixmap);
-    if (!image) return fail("the X server gave no picture of the screen");
-    return Image(image);
-  }
-
-  Result<Image> grab_window(uint32_t window) {
     auto area = visible_area(window);
     if (!area) return area.failure();
     if (area->width == 0 || area->height == 0) return fail("the window shows nothing");
@@ -399,9 +342,13 @@ class X11Capture final : public ScreenCapture {
       XSync(d, False);
     }
     if (!image) return fail("the X server gave no picture of the window");
-    return Image(image);
+    RgbaImage out = to_rgba(image);
+    XDestroyImage(image);
+    return out;
   }
 
+ private:
+  static constexpr uint32_t kWholeRoot = 0;
 
   struct Area {
     int x = 0;

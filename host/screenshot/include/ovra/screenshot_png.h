@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "ovra/platform/screen_capture.h"
 #include "ovra/result.h"
@@ -38,56 +37,8 @@ PictureSize thumbnail_size(uint32_t width, uint32_t height);
 // partly covered ones weighted by how much of them it covers.
 RgbaImage shrink_by_area(const RgbaImage& picture, PictureSize to);
 
-// shrink_by_area fed a row at a time, so the source is never held whole:
-// only the rows of sums still open are. The target is the thumbnail size
-// of the source unless given.
-class AreaShrink final : public platform::RowSink {
- public:
-  AreaShrink() = default;
-  explicit AreaShrink(PictureSize to) : to_(to), fixed_(true) {}
-
-  void begin(uint32_t width, uint32_t height) override;
-  void row(const uint8_t* rgba) override;
-
-  // The source's size, as begin gave it.
-  PictureSize source() const { return from_; }
-  // The result once every row is in; rows never given stay transparent
-  // black.
-  RgbaImage take();
-
- private:
-  struct Tap {
-    uint32_t at;
-    float weight;
-  };
-  // For each target cell: its taps, from `start[i]` to `start[i + 1]`.
-  struct Taps {
-    std::vector<uint32_t> start;
-    std::vector<Tap> taps;
-  };
-  static Taps area_taps(uint32_t source, uint32_t target);
-
-  void finish_rows_through(uint32_t source_row);
-
-  PictureSize to_;
-  bool fixed_ = false;
-  PictureSize from_;
-  RgbaImage out_;
-  Taps columns_;
-  // For each source row, the target rows it adds to and its weight in each.
-  Taps row_targets_;
-  std::vector<uint32_t> last_source_row_;
-  std::vector<float> across_;
-  // Sums of the target rows from `first_open_` on, one row after another.
-  std::vector<float> open_;
-  uint32_t first_open_ = 0;
-  uint32_t next_row_ = 0;
-};
-
 // The thumbnail's PNG as a data URL, or "" when it cannot be encoded.
 std::string thumbnail_data_url(const RgbaImage& picture);
-// The same for a picture already shrunk to its thumbnail.
-std::string shrunk_thumbnail_data_url(const RgbaImage& thumbnail);
 
 // The text with everything outside printable ASCII (below 32, 127, any
 // non-ASCII byte) removed.

@@ -22,7 +22,6 @@
 #include "ovra/base64.h"
 #include "ovra/capture_sources.h"
 #include "ovra/platform/screen_capture.h"
-#include "ovra/screenshot_png.h"
 #include "png_read.h"
 
 // Last: Xlib defines Status, None and Bool as macros.
@@ -237,10 +236,6 @@ TEST(X11Capture, WithoutAWindowManagerTheRootsMappedChildrenAreListedAndTaken) {
   EXPECT_EQ(thumb.width, 266u);
   EXPECT_EQ(thumb.height, 200u);
   EXPECT_EQ(window_titles(*listing), (std::vector<std::string>{"Probe", "Just so"}));
-  // The listing shrinks each picture a row at a time as it arrives; what
-  // it answers is the thumbnail of the picture taken whole.
-  EXPECT_EQ(listing->sources[0].thumb, thumbnail_data_url(*screen));
-  EXPECT_EQ(listing->sources[1].thumb, thumbnail_data_url(*picture));
 
   ASSERT_TRUE(h.ask("close " + std::to_string(probe)));
   EXPECT_FALSE(listed(*c, probe));

@@ -28,18 +28,6 @@ struct FrameSize {
   uint32_t height = 0;
 };
 
-// Takes a picture a row at a time, so one that is only wanted smaller is
-// never held whole in RGBA.
-class RowSink {
- public:
-  virtual ~RowSink() = default;
-  // Once, before the rows: the picture's size.
-  virtual void begin(uint32_t width, uint32_t height) = 0;
-  // Each row in turn, top to bottom: `width` pixels of 8-bit RGBA, valid
-  // only during the call.
-  virtual void row(const uint8_t* rgba) = 0;
-};
-
 class ScreenCapture {
  public:
   virtual ~ScreenCapture() = default;
@@ -48,9 +36,6 @@ class ScreenCapture {
   virtual Result<std::vector<uint32_t>> screens() = 0;
   virtual Result<std::string> screen_name(uint32_t screen) = 0;
   virtual Result<RgbaImage> capture_screen(uint32_t screen) = 0;
-  // The same picture handed to `sink`; nothing reaches it when the capture
-  // fails. This one captures whole and hands the rows over.
-  virtual Status capture_screen_rows(uint32_t screen, RowSink& sink);
 
   // The top-level windows' identifiers, in the system's order.
   virtual Result<std::vector<uint32_t>> windows() = 0;
@@ -64,8 +49,6 @@ class ScreenCapture {
   // shadows.
   virtual Result<FrameSize> window_frame_size(uint32_t window) = 0;
   virtual Result<RgbaImage> capture_window(uint32_t window) = 0;
-  // As capture_screen_rows.
-  virtual Status capture_window_rows(uint32_t window, RowSink& sink);
 };
 
 // The X11 desktop named by DISPLAY. Screens are the RandR monitors (one for
