@@ -69,6 +69,7 @@ const PICTURES = () => Array.from(document.querySelectorAll('[data-od-model], [d
     note: note ? note.getAttribute('data-od-model-note') + ': ' + note.textContent : null,
     drawn,
     print,
+    size: canvas ? canvas.width + 'x' + canvas.height : null,
   };
 });
 
@@ -97,6 +98,18 @@ async function drawnIn(selector) {
     err.message += ': ' + JSON.stringify(last);
     throw err;
   }
+}
+
+// The pictures once two looks a moment apart agree.
+async function steady(selector) {
+  let last = await drawnIn(selector);
+  return waitFor('the pictures steady in ' + selector, async () => {
+    await app.settle(300);
+    const now = await drawnIn(selector);
+    const same = JSON.stringify(now) === JSON.stringify(last);
+    last = now;
+    return same ? now : null;
+  });
 }
 
 // Where a model's canvas is in the window, from the frame's place and the
@@ -235,17 +248,24 @@ describe('3D models in the program', () => {
 
   it('draws both in the editor, where a drag turns the car and leaves the slide alone', async (t) => {
     if (skipped(t)) return;
-    const before = await drawnIn('#visual-preview');
+    await drawnIn('#visual-preview');
     const body = (await editorState()).body;
     await app.windowShot('models-editor', mainId);
-    const car = await modelOnScreen('#visual-preview', '3D model: Car');
+    // A click picks the car (the panes change around the canvas as it
+    // does); the drag after it starts from that picture.
+    let car = await modelOnScreen('#visual-preview', '3D model: Car');
+    await drag(mainId, car, 0, 0);
+    await waitFor('the car picked', async () => (await app.run(() => Editor.canvasSelection && Editor.canvasSelection.role)).value === 'model');
+    const before = await steady('#visual-preview');
+    car = await modelOnScreen('#visual-preview', '3D model: Car');
     await drag(mainId, car, 120, 40);
     await turned('#visual-preview', '3D model: Car', print(before, '3D model: Car'));
     const s = await editorState();
     assert.deepEqual([s.slide, s.dirty, s.body === body], ['Slide 1 / 2', false, true]);
     // The press picked the model as a whole, ready for the arrange controls.
     assert.equal((await app.run(() => Editor.canvasSelection && Editor.canvasSelection.role)).value, 'model');
-    assert.equal(print(await inFrame('#visual-preview', PICTURES), '3D model: Cube'), print(before, '3D model: Cube'));
+    const now = await inFrame('#visual-preview', PICTURES);
+    assert.equal(print(now, '3D model: Cube'), print(before, '3D model: Cube'), JSON.stringify([before, now]));
     await app.windowShot('models-editor-turned', mainId);
   });
 
@@ -255,7 +275,7 @@ describe('3D models in the program', () => {
     await waitFor('the show on slide 1', async () => (await app.run(() => [currentMode,
       document.getElementById('counter').textContent, isTransitioning].join())).value === 'viewer,1 / 2,false');
     const frame = (await app.run(() => '#' + activeFrame.id)).value;
-    const before = await drawnIn(frame);
+    const before = await steady(frame);
     await app.windowShot('models-show', mainId);
     const cube = await modelOnScreen(frame, '3D model: Cube');
     await drag(mainId, cube, -90, 60);
