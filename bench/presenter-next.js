@@ -118,11 +118,11 @@ async function main() {
     const mainAt = (n) => waitFor('the main window on ' + n, async () => {
       const r = await app.run(() => [document.getElementById('counter').textContent, window.isTransitioning, window.following]);
       return r.value[0] === n + ' / 4' && !r.value[1] && !r.value[2];
-    });
+    }, { timeout: 60000 });
     const lastSwap = (count) => waitFor('a painted swap', async () => {
       const r = await app.run(() => __meter.swaps.slice());
       return r.value.length >= count ? r.value[r.value.length - 1] : null;
-    });
+    }, { timeout: 60000 });
     const cases = [['plain', 1], ['picture', 2]];
 
     // The floor: a single-window show.

@@ -2,7 +2,8 @@
 // median time of `list_capture_sources` (every screen and window captured,
 // measured and shrunk to a thumbnail) beside the floor, capturing the same
 // screens and windows raw with nothing else done. Prints both and their
-// ratio; run by screenshot-sources.sh, which makes the desktop.
+// ratio, and the raw capture of the windows alone beside them; run by
+// screenshot-sources.sh, which makes the desktop.
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,8 +35,8 @@ double time_ms(F f) {
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 9;
-  std::vector<double> listing, floor;
-  size_t sources = 0, windows = 0;
+  std::vector<double> listing, floor, windows_only;
+  size_t sources = 0, screens = 0, windows = 0;
   for (int i = 0; i < rounds; ++i) {
     listing.push_back(time_ms([&] {
       auto capture = ovra::platform::system_screen_capture();
@@ -46,18 +47,27 @@ int main(int argc, char** argv) {
       }
       sources = l->sources.size();
     }));
+    // Each list is held before it is walked: the capture's answers are
+    // temporaries.
     floor.push_back(time_ms([&] {
       auto capture = ovra::platform::system_screen_capture();
-      for (uint32_t s : *capture->screens()) (void)capture->capture_screen(s);
-      auto ids = *capture->windows();
-      windows = ids.size();
+      const auto screen_ids = *capture->screens();
+      screens = 0;
+      for (uint32_t s : screen_ids) screens += capture->capture_screen(s).ok();
+      const auto ids = *capture->windows();
+      windows = 0;
+      for (uint32_t w : ids) windows += capture->capture_window(w).ok();
+    }));
+    windows_only.push_back(time_ms([&] {
+      auto capture = ovra::platform::system_screen_capture();
+      const auto ids = *capture->windows();
       for (uint32_t w : ids) (void)capture->capture_window(w);
     }));
   }
-  const double l = median(listing), f = median(floor);
-  std::printf("screenshot_sources: %zu sources listed from %zu windows, median %.1f ms over %d rounds\n", sources,
-              windows, l, rounds);
-  std::printf("floor (raw capture of every screen and window): median %.1f ms\n", f);
+  const double l = median(listing), f = median(floor), w = median(windows_only);
+  std::printf("screenshot_sources: %zu sources listed, median %.1f ms over %d rounds\n", sources, l, rounds);
+  std::printf("floor (raw capture of the %zu screens and %zu windows listed): median %.1f ms\n", screens, windows, f);
   std::printf("ratio: %.2f\n", l / f);
+  std::printf("(the windows alone, raw: median %.1f ms, ratio %.2f)\n", w, l / w);
   return 0;
 }

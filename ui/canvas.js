@@ -197,7 +197,7 @@
 
     // The object a press or click on `target` means.
     function blockOf(target) {
-      const chart = target.closest('[data-od-role="chart"], [data-od-role="diagram"]');
+      const chart = target.closest('[data-od-role="chart"], [data-od-role="diagram"], [data-od-role="model"]');
       if (chart) return chart;
       // A glyph of a formula is its equation: the formula is drawn from its
       // source and never edited piece by piece.
@@ -217,10 +217,14 @@
 
     const roleOf = (el) => el.getAttribute('data-od-role');
 
+    // A model's drawing surface: a drag there turns the model in its own
+    // viewer, so it must not also move the model on the slide.
+    const turnsUnder = (el) => tagOf(el) === 'CANVAS' && !!el.parentElement && el.parentElement.hasAttribute('data-od-model');
+
     function pickOf(target) {
       const block = blockOf(target);
       const role = roleOf(block);
-      if (role === 'chart' || role === 'diagram' || role === 'equation' || tagOf(block) === 'MATH') return block;
+      if (role === 'chart' || role === 'diagram' || role === 'equation' || role === 'model' || tagOf(block) === 'MATH') return block;
       // A second click on a word of the selected heading picks the word.
       return block !== target && block === selected ? target : block;
     }
@@ -469,7 +473,13 @@
       // that follow belong to the slide (Ctrl+Z, Ctrl+S, F5).
       if (!doc.hasFocus()) win.focus();
       const set = currentSet();
-      if (set.some((el) => el === t || el.contains(t))) {
+      if (turnsUnder(t)) {
+        const model = t.parentElement;
+        if (!set.some((el) => el === model)) {
+          selectPick(model);
+          pressSelected = true;
+        }
+      } else if (set.some((el) => el === t || el.contains(t))) {
         startDrag(set, e);
       } else if (isBackground(t)) {
         marquee = { x: e.clientX, y: e.clientY, moved: false, box: null };

@@ -345,8 +345,8 @@
       // Escaped markup of the text in the box: nothing of it can run.
       preview.innerHTML = markup({ kind: d.kind, text: area.value });
     };
-    d.choose = (kind) => {
-      if (area.value.trim() === '' || isSample(area.value)) area.value = SAMPLES[kind] || '';
+    d.choose = (kind, keepText) => {
+      if (!keepText && (area.value.trim() === '' || isSample(area.value))) area.value = SAMPLES[kind] || '';
       d.kind = kind;
       for (const b of kinds) b.setAttribute('aria-pressed', String(b.dataset.kind === kind));
       d.redraw();
@@ -401,7 +401,8 @@
       dialog.area.value = SAMPLES.process;
       dialog.apply.textContent = 'Insert';
     }
-    dialog.choose(spec ? spec.kind : 'process');
+    // A diagram opened keeps its own text, even one that reads like a sample.
+    dialog.choose(spec ? spec.kind : 'process', !!spec);
     dialog.modal.classList.remove('hidden');
     dialog.area.focus();
   }

@@ -3,8 +3,13 @@
 #include <png.h>
 #include <zlib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <csetjmp>
+#include <cstring>
 #include <vector>
 
 #include "ovra/base64.h"
@@ -46,27 +51,6 @@ uint32_t be32(std::string_view b, size_t at) {
 
 void put_be32(std::string& out, uint32_t v) {
   for (int s = 24; s >= 0; s -= 8) out += static_cast<char>(v >> s);
-}
-
-// For each target cell along one axis, the source cells it covers and how
-// much of each, the weights of one cell summing to 1.
-struct Tap {
-  uint32_t from;
-  float weight;
-};
-
-std::vector<std::vector<Tap>> area_taps(uint32_t source, uint32_t target) {
-  std::vector<std::vector<Tap>> taps(target);
-  const double step = double(source) / target;
-  for (uint32_t i = 0; i < target; ++i) {
-    const double start = i * step;
-    const double end = i + 1 == target ? double(source) : (i + 1) * step;
-    for (uint32_t j = static_cast<uint32_t>(start); j < source && j < end; ++j) {
-      const double covered = std::min<double>(j + 1, end) - std::max<double>(j, start);
-      if (covered > 0) taps[i].push_back({j, static_cast<float>(covered / (end - start))});
-    }
-  }
-  return taps;
 }
 
 }  // namespace
@@ -126,47 +110,140 @@ PictureSize thumbnail_size(uint32_t width, uint32_t height) {
   return {static_cast<uint32_t>(std::max<uint64_t>(out_w, 1)), static_cast<uint32_t>(std::max<uint64_t>(out_h, 1))};
 }
 
-RgbaImage shrink_by_area(const RgbaImage& picture, PictureSize to) {
-  RgbaImage out;
-  out.width = to.width;
-  out.height = to.height;
-  out.pixels.assign(size_t(to.width) * to.height * 4, 0);
-  if (picture.width == 0 || picture.height == 0 || to.width == 0 || to.height == 0) return out;
-  const auto columns = area_taps(picture.width, to.width);
-  const auto rows = area_taps(picture.height, to.height);
-  const size_t row_values = size_t(to.width) * 4;
-  // Across first, into one row of sums per source row, then down, a whole
-  // row at a time.
-  std::vector<float> across(size_t(picture.height) * row_values);
-  for (uint32_t y = 0; y < picture.height; ++y) {
-    const uint8_t* src = picture.pixels.data() + size_t(y) * picture.width * 4;
-    float* dst = across.data() + size_t(y) * row_values;
-    for (uint32_t x = 0; x < to.width; ++x) {
-      float r = 0.f, g = 0.f, b = 0.f, a = 0.f;
-      for (const Tap& t : columns[x]) {
-        const uint8_t* p = src + size_t(t.from) * 4;
-        r += t.weight * p[0];
-        g += t.weight * p[1];
-        b += t.weight * p[2];
-        a += t.weight * p[3];
-      }
-      dst[x * 4] = r;
-      dst[x * 4 + 1] = g;
-      dst[x * 4 + 2] = b;
-      dst[x * 4 + 3] = a;
+// For each target cell along one axis, the source cells it covers and how
+// much of each, the weights of one cell summing to 1.
+AreaShrink::Taps AreaShrink::area_taps(uint32_t source, uint32_t target) {
+  Taps out;
+  out.start.reserve(size_t(target) + 1);
+  const double step = double(source) / target;
+  for (uint32_t i = 0; i < target; ++i) {
+    out.start.push_back(static_cast<uint32_t>(out.taps.size()));
+    const double start = i * step;
+    const double end = i + 1 == target ? double(source) : (i + 1) * step;
+    for (uint32_t j = static_cast<uint32_t>(start); j < source && j < end; ++j) {
+      const double covered = std::min<double>(j + 1, end) - std::max<double>(j, start);
+      if (covered > 0) out.taps.push_back({j, static_cast<float>(covered / (end - start))});
     }
   }
-  std::vector<float> sum(row_values);
-  for (uint32_t y = 0; y < to.height; ++y) {
-    std::fill(sum.begin(), sum.end(), 0.f);
-    for (const Tap& t : rows[y]) {
-      const float* from = across.data() + size_t(t.from) * row_values;
-      for (size_t i = 0; i < row_values; ++i) sum[i] += t.weight * from[i];
-    }
-    uint8_t* dst = out.pixels.data() + size_t(y) * row_values;
-    for (size_t i = 0; i < row_values; ++i) dst[i] = static_cast<uint8_t>(std::clamp(sum[i] + 0.5f, 0.f, 255.f));
-  }
+  out.start.push_back(static_cast<uint32_t>(out.taps.size()));
   return out;
+}
+
+void AreaShrink::begin(uint32_t width, uint32_t height) {
+  from_ = {width, height};
+  if (!fixed_) to_ = thumbnail_size(width, height);
+  out_.width = to_.width;
+  out_.height = to_.height;
+  out_.pixels.assign(size_t(to_.width) * to_.height * 4, 0);
+  next_row_ = 0;
+  first_open_ = 0;
+  next_open_ = 0;
+  if (width == 0 || height == 0 || to_.width == 0 || to_.height == 0) return;
+  columns_ = area_taps(width, to_.width);
+  // The rows' taps turned around: each source row names the target rows it
+  // falls in, in order, so each target row's sum is made in the same order
+  // as over the whole picture.
+  const Taps rows = area_taps(height, to_.height);
+  std::vector<std::vector<Tap>> by_source(height);
+  last_source_row_.assign(to_.height, 0);
+  for (uint32_t y = 0; y < to_.height; ++y) {
+    for (uint32_t k = rows.start[y]; k < rows.start[y + 1]; ++k) {
+      by_source[rows.taps[k].at].push_back({y, rows.taps[k].weight});
+      last_source_row_[y] = rows.taps[k].at;
+    }
+  }
+  row_targets_ = {};
+  row_targets_.start.reserve(size_t(height) + 1);
+  for (const std::vector<Tap>& targets : by_source) {
+    row_targets_.start.push_back(static_cast<uint32_t>(row_targets_.taps.size()));
+    row_targets_.taps.insert(row_targets_.taps.end(), targets.begin(), targets.end());
+  }
+  row_targets_.start.push_back(static_cast<uint32_t>(row_targets_.taps.size()));
+  // The target rows open at once are those the same source row falls in.
+  ring_rows_ = 1;
+  for (const std::vector<Tap>& targets : by_source) {
+    if (!targets.empty()) ring_rows_ = std::max(ring_rows_, targets.back().at - targets.front().at + 1);
+  }
+  across_.assign(size_t(to_.width) * 4, 0.f);
+  open_.assign(size_t(ring_rows_) * to_.width * 4, 0.f);
+  next_open_ = 0;
+}
+
+void AreaShrink::row(const uint8_t* rgba) {
+  if (from_.width == 0 || to_.width == 0 || to_.height == 0 || next_row_ >= from_.height) return;
+  const uint32_t source_row = next_row_++;
+  // Across first, into one row of sums.
+  float* across = across_.data();
+#if defined(__SSE2__)
+  // The four channels side by side: the same products and sums in the
+  // same order as one channel at a time, so the same result to the bit.
+  const __m128i zero = _mm_setzero_si128();
+  for (uint32_t x = 0; x < to_.width; ++x) {
+    __m128 sum = _mm_setzero_ps();
+    for (uint32_t k = columns_.start[x]; k < columns_.start[x + 1]; ++k) {
+      const Tap t = columns_.taps[k];
+      int32_t pixel;
+      std::memcpy(&pixel, rgba + size_t(t.at) * 4, 4);
+      const __m128i wide = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(pixel), zero), zero);
+      sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(t.weight), _mm_cvtepi32_ps(wide)));
+    }
+    _mm_storeu_ps(across + size_t(x) * 4, sum);
+  }
+#else
+  for (uint32_t x = 0; x < to_.width; ++x) {
+    float r = 0.f, g = 0.f, b = 0.f, a = 0.f;
+    for (uint32_t k = columns_.start[x]; k < columns_.start[x + 1]; ++k) {
+      const Tap t = columns_.taps[k];
+      const uint8_t* p = rgba + size_t(t.at) * 4;
+      r += t.weight * p[0];
+      g += t.weight * p[1];
+      b += t.weight * p[2];
+      a += t.weight * p[3];
+    }
+    across[x * 4] = r;
+    across[x * 4 + 1] = g;
+    across[x * 4 + 2] = b;
+    across[x * 4 + 3] = a;
+  }
+#endif
+  // Then down, into every target row this one falls in.
+  const size_t row_values = size_t(to_.width) * 4;
+  for (uint32_t k = row_targets_.start[source_row]; k < row_targets_.start[source_row + 1]; ++k) {
+    const Tap t = row_targets_.taps[k];
+    float* sum = open_.data() + size_t(t.at % ring_rows_) * row_values;
+    // A target row met for the first time starts from nothing.
+    if (t.at >= next_open_) {
+      std::fill(sum, sum + row_values, 0.f);
+      next_open_ = t.at + 1;
+    }
+    for (size_t i = 0; i < row_values; ++i) sum[i] += t.weight * across[i];
+  }
+  finish_rows_through(source_row);
+}
+
+void AreaShrink::finish_rows_through(uint32_t source_row) {
+  const size_t row_values = size_t(to_.width) * 4;
+  while (first_open_ < next_open_ && last_source_row_[first_open_] <= source_row) {
+    const float* sum = open_.data() + size_t(first_open_ % ring_rows_) * row_values;
+    uint8_t* dst = out_.pixels.data() + size_t(first_open_) * row_values;
+    for (size_t i = 0; i < row_values; ++i) dst[i] = static_cast<uint8_t>(std::clamp(sum[i] + 0.5f, 0.f, 255.f));
+    ++first_open_;
+  }
+}
+
+RgbaImage AreaShrink::take() {
+  open_ = {};
+  return std::move(out_);
+}
+
+RgbaImage shrink_by_area(const RgbaImage& picture, PictureSize to) {
+  AreaShrink shrink(to);
+  shrink.begin(picture.width, picture.height);
+  const size_t stride = size_t(picture.width) * 4;
+  if (picture.pixels.size() >= stride * picture.height) {
+    for (uint32_t y = 0; y < picture.height; ++y) shrink.row(picture.pixels.data() + y * stride);
+  }
+  return shrink.take();
 }
 
 std::string thumbnail_data_url(const RgbaImage& picture) {

@@ -140,6 +140,27 @@ test('a drag sends one move and swallows its click; under 4 pixels it is a click
   assert.equal(transform, '', 'the frame puts the element back; the editor writes the move');
 });
 
+test('a drag on a 3D model selects the model and leaves it where it is', LIMIT, async () => {
+  await load(SLIDE.replace('<table>', '<div class="model" data-od-role="model" data-od-model="models/a.glb" ' +
+    'style="width: 200px; height: 120px; position: relative;"><canvas style="width: 100%; height: 100%; display: block;">' +
+    '</canvas></div><table>'));
+  const model = await box('.model');
+  const from = (await messages()).length;
+  // Twice: unselected, then selected.
+  for (let i = 0; i < 2; i += 1) {
+    await page.mouse.move(model.cx, model.cy);
+    await page.mouse.down();
+    await page.mouse.move(model.cx + 60, model.cy + 20, { steps: 6 });
+    const held = await box('.model');
+    assert.deepEqual([held.x, held.y], [model.x, model.y], 'the model stays while the pointer turns it');
+    await page.mouse.up();
+  }
+  const after = await settle(from);
+  assert.deepEqual([after.selection.role, after.selection.tag, after.selection.path], ['model', 'div', [0, 4]]);
+  assert.equal((await ofType('moved')).length, 0);
+  assert.equal(await page.frameLocator('#preview').locator('[data-od-dragging]').count(), 0);
+});
+
 test('a double click on a chart\'s bar asks to edit the chart', LIMIT, async () => {
   await load(SLIDE);
   const bar = await box('rect.bar');

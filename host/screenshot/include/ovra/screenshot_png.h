@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ovra/platform/screen_capture.h"
 #include "ovra/result.h"
@@ -36,6 +37,59 @@ PictureSize thumbnail_size(uint32_t width, uint32_t height);
 // Each pixel of the result is the mean of the source pixels it covers,
 // partly covered ones weighted by how much of them it covers.
 RgbaImage shrink_by_area(const RgbaImage& picture, PictureSize to);
+
+// shrink_by_area a row at a time: only the rows of sums still open are
+// held, where sums of every source row would be several megabytes for a
+// screen, taken fresh from the system for each thumbnail. The target is
+// the thumbnail size of the source unless given.
+class AreaShrink {
+ public:
+  AreaShrink() = default;
+  explicit AreaShrink(PictureSize to) : to_(to), fixed_(true) {}
+
+  // Once, before the rows: the source's size.
+  void begin(uint32_t width, uint32_t height);
+  // Each source row in turn, top to bottom, `width` RGBA pixels.
+  void row(const uint8_t* rgba);
+
+  // The source's size, as begin gave it.
+  PictureSize source() const { return from_; }
+  // The result once every row is in; rows never given stay transparent
+  // black.
+  RgbaImage take();
+
+ private:
+  struct Tap {
+    uint32_t at;
+    float weight;
+  };
+  // For each target cell: its taps, from `start[i]` to `start[i + 1]`.
+  struct Taps {
+    std::vector<uint32_t> start;
+    std::vector<Tap> taps;
+  };
+  static Taps area_taps(uint32_t source, uint32_t target);
+
+  void finish_rows_through(uint32_t source_row);
+
+  PictureSize to_;
+  bool fixed_ = false;
+  PictureSize from_;
+  RgbaImage out_;
+  Taps columns_;
+  // For each source row, the target rows it adds to and its weight in each.
+  Taps row_targets_;
+  std::vector<uint32_t> last_source_row_;
+  std::vector<float> across_;
+  // Sums of the target rows begun and not yet written, target row y in
+  // slot y % ring_rows_; first_open_ is the oldest, next_open_ the next
+  // to begin.
+  std::vector<float> open_;
+  uint32_t ring_rows_ = 1;
+  uint32_t first_open_ = 0;
+  uint32_t next_open_ = 0;
+  uint32_t next_row_ = 0;
+};
 
 // The thumbnail's PNG as a data URL, or "" when it cannot be encoded.
 std::string thumbnail_data_url(const RgbaImage& picture);
