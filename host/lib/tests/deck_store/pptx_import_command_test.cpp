@@ -205,7 +205,7 @@ TEST(ImportPptx, TheNewDeckIsOpenAndPrivate) {
     EXPECT_EQ(e.index, i);
     EXPECT_EQ(e.title, std::vector<std::string>({"One", "Two", "Three"})[i]);
     const std::string page = file_bytes(folder + "/" + e.file);
-    EXPECT_NE(page.find("<h1>" + e.title + "</h1>"), std::string::npos);
+    EXPECT_NE(page.find(">" + e.title + "</h1>"), std::string::npos);
     EXPECT_NE(page.find("=== OVRADECK THEME ==="), std::string::npos) << page;
   }
   EXPECT_TRUE(std::filesystem::exists(folder + "/manifest.json"));
@@ -245,6 +245,25 @@ TEST(WriteImportedDeck, ManifestDefaultsAndFields) {
   EXPECT_FALSE(m->fields.has_value());
   EXPECT_EQ(m->theme->background, "#ffffff");
   EXPECT_FALSE(m->slides[0].id.has_value());  // only linked slides get ids
+  ASSERT_TRUE(m->slide_size.has_value());  // the file's own page shape
+  EXPECT_EQ(write_slide_size_json(*m->slide_size), R"({"mode":"fixed","width":1920,"height":1080,"preset":"16-9"})");
+
+  struct Page {
+    double w, h;
+    std::string size;
+  };
+  for (const Page& p : std::vector<Page>{
+           {9144000, 6858000, R"({"mode":"fixed","width":1024,"height":768,"preset":"4-3"})"},
+           {10972800, 6858000, R"({"mode":"fixed","width":1920,"height":1200,"preset":"16-10"})"},
+           {6858000, 9144000, R"({"mode":"fixed","width":720,"height":960,"preset":"custom"})"},
+       }) {
+    pptx::ImportedDeck sized = synthetic(1);
+    sized.slide_width = p.w;
+    sized.slide_height = p.h;
+    auto written = write_imported_deck(store, sized, "Talk");
+    ASSERT_TRUE(written.ok());
+    EXPECT_EQ(write_slide_size_json(*written->slide_size), p.size);
+  }
 
   pptx::ImportedDeck numbered = synthetic(2);
   numbered.show_slide_number = true;
