@@ -154,11 +154,12 @@ async function listsDeck(file) {
 let display;
 let app;
 let work;
+let home;
 
 before(async () => {
   if (!(await programHasWindow())) return;
   display = await startDisplay({ windowManager: true });
-  const home = makeHome('ovra-e2e-pptx-text-');
+  home = makeHome('ovra-e2e-pptx-text-');
   work = fs.realpathSync(home.work);
   await listsDeck(path.join(work, 'lists.pptx'));
   app = await startApp({ display, binary: PROGRAM, home });
@@ -177,12 +178,14 @@ function skipped(t) {
 }
 
 // A file is the user's once it is chosen from the recent list, as from the
-// File page.
+// File page: the list the File page shows is written for it first.
 async function grant(file) {
-  for (const [name, args] of [['add_recent_file', { path: file, title: path.basename(file) }], ['open_recent', { path: file }]]) {
-    const r = await app.deckio(name, args);
-    assert.equal(r.error, undefined, name + ': ' + r.error);
-  }
+  const folder = path.join(home.data, 'com.ovraoffice.deck');
+  fs.mkdirSync(folder, { recursive: true });
+  fs.writeFileSync(path.join(folder, 'recent_files.json'),
+    JSON.stringify([{ path: file, title: path.basename(file), last_opened: '2026-01-01T00:00:00+00:00' }]));
+  const r = await app.deckio('open_recent', { path: file });
+  assert.equal(r.error, undefined, 'open_recent: ' + r.error);
 }
 
 const mainWindow = () => app.windowId('Deck( — .*)?');
@@ -319,8 +322,9 @@ describe('imported text in the program', () => {
       !document.getElementById('visual-preview').srcdoc.includes('Red and large')).then((r) => r.value));
     await app.xdotool('windowfocus', '--sync', win);
     await app.xdotool('key', 'ctrl+s');
-    await waitFor('saved', () => app.run(() => document.getElementById('status-saved').textContent === 'Saved').then((r) => r.value),
-      { timeout: 30000 });
+    // An imported deck lives in a scratch folder until it is saved as a file,
+    // so the slide's own file is what the save changes.
+    await waitFor('the slide saved', async () => !(await rawSlide(0)).includes('Red and large'), { timeout: 30000 });
     const saved = await rawSlide(0);
     assert.ok(!saved.includes('Red and large'));
     assert.ok(!saved.includes('#FF0000'), 'the red marker rule is gone');
