@@ -301,6 +301,28 @@ TEST(WriteImportedDeck, LinksBetweenSlidesShareOneIdPerTarget) {
   EXPECT_NE(page.find("<div>c</div>"), std::string::npos);
 }
 
+TEST(WriteImportedDeck, SlideNumbersOnMostSlidesAreTheDecksOwnField) {
+  // Six of ten slides carry a number, the first does not.
+  std::vector<std::string> slides;
+  for (int i = 1; i <= 10; ++i) {
+    std::string shapes = fixture::text_shape(2, "title", 0, {{"Slide " + std::to_string(i)}});
+    if (i >= 2 && i <= 7) shapes += fixture::text_shape(9, "sldNum", 100, {{std::to_string(i)}});
+    slides.push_back(shapes);
+  }
+  auto deck = pptx::read_presentation(fixture::deck_of(slides));
+  ASSERT_TRUE(deck.ok()) << deck.error();
+  TempDir dir;
+  DeckStore store;
+  store.where = DeckFolder{dir.path};
+  auto m = write_imported_deck(store, *deck, "Numbered");
+  ASSERT_TRUE(m.ok()) << m.error();
+  ASSERT_TRUE(m->fields.has_value());
+  EXPECT_TRUE(m->fields->show_slide_number);
+  EXPECT_TRUE(m->fields->number_only);
+  EXPECT_TRUE(m->fields->skip_first_slide);
+  for (size_t i = 0; i < 10; ++i) EXPECT_EQ(m->slides[i].hide_fields, i >= 7) << i;
+}
+
 TEST(WriteImportedDeck, TitlesFromFileNames) {
   EXPECT_EQ(imported_title("/home/a/Quarterly review.pptx"), "Quarterly review");
   EXPECT_EQ(imported_title("talk.final.pptx"), "talk.final");
