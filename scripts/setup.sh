@@ -12,7 +12,7 @@ PACKAGES="build-essential cmake ninja-build pkg-config git
   libx11-dev libxrandr-dev libxcomposite-dev
   xvfb xauth x11-utils xdotool xclip webkit2gtk-driver chromium openbox xsettingsd desktop-file-utils
   dbus dbus-x11 gnome-keyring
-  zip unzip ca-certificates
+  fonts-symbola zip unzip ca-certificates
   libicu-dev fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2 fonts-croscore"
 
 missing=""

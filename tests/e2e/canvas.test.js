@@ -296,6 +296,119 @@ describe('the canvas in the program', () => {
     }
   });
 
+  // A green shape and four text boxes: the painter copies the shape's fill
+  // onto boxes through real clicks on its button and on the slide.
+  it('paints a shape\'s fill on text boxes once, then on three boxes until Escape', async (t) => {
+    if (!display) {
+      t.skip('the program has no window in this build');
+      return;
+    }
+    const home = makeHome('ovra-e2e-canvas-painter-');
+    const deck = path.join(home.work, 'welcome');
+    fs.cpSync(SAMPLE, deck, { recursive: true });
+    const box = (id, left, top) => `<div id="${id}" style="position: absolute; left: ${left}vmin; top: ${top}vmin; width: 24vmin; height: 12vmin;">Box ${id}</div>`;
+    fs.writeFileSync(path.join(deck, FIRST), `<!DOCTYPE html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<title>Painter</title>
+<style>body { margin: 0; font-family: sans-serif; } .slide { position: relative; height: 100vh; }</style>
+</head>
+<body>
+<section class="slide">
+<svg id="shape" data-od-role="shape" data-od-shape="rect" viewBox="0 0 100 100" preserveAspectRatio="none" style="position:absolute;left:6vmin;top:6vmin;width:22vmin;height:16vmin;" fill="#2cb731" stroke="none"><rect width="100" height="100"/></svg>
+${box('b1', 40, 6)}
+${box('b2', 80, 6)}
+${box('b3', 40, 30)}
+${box('b4', 80, 30)}
+</section>
+</body>
+</html>
+`);
+    const app = await startApp({ display, binary: PROGRAM, args: [deck], home });
+    try {
+      const id = await app.windowId('Deck — Welcome to OvraDeck');
+      await until(app, 'the deck on the canvas', (s) => s.slide === 'Slide 1 / 2' && s.body && s.body.includes('Box b4'), 30000);
+      await waitFor('the slide in the frame', () => inFrame(app, () => !!document.getElementById('b4')).catch(() => false));
+      // Each object's markup as the Body pane holds it, and its fill as drawn.
+      const parts = () => app.run(() => {
+        const doc = new DOMParser().parseFromString(document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue(), 'text/html');
+        const out = {};
+        for (const n of doc.querySelectorAll('[id]')) out[n.id] = n.outerHTML;
+        return out;
+      }).then((r) => r.value);
+      const fills = () => inFrame(app, () => Object.fromEntries(['b1', 'b2', 'b3', 'b4'].map((n) =>
+        [n, getComputedStyle(document.getElementById(n)).backgroundColor])));
+      const pressed = () => app.run(() => document.getElementById('btn-format-painter').getAttribute('aria-pressed')).then((r) => r.value);
+      // Measured at each press: bars above the ribbon may come and go.
+      const pressPainter = async (clicks) => {
+        const at = (await app.run(() => {
+          const r = document.getElementById('btn-format-painter').getBoundingClientRect();
+          return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+        })).value;
+        await pointer(app, id, { to: at }, { click: clicks });
+      };
+      const clickOn = async (selector) => {
+        const r = await onScreen(app, selector);
+        await pointer(app, id, { to: { x: r.x + 10, y: r.y + 10 } }, { click: 1 });
+      };
+      const selectShape = async () => {
+        await clickOn('#shape');
+        await until(app, 'the shape selected', (x) => x.selected && x.selected.tag === 'svg' && x.handles > 0);
+      };
+      const original = await parts();
+      const green = 'rgb(44, 183, 49)';
+
+      // One-shot: a click on the button, one box painted, the painter gone.
+      await selectShape();
+      await pressPainter(1);
+      await waitFor('the painter on', async () => (await pressed()) === 'true');
+      let body = (await state(app)).body;
+      await clickOn('#b1');
+      await until(app, 'b1 painted', (x) => x.body !== body);
+      await waitFor('the painter off after one paint', async () => (await pressed()) === 'false');
+      await waitFor('b1 drawn green', async () => (await inFrame(app, () => !!document.getElementById('b1'))) && (await fills()).b1 === green);
+      body = (await state(app)).body;
+      await clickOn('#b2');
+      await until(app, 'b2 selected', (x) => x.selected && x.selected.tag === 'div' && x.selected.path.length > 0);
+      assert.equal((await state(app)).body, body, 'a click after the one paint paints nothing');
+      let now = await parts();
+      assert.match(now.b1, /background-color: (#2cb731|rgb\(44, 183, 49\))/);
+      for (const n of ['shape', 'b2', 'b3', 'b4']) assert.equal(now[n], original[n], n);
+      assert.equal(now.b1.replace(/ background-color: [^;"]+;/, ''), original.b1);
+
+      // Sticky: a double click on the button, three boxes, then Escape.
+      await selectShape();
+      await pressPainter(2);
+      await waitFor('the painter kept on', async () => (await pressed()) === 'true');
+      for (const n of ['b2', 'b3', 'b4']) {
+        body = (await state(app)).body;
+        await clickOn('#' + n);
+        await until(app, n + ' painted', (x) => x.body !== body);
+        await waitFor(n + ' drawn', async () => (await inFrame(app, () => !!document.getElementById('b4'))) && (await fills())[n] === green);
+        assert.equal(await pressed(), 'true');
+      }
+      await app.windowShot('painter-sticky', id);
+      await key(app, id, 'Escape');
+      await waitFor('the painter put away', async () => (await pressed()) === 'false');
+      now = await parts();
+      assert.equal(now.shape, original.shape);
+      assert.equal(now.b1.match(/background-color/g).length, 1);
+      for (const n of ['b2', 'b3', 'b4']) {
+        assert.equal(now[n].match(/background-color/g).length, 1, n + ' painted once');
+        assert.equal(now[n].replace(/ background-color: [^;"]+;/, ''), original[n], n + ' kept the rest');
+      }
+      assert.deepEqual(await fills(), { b1: green, b2: green, b3: green, b4: green });
+      // After Escape a click only selects.
+      body = (await state(app)).body;
+      await clickOn('#b1');
+      await until(app, 'b1 selected', (x) => x.selected && x.selected.tag === 'div');
+      assert.equal((await state(app)).body, body);
+    } finally {
+      await app.stop();
+    }
+  });
+
   // The double click lands inside the paragraph, clear of the handles the
   // first click draws on its edges; the window is then left and activated
   // again before the words are typed, and they still reach the open text.
@@ -317,6 +430,8 @@ describe('the canvas in the program', () => {
       await waitFor('the edit open', () => inFrame(app, () => !!document.querySelector('[contenteditable]')));
       await app.xdotool('windowactivate', '--sync', id);
       await app.xdotool('type', '--delay', '60', 'Typed on the canvas');
+      await waitFor('the words in the open text', () => inFrame(app, () => document.querySelector('[contenteditable]').textContent.includes('Typed on the canvas')));
+      await app.windowShot('canvas-text-edit', id);
       await key(app, id, 'Escape');
       const s = await until(app, 'the typed words', (x) => x.body.includes('<p>Typed on the canvas</p>'));
       assert.ok(!/contenteditable/.test(s.body));
