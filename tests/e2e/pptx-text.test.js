@@ -333,14 +333,25 @@ describe('imported text in the program', () => {
     await app.windowShot('pptx-text-red-list-deleted', win);
   });
 
-  it('shows the bullets of a real file', async (t) => {
+  it('shows the bullets and styled words of real files', async (t) => {
     if (skipped(t)) return;
-    const file = path.join(CORPUS, 'shp-shapes.pptx');
-    if (!fs.existsSync(file)) return t.skip('no corpus file shp-shapes.pptx');
-    const copy = path.join(work, 'shp-shapes.pptx');
-    fs.copyFileSync(file, copy);
-    await openInEditor(copy, 'data-od-role');
-    await app.windowShot('pptx-text-shp-shapes', await mainWindow());
+    // File and slide shown, from 0.
+    for (const [name, index] of [['shp-shapes.pptx', 0], ['txt-font-props.pptx', 3], ['txt-paragraph-spacing.pptx', 2],
+      ['txt-text.pptx', 0]]) {
+      const file = path.join(CORPUS, name);
+      if (!fs.existsSync(file)) continue;
+      const copy = path.join(work, name);
+      fs.copyFileSync(file, copy);
+      await openInEditor(copy, 'data-od-role');
+      if (index) {
+        await waitFor('the slide list', () => app.run((n) => document.getElementById('status-slide').textContent === 'Slide 1 / ' + n &&
+          !!document.querySelector('.slide-item[data-index="' + (n - 1) + '"]'), slideParts(copy).length).then((r) => r.value));
+        await app.run((i) => document.querySelector('.slide-item[data-index="' + i + '"]').click(), index);
+        await waitFor('slide ' + (index + 1), () => app.run((i) => document.getElementById('status-slide').textContent
+          .startsWith('Slide ' + (i + 1) + ' /'), index).then((r) => r.value));
+      }
+      await app.windowShot('pptx-text-' + name.replace(/\.pptx$/, ''), await mainWindow());
+    }
   });
 
   it('draws grouped and styled shapes in the same places on the canvas and in the show', async (t) => {
