@@ -199,6 +199,10 @@
     function blockOf(target) {
       const chart = target.closest('[data-od-role="chart"], [data-od-role="diagram"]');
       if (chart) return chart;
+      // A glyph of a formula is its equation: the formula is drawn from its
+      // source and never edited piece by piece.
+      const formula = target.closest('math');
+      if (formula) return formula.closest('[data-od-role="equation"]') || formula;
       if (target.closest('svg')) {
         let svg = target.closest('svg');
         for (let up = svg.parentElement && svg.parentElement.closest('svg'); up; up = up.parentElement && up.parentElement.closest('svg')) {
@@ -215,7 +219,8 @@
 
     function pickOf(target) {
       const block = blockOf(target);
-      if (roleOf(block) === 'chart' || roleOf(block) === 'diagram') return block;
+      const role = roleOf(block);
+      if (role === 'chart' || role === 'diagram' || role === 'equation' || tagOf(block) === 'MATH') return block;
       // A second click on a word of the selected heading picks the word.
       return block !== target && block === selected ? target : block;
     }
@@ -577,10 +582,10 @@
       e.stopPropagation();
       let block = blockOf(e.target);
       const role = roleOf(block);
-      if (role === 'chart' || role === 'diagram') {
+      if (role === 'chart' || role === 'diagram' || role === 'equation') {
         selectAlone(block);
         report();
-        send(role === 'chart' ? 'chart-edit' : 'diagram-edit', { path: pathOf(block) });
+        send(role + '-edit', { path: pathOf(block) });
         return;
       }
       // The edit opens on the list, so Enter makes the next item.
@@ -904,6 +909,7 @@
     moved: (p) => isObject(p) && isNumber(p.dx) && isNumber(p.dy),
     'chart-edit': pathOnly,
     'diagram-edit': pathOnly,
+    'equation-edit': pathOnly,
     contextmenu: (p) => isObject(p) && isNumber(p.x) && isNumber(p.y) && isFlag(p.editable) && isFlag(p.selected),
     wheel: (p) => isObject(p) && isNumber(p.dy) && isNumber(p.mode) && isNumber(p.x) && isNumber(p.y),
     'edit-result': (p) => isObject(p) && isString(p.command) && isFlag(p.ok),
@@ -1101,6 +1107,9 @@
       },
       'diagram-edit'(p) {
         call('onDiagramEdit', p);
+      },
+      'equation-edit'(p) {
+        call('onEquationEdit', p);
       },
       contextmenu(p) {
         const r = frame.getBoundingClientRect();

@@ -413,11 +413,12 @@ const Editor = (function () {
       } catch (_) {
         // The undecorated slide is still the slide.
       }
-      display = withDeckStylesForPreview(display);
+      display = withDeckStylesForPreview(withEffects(display));
 
       const frame = el('visual-preview');
       const others = () => {
-        showInThumbnail(currentSlideIndex, display);
+        // The list shows the audience slides, never a facilitator page.
+        if (!editingFacilitator) showInThumbnail(currentSlideIndex, display);
         const side = el('slide-preview');
         if (side) {
           if (side.srcdoc !== display) side.srcdoc = display;
@@ -926,6 +927,11 @@ const Editor = (function () {
         else presentMode(p.shift ? currentSlideIndex : 0);
       }, 60),
       onMoved: (p) => moveObjects(p.dx, p.dy),
+      onDiagramEdit: () => {
+        const D = window.DeckSmartDiagram;
+        if (D && typeof D.open === 'function') D.open();
+      },
+      onEquationEdit: () => showEquationModal(),
       onEditResult: (p) => {
         if (p.command === 'paste' && !p.ok) menuPasteRefused();
       },
@@ -1188,6 +1194,7 @@ const Editor = (function () {
   }
 
   async function saveCurrentSlide() {
+    if (editingFacilitator) return saveFacilitatorSlide();
     if (panesHold !== currentSlideIndex) {
       log('not saving slide', currentSlideIndex, 'the panes hold', panesHold);
       isDirty = false;
@@ -1200,14 +1207,13 @@ const Editor = (function () {
         const title = field('slide-title');
         const notes = field('slide-notes');
         const transition = field('slide-transition');
-        // No effects block is sent until the effects are built here, so the
-        // host keeps the one the file has.
         await invoke('save_slide', {
           index: currentSlideIndex,
           html: getEditorContent(),
           title: title !== '' ? title : 'Slide ' + (currentSlideIndex + 1),
           notes: notes !== '' ? notes : null,
           transition: transition !== '' ? transition : null,
+          effectsCss: currentEffectsCss(),
           transitionEdited,
         });
         written = editRevision === revision;
@@ -1521,6 +1527,76 @@ const Editor = (function () {
     select.appendChild(option);
   }
 
+  // ---- the effects block ---------------------------------------------------------------
+
+  // Made again from the slide's transition and its data-od-anim records on
+  // every save and display, never read back out of the slide's text.
+  const EFFECTS_START = '/* === OVRADECK EFFECTS === */';
+  const EFFECTS_END = '/* === END EFFECTS === */';
+
+  function effectsCssFor(transitionName, bodyHtml, source) {
+    const T = window.Transitions;
+    const A = window.Animations;
+    const parts = [];
+    if (T && transitionName) {
+      const css = T.cssFor(transitionName, T.importDuration(source === undefined ? null : source));
+      if (css !== '') parts.push(css);
+    }
+    if (A) {
+      const css = A.cssForHtml(typeof bodyHtml === 'string' ? bodyHtml : '');
+      if (css !== '') parts.push(css);
+    }
+    return parts.join('\n');
+  }
+
+  // The imported record counts only while the slide keeps the transition
+  // it came with, untouched.
+  function currentEffectsCss() {
+    const value = field('slide-transition');
+    const name = value !== '' ? value : null;
+    const source = !transitionEdited && name === importedTransitionValue ? importedTransitionSource : null;
+    return effectsCssFor(name, getCMValue('body'), source);
+  }
+
+  // Where the host puts the block in the saved file: the top of the first
+  // style element, so the slide's own rules come after it and win.
+  function withEffects(html) {
+    const text = String(html);
+    const css = currentEffectsCss();
+    if (css === '') return text;
+    const block = '\n' + EFFECTS_START + '\n' + css + '\n' + EFFECTS_END + '\n';
+    const style = /<style\b[^>]*>/i.exec(text);
+    if (style) {
+      const at = style.index + style[0].length;
+      return text.slice(0, at) + '\n' + block + text.slice(at);
+    }
+    const element = '<style>\n' + block + '</style>\n';
+    const head = /<\/head\s*>/i.exec(text);
+    return head ? text.slice(0, head.index) + element + text.slice(head.index) : element + text;
+  }
+
+  // Every name a picker may write, each under the library's label.
+  function refillTransitionSelect() {
+    const select = el('slide-transition');
+    const T = window.Transitions;
+    if (!select || !T) return;
+    const previous = select.value;
+    const none = document.createElement('option');
+    none.value = '';
+    none.textContent = 'None';
+    const options = [none];
+    for (const name of T.galleryNames()) {
+      if (name === 'none') continue;
+      const option = document.createElement('option');
+      option.value = name;
+      option.textContent = T.TRANSITIONS[name].label;
+      options.push(option);
+    }
+    select.replaceChildren(...options);
+    ensureTransitionOption(previous);
+    select.value = previous;
+  }
+
   function setStatusSlide() {
     const status = el('status-slide');
     if (status) status.textContent = 'Slide ' + (currentSlideIndex + 1) + ' / ' + totalSlides;
@@ -1558,6 +1634,7 @@ const Editor = (function () {
     importedTransitionSource = raw && raw.transition_source !== undefined ? raw.transition_source : null;
     importedTransitionValue = transition !== '' ? transition : null;
     transitionEdited = false;
+    refreshFacilitatorUI(!!(raw && raw.has_facilitator));
     markClean();
     await updatePreview();
     highlightActiveSlide();
@@ -2462,6 +2539,9 @@ const Editor = (function () {
     onClick('btn-duplicate', () => duplicateSlide());
     onClick('btn-delete-slide', () => deleteSlide());
     onClick('btn-save-template', () => saveCurrentSlideAsTemplate());
+    onClick('btn-global-css', () => openGlobalCSSModal());
+    onClick('btn-apply-theme', () => applyTheme());
+    onClick('btn-reset-theme', () => resetTheme());
     onClick('btn-undo', () => undoRedo(false));
     onClick('btn-insert-image', () => importImage());
     onClick('btn-insert-screenshot', () => {
@@ -2506,8 +2586,14 @@ const Editor = (function () {
         const range = SlideDoc.findElementRange(text, selection.path);
         return range ? { html: text.slice(range.start, range.end), path: selection.path.slice() } : null;
       },
-      replace(path, html) {
-        const next = Array.isArray(path) ? SlideDoc.spliceElementAt(getCMValue('body'), path, html) : null;
+      // `was`, when given, is the diagram's text as it was opened: another
+      // element now at the same path is not the diagram.
+      replace(path, html, was) {
+        const text = getCMValue('body');
+        const range = Array.isArray(path) ? SlideDoc.findElementRange(text, path) : null;
+        const current = range ? text.slice(range.start, range.end) : null;
+        const next = current !== null && (typeof was !== 'string' || current === was)
+          ? SlideDoc.spliceElementAt(text, path, html) : null;
         if (typeof next !== 'string') {
           toast('The diagram is out of date, click it again', 'error');
           return false;
@@ -2527,12 +2613,14 @@ const Editor = (function () {
       const box = el(id);
       if (box) box.addEventListener('input', () => markDirty());
     }
+    refillTransitionSelect();
     const select = el('slide-transition');
     if (select) {
       select.addEventListener('change', () => {
         transitionEdited = true;
         importedTransitionSource = null;
         markDirty();
+        updatePreview();
       });
     }
   }
@@ -3185,6 +3273,7 @@ const Editor = (function () {
   function showNewPresentationModal() {
     const modal = el('new-presentation-modal');
     if (!modal) return;
+    refreshPlatformTemplates();
     const title = el('new-pres-title');
     if (title) title.value = 'New Presentation';
     const author = el('new-pres-author');
@@ -3211,7 +3300,10 @@ const Editor = (function () {
       if (selectedTemplate > 0 && chosenTemplate) {
         const theme = info.theme || {};
         const html = typeof resolveTemplate === 'function' ? resolveTemplate(chosenTemplate.html, theme) : chosenTemplate.html;
-        await invoke('save_slide', { index: 0, html, title: chosenTemplate.name, notes: null, transition: 'fade' });
+        const body = SlideDoc.parseSlideDocument(html).body;
+        await invoke('save_slide', {
+          index: 0, html, title: chosenTemplate.name, notes: null, transition: 'fade', effectsCss: effectsCssFor('fade', body),
+        });
       }
       if (typeof window.showEditor === 'function') window.showEditor();
       await openEditor(info);
@@ -3299,6 +3391,7 @@ const Editor = (function () {
           title: raw && typeof raw.title === 'string' && raw.title !== '' ? raw.title : 'Slide ' + (index + 1),
           notes: raw && typeof raw.notes === 'string' && raw.notes !== '' ? raw.notes : null,
           transition: raw && typeof raw.transition === 'string' && raw.transition !== '' ? raw.transition : null,
+          effectsCss: effectsCssFor(raw && raw.transition, applied.body, raw ? raw.transition_source : null),
         });
         wrote = true;
         result.moved += applied.moved;
@@ -3502,6 +3595,7 @@ const Editor = (function () {
         title: slide.title !== '' ? slide.title : 'Slide ' + (index + 1),
         notes: slide.notes !== '' ? slide.notes : null,
         transition: slide.transition,
+        effectsCss: effectsCssFor(slide.transition, SlideDoc.parseSlideDocument(slide.html).body, slide.transitionSource),
       });
     }
     markClean();
@@ -3813,6 +3907,280 @@ const Editor = (function () {
     }
     const close = el('icon-close');
     if (close) close.addEventListener('click', () => el('icon-modal').classList.add('hidden'));
+  }
+
+  // ---- equations --------------------------------------------------------------------------
+  //
+  // An equation keeps its source on the element, so selecting it reopens
+  // what was typed rather than an opaque block of MathML.
+
+  let editingEquationPath = null;
+  let editingEquationHtml = null;
+  let equationPresetsFilled = false;
+
+  function renderEquationPreview() {
+    const E = window.Equations;
+    const box = el('eq-preview');
+    if (!E || !box) return;
+    // Every text of the source is escaped: the markup holds no tag of the person's.
+    box.innerHTML = E.toMathML(field('eq-source'), { display: true });
+  }
+
+  // The start tag of an element's markup, to the first ">" outside quotes.
+  function startTagOf(markup) {
+    let quote = null;
+    for (let i = 0; i < markup.length; i += 1) {
+      const ch = markup[i];
+      if (quote) {
+        if (ch === quote) quote = null;
+      } else if (ch === '"' || ch === "'") {
+        quote = ch;
+      } else if (ch === '>') {
+        return markup.slice(0, i + 1);
+      }
+    }
+    return markup;
+  }
+
+  function showEquationModal() {
+    const E = window.Equations;
+    const modal = el('equation-modal');
+    const source = el('eq-source');
+    if (!E || !modal || !source) return;
+    editingEquationPath = null;
+    editingEquationHtml = null;
+    let tex = '';
+    const selection = canvasSelection();
+    if (selection && selection.role === 'equation' && Array.isArray(selection.path)) {
+      const text = getCMValue('body');
+      const range = SlideDoc.findElementRange(text, selection.path);
+      const markup = range ? text.slice(range.start, range.end) : '';
+      // Read by the page's own parser from the start tag alone, inert, so
+      // every entity a rewrite of the body may have used reads back.
+      const start = startTagOf(markup);
+      const holder = /\sdata-od-tex="/.test(start)
+        ? new DOMParser().parseFromString('<body>' + start + '</body>', 'text/html').body.firstElementChild : null;
+      if (holder && holder.hasAttribute('data-od-tex')) {
+        tex = holder.getAttribute('data-od-tex');
+        editingEquationPath = selection.path.slice();
+        editingEquationHtml = markup;
+      }
+    }
+    source.value = tex;
+    const apply = el('eq-apply');
+    if (apply) apply.textContent = editingEquationPath ? 'Update' : 'Insert';
+    const presets = el('eq-preset');
+    if (presets && !equationPresetsFilled) {
+      equationPresetsFilled = true;
+      const none = document.createElement('option');
+      none.value = '';
+      none.textContent = 'Choose an example';
+      presets.appendChild(none);
+      for (const preset of E.PRESETS) {
+        const option = document.createElement('option');
+        option.value = preset.tex;
+        option.textContent = preset.name;
+        presets.appendChild(option);
+      }
+    }
+    if (presets) presets.value = '';
+    renderEquationPreview();
+    modal.classList.remove('hidden');
+    source.focus();
+  }
+
+  function hideEquationModal() {
+    const modal = el('equation-modal');
+    if (modal) modal.classList.add('hidden');
+  }
+
+  function applyEquation() {
+    const E = window.Equations;
+    if (!E) return;
+    const tex = field('eq-source').trim();
+    if (tex === '') {
+      toast('Type an equation first', 'info');
+      return;
+    }
+    const html = E.markup(tex);
+    const updating = editingEquationPath !== null;
+    if (updating) {
+      const text = getCMValue('body');
+      const range = SlideDoc.findElementRange(text, editingEquationPath);
+      // Another element now standing at that path is not the equation.
+      const same = !!range && text.slice(range.start, range.end) === editingEquationHtml;
+      const next = same ? SlideDoc.spliceElementAt(text, editingEquationPath, html) : null;
+      if (typeof next !== 'string') {
+        toast('Equation is out of date, click it again', 'error');
+        return;
+      }
+      const c = canvasController();
+      if (c && typeof c.keepSelection === 'function') c.keepSelection();
+      setBody(next);
+    } else {
+      insertIntoSlide(html);
+    }
+    editingEquationPath = null;
+    editingEquationHtml = null;
+    hideEquationModal();
+    toast('Equation ' + (updating ? 'updated' : 'inserted'), 'success');
+  }
+
+  function initEquations() {
+    if (!window.Equations) return;
+    onClick('btn-insert-equation', () => showEquationModal());
+    onClick('eq-edit', () => showEquationModal());
+    onClick('eq-apply', () => applyEquation());
+    for (const id of ['eq-cancel', 'eq-close']) {
+      const button = el(id);
+      if (button) button.addEventListener('click', () => hideEquationModal());
+    }
+    const source = el('eq-source');
+    if (source) source.addEventListener('input', () => renderEquationPreview());
+    const presets = el('eq-preset');
+    if (presets) {
+      presets.addEventListener('change', () => {
+        if (presets.value === '' || !source) return;
+        source.value = presets.value;
+        renderEquationPreview();
+      });
+    }
+    const size = el('eq-size');
+    if (size) {
+      wired.add('eq-size');
+      size.addEventListener('change', () => styleSelection('font-size', size.value));
+    }
+  }
+
+  // ---- facilitator slides -----------------------------------------------------------------
+  //
+  // The presenter's private page beside a slide, edited on the same panes,
+  // canvas and preview. The pairing belongs to the slide, so the slide list,
+  // the numbering and the open index go on meaning the audience deck; only
+  // what the surface loads and where a save goes change. The band above
+  // the surface says which one is open, since the two often look alike.
+
+  const FACILITATOR_TIP = 'Edit the facilitator slide instead of the audience one';
+  const AUDIENCE_TIP = 'Back to the audience slide';
+
+  function refreshFacilitatorUI(hasPair) {
+    const paired = !!hasPair;
+    const band = el('facilitator-band');
+    if (band) band.hidden = !editingFacilitator;
+    const add = el('facilitator-add');
+    if (add) add.hidden = paired;
+    const edit = el('facilitator-edit');
+    if (edit) {
+      edit.hidden = !paired;
+      const tip = editingFacilitator ? AUDIENCE_TIP : FACILITATOR_TIP;
+      edit.title = tip;
+      edit.setAttribute('aria-label', tip);
+    }
+    const remove = el('facilitator-remove');
+    if (remove) remove.hidden = !paired;
+    // Title, notes and transition belong to the audience slide.
+    for (const id of ['slide-title', 'slide-notes', 'slide-transition']) {
+      const box = el(id);
+      if (box) box.disabled = editingFacilitator;
+    }
+  }
+
+  async function editFacilitatorSlide() {
+    // Opening the other surface would replace edits that could not be saved.
+    if (isDirty && !(await saveCurrentSlide())) return;
+    const index = currentSlideIndex;
+    let raw;
+    try {
+      raw = await invoke('get_facilitator_slide_raw', { index });
+      if (raw === null || raw === undefined) {
+        await invoke('create_facilitator_slide', { index });
+        raw = await invoke('get_facilitator_slide_raw', { index });
+      }
+      if (raw === null || raw === undefined) throw new Error('could not open the facilitator slide');
+    } catch (err) {
+      log('editFacilitatorSlide error:', err);
+      toast('Failed to open facilitator slide: ' + messageOf(err), 'error');
+      return;
+    }
+    // The person moved on while the page was read.
+    if (index !== currentSlideIndex || isDirty) return;
+    editingFacilitator = true;
+    setEditorContent(typeof raw.html === 'string' ? raw.html : '');
+    frameShows = null;
+    if (canvas) {
+      canvas.keepPaths([]);
+      canvas.clear();
+    }
+    refreshFacilitatorUI(true);
+    markClean();
+    updatePreview();
+    log('editing facilitator slide for', index);
+  }
+
+  async function editAudienceSlide() {
+    // Going on would load the audience slide over presenter-only text, and
+    // the next save would write that text into the audience slide.
+    if (isDirty && !(await saveCurrentSlide())) return;
+    // The slide is read again: the facilitator save may have changed the
+    // deck's blocks. The mode ends once the audience slide is in the panes.
+    await loadSlide(currentSlideIndex);
+  }
+
+  async function saveFacilitatorSlide() {
+    const index = currentSlideIndex;
+    try {
+      let written = false;
+      for (let attempt = 0; attempt < 5 && !written; attempt += 1) {
+        const revision = editRevision;
+        await invoke('save_facilitator_slide', { index, html: getEditorContent() });
+        written = editRevision === revision;
+      }
+      if (!written) {
+        toast('The slide kept changing while it was being saved, so it is still unsaved. Save again.', 'error');
+        return false;
+      }
+      markClean();
+      toast('Facilitator slide saved', 'success');
+      updatePreview();
+      log('saved facilitator slide for', index);
+      return true;
+    } catch (err) {
+      log('saveFacilitatorSlide error:', err);
+      toast('Failed to save: ' + messageOf(err), 'error');
+      return false;
+    }
+  }
+
+  async function removeFacilitatorSlide() {
+    // There is no undo for a deck operation, and what is on a facilitator
+    // slide exists nowhere else.
+    const sure = await confirmDialog('The notes, timings and answers on the facilitator slide go with it. The audience slide is not touched.',
+      { title: 'Delete the facilitator slide?', ok: 'Delete' });
+    if (!sure) return;
+    const index = currentSlideIndex;
+    try {
+      await invoke('remove_facilitator_slide', { index });
+    } catch (err) {
+      log('removeFacilitatorSlide error:', err);
+      toast('Failed to remove: ' + messageOf(err), 'error');
+      return;
+    }
+    // Unsaved facilitator edits go with it. Until the audience slide is
+    // read, the panes hold no slide, so nothing of them is written anywhere.
+    editingFacilitator = false;
+    panesHold = null;
+    markClean();
+    await loadSlide(index);
+    toast('Facilitator slide removed', 'success');
+  }
+
+  // The Slide Show tab's facilitator group.
+  function initSlideShow() {
+    onClick('facilitator-add', () => editFacilitatorSlide());
+    onClick('facilitator-edit', () => (editingFacilitator ? editAudienceSlide() : editFacilitatorSlide()));
+    onClick('facilitator-remove', () => removeFacilitatorSlide());
+    const exit = el('facilitator-band-exit');
+    if (exit) exit.addEventListener('click', () => editAudienceSlide());
   }
 
   // ---- the keyboard -------------------------------------------------------------------------
@@ -4128,6 +4496,491 @@ const Editor = (function () {
     };
   }
 
+  // ---- the deck's theme, its own style sheet and its design tokens -------------------------
+
+  // What a new deck starts with; the host writes the same when a deck has
+  // no theme.
+  const DEFAULT_THEME = Object.freeze({ background: '#ffffff', foreground: '#16181d', accent: '#c23049', secondary: '#5b3fa8' });
+  const THEME_INPUTS = Object.freeze({ background: 'theme-bg', foreground: 'theme-fg', accent: 'theme-accent', secondary: 'theme-secondary' });
+  const THEME_EDIT_INPUTS = Object.freeze({
+    background: 'theme-edit-bg', foreground: 'theme-edit-fg', accent: 'theme-edit-accent', secondary: 'theme-edit-secondary',
+  });
+  const CHOICE_SELECTS = Object.freeze({
+    font_heading: 'theme-edit-heading', font_body: 'theme-edit-body', radius: 'theme-edit-radius', shadow: 'theme-edit-shadow',
+  });
+  const AS_DESIGNED = 'As designed';
+  // The deck's font, corner and shadow names; "" leaves each template its own.
+  const themeChoices = { font_heading: '', font_body: '', radius: '', shadow: '' };
+  let globalCssCodeMirror = null;
+
+  // A colour picker holds only "#rrggbb".
+  function pickerColour(value) {
+    const m = typeof value === 'string' ? /^#?([0-9a-f]{3}|[0-9a-f]{6})$/i.exec(value.trim()) : null;
+    if (!m) return null;
+    const d = m[1].toLowerCase();
+    return '#' + (d.length === 3 ? d[0] + d[0] + d[1] + d[1] + d[2] + d[2] : d);
+  }
+
+  function pickedPalette() {
+    const out = {};
+    for (const [key, id] of Object.entries(THEME_INPUTS)) {
+      const input = el(id);
+      out[key] = input ? input.value : DEFAULT_THEME[key];
+    }
+    return out;
+  }
+
+  function currentTheme() {
+    const theme = pickedPalette();
+    for (const key of Object.keys(themeChoices)) if (themeChoices[key] !== '') theme[key] = themeChoices[key];
+    return theme;
+  }
+
+  function setPalette(colours) {
+    for (const [key, id] of Object.entries(THEME_INPUTS)) {
+      const input = el(id);
+      const colour = colours ? pickerColour(colours[key]) : null;
+      if (input && colour) {
+        input.value = colour;
+        input.dispatchEvent(new Event('input'));
+      }
+    }
+  }
+
+  // The one writer of the deck's theme: the host stores it whole, works out
+  // the other colours and rewrites every slide, so everything drawn before
+  // is stale afterwards.
+  async function applyTheme() {
+    const theme = currentTheme();
+    try {
+      await invoke('update_manifest_metadata', { theme });
+    } catch (err) {
+      toast('Failed to update theme: ' + messageOf(err), 'error');
+      return false;
+    }
+    if (presentationInfo) presentationInfo.theme = theme;
+    await refreshDeckStyles();
+    refreshThemeControls();
+    await loadSlide(currentSlideIndex);
+    await refreshSlidePanel();
+    await updatePreview();
+    toast('Theme applied to all slides', 'success');
+    return true;
+  }
+
+  function resetTheme() {
+    for (const key of Object.keys(themeChoices)) themeChoices[key] = '';
+    setPalette(DEFAULT_THEME);
+    return applyTheme();
+  }
+
+  // A deck without a theme, or without some colour, is drawn in the
+  // default one, so that is what the controls show.
+  function loadThemeToUI(theme) {
+    const t = theme && typeof theme === 'object' ? theme : {};
+    const colours = {};
+    for (const key of Object.keys(THEME_INPUTS)) colours[key] = pickerColour(t[key]) || DEFAULT_THEME[key];
+    setPalette(colours);
+    for (const key of Object.keys(themeChoices)) themeChoices[key] = typeof t[key] === 'string' ? t[key] : '';
+    refreshThemeControls();
+  }
+
+  function refreshThemeControls() {
+    const T = window.Themes;
+    if (!T) return;
+    const strip = el('variants-strip');
+    const list = T.variants(pickedPalette());
+    for (let i = 0; i < Math.max(list.length, 5); i += 1) {
+      let button = el('variant-' + i);
+      const variant = list[i];
+      if (!variant) {
+        if (button) button.hidden = true;
+        continue;
+      }
+      if (!button) {
+        if (!strip) continue;
+        // Made once and then changed in place: fitting the ribbon to a
+        // narrow window may have moved it into the group's More menu.
+        button = document.createElement('button');
+        button.type = 'button';
+        button.id = 'variant-' + i;
+        button.className = 'variant-swatch';
+        button.addEventListener('click', () => {
+          const chosen = T.variants(pickedPalette())[i];
+          if (!chosen) return;
+          setPalette(chosen.theme);
+          applyTheme();
+        });
+        strip.appendChild(button);
+        wired.add(button.id);
+      }
+      button.hidden = false;
+      button.dataset.shed = String(list.length - i);
+      button.title = variant.name;
+      button.setAttribute('aria-label', 'Variant: ' + variant.name);
+      button.setAttribute('aria-pressed', i === 0 ? 'true' : 'false');
+      button.innerHTML = T.swatch(variant.theme);
+    }
+    const effects = el('theme-effects');
+    if (effects) {
+      if (effects.options.length === 0) {
+        const option = (value, text) => {
+          const o = document.createElement('option');
+          o.value = value;
+          o.textContent = text;
+          return o;
+        };
+        effects.appendChild(option('', 'Effects'));
+        for (const effect of T.EFFECTS) effects.appendChild(option(effect.id, effect.name));
+        const custom = option('custom', 'Custom');
+        custom.hidden = true;
+        effects.appendChild(custom);
+      }
+      const effect = T.effectOf(themeChoices);
+      effects.value = effect !== '' ? effect : (themeChoices.radius !== '' || themeChoices.shadow !== '' ? 'custom' : '');
+    }
+  }
+
+  function fillChoiceSelect(select, first, rows) {
+    if (!select || select.options.length > 0) return;
+    for (const row of (first === null ? [] : [{ id: '', name: first }]).concat(rows)) {
+      const o = document.createElement('option');
+      o.value = row.id;
+      o.textContent = row.name;
+      select.appendChild(o);
+    }
+  }
+
+  function initThemeOptions() {
+    const T = window.Themes;
+    // The pickers write nothing by themselves; Apply Theme does.
+    for (const id of Object.values(THEME_INPUTS)) if (el(id)) wired.add(id);
+    const effects = el('theme-effects');
+    if (effects) {
+      wired.add('theme-effects');
+      effects.addEventListener('change', () => {
+        const effect = T ? T.EFFECTS.find((e) => e.id === effects.value) : null;
+        if (!effect) {
+          refreshThemeControls();
+          return;
+        }
+        themeChoices.radius = effect.radius;
+        themeChoices.shadow = effect.shadow;
+        applyTheme();
+      });
+    }
+    const modal = el('theme-modal');
+    onClick('btn-edit-theme', () => {
+      if (!modal || !T) return;
+      const picked = pickedPalette();
+      for (const [key, id] of Object.entries(THEME_EDIT_INPUTS)) if (el(id)) el(id).value = picked[key];
+      fillChoiceSelect(el('theme-edit-heading'), null, T.FONTS);
+      fillChoiceSelect(el('theme-edit-body'), null, T.FONTS);
+      fillChoiceSelect(el('theme-edit-radius'), AS_DESIGNED, T.RADII);
+      fillChoiceSelect(el('theme-edit-shadow'), AS_DESIGNED, T.SHADOWS);
+      for (const [key, id] of Object.entries(CHOICE_SELECTS)) {
+        const select = el(id);
+        if (!select) continue;
+        select.value = themeChoices[key];
+        if (select.value !== themeChoices[key]) select.value = '';
+      }
+      modal.classList.remove('hidden');
+    });
+    const hide = () => {
+      if (modal) modal.classList.add('hidden');
+    };
+    for (const id of ['theme-close', 'theme-cancel']) {
+      const b = el(id);
+      if (b) b.addEventListener('click', hide);
+    }
+    const apply = el('theme-apply');
+    if (apply) {
+      apply.addEventListener('click', () => {
+        const colours = {};
+        for (const [key, id] of Object.entries(THEME_EDIT_INPUTS)) if (el(id)) colours[key] = el(id).value;
+        setPalette(colours);
+        for (const [key, id] of Object.entries(CHOICE_SELECTS)) if (el(id)) themeChoices[key] = el(id).value;
+        hide();
+        applyTheme();
+      });
+    }
+    refreshThemeControls();
+  }
+
+  // The preset gallery: picking one shows its colours in the pickers and
+  // applies them with the deck's own font, corner and shadow choices.
+  function initThemeGallery() {
+    const T = window.Themes;
+    const G = window.RibbonGallery;
+    if (!T || !G || typeof G.create !== 'function') return;
+    const strip = el('themes-strip');
+    const expander = el('btn-themes');
+    const gallery = G.create({
+      strip,
+      expander,
+      panel: el('themes-gallery'),
+      groups: T.GROUPS,
+      idPrefix: 'theme-',
+      items: T.THEMES.map((t) => ({ id: t.id, name: t.name, icon: T.swatch(t), category: t.group })),
+      onPick: (item) => {
+        const preset = T.THEMES.find((t) => t.id === item.id);
+        if (!preset) return;
+        setPalette(T.palette(preset));
+        applyTheme();
+      },
+    });
+    if (!gallery) return;
+    if (expander) wired.add(expander.id);
+    if (strip) for (const tile of strip.querySelectorAll('button[id]')) wired.add(tile.id);
+  }
+
+  function tokenDeps() {
+    return { themeCss: io && typeof io.themeCss === 'function' ? io.themeCss : () => '' };
+  }
+
+  async function copyTokenReference(text) {
+    if (await copyText(text)) toast('Copied ' + text, 'success');
+    else toast('Could not copy: ' + text, 'error');
+  }
+
+  function tokenControl(row, render) {
+    const T = window.Themes;
+    if (row.kind === 'colour' && row.editable) {
+      const input = document.createElement('input');
+      input.type = 'color';
+      input.value = pickerColour(row.value) || DEFAULT_THEME[row.key] || '#000000';
+      input.setAttribute('aria-label', row.label);
+      input.addEventListener('change', async () => {
+        setPalette({ [row.key]: input.value });
+        await applyTheme();
+        render();
+      });
+      return input;
+    }
+    if (row.kind === 'colour') {
+      const swatch = document.createElement('span');
+      swatch.className = 'tokens-swatch';
+      // Set through the style object, never as markup.
+      swatch.style.background = row.value;
+      return swatch;
+    }
+    const select = document.createElement('select');
+    select.setAttribute('aria-label', row.label);
+    const table = !T ? [] : row.kind === 'font' ? T.FONTS : row.kind === 'radius' ? T.RADII : T.SHADOWS;
+    fillChoiceSelect(select, row.kind === 'font' ? 'Template default' : AS_DESIGNED, table.filter((r) => r.id !== ''));
+    select.value = row.name;
+    select.addEventListener('change', async () => {
+      themeChoices[row.key] = select.value;
+      await applyTheme();
+      render();
+    });
+    return select;
+  }
+
+  function renderTokens() {
+    const D = window.DeckTokens;
+    const list = el('tokens-list');
+    if (!D || !list) return;
+    list.replaceChildren();
+    let group = null;
+    for (const row of D.rows(currentTheme(), tokenDeps())) {
+      if (row.group !== group) {
+        group = row.group;
+        const head = document.createElement('div');
+        head.className = 'tokens-group';
+        head.textContent = group;
+        list.appendChild(head);
+      }
+      const line = document.createElement('div');
+      line.className = 'tokens-row';
+      line.dataset.token = row.token;
+      const about = document.createElement('div');
+      const label = document.createElement('span');
+      label.className = 'tokens-label';
+      label.textContent = row.label;
+      const name = document.createElement('code');
+      name.className = 'tokens-name';
+      name.textContent = row.token;
+      about.append(label, name);
+      if (row.note) {
+        const note = document.createElement('span');
+        note.className = 'tokens-note';
+        note.textContent = row.note;
+        about.appendChild(note);
+      }
+      const control = document.createElement('div');
+      control.appendChild(tokenControl(row, renderTokens));
+      const value = document.createElement('span');
+      value.className = 'tokens-value';
+      value.textContent = row.value || '';
+      const copy = document.createElement('button');
+      copy.type = 'button';
+      copy.className = 'btn-secondary';
+      copy.textContent = 'Copy';
+      const reference = 'var(' + row.token + ')';
+      copy.title = 'Copy ' + reference;
+      copy.setAttribute('aria-label', 'Copy ' + reference);
+      copy.addEventListener('click', () => copyTokenReference(reference));
+      line.append(about, control, value, copy);
+      list.appendChild(line);
+    }
+  }
+
+  async function exportTokens(kind) {
+    const D = window.DeckTokens;
+    if (!D) return;
+    const json = kind === 'json';
+    const text = json ? D.toJson(currentTheme(), tokenDeps()) : D.toCss(currentTheme(), tokenDeps());
+    const title = presentationInfo && typeof presentationInfo.title === 'string' && presentationInfo.title !== ''
+      ? presentationInfo.title : 'presentation';
+    try {
+      const path = await invoke('save_export_file', {
+        data: Array.from(new TextEncoder().encode(text)),
+        defaultName: title + '-tokens.' + (json ? 'json' : 'css'),
+        filterName: json ? 'Design tokens' : 'Style sheet',
+        filterExt: [json ? 'json' : 'css'],
+      });
+      if (typeof path === 'string') toast('Design tokens saved', 'success');
+    } catch (err) {
+      toast('Could not save the design tokens: ' + messageOf(err), 'error');
+    }
+  }
+
+  async function importTokens(input) {
+    const D = window.DeckTokens;
+    const file = input.files && input.files[0];
+    // Cleared at once, so that the same file can be chosen again.
+    input.value = '';
+    if (!file || !D) return;
+    let text;
+    try {
+      text = await file.text();
+    } catch (err) {
+      toast('Could not read that file: ' + messageOf(err), 'error');
+      return;
+    }
+    const answer = D.fromText(text, tokenDeps());
+    if (answer.error) {
+      toast(answer.error, 'error');
+      return;
+    }
+    const colours = {};
+    for (const [key, value] of Object.entries(answer.theme)) {
+      if (Object.prototype.hasOwnProperty.call(THEME_INPUTS, key)) colours[key] = value;
+      else themeChoices[key] = value;
+    }
+    setPalette(colours);
+    if (answer.applied > 0) await applyTheme();
+    renderTokens();
+    let words = 'Read ' + answer.applied + ' design token' + (answer.applied === 1 ? '' : 's');
+    if (answer.ignored.length > 0) words += ', ' + answer.ignored.length + ' not used (' + answer.ignored.join('; ') + ')';
+    toast(words, answer.ignored.length > 0 ? 'info' : 'success');
+  }
+
+  function initTokens() {
+    const modal = el('tokens-modal');
+    if (!window.DeckTokens || !modal || !el('tokens-list')) return;
+    onClick('btn-design-tokens', () => {
+      renderTokens();
+      modal.classList.remove('hidden');
+    });
+    for (const id of ['tokens-close', 'tokens-done']) {
+      const b = el(id);
+      if (b) b.addEventListener('click', () => modal.classList.add('hidden'));
+    }
+    const json = el('tokens-export-json');
+    if (json) json.addEventListener('click', () => exportTokens('json'));
+    const css = el('tokens-export-css');
+    if (css) css.addEventListener('click', () => exportTokens('css'));
+    const file = el('tokens-import-file');
+    if (file) file.addEventListener('change', () => importTokens(file));
+  }
+
+  async function openGlobalCSSModal() {
+    const modal = el('global-css-modal');
+    const area = el('global-css-editor');
+    if (!modal || !area) return;
+    let css;
+    try {
+      css = await invoke('get_global_css');
+    } catch (err) {
+      toast('Failed to load global CSS: ' + messageOf(err), 'error');
+      return;
+    }
+    const text = typeof css === 'string' ? css : '';
+    if (!globalCssCodeMirror && typeof window.CodeMirror === 'function' && typeof window.CodeMirror.fromTextArea === 'function') {
+      globalCssCodeMirror = window.CodeMirror.fromTextArea(area, {
+        mode: 'css', lineNumbers: true, lineWrapping: true, indentUnit: 2, tabSize: 2, indentWithTabs: false,
+      });
+    }
+    if (globalCssCodeMirror) globalCssCodeMirror.setValue(text);
+    else area.value = text;
+    modal.classList.remove('hidden');
+    if (globalCssCodeMirror) setTimeout(() => globalCssCodeMirror.refresh(), 50);
+  }
+
+  function initGlobalCSSModal() {
+    const modal = el('global-css-modal');
+    if (!modal) return;
+    const hide = () => modal.classList.add('hidden');
+    const save = el('global-css-save');
+    if (save) {
+      save.addEventListener('click', async () => {
+        const area = el('global-css-editor');
+        const css = globalCssCodeMirror ? globalCssCodeMirror.getValue() : (area ? area.value : '');
+        try {
+          await invoke('save_global_css', { css });
+        } catch (err) {
+          toast('Failed to save global CSS: ' + messageOf(err), 'error');
+          return;
+        }
+        await refreshDeckStyles();
+        hide();
+        toast('Global CSS saved', 'success');
+        await updatePreview();
+      });
+    }
+    for (const id of ['global-css-cancel', 'global-css-close']) {
+      const b = el(id);
+      if (b) b.addEventListener('click', hide);
+    }
+  }
+
+  // ---- the template catalogue ---------------------------------------------------------------
+
+  const FAMILY_SITE = 'https://ovraoffice.example';
+
+  // The account site's address: the setting without its trailing slashes,
+  // else the family's own site.
+  async function accountSite() {
+    if (window.Account && typeof window.Account.site === 'function') return window.Account.site();
+    try {
+      const value = await invoke('get_setting', { key: 'accountSite' });
+      const site = typeof value === 'string' ? value.trim().replace(/\/+$/, '') : '';
+      if (site !== '') return site;
+    } catch (_) {
+      // The family's site stands.
+    }
+    return FAMILY_SITE;
+  }
+
+  // Nothing waits for the catalogue: a list that lands later shows the next
+  // time a picker is drawn.
+  function refreshPlatformTemplates() {
+    const library = window.TemplateLibrary;
+    if (!library || typeof library.templates !== 'function') return;
+    Promise.resolve(library.templates()).then((list) => {
+      platformTemplates = Array.isArray(list) ? list : [];
+    }, (err) => log('platform templates unavailable:', err));
+  }
+
+  function initTemplateLibrary() {
+    const library = window.TemplateLibrary;
+    if (!library || typeof library.init !== 'function') return;
+    library.init({ invoke, site: accountSite, log });
+    refreshPlatformTemplates();
+  }
+
   // ---- the File page -----------------------------------------------------------------------
 
   // What only the editor knows of the File page: the unsaved question, the
@@ -4201,8 +5054,10 @@ const Editor = (function () {
     totalSlides = info && whole(info.total_slides) ? info.total_slides : 0;
     currentSlideIndex = 0;
     panesHold = null;
+    editingFacilitator = false;
     isDirty = false;
     everChanged = false;
+    loadThemeToUI(info ? info.theme : null);
     await refreshDeckStyles();
     await refreshSlidePanel();
     await loadSlide(0);
@@ -4221,6 +5076,7 @@ const Editor = (function () {
     step('initCodeMirror', initCodeMirror);
     step('initExporter', initExporter);
     step('initCanvas', initCanvas);
+    step('initEquations', initEquations);
     step('initIconPicker', initIconPicker);
     step('initSlideSize', initSlideSize);
     step('initFormatPainter', initFormatPainter);
@@ -4229,7 +5085,12 @@ const Editor = (function () {
     step('initElementLibrary', initElementLibrary);
     step('initElementsGallery', initElementsGallery);
     step('initShapesGallery', initShapesGallery);
+    step('initThemeGallery', initThemeGallery);
+    step('initThemeOptions', initThemeOptions);
+    step('initTokens', initTokens);
     step('initRibbonIcons', initRibbonIcons);
+    step('initTemplateLibrary', initTemplateLibrary);
+    step('initSlideShow', initSlideShow);
     step('initBackstage', initBackstage);
     step('initCanvasDrop', initCanvasDrop);
     step('initDockTabs', initDockTabs);
@@ -4241,6 +5102,7 @@ const Editor = (function () {
     step('initSections', initSections);
     step('initView', initView);
     step('initProperties', initProperties);
+    step('initGlobalCSSModal', initGlobalCSSModal);
     step('initNewPresentationModal', initNewPresentationModal);
     step('initNewSlideModal', initNewSlideModal);
     step('initKeyboardShortcuts', initKeyboardShortcuts);
@@ -4292,6 +5154,7 @@ const Editor = (function () {
     },
     get convertDeck() { return presentationInfo; },
     sameFilePath,
+    effectsCssFor,
     saveCurrentSlide,
     addSlideAfter,
     saveBeforeUpdate,

@@ -268,5 +268,143 @@
     };
   }
 
-  return Object.freeze({ KINDS, SAMPLES, DEFAULT_STYLE, parse, layout, markup, read });
+  // -- the dialog, built on first use and kept hidden in the page after
+
+  const HELP = 'One item a line. Indent a line (Tab) to put it under the one above: a point in a list, a process or a cycle, ' +
+    'a child in a hierarchy.';
+  let dialog = null;
+
+  function isSample(text) {
+    return KINDS.some((k) => SAMPLES[k.id] === text);
+  }
+
+  // Tab puts a tab before every line the selection touches; Shift+Tab takes
+  // one tab, or one or two spaces, off each.
+  function indentLines(area, outdent) {
+    const value = area.value;
+    const start = area.selectionStart;
+    const end = area.selectionEnd;
+    const from = value.lastIndexOf('\n', start - 1) + 1;
+    let to = value.indexOf('\n', end);
+    if (to < 0) to = value.length;
+    const lines = value.slice(from, to).split('\n');
+    const changed = lines.map((line) => (outdent ? line.replace(/^(?:\t| {1,2})/, '') : '\t' + line));
+    const text = changed.join('\n');
+    area.value = value.slice(0, from) + text + value.slice(to);
+    if (start === end) {
+      // A caret stays a caret, moved with its line, so typing goes on.
+      const shift = changed[0].length - lines[0].length;
+      const at = Math.max(from, start + shift);
+      area.setSelectionRange(at, at);
+    } else {
+      area.setSelectionRange(from, from + text.length);
+    }
+  }
+
+  function build(doc) {
+    const make = (tag, props, children) => {
+      const node = doc.createElement(tag);
+      for (const [k, v] of Object.entries(props || {})) {
+        if (k === 'text') node.textContent = v;
+        else if (k === 'className') node.className = v;
+        else node.setAttribute(k, v);
+      }
+      for (const child of children || []) node.appendChild(child);
+      return node;
+    };
+    const close = make('button', { type: 'button', className: 'modal-close', 'aria-label': 'Close', title: 'Close', text: '\u00d7' });
+    const kinds = KINDS.map((k) => make('button', { type: 'button', className: 'diagram-kind', 'data-kind': k.id, 'aria-pressed': 'false' },
+      [make('strong', { text: k.name }), make('span', { text: k.note })]));
+    const area = make('textarea', { className: 'diagram-text', 'aria-label': 'Diagram text', spellcheck: 'true' });
+    const preview = make('div', { className: 'diagram-preview', role: 'img', 'aria-label': 'Preview' });
+    const cancel = make('button', { type: 'button', className: 'btn-secondary', text: 'Cancel' });
+    const apply = make('button', { type: 'button', className: 'btn-primary', text: 'Insert' });
+    const title = make('h3', { id: 'diagram-modal-title', text: 'Smart Diagram' });
+    const modal = make('div', { id: 'diagram-modal', className: 'modal hidden', role: 'dialog', 'aria-modal': 'true',
+      'aria-labelledby': 'diagram-modal-title' }, [
+      make('div', { className: 'modal-content diagram-dialog' }, [
+        make('div', { className: 'modal-header' }, [title, close]),
+        make('div', { className: 'modal-body diagram-body' }, [
+          make('div', { className: 'diagram-side' }, [
+            make('div', { className: 'diagram-kinds', role: 'group', 'aria-label': 'Kind of diagram' }, kinds),
+            area,
+            make('p', { className: 'diagram-help', text: HELP }),
+          ]),
+          make('div', { className: 'diagram-side' }, [preview]),
+        ]),
+        make('div', { className: 'modal-footer' }, [cancel, apply]),
+      ]),
+    ]);
+    doc.body.appendChild(modal);
+
+    const d = { modal, area, preview, apply, kinds, kind: 'process', editing: null };
+    const hide = () => modal.classList.add('hidden');
+    d.redraw = () => {
+      const items = parse(area.value);
+      apply.disabled = items.length === 0;
+      // Escaped markup of the text in the box: nothing of it can run.
+      preview.innerHTML = markup({ kind: d.kind, text: area.value });
+    };
+    d.choose = (kind) => {
+      if (area.value.trim() === '' || isSample(area.value)) area.value = SAMPLES[kind] || '';
+      d.kind = kind;
+      for (const b of kinds) b.setAttribute('aria-pressed', String(b.dataset.kind === kind));
+      d.redraw();
+    };
+    for (const b of kinds) b.addEventListener('click', () => d.choose(b.dataset.kind));
+    area.addEventListener('input', () => d.redraw());
+    area.addEventListener('keydown', (e) => {
+      // One engine reports Shift+Tab with no usable key name.
+      if (e.key !== 'Tab' && e.keyCode !== 9) return;
+      if (e.ctrlKey || e.altKey || e.metaKey) return;
+      e.preventDefault();
+      indentLines(area, e.shiftKey);
+      d.redraw();
+    });
+    modal.addEventListener('keydown', (e) => {
+      if (e.key !== 'Escape') return;
+      e.preventDefault();
+      e.stopPropagation();
+      hide();
+    });
+    close.addEventListener('click', hide);
+    cancel.addEventListener('click', hide);
+    apply.addEventListener('click', () => {
+      const host = root.DeckDiagramHost;
+      if (!host || parse(area.value).length === 0) return;
+      const editing = d.editing;
+      const html = markup({ kind: d.kind, text: area.value }, editing ? editing.style : undefined);
+      if (editing) {
+        if (!host.replace(editing.path, html, editing.html)) return;
+      } else {
+        host.insert(html);
+      }
+      hide();
+    });
+    return d;
+  }
+
+  /** The dialog for the diagram selected in the editor, or for a new one. */
+  function open() {
+    const doc = root && root.document;
+    if (!doc || !doc.body) return;
+    if (!dialog) dialog = build(doc);
+    const host = root.DeckDiagramHost;
+    const chosen = host && typeof host.selected === 'function' ? host.selected() : null;
+    const spec = chosen && typeof chosen.html === 'string' ? read(chosen.html) : null;
+    if (spec && Array.isArray(chosen.path)) {
+      dialog.editing = { path: chosen.path.slice(), style: spec.style, html: chosen.html };
+      dialog.area.value = spec.text;
+      dialog.apply.textContent = 'Update';
+    } else {
+      dialog.editing = null;
+      dialog.area.value = SAMPLES.process;
+      dialog.apply.textContent = 'Insert';
+    }
+    dialog.choose(spec ? spec.kind : 'process');
+    dialog.modal.classList.remove('hidden');
+    dialog.area.focus();
+  }
+
+  return Object.freeze({ KINDS, SAMPLES, DEFAULT_STYLE, parse, layout, markup, read, open });
 });

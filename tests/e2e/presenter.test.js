@@ -1,57 +1,59 @@
 'use strict';
-// The presenter window: opened by the main page on presenter.html?slide=2
-// with the label "presenter", its created, creation-error and destroyed
-// notices, the events between the two windows, its keys, the grants it has
-// by its label, and the close request that waits for the page.
+// Presenter View in the program, over a timed five-slide deck (slide 3
+// hidden, notes on slide 2, a facilitator slide paired with slide 4, slide
+// 2 held 8 s): F6 opens the presenter window beside the full-screen
+// audience display; keys in either window move both, the presenter first;
+// every way out ends both. Also the presenter window's grants, a second
+// window of its label, its frames' boundary, and the close request that
+// waits for the page.
 
 const assert = require('node:assert/strict');
-const { isDeepStrictEqual } = require('node:util');
+const fs = require('node:fs');
+const path = require('node:path');
 const { after, before, describe, it } = require('node:test');
-const { PROGRAM, PROBE, programHasWindow, sleep, startApp, startDisplay, waitFor } = require('./lib/app');
+const { PROGRAM, makeHome, programHasWindow, sleep, startApp, startDisplay, waitFor } = require('./lib/app');
 const { refusals, tryOutsideTheList } = require('./lib/grants');
+const { attackScript, REFUSED } = require('./lib/boundary');
+
+const PRESENTER_TITLE = 'Deck — Presenter';
+const COLOURS = ['#1d4e89', '#2f7d4f', '#8a2b2b', '#6b3fa0', '#b8620b'];
 
 let display;
 let app;
 let mainId;
+let settingsFile;
 
-const PRESENTER_TITLE = 'Deck — Presenter';
-
-// Opens the presenter window the way the audience side does: first the
-// listener for its commands, then the window, then its three notices.
-function openPresenter(slide) {
-  return app.run((n, title) => {
-    const s = window.__OVRA_SHELL__;
-    window.__log = window.__log || [];
-    const log = window.__log;
-    const ready = s.event.listen('presenter-cmd', (e) => log.push(['presenter-cmd', e.payload, e.windowLabel]));
-    return ready.then((unlisten) => {
-      window.__unlistenCmd = unlisten;
-      const w = new s.webviewWindow.WebviewWindow('presenter', {
-        url: 'presenter.html?slide=' + n, title, width: 1200, height: 700, resizable: true,
-      });
-      window.__presenter = w;
-      w.once(s.event.NOTICES.CREATED, () => log.push(['created']));
-      w.once(s.event.NOTICES.CREATION_ERROR, (e) => log.push(['creation-error', e.payload]));
-      w.once(s.event.NOTICES.DESTROYED, () => log.push(['destroyed']));
-      return null;
-    });
-  }, slide, PRESENTER_TITLE);
+// A slide that says which it is, in its own colour; the fourth listens for
+// a request to try the host channel from inside its frame.
+function slideHtml(n, extra = '') {
+  return '<!DOCTYPE html><html><head><meta charset="utf-8"><title>Slide ' + n + '</title><style>' +
+    'html, body { margin: 0; height: 100%; overflow: hidden; background: ' + COLOURS[n - 1] + '; }' +
+    'h1 { color: #fff; font: 700 16vmin system-ui, sans-serif; text-align: center; margin-top: 28vh; }' +
+    '</style></head><body><h1>Slide ' + n + '</h1>' + extra + '</body></html>';
 }
 
-async function mainLog() {
-  return (await app.run(() => window.__log)).value;
-}
+const TRY_HOST = '<script>addEventListener("message", (e) => { if (e.data !== "try-host") return; ' +
+  attackScript('set_setting', { key: 'uiTheme', value: 'from-a-slide' }) +
+  ' done.then((r) => parent.postMessage({ slide: r }, "*")); });</' + 'script>';
 
-// WebDriver hands objects back with their keys in an order of its own, so
-// entries are compared by value.
-async function logHas(entry) {
-  return waitFor(JSON.stringify(entry) + ' in the main window', async () =>
-    (await mainLog()).some((e) => isDeepStrictEqual(e, entry)));
-}
-
-async function closedWindow(title) {
-  await waitFor(title + ' to close', async () =>
-    (await app.xdotool('search', '--onlyvisible', '--name', '^' + title + '$')).stdout.trim() === '');
+function writeDeck(folder) {
+  fs.mkdirSync(folder, { recursive: true });
+  const slides = [1, 2, 3, 4, 5].map((n) => {
+    const entry = { file: 's' + n + '.html', id: 'slide00' + n, title: 'Slide ' + n };
+    fs.writeFileSync(path.join(folder, entry.file), slideHtml(n, n === 4 ? TRY_HOST : ''));
+    return entry;
+  });
+  slides[1].notes = 'Welcome the room.\nThe next slide is skipped.';
+  slides[1].advance = { mode: 'after', seconds: 8 };
+  slides[2].hidden = true;
+  slides[3].facilitator = 'f4.html';
+  fs.writeFileSync(path.join(folder, 'f4.html'), '<!DOCTYPE html><html><head><style>html, body { margin: 0; height: 100%; ' +
+    'background: #333; } p { color: #ffd27a; font: 600 9vmin system-ui; margin: 20vh 8vw; }</style></head>' +
+    '<body><p>Only you see this: ask the room first.</p></body></html>');
+  fs.writeFileSync(path.join(folder, 'manifest.json'), JSON.stringify({
+    version: '1.0.0', title: 'Timed talk', slides, show: { loop_show: false, advance: 'timed' },
+  }, null, 2));
+  return folder;
 }
 
 function onMain() {
@@ -62,15 +64,126 @@ function onPresenter() {
   return app.switchToWindow(() => window.__OVRA_SHELL__.label === 'presenter' && document.readyState === 'complete');
 }
 
-async function presenterSlide() {
-  return (await app.run(() => document.getElementById('slide-number').textContent)).value;
+// What the presenter window shows.
+const PANES = () => {
+  const text = (id) => document.getElementById(id).textContent;
+  const frame = (id) => {
+    const m = /<h1>([^<]*)<\/h1>|<body>([^<]*)<\/body>|<p>([^<]*)<\/p>/.exec(document.getElementById(id).srcdoc);
+    return m ? m[1] || m[2] || m[3] : '';
+  };
+  const audience = document.getElementById('btn-audience');
+  const countdown = document.getElementById('countdown');
+  return {
+    counter: text('counter'), label: text('current-label'), current: frame('current-frame'), next: frame('next-frame'),
+    notes: text('notes'), notesEmpty: document.getElementById('notes').classList.contains('empty'),
+    audience: audience.hidden ? null : audience.textContent,
+    countdown: countdown.hidden ? null : countdown.textContent, elapsed: text('elapsed'),
+    facilitator: document.getElementById('current-pane').classList.contains('facilitator'),
+  };
+};
+
+async function panes() {
+  return (await app.run(PANES)).value;
+}
+
+async function presenterOn(counter, more = {}) {
+  return waitFor('the presenter on ' + counter, async () => {
+    const p = await panes();
+    return p.counter === counter && Object.entries(more).every(([k, v]) => p[k] === v) ? p : null;
+  });
+}
+
+async function mainCounter() {
+  return (await app.run(() => document.getElementById('counter').textContent)).value;
+}
+
+async function mainOn(counter) {
+  await waitFor('the audience display on ' + counter, async () => {
+    const r = await app.run(() => [document.getElementById('counter').textContent, activeFrame.classList.contains('active'),
+      isTransitioning]);
+    return r.value && r.value[0] === counter && r.value[1] && !r.value[2];
+  });
+}
+
+async function press(id, ...keys) {
+  await app.xdotool('windowactivate', '--sync', id);
+  await app.xdotool('windowfocus', '--sync', id);
+  for (const key of keys) await app.xdotool('key', key);
+}
+
+async function fullScreen(id) {
+  const g = await app.geometry(id);
+  return !!g && g.width === 1920 && g.height === 1080;
+}
+
+async function closedWindow(title) {
+  await waitFor(title + ' to close', async () =>
+    (await app.xdotool('search', '--onlyvisible', '--name', '^' + title + '$')).stdout.trim() === '');
+}
+
+async function inEditor() {
+  await waitFor('the editor', async () => (await app.run(() => currentMode)).value === 'editor' && !(await fullScreen(mainId)));
+}
+
+// F6 with the editor on slide 2.
+async function startPresenterView() {
+  await onMain();
+  await app.run(() => document.querySelector('#slide-list .slide-item[data-index="1"]').click());
+  await waitFor('slide 2 in the editor', async () =>
+    (await app.run(() => document.getElementById('status-slide').textContent)).value === 'Slide 2 / 5');
+  await press(mainId, 'F6');
+  const id = await app.windowId(PRESENTER_TITLE);
+  await onPresenter();
+  return id;
+}
+
+// The main window's record of presenter commands and of its counter, in
+// the order they came, with the time.
+async function recordMain() {
+  await onMain();
+  await app.run(() => {
+    window.__seen = [];
+    const counter = document.getElementById('counter');
+    if (window.__watch) window.__watch.disconnect();
+    window.__watch = new MutationObserver(() => __seen.push(['counter', counter.textContent, Date.now()]));
+    window.__watch.observe(counter, { childList: true, characterData: true, subtree: true });
+    if (!window.__heard) {
+      window.__heard = true;
+      return window.__OVRA_SHELL__.event.listen('presenter-cmd', (e) => __seen.push(['cmd', e.payload, Date.now()]))
+        .then(() => null);
+    }
+    return null;
+  });
+}
+
+async function recordPresenter() {
+  await onPresenter();
+  await app.run(() => {
+    window.__seen = [];
+    for (const w of window.__watchers || []) w.disconnect();
+    window.__watchers = ['counter', 'countdown'].map((id) => {
+      const node = document.getElementById(id);
+      const w = new MutationObserver(() => __seen.push([id, node.textContent, node.className, Date.now()]));
+      w.observe(node, { childList: true, characterData: true, subtree: true, attributes: true });
+      return w;
+    });
+  });
+}
+
+async function seen() {
+  return (await app.run(() => window.__seen)).value;
 }
 
 before(async () => {
+  if (!(await programHasWindow())) return;
   display = await startDisplay({ windowManager: true });
-  const binary = (await programHasWindow()) ? PROGRAM : PROBE;
-  app = await startApp({ display, binary, keepStatus: true });
-  mainId = await app.windowId();
+  const home = makeHome('ovra-e2e-presenter-');
+  settingsFile = path.join(home.config, 'com.ovraoffice.deck', 'settings.json');
+  const deck = writeDeck(path.join(fs.realpathSync(home.work), 'talk'));
+  app = await startApp({ display, home, binary: PROGRAM, args: [deck], keepStatus: true });
+  mainId = await app.windowId('Deck \u2014 Timed talk');
+  await waitFor('the deck in the editor', async () =>
+    (await app.run(() => document.getElementById('status-slide').textContent)).value === 'Slide 1 / 5', { timeout: 30000 });
 });
 
 after(async () => {
@@ -78,135 +191,279 @@ after(async () => {
   if (display) await display.stop();
 });
 
-describe('the presenter window', () => {
-  it('opens on presenter.html?slide=2 and its first move reaches the main window', async () => {
-    await openPresenter(2);
-    await logHas(['created']);
-    await logHas(['presenter-cmd', { cmd: 'slide', index: 2 }, 'presenter']);
-    const id = await app.windowId(PRESENTER_TITLE);
-    assert.deepEqual(await app.geometry(id), { width: 1200, height: 700 });
-    await onPresenter();
-    assert.equal(await app.session.url(), 'ovra-app://localhost/presenter.html?slide=2');
-    assert.equal(await presenterSlide(), '3');
-    await app.windowShot('presenter-window', id);
+function skipped(t) {
+  if (app && display.wm) return false;
+  t.skip(app ? 'no window manager to carry out full screen' : 'the program has no window in this build');
+  return true;
+}
+
+let presenterId;
+
+describe('Presenter View', () => {
+
+  it('F6 on slide 2 opens the presenter window beside the full-screen audience display', async (t) => {
+    if (skipped(t)) return;
+    presenterId = await startPresenterView();
+    assert.deepEqual(await app.geometry(presenterId), { width: 1200, height: 700 });
+    assert.equal(await app.session.url(), 'ovra-app://localhost/presenter.html?slide=1');
+    const p = await presenterOn('2 / 5', { next: 'Slide 4' });
+    assert.deepEqual(
+      { label: p.label, current: p.current, next: p.next, notes: p.notes, audience: p.audience, facilitator: p.facilitator },
+      { label: 'Current Slide', current: 'Slide 2', next: 'Slide 4', notes: 'Welcome the room.\nThe next slide is skipped.',
+        audience: null, facilitator: false });
+    assert.match(p.elapsed, /^00:00:0\d$/);
+    assert.match(p.countdown, /^Next in [5-8]s$/);
+    const frames = (await app.run(() => Array.from(document.querySelectorAll('iframe'), (f) =>
+      [f.getAttribute('sandbox'), getComputedStyle(f).pointerEvents]))).value;
+    assert.deepEqual(frames, [['allow-scripts', 'none'], ['allow-scripts', 'none']]);
     await onMain();
+    await mainOn('2 / 5');
+    assert.equal((await app.run(() => [currentMode, isAudienceMode].join())).value, 'viewer,true');
+    await waitFor('the main window in full screen', () => fullScreen(mainId));
   });
 
-  it('moves on the main window\'s audience keys, and only on navigation', async () => {
-    await app.run(() => window.__OVRA_SHELL__.event.emit('audience-key', { action: 'next' }));
-    await logHas(['presenter-cmd', { cmd: 'slide', index: 3 }, 'presenter']);
-    await app.run(() => window.__OVRA_SHELL__.event.emit('audience-key', { action: 'exit' }));
-    await app.run(() => window.__OVRA_SHELL__.event.emit('audience-key', { action: 'prev' }));
-    await logHas(['presenter-cmd', { cmd: 'slide', index: 2 }, 'presenter']);
-    assert.ok(!(await mainLog()).some((e) => e[1] && e[1].cmd === 'exit'));
+  it('counts down 8 s in the warning colour at 5 s, then moves both windows past the hidden slide', async (t) => {
+    if (skipped(t)) return;
     await onPresenter();
-    assert.equal(await presenterSlide(), '3');
+    // Home, then Next: slide 2 again, with its 8 s from now.
+    await press(presenterId, 'Home');
+    await presenterOn('1 / 5', { countdown: null });
+    await recordPresenter();
+    await press(presenterId, 'Right');
+    await presenterOn('2 / 5');
+    await recordMain();
+    await onPresenter();
+    await app.windowShot('presenter-window', presenterId);
     await onMain();
+    await app.xdotool('windowactivate', '--sync', mainId);
+    await app.windowShot('presenter-audience', mainId);
+    await onPresenter();
+    await waitFor('the countdown at 5 s', async () => (await panes()).countdown === 'Next in 5s', { timeout: 12000 });
+    const colours = (await app.run(() => {
+      const c = document.getElementById('countdown');
+      return [getComputedStyle(c).color, getComputedStyle(document.documentElement).getPropertyValue('--od-ui-warning').trim()];
+    })).value;
+    assert.equal(colours[0], hexToRgb(colours[1]));
+    const marks = (await seen()).filter((e) => e[0] === 'countdown').map((e) => e[1] + (e[2] ? ' ' + e[2] : ''));
+    assert.equal(marks[0], 'Next in 8s');
+    assert.ok(marks.includes('Next in 6s') && marks.includes('Next in 5s warning'), JSON.stringify(marks));
+    assert.ok(!marks.includes('Next in 6s warning'), JSON.stringify(marks));
+    // The advance goes to slide 4: the presenter window first, then the room.
+    await presenterOn('4 / 5', { countdown: null }, { timeout: 8000 });
+    await onMain();
+    await mainOn('4 / 5');
+    const main = await seen();
+    assert.ok(!main.some((e) => e[0] === 'counter' && e[1] === '3 / 5'), JSON.stringify(main));
   });
 
-  it('has the grants of its label and no more', async () => {
+  it('shows the facilitator slide on 4; V, Enter and Space on the button; moving on resets it', async (t) => {
+    if (skipped(t)) return;
     await onPresenter();
-    const own = await app.run(async () => {
-      const w = window.__OVRA_SHELL__.window.getCurrentWindow();
-      return [await w.isFullscreen(), await w.isMaximized()];
+    let p = await presenterOn('4 / 5', { label: 'Facilitator', next: 'Slide 5' });
+    assert.deepEqual([p.current, p.audience, p.facilitator, p.next, p.notes, p.notesEmpty],
+      ['Only you see this: ask the room first.', 'Audience view', true, 'Slide 5', 'No notes for this slide.', true]);
+    const warning = (await app.run(() => [getComputedStyle(document.getElementById('current-label')).color,
+      getComputedStyle(document.documentElement).getPropertyValue('--od-ui-warning').trim()])).value;
+    assert.equal(warning[0], hexToRgb(warning[1]));
+    await app.windowShot('presenter-facilitator', presenterId);
+    await press(presenterId, 'v');
+    p = await presenterOn('4 / 5', { label: 'On screen' });
+    assert.deepEqual([p.current, p.audience, p.facilitator], ['Slide 4', 'My slide', false]);
+    // Enter on the focused button presses it and leaves the slide alone.
+    await app.run(() => document.getElementById('btn-audience').focus());
+    await press(presenterId, 'Return');
+    p = await presenterOn('4 / 5', { label: 'Facilitator' });
+    assert.equal(p.audience, 'Audience view');
+    await app.run(() => document.getElementById('btn-audience').focus());
+    await press(presenterId, 'v');
+    await presenterOn('4 / 5', { label: 'On screen' });
+    // Space on it turns the slide, and the next slide has no facilitator.
+    await app.run(() => document.getElementById('btn-audience').focus());
+    await press(presenterId, 'space');
+    p = await presenterOn('5 / 5', { label: 'Current Slide', next: 'End of presentation' });
+    assert.deepEqual([p.audience, p.next, p.countdown, (await app.run(() => document.activeElement === document.body)).value],
+      [null, 'End of presentation', null, true]);
+    await press(presenterId, 'Left');
+    await presenterOn('4 / 5', { label: 'Facilitator', audience: 'Audience view' });
+    await onMain();
+    await mainOn('4 / 5');
+  });
+
+  it('moves on the audience display\'s keys only after the presenter window has moved', async (t) => {
+    if (skipped(t)) return;
+    await recordPresenter();
+    await recordMain();
+    await press(mainId, 'Home');
+    await mainOn('1 / 5');
+    await press(mainId, 'Right');
+    await mainOn('2 / 5');
+    await press(mainId, 'Next');
+    await mainOn('4 / 5');
+    const main = await seen();
+    await onPresenter();
+    const presenter = (await seen()).filter((e) => e[0] === 'counter');
+    assert.deepEqual(presenter.map((e) => e[1]), ['1 / 5', '2 / 5', '4 / 5']);
+    const commands = main.filter((e) => e[0] === 'cmd').map((e) => e[1].index);
+    const counters = main.filter((e) => e[0] === 'counter');
+    assert.deepEqual(commands, [0, 1, 3]);
+    assert.deepEqual(counters.map((e) => e[1]), ['1 / 5', '2 / 5', '4 / 5']);
+    for (let i = 0; i < 3; i += 1) {
+      const cmd = main.filter((e) => e[0] === 'cmd')[i];
+      assert.ok(presenter[i][3] <= cmd[2] && cmd[2] <= counters[i][2], 'move ' + i + ': ' + JSON.stringify([presenter[i], cmd, counters[i]]));
+    }
+  });
+
+  it('takes no Ctrl, Alt or Meta key in either window, and no F in the audience display', async (t) => {
+    if (skipped(t)) return;
+    await recordPresenter();
+    await recordMain();
+    await app.run(() => {
+      window.__keys = [];
+      document.addEventListener('keydown', (e) => __keys.push([e.key, e.ctrlKey, e.altKey, e.metaKey]), true);
     });
-    assert.deepEqual(own.value, [false, false]);
+    await press(mainId, 'ctrl+Right', 'alt+Home', 'meta+space', 'f');
+    await waitFor('the keys in the audience display', async () => (await app.run(() => __keys.length)).value >= 4);
+    const keys = (await app.run(() => __keys)).value;
+    await press(presenterId, 'ctrl+Right', 'alt+Home', 'meta+space');
+    await sleep(800);
+    assert.deepEqual((await seen()).filter((e) => e[0] === 'cmd'), [], JSON.stringify(keys));
+    assert.equal(await mainCounter(), '4 / 5');
+    assert.ok(await fullScreen(mainId), 'F took the audience display out of full screen');
+    await onPresenter();
+    assert.deepEqual((await seen()).filter((e) => e[0] === 'counter'), []);
+    assert.equal((await panes()).counter, '4 / 5');
+  });
+
+  it('runs no host command from a slide frame of the presenter window', async (t) => {
+    if (skipped(t)) return;
+    await onPresenter();
+    // Slide 4 itself, the room's slide, is the one that asks.
+    await app.run(() => document.getElementById('btn-audience').click());
+    await presenterOn('4 / 5', { label: 'On screen' });
+    const got = (await app.run(() => new Promise((resolve) => {
+      const frame = document.getElementById('current-frame');
+      const ask = setInterval(() => frame.contentWindow.postMessage('try-host', '*'), 300);
+      window.addEventListener('message', (e) => {
+        if (e.source !== frame.contentWindow || !e.data || !e.data.slide) return;
+        clearInterval(ask);
+        resolve(e.data.slide);
+      });
+    }))).value;
+    assert.equal(got.shell, 'undefined');
+    for (const way of ['no key', 'guessed key', 'empty key', 'object']) assert.equal(got.ways[way], REFUSED, way);
+    await sleep(300);
+    const settings = fs.existsSync(settingsFile) ? JSON.parse(fs.readFileSync(settingsFile, 'utf8')) : {};
+    assert.equal(settings.uiTheme, undefined, 'a command ran for a slide frame');
+  });
+
+  it('has the grants of its label and no more', async (t) => {
+    if (skipped(t)) return;
+    await onPresenter();
     assert.deepEqual(await tryOutsideTheList(app), refusals('presenter'));
+  });
+
+  it('is refused a second window of the same label, and pages that are not ours', async (t) => {
+    if (skipped(t)) return;
     await onMain();
-  });
-
-  it('is refused a second window of the same label', async () => {
-    await app.run(() => {
+    const notices = (await app.run(() => new Promise((resolve) => {
       const s = window.__OVRA_SHELL__;
+      const got = [];
       const again = new s.webviewWindow.WebviewWindow('presenter', { url: 'presenter.html' });
-      again.once(s.event.NOTICES.CREATION_ERROR, (e) => window.__log.push(['second', e.payload]));
-    });
-    await logHas(['second', 'a window with the label `presenter` already exists']);
-    await app.run(() => {
-      const s = window.__OVRA_SHELL__;
-      const away = new s.webviewWindow.WebviewWindow('elsewhere', { url: 'https://ovraoffice.example/' });
-      away.once(s.event.NOTICES.CREATION_ERROR, (e) => window.__log.push(['elsewhere', e.payload]));
-    });
-    await logHas(['elsewhere', "A window shows only the program's own pages, not https://ovraoffice.example/"]);
+      again.once(s.event.NOTICES.CREATION_ERROR, (e) => {
+        got.push(e.payload);
+        const away = new s.webviewWindow.WebviewWindow('elsewhere', { url: 'https://ovraoffice.example/' });
+        away.once(s.event.NOTICES.CREATION_ERROR, (f) => resolve(got.concat([f.payload])));
+      });
+    }))).value;
+    assert.deepEqual(notices, ['a window with the label `presenter` already exists',
+      "A window shows only the program's own pages, not https://ovraoffice.example/"]);
   });
 
-  it('leaves full screen on Escape first, then leaves the show and closes', async () => {
-    const id = await app.windowId(PRESENTER_TITLE);
-    await app.xdotool('windowactivate', '--sync', id);
-    await app.xdotool('key', 'f');
-    await waitFor('the presenter in full screen', async () => {
-      const r = await app.xdotool('getwindowgeometry', id);
-      return /Geometry: 1920x1080/.test(r.stdout);
-    });
-    await app.xdotool('key', 'Escape');
-    await waitFor('the presenter out of full screen', async () => {
-      const r = await app.xdotool('getwindowgeometry', id);
-      return /Geometry: 1200x700/.test(r.stdout);
-    });
-    assert.ok(!(await mainLog()).some((e) => e[1] && e[1].cmd === 'exit'));
-    await app.xdotool('key', 'Escape');
-    await logHas(['presenter-cmd', { cmd: 'exit' }, 'presenter']);
-    await logHas(['destroyed']);
+  it('Escape in a full-screen presenter window only leaves full screen; a second ends both', async (t) => {
+    if (skipped(t)) return;
+    await press(presenterId, 'f');
+    await waitFor('the presenter in full screen', () => fullScreen(presenterId));
+    await press(presenterId, 'Escape');
+    await waitFor('the presenter out of full screen', async () =>
+      JSON.stringify(await app.geometry(presenterId)) === JSON.stringify({ width: 1200, height: 700 }));
+    await onMain();
+    assert.equal((await app.run(() => isAudienceMode)).value, true);
+    assert.ok(await fullScreen(mainId));
+    await press(presenterId, 'Escape');
     await closedWindow(PRESENTER_TITLE);
+    await onMain();
+    await inEditor();
   });
 
-  it('gives the destroyed notice when the main window closes it, or the window manager does', async () => {
-    await app.run(() => {
-      window.__unlistenCmd();
-      window.__log = [];
-    });
-    await openPresenter(0);
-    await logHas(['created']);
-    await app.run(() => window.__presenter.close());
-    await logHas(['destroyed']);
+  it('ends the same way when the window manager closes the presenter window', async (t) => {
+    if (skipped(t)) return;
+    presenterId = await startPresenterView();
+    await presenterOn('2 / 5');
+    await onMain();
+    await mainOn('2 / 5');
+    await display.close(presenterId);
     await closedWindow(PRESENTER_TITLE);
+    await inEditor();
+  });
 
-    await app.run(() => {
-      window.__unlistenCmd();
-      window.__log = [];
-    });
-    await openPresenter(1);
-    await logHas(['presenter-cmd', { cmd: 'slide', index: 1 }, 'presenter']);
-    await display.close(await app.windowId(PRESENTER_TITLE));
-    await logHas(['destroyed']);
+  it('ends the same way on Escape in the audience display', async (t) => {
+    if (skipped(t)) return;
+    presenterId = await startPresenterView();
+    await presenterOn('2 / 5');
+    await onMain();
+    await mainOn('2 / 5');
+    await waitFor('the main window in full screen', () => fullScreen(mainId));
+    await press(mainId, 'Escape');
     await closedWindow(PRESENTER_TITLE);
+    await inEditor();
+  });
+
+  it('shows only the last of five quick slide commands, and none after the end', async (t) => {
+    if (skipped(t)) return;
+    presenterId = await startPresenterView();
+    await presenterOn('2 / 5');
+    await onMain();
+    await mainOn('2 / 5');
+    await recordMain();
+    const shown = () => (app.output.match(/\[ovradeck\] showing slide \d+/g) || []).map((l) => Number(l.split(' ').pop()));
+    const before = shown().length;
+    // The first starts a change; the five after it come while it settles.
+    await app.run(() => {
+      const emit = (index) => window.__OVRA_SHELL__.event.emit('presenter-cmd', { cmd: 'slide', index });
+      return Promise.all([0, 3, 4, 0, 3, 4].map(emit)).then(() => null);
+    });
+    await mainOn('5 / 5');
+    await sleep(1000);
+    assert.deepEqual(shown().slice(before), [0, 4]);
+    assert.deepEqual((await seen()).filter((e) => e[0] === 'counter').map((e) => e[1]), ['1 / 5', '5 / 5']);
+    await press(mainId, 'Escape');
+    await closedWindow(PRESENTER_TITLE);
+    await inEditor();
+    const after = shown().length;
+    await app.run(() => window.__OVRA_SHELL__.event.emit('presenter-cmd', { cmd: 'slide', index: 0 }).then(() => null));
+    await sleep(800);
+    assert.equal(shown().length, after);
+    assert.equal((await app.run(() => currentMode)).value, 'editor');
   });
 });
 
 describe('the close request', () => {
-  it('waits for the page, which may keep the window', async () => {
+  it('closes the main window, the presenter window with it, and ends the program', async (t) => {
+    if (skipped(t)) return;
+    presenterId = await startPresenterView();
+    await presenterOn('2 / 5');
+    await onMain();
     await app.run(() => {
-      window.__asked = 0;
-      return window.__OVRA_SHELL__.window.getCurrentWindow().onCloseRequested((e) => {
-        window.__asked += 1;
-        e.preventDefault();
-      }).then((unlisten) => {
-        window.__unlistenClose = unlisten;
-        return null;
-      });
-    });
-    await display.close(mainId);
-    await waitFor('the page to be asked', async () => (await app.run(() => window.__asked)).value === 1);
-    await sleep(300);
-    assert.equal((await app.xdotool('search', '--onlyvisible', '--name', '^Deck$')).stdout.trim(), mainId);
-    // The caption's close button goes the same way.
-    await app.run(() => window.__OVRA_SHELL__.window.getCurrentWindow().close());
-    await waitFor('the page to be asked again', async () => (await app.run(() => window.__asked)).value === 2);
-    assert.equal((await app.xdotool('search', '--onlyvisible', '--name', '^Deck$')).stdout.trim(), mainId);
-  });
-
-  it('closes the main window, the presenter window with it, and ends the program', async () => {
-    await openPresenter(0);
-    await logHas(['created']);
-    await app.windowId(PRESENTER_TITLE);
-    // A handler that lets the close go: the window is destroyed after it.
-    await app.run(() => {
-      window.__unlistenClose();
-      return window.__OVRA_SHELL__.window.getCurrentWindow().onCloseRequested(() => {}).then(() => null);
+      window.onbeforeunload = null;
+      return null;
     });
     await display.close(mainId);
     assert.equal(await app.exitStatus(), 0);
     await closedWindow(PRESENTER_TITLE);
-    await closedWindow('Deck');
   });
 });
+
+function hexToRgb(hex) {
+  const n = Number.parseInt(hex.slice(1), 16);
+  return 'rgb(' + (n >> 16) + ', ' + ((n >> 8) & 255) + ', ' + (n & 255) + ')';
+}

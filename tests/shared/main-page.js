@@ -31,7 +31,7 @@ const SCRIPTS = [
   'render-ops', 'snapshot', 'render-frame', 'export', 'account', 'stream', 'templates', 'shell/panes',
   'shell/wheel-zoom', 'shell/close-guard', 'shell/formats', 'shell/reveal', 'shell/name-in-documents',
   'shell/file-watch', 'editor', 'screenshot', 'smart-diagram', 'shell/ribbon-fit', 'shell/ribbon-collapse',
-  'shell/about', 'convert', 'main', 'shell/update-gate', 'updates',
+  'shell/about', 'convert', 'main', 'main-timing', 'shell/update-gate', 'updates',
 ];
 
 // Scripts that hold a module's place until it comes, by the module they

@@ -9,6 +9,8 @@
 #include <limits>
 #include <tuple>
 
+#include "ovra/omml.h"
+#include "ovra/pptx_actions.h"
 #include "ovra/pptx_draw.h"
 #include "ovra/pptx_marker_rules.h"
 #include "ovra/pptx_reader.h"
@@ -294,11 +296,6 @@ class BodyWriter {
   std::optional<double> last_run_size_;
 };
 
-std::string equation_html(const std::string& math) {
-  return "<span data-od-omml=\"" + escape_markup(math) +
-         "\" title=\"This equation was not converted\" style=\"display: inline-block; border: 1px dashed var(--od-muted); "
-         "padding: 0 0.6vmin; color: var(--od-muted); font-style: normal;\">[equation]</span>";
-}
 
 }  // namespace
 
@@ -320,8 +317,6 @@ std::string bullet_marker(const std::string& bullet_char, const std::optional<st
 
 std::string run_html(const TextRun& run, double slide_height) {
   if (run.text == "\n") return "<br>";
-  // Office math shows as its marked box, the markup kept for a later
-  // conversion.
   if (run.math) return equation_html(*run.math);
   const std::string css = run_css(run, slide_height);
   std::string body = escape_markup(run.text);
@@ -329,11 +324,7 @@ std::string run_html(const TextRun& run, double slide_height) {
   if (run.baseline > 0) body = "<sup>" + body + "</sup>";
   else if (run.baseline < 0) body = "<sub>" + body + "</sub>";
   if (!run.action) return body;
-  std::string tip;
-  if (run.link && run.link->tooltip && !detail::trim_unicode_space(*run.link->tooltip).empty()) {
-    tip = " data-od-action-tip=\"" + escape_markup(*run.link->tooltip) + "\"";
-  }
-  return "<span data-od-action=\"" + escape_markup(*run.action) + "\"" + tip + ">" + body + "</span>";
+  return "<span" + action_attributes(run.action, run.link) + ">" + body + "</span>";
 }
 
 std::string draw_runs(const std::vector<TextRun>& runs, double slide_height) {

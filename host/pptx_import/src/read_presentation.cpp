@@ -10,6 +10,9 @@
 #include "ovra/unicode_space.h"
 #include "ovra/utf8.h"
 #include "ovra/zip_end.h"
+#include "ovra/pptx_actions.h"
+#include "ovra/pptx_anim.h"
+#include "ovra/pptx_comments.h"
 #include "ovra/pptx_draw.h"
 #include "ovra/pptx_page.h"
 
@@ -222,6 +225,34 @@ Design read_design(Reading& reading) {
   return d;
 }
 
+// The slide's comment parts, in the relationship map's order.
+std::vector<std::string> comment_parts(const std::map<std::string, std::string>& rels, const std::string& folder) {
+  std::vector<std::string> out;
+  for (const auto& [id, target] : rels) {
+    if (target.find("comments/") != std::string::npos) out.push_back(resolve_part_path(folder, target));
+  }
+  return out;
+}
+
+// Each shape plays the entrance aimed at it, else the one aimed at its
+// group, so every member of an animated group comes in with it.
+void attach_entrances(std::vector<Shape>& shapes, const ImportedAnimations& timing) {
+  if (timing.played.empty()) return;
+  std::map<std::string, const PlayedEntrance*> by_spid;
+  for (const PlayedEntrance& p : timing.played) by_spid.emplace(p.spid, &p);
+  for (Shape& s : shapes) {
+    if (s.entrance) continue;
+    const PlayedEntrance* found = nullptr;
+    if (s.id) {
+      if (auto it = by_spid.find(*s.id); it != by_spid.end()) found = it->second;
+    }
+    if (!found && s.group) {
+      if (auto it = by_spid.find(*s.group); it != by_spid.end()) found = it->second;
+    }
+    if (found) s.entrance = Entrance{found->effect_name, found->start_ms, found->duration_ms};
+  }
+}
+
 Shape background_shape(const Paint& paint, const PresentationFacts& facts) {
   Shape bg;
   bg.id = "bg";
@@ -306,6 +337,7 @@ Result<ImportedDeck> read_presentation(std::string_view bytes, PartReads* reads)
     for (std::string& note : tree.notes) deck.skipped.push_back(std::move(note));
     // Words lost after a fault are told, not passed over in silence.
     if (tree.broken) deck.skipped.push_back("the rest of slide " + std::to_string(slide.number) + " after a fault in its markup");
+    apply_word_links(slide.shapes, slide_rels, folder, slide_parts, table, deck.skipped);
 
     bool has_background = false;
     for (const Shape& s : slide.shapes) has_background = has_background || (s.background && s.id == std::optional<std::string>("bg"));
@@ -320,6 +352,7 @@ Result<ImportedDeck> read_presentation(std::string_view bytes, PartReads* reads)
     for (Shape& s : slide.shapes) {
       if (s.background) s.text_colour = colour_table_get(table, "tx1");
     }
+    apply_shape_actions(slide.shapes, slide_rels, folder, slide_parts, deck.skipped);
 
     apply_list_style_sizes(slide.shapes);
     apply_text_defaults(slide.shapes, defaults);
@@ -333,7 +366,16 @@ Result<ImportedDeck> read_presentation(std::string_view bytes, PartReads* reads)
     slide.fields = find_slide_fields(slide.shapes);
 
     ImportedSlide imported;
+    imported.comments = read_pptx_comments([&](const std::string& name) { return reading.read_part(name); },
+                                           comment_parts(slide_rels, folder), slide.number);
     imported.title = slide_title(slide.shapes, slide.number);
+    attach_entrances(slide.shapes, read_pptx_timing(text));
+    SlideTransition transition = read_slide_transition(text, slide.number);
+    imported.transition = std::move(transition.transition);
+    imported.pptx_transition = std::move(transition.record);
+    imported.advance_after = transition.advance_after;
+    imported.hidden = transition.hidden;
+    for (std::string& note : transition.notes) deck.skipped.push_back(std::move(note));
     if (auto section = section_starts.find(part); section != section_starts.end()) imported.section = section->second;
     deck.slides.push_back(std::move(imported));
     read.push_back(std::move(slide));
@@ -352,6 +394,18 @@ Result<ImportedDeck> read_presentation(std::string_view bytes, PartReads* reads)
   deck.slide_width = facts.slide_width;
   deck.slide_height = facts.slide_height;
   const MediaMap media;
+  // No part of the PowerPoint file is stored with the deck in this version:
+  // no transition can be written back from the original, and a line must
+  // not promise that the original keeps what the deck leaves out.
+  for (ImportedSlide& s : deck.slides) {
+    if (s.pptx_transition) s.pptx_transition->retained = false;
+  }
+  static constexpr std::string_view kKeptBracket = " (not shown here; kept in the PowerPoint original)";
+  for (std::string& line : deck.skipped) {
+    if (line == kShapeNoEquivalentNote || line == "an embedded object (not shown here; kept in the PowerPoint original)") {
+      line.erase(line.size() - kKeptBracket.size());
+    }
+  }
   for (size_t i = 0; i < read.size(); ++i) {
     SlidePage page = assemble_slide({read[i].part, read[i].number, read[i].shapes, read[i].fields, media}, choice,
                                     deck.import_id, facts.slide_width, facts.slide_height);

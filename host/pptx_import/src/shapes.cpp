@@ -509,6 +509,7 @@ class Walk {
                                                                                                  : "font:body";
       r.font = colour_table_get(table_, key);
     }
+    r.own_colour = r.colour.has_value() || r.link_text_colour;
     if (!r.colour && !has("tc")) r.colour = placeholder_text_colour(table_, s);
     para_->runs.push_back(std::move(r));
   }

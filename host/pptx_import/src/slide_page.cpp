@@ -3,10 +3,10 @@
 // draws itself, each element marked with where it came from.
 #include <algorithm>
 
+#include "ovra/pptx_actions.h"
 #include "ovra/pptx_draw.h"
 #include "ovra/pptx_page.h"
 #include "ovra/pptx_reader.h"
-#include "ovra/unicode_space.h"
 
 namespace ovra::pptx {
 namespace {
@@ -34,12 +34,7 @@ std::string identity_attributes(const Shape& s) {
   }
   if (s.od_group) out += " data-od-group=\"" + escape_markup(*s.od_group) + "\"";
   if (s.entrance) out += " data-od-anim=\"" + escape_markup(s.entrance->effect) + "\"";
-  if (s.action) {
-    out += " data-od-action=\"" + escape_markup(*s.action) + "\"";
-    if (s.click && s.click->tooltip && !detail::trim_unicode_space(*s.click->tooltip).empty()) {
-      out += " data-od-action-tip=\"" + escape_markup(*s.click->tooltip) + "\"";
-    }
-  }
+  out += action_attributes(s.action, s.click);
   return out;
 }
 

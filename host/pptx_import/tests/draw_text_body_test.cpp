@@ -244,12 +244,19 @@ TEST(PptxTextBody, RunsOnTheirOwn) {
   spaces.link = ClickAction{std::nullopt, std::nullopt, "   "};
   EXPECT_EQ(run_html(spaces, H), "<span data-od-action=\"next\">go</span>");
 
+  // An equation with nothing in it cannot be converted: its box says so and keeps the markup.
   TextRun eq = run("[equation]");
-  eq.math = "<m:oMath><m:r><m:t>x&lt;1</m:t></m:r></m:oMath>";
+  eq.math = "<m:oMath xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\"></m:oMath>";
+  eq.bold = true;
   EXPECT_EQ(run_html(eq, H),
-            "<span data-od-omml=\"&lt;m:oMath&gt;&lt;m:r&gt;&lt;m:t&gt;x&amp;lt;1&lt;/m:t&gt;&lt;/m:r&gt;&lt;/m:oMath&gt;\" "
-            "title=\"This equation was not converted\" style=\"display: inline-block; border: 1px dashed var(--od-muted); "
-            "padding: 0 0.6vmin; color: var(--od-muted); font-style: normal;\">[equation]</span>");
+            "<span data-od-omml=\"&lt;m:oMath xmlns:m=&quot;http://schemas.openxmlformats.org/officeDocument/2006/math&quot;&gt;"
+            "&lt;/m:oMath&gt;\" title=\"This equation was not converted\" style=\"display: inline-block; border: 1px dashed "
+            "var(--od-muted); padding: 0 0.6vmin; color: var(--od-muted); font-style: normal;\">[equation]</span>");
+  eq.math = "<m:oMath xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\"><m:r><m:t>x</m:t></m:r></m:oMath>";
+  EXPECT_TRUE(run_html(eq, H).starts_with("<span data-od-omml=\"&lt;m:oMath xmlns:m=&quot;http://schemas.openxmlformats.org/"
+                                          "officeDocument/2006/math&quot;&gt;&lt;m:r&gt;&lt;m:t&gt;x&lt;/m:t&gt;&lt;/m:r&gt;"
+                                          "&lt;/m:oMath&gt;\" style=\"display: inline-block; font-style: normal;\"><math"))
+      << run_html(eq, H);
 
   TextRun lowered = run("2", 12);
   lowered.baseline = -25000;

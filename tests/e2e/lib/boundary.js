@@ -71,4 +71,4 @@ async function fromOtherOrigin(app, cmd, args) {
 
 const REFUSED = 'EThis page may not call the host';
 
-module.exports = { fromSandboxedFrame, fromOtherOrigin, REFUSED };
+module.exports = { attackScript, fromSandboxedFrame, fromOtherOrigin, REFUSED };

@@ -82,6 +82,11 @@ function bodyTyping(page, words) {
   }, words);
 }
 
+// The Design tab's theme controls; its slide size waits for its feature.
+const DESIGN_TAB = ['btn-apply-theme', 'btn-design-tokens', 'btn-edit-theme', 'btn-global-css', 'btn-reset-theme', 'btn-themes',
+  'theme-accent', 'theme-bg', 'theme-effects', 'theme-fg', 'theme-secondary', 'variant-0', 'variant-1', 'variant-2', 'variant-3',
+  'variant-4'].concat(['paper', 'sand', 'mist', 'sage', 'blush', 'midnight'].map((id) => 'strip-theme-' + id));
+
 test('start-up: a failing step is said once and the rest works; a deck opens on its first slide', LIMIT, async () => {
   const broken = await editorPage('?boom');
   assert.deepEqual(await toasts(broken.page), ['error: initDockResize could not start: boom']);
@@ -107,12 +112,13 @@ test('start-up: a failing step is said once and the rest works; a deck opens on 
   });
   // The title bar choice is the caption module's, live wherever it is loaded.
   assert.deepEqual(ribbon.enabled, ['btn-bold', 'btn-copy', 'btn-cut', 'btn-delete-slide', 'btn-duplicate', 'btn-elements',
-    'btn-format-painter', 'btn-insert-diagram', 'btn-insert-icon', 'btn-insert-image', 'btn-insert-link', 'btn-insert-list',
+    'btn-format-painter', 'btn-insert-diagram', 'btn-insert-equation', 'btn-insert-icon', 'btn-insert-image', 'btn-insert-link', 'btn-insert-list',
     'btn-insert-screenshot', 'btn-insert-textbox', 'btn-italic', 'btn-layout', 'btn-new-slide', 'btn-new-slide-more',
-    'btn-paste', 'btn-reset-slide', 'btn-save-template', 'btn-section', 'btn-shapes', 'btn-underline', 'btn-undo', 'font-size',
+    'btn-paste', 'btn-reset-slide', 'btn-save-template', 'btn-section', 'btn-shapes', 'btn-underline', 'btn-undo', 'eq-edit', 'eq-size',
+    'facilitator-add', 'facilitator-edit', 'facilitator-remove', 'font-size',
     'home-btn-shapes', 'home-find', 'home-replace', 'insp-align', 'insp-bg', 'insp-bold', 'insp-color', 'insp-delete',
     'insp-italic', 'insp-size', 'strip-Eyebrow', 'strip-Heading', 'strip-Paragraph', 'strip-Subheading', 'text-color',
-    'titlebar-mode', 'ui-theme', 'view-design', 'view-split']);
+    'titlebar-mode', 'ui-theme', 'view-design', 'view-split'].concat(DESIGN_TAB).sort());
   assert.deepEqual(ribbon.silent, []);
   assert.deepEqual(ribbon.later, [[true, 'This version of Deck cannot do this yet'], [true, 'This version of Deck cannot do this yet']]);
   await openDeck(page, deck(['One', 'Two', 'Three']));

@@ -220,7 +220,12 @@ const LISTS = [
   ]],
   ['#notes-home > *', (e) => [e.tagName, e.id, e.getAttribute('rows'), e.placeholder].join('|'),
     ['TEXTAREA|slide-notes|4|Speaker notes...']],
-  ['#slide-transition > option', (e) => e.value + '|' + e.textContent, ['|None', 'fade|Fade', 'slide-left|Slide Left', 'slide-right|Slide Right']],
+  // The editor fills the select with every name a picker may write.
+  ['#slide-transition > option', (e) => e.value + '|' + e.textContent, ['|None', 'fade|Fade', 'dissolve|Dissolve',
+    'push-left|Push from left', 'push-right|Push from right', 'push-top|Push from top', 'push-bottom|Push from bottom',
+    'wipe-left|Wipe from left', 'wipe-right|Wipe from right', 'wipe-top|Wipe from top', 'wipe-bottom|Wipe from bottom',
+    'split-h|Split horizontal', 'split-v|Split vertical', 'blinds-h|Blinds horizontal', 'blinds-v|Blinds vertical',
+    'box|Box', 'zoom-in|Zoom in', 'zoom-out|Zoom out', 'flip|Flip']],
   ['.preview-container > *', (e) => e.id, ['slide-preview']],
   ['.status-bar > *', (e) => e.tagName + '|' + e.id, ['SPAN|status-slide', 'SPAN|status-saved', 'SPAN|status-mode']],
   ['#backstage > *', (e) => e.tagName + '|' + e.className, ['NAV|bs-rail', 'DIV|bs-content']],

@@ -86,9 +86,15 @@ async function startBrowser(options) {
     const notFound = [];
     page.on('console', (m) => consoleLines.push({ type: m.type(), text: m.text() }));
     page.on('response', (r) => {
-      if (r.status() >= 400) notFound.push(new URL(r.url()).pathname);
+      const url = new URL(r.url());
+      if (r.status() >= 400 && url.origin === origin) notFound.push(url.pathname);
     });
     page.on('pageerror', (e) => pageErrors.push(e));
+    // The family's site is never reached from a check: it answers as a site
+    // with no catalogue set up would, so the page keeps its built-in set.
+    await page.route((url) => url.hostname === 'ovraoffice.example', (route) => route.fulfill({
+      status: 404, contentType: 'text/plain', headers: { 'access-control-allow-origin': '*' }, body: 'not here',
+    }));
     if (options && options.colorScheme) await page.emulateMedia({ colorScheme: options.colorScheme });
     // Page files served empty, for a test of what the page is before they run.
     for (const name of (options && options.empty) || []) {

@@ -83,3 +83,13 @@ test('namesInHtml and the block, in library order', () => {
   assert.equal(A.cssForNames(['pulse', 'RISE', 'pulse', null, 'vortex']), A.cssForNames(['rise', 'pulse']));
   assert.equal(A.cssForNames('rise'), '');
 });
+
+test('every effect the PowerPoint import plays is an entrance of the library', () => {
+  const fs = require('node:fs');
+  const path = require('node:path');
+  const source = fs.readFileSync(path.join(__dirname, '../../../host/pptx_import/src/pptx_anim.cpp'), 'utf8');
+  const table = source.slice(source.indexOf('kEntrances{{'), source.indexOf('}};', source.indexOf('kEntrances{{')));
+  const names = Array.from(table.matchAll(/\{\d+, (?:std::nullopt|\d+), "([^"]+)"/g), (m) => m[1]);
+  assert.equal(names.length, 22);
+  for (const name of names) assert.equal(A.groupOf(name), 'entrance', name);
+});

@@ -30,6 +30,9 @@ Result<ImportReport> import_pptx_file(AppStateLock& state, const std::string& pa
 // Writes every file of the new deck into `store` and answers its manifest.
 Result<Manifest> write_imported_deck(DeckStore& store, const pptx::ImportedDeck& deck, const std::string& title);
 
+// A slide's PowerPoint transition as its entry's "pptxTransition" record.
+json::Value pptx_transition_value(const pptx::PptxTransition& transition);
+
 // The title a deck gets from the path of its file: the file's stem, or
 // "Imported presentation" when the stem is not valid text.
 std::string imported_title(const std::string& path);

@@ -18,10 +18,12 @@
 #include "ovra/deck_metadata.h"
 #include "ovra/deck_open.h"
 #include "ovra/deck_records.h"
+#include "ovra/export_save.h"
 #include "ovra/family_prefs.h"
 #include "ovra/file_watch.h"
 #include "ovra/launch_path.h"
 #include "ovra/library_model.h"
+#include "ovra/narration_commands.h"
 #include "ovra/open_address.h"
 #include "ovra/open_dialogs.h"
 #include "ovra/origin_copy.h"
@@ -124,6 +126,42 @@ Result<JsonText> get_show_setup_body(AppStateLock& state) {
   auto reply = get_show_setup(state);
   if (!reply) return reply.failure();
   return JsonText{std::move(*reply)};
+}
+
+// Show timing and narration: the bodies take the state first.
+Status set_slide_cue_body(uint64_t index, std::optional<double> seconds, AppStateLock& state) {
+  return set_slide_cue(state, index, seconds);
+}
+Status set_slide_cue_end_body(uint64_t index, std::optional<double> seconds, AppStateLock& state) {
+  return set_slide_cue_end(state, index, seconds);
+}
+Status set_slide_advance_body(uint64_t index, std::optional<std::string> mode, std::optional<double> seconds,
+                              AppStateLock& state) {
+  return set_slide_advance(state, index, mode, seconds);
+}
+Status set_slide_duration_body(uint64_t index, double seconds, AppStateLock& state) {
+  return set_slide_duration(state, index, seconds);
+}
+Status set_show_setup_body(bool loop_show, std::string advance, std::optional<double> advance_seconds,
+                           AppStateLock& state) {
+  return set_show_setup(state, loop_show, advance, advance_seconds);
+}
+Result<JsonText> get_narration_body(AppStateLock& state) {
+  auto reply = get_narration(state);
+  if (!reply) return reply.failure();
+  return JsonText{std::move(*reply)};
+}
+Status set_narration_body(std::string file, std::optional<double> duration_seconds, AppStateLock& state) {
+  return set_narration(state, file, duration_seconds);
+}
+Status set_narration_autoplay_body(bool autoplay, AppStateLock& state) {
+  return set_narration_autoplay(state, autoplay);
+}
+Result<std::string> save_recording_body(Bytes bytes, std::string ext, AppStateLock& state) {
+  return save_recording(state, bytes, ext);
+}
+Result<std::vector<std::optional<uint32_t>>> narration_slide_lengths_body(AppStateLock& state) {
+  return narration_slide_lengths(state);
 }
 
 Result<JsonText> get_slide_info_body(uint64_t index, AppStateLock& state) {
@@ -359,7 +397,7 @@ const HandlerRow kRows[] = {
     wired<cleanup_scratch, Deck>("cleanup_scratch"),
     wired<clear_import_source, Deck>("clear_import_source"),
     wired<quarantine_answer, App>("clear_macos_quarantine"),
-    waiting<Deck>("clear_narration"),
+    wired<clear_narration, Deck>("clear_narration"),
     wired<convert_done_body, App, Convert, Record<"outcome", Outcome>>("convert_done"),
     wired<convert_job_body, Convert, Deck>("convert_job"),
     wired<convert_save_deck, Convert, Deck>("convert_save_deck"),
@@ -383,7 +421,7 @@ const HandlerRow kRows[] = {
     wired<get_facilitator_slide_raw_body, Index<"index">, Deck>("get_facilitator_slide_raw"),
     wired<get_global_css, Deck>("get_global_css"),
     wired<get_initial_path_body, Deck>("get_initial_path"),
-    waiting<Deck>("get_narration"),
+    wired<get_narration_body, Deck>("get_narration"),
     wired<get_recent_files_body, App>("get_recent_files"),
     wired<get_setting_body, App, Text<"key">>("get_setting"),
     wired<get_show_setup_body, Deck>("get_show_setup"),
@@ -412,7 +450,7 @@ const HandlerRow kRows[] = {
     wired<name_in_documents_get>("name_in_documents_get"),
     wired<name_in_documents_preview_body, App>("name_in_documents_preview"),
     wired<name_in_documents_set, Flag<"on">>("name_in_documents_set"),
-    waiting<Deck>("narration_slide_lengths"),
+    wired<narration_slide_lengths_body, Deck>("narration_slide_lengths"),
     wired<open_external_body, Text<"url">>("open_external"),
     wired<open_folder_dialog_body, App, Deck>("open_folder_dialog"),
     wired<open_in_browser_body, Text<"url">>("open_in_browser"),
@@ -422,31 +460,32 @@ const HandlerRow kRows[] = {
     waiting<>("pdf_text_font"),
     wired<prepare_origin_save_body, Deck>("prepare_origin_save"),
     wired<read_data_file_body, Text<"name">, Deck>("read_data_file"),
-    waiting<Deck>("read_narration_bytes"),
+    wired<read_narration_bytes, Deck>("read_narration_bytes"),
     wired<remove_facilitator_slide_body, Index<"index">, Deck>("remove_facilitator_slide"),
     wired<remove_recent_file_body, App, Text<"path">>("remove_recent_file"),
     wired<reorder_slides_body, IndexList<"newOrder">, Deck>("reorder_slides"),
     wired<reveal_in_folder_body, Deck>("reveal_in_folder"),
     wired<save_as_odsl, App, Deck>("save_as_odsl"),
-    waiting<App, ByteList<"data">, Text<"defaultName">, Text<"filterName">, TextList<"filterExt">>("save_export_file"),
+    wired<save_export_file, App, ByteList<"data">, Text<"defaultName">, Text<"filterName">, TextList<"filterExt">>(
+        "save_export_file"),
     wired<save_facilitator_slide_body, Index<"index">, Text<"html">, Deck>("save_facilitator_slide"),
     wired<save_global_css_body, Text<"css">, Deck>("save_global_css"),
     wired<save_presentation, Deck>("save_presentation"),
-    waiting<ByteList<"bytes">, Text<"ext">, Deck>("save_recording"),
+    wired<save_recording_body, ByteList<"bytes">, Text<"ext">, Deck>("save_recording"),
     wired<save_screenshot_body, App, Deck, Text<"dataUrl">>("save_screenshot"),
     wired<save_slide_body, Index<"index">, Text<"html">, Text<"title">, OptionalText<"notes">, OptionalText<"transition">, OptionalText<"effectsCss">, OptionalFlag<"transitionEdited">, Deck>("save_slide"),
     wired<save_user_template_body, App, Text<"name">, Text<"html">>("save_user_template"),
     wired<screenshot_sources_body, Runtime>("screenshot_sources"),
     wired<screenshot_take_body, Window, Text<"kind">, Small<"id">, Runtime>("screenshot_take"),
     wired<set_deck_fields_body, Record<"fields", DeckFields>, Deck>("set_deck_fields"),
-    waiting<Text<"file">, OptionalNumber<"durationSeconds">, Deck>("set_narration"),
-    waiting<Flag<"autoplay">, Deck>("set_narration_autoplay"),
+    wired<set_narration_body, Text<"file">, OptionalNumber<"durationSeconds">, Deck>("set_narration"),
+    wired<set_narration_autoplay_body, Flag<"autoplay">, Deck>("set_narration_autoplay"),
     wired<set_setting_body, App, Text<"key">, AnyValue<"value">>("set_setting"),
-    waiting<Flag<"loopShow">, Text<"advance">, OptionalNumber<"advanceSeconds">, Deck>("set_show_setup"),
-    waiting<Index<"index">, OptionalText<"mode">, OptionalNumber<"seconds">, Deck>("set_slide_advance"),
-    waiting<Index<"index">, OptionalNumber<"seconds">, Deck>("set_slide_cue"),
-    waiting<Index<"index">, OptionalNumber<"seconds">, Deck>("set_slide_cue_end"),
-    waiting<Index<"index">, Number<"seconds">, Deck>("set_slide_duration"),
+    wired<set_show_setup_body, Flag<"loopShow">, Text<"advance">, OptionalNumber<"advanceSeconds">, Deck>("set_show_setup"),
+    wired<set_slide_advance_body, Index<"index">, OptionalText<"mode">, OptionalNumber<"seconds">, Deck>("set_slide_advance"),
+    wired<set_slide_cue_body, Index<"index">, OptionalNumber<"seconds">, Deck>("set_slide_cue"),
+    wired<set_slide_cue_end_body, Index<"index">, OptionalNumber<"seconds">, Deck>("set_slide_cue_end"),
+    wired<set_slide_duration_body, Index<"index">, Number<"seconds">, Deck>("set_slide_duration"),
     wired<set_slide_hidden_body, Index<"index">, Flag<"hidden">, Deck>("set_slide_hidden"),
     wired<set_slide_hide_fields_body, Index<"index">, Flag<"hide">, Deck>("set_slide_hide_fields"),
     wired<set_slide_section_body, Index<"index">, OptionalText<"name">, Deck>("set_slide_section"),

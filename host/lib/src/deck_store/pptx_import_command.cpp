@@ -137,6 +137,18 @@ SlideSize imported_slide_size(double width_emu, double height_emu) {
 
 }  // namespace
 
+json::Value pptx_transition_value(const pptx::PptxTransition& t) {
+  json::Value v = json::Value::object();
+  v["advanceOnClick"] = t.advance_on_click;
+  v["durationMs"] = t.duration_ms ? json::Value(*t.duration_ms) : json::Value(nullptr);
+  v["effect"] = t.effect;
+  v["rendered"] = t.rendered ? json::Value(*t.rendered) : json::Value(nullptr);
+  v["retained"] = t.retained;
+  v["speed"] = t.speed;
+  v["unsupported"] = t.unsupported;
+  return v;
+}
+
 std::string imported_title(const std::string& path) {
   std::string name = path;
   if (size_t slash = name.find_last_of('/'); slash != std::string::npos) name.erase(0, slash + 1);
@@ -200,6 +212,7 @@ Result<Manifest> write_imported_deck(DeckStore& store, const pptx::ImportedDeck&
     e.hide_fields = slide.hide_fields;
     if (auto id = links.ids.find(i + 1); id != links.ids.end()) e.id = id->second;
     if (slide.advance_after) e.advance = SlideAdvance{"after", *slide.advance_after};
+    if (slide.pptx_transition) e.extra["pptxTransition"] = pptx_transition_value(*slide.pptx_transition);
     for (const pptx::ImportedComment& c : slide.comments) {
       Comment comment;
       comment.id = c.id;

@@ -15,6 +15,7 @@
 
 #include "ovra/pptx_page.h"
 #include "ovra/pptx_shape.h"
+#include "ovra/pptx_transitions.h"
 #include "ovra/result.h"
 #include "ovra/zip_read.h"
 
@@ -34,6 +35,7 @@ struct ImportedSlide {
   std::string html;  // the complete slide page
   std::optional<std::string> notes;
   std::optional<std::string> transition;
+  std::optional<PptxTransition> pptx_transition;
   std::optional<double> advance_after;
   std::optional<std::string> section;  // the section this slide opens
   bool hidden = false;

@@ -47,6 +47,8 @@ struct TextRun {
   bool italic = false;
   bool underline = false;
   bool link_text_colour = false;
+  // Its rPr states a colour, or its link keeps the text colour.
+  bool own_colour = false;
   bool strike = false;
 
   bool states_weight() const { return bold || not_bold; }

@@ -3,6 +3,8 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string_view>
 #include <filesystem>
 #include <iostream>
 
@@ -56,10 +58,39 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHi
 // Scripts never read the clipboard. Slide frames run in the same view and
 // would read it unasked; the page's Paste tells the person to press Ctrl+V,
 // which the engine carries out itself.
-gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+//
+// The microphone is for recording narration on our own page: audio only,
+// never a camera or the screen. The engine itself refuses it to sandboxed
+// slide frames before asking.
+gboolean on_permission_request(WebKitWebView* web_view, WebKitPermissionRequest* request, gpointer) {
+  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    const char* uri = webkit_web_view_get_uri(web_view);
+    const bool ours = uri && origin_of(uri) == kAppOrigin;
+    if (ours && webkit_user_media_permission_is_for_audio_device(media) &&
+        !webkit_user_media_permission_is_for_video_device(media) &&
+        !webkit_user_media_permission_is_for_display_device(media)) {
+      webkit_permission_request_allow(request);
+    } else {
+      webkit_permission_request_deny(request);
+    }
+    return TRUE;
+  }
   if (!WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) return FALSE;
   webkit_permission_request_deny(request);
   return TRUE;
+}
+
+// A test run has no microphone: under automation, and only when the test
+// asks, the engine's own test device stands in for one.
+void use_test_microphone(WebKitSettings* settings) {
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    if (std::string_view(webkit_feature_get_identifier(feature)) == "MockCaptureDevices")
+      webkit_settings_set_feature_enabled(settings, feature, TRUE);
+  }
+  webkit_feature_list_unref(features);
 }
 
 struct MinSize {
@@ -107,9 +138,17 @@ ShellView* open_view(Shell& shell, const ViewSpec& spec) {
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
   webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
+  // Narration is recorded in the page.
+  webkit_settings_set_enable_media_stream(settings, TRUE);
+  if (shell.automation && std::getenv(kTestMicrophoneVariable)) use_test_microphone(settings);
+  // A deck whose narration plays by itself starts it with no press: the
+  // views show our pages only.
+  WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
   view->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.web_context,
                                             "user-content-manager", content, "settings", settings,
+                                            "website-policies", policies,
                                             "is-controlled-by-automation", shell.automation ? TRUE : FALSE, nullptr));
+  g_object_unref(policies);
   g_object_unref(settings);
   view->content = content;
   g_signal_connect(view->view, "decide-policy", G_CALLBACK(on_decide_policy), view);

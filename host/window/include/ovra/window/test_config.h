@@ -17,6 +17,9 @@
 namespace ovra::window {
 
 inline constexpr const char* kTestConfigVariable = "OVRADECK_TEST_CONFIG";
+// Set (to anything) under --automation: the web view records from the
+// engine's test microphone, which plays a steady tone.
+inline constexpr const char* kTestMicrophoneVariable = "OVRADECK_TEST_MICROPHONE";
 
 struct TestConfig {
   std::optional<std::string> update_key;

@@ -1,0 +1,141 @@
+#include "ovra/export_save.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "deck_fixtures.h"
+
+namespace {
+
+using namespace ovra;
+using namespace ovra::testing;
+using Picked = Result<std::optional<std::string>>;
+
+// Answers the save dialog once and keeps what it was shown.
+class ExportDialogApp final : public AppHandle {
+ public:
+  std::function<Picked()> answer;
+  std::vector<SaveDialogRequest> asked;
+
+  void emit(const std::string&, const json::Value&) override {}
+  void emit_to(const std::string&, const std::string&, const json::Value&) override {}
+  void run_on_window_thread(std::function<void()> task) override { task(); }
+  void exit(int) override {}
+  Picked save_path(const SaveDialogRequest& request) override {
+    asked.push_back(request);
+    return answer();
+  }
+};
+
+Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+Picked run(ExportDialogApp& app, std::string_view text) {
+  return save_export_file(app, bytes_of(text), "Plan-tokens.json", "Design tokens", {"json"});
+}
+
+std::vector<std::string> names_in(const std::string& folder) {
+  std::vector<std::string> out;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) out.push_back(entry.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(SaveExportFile, AsksWithOneFilterAndWritesTheBytesWhereTheUserChose) {
+  TempDir dir;
+  const std::string target = dir.path + "/Plan-tokens.json";
+  ExportDialogApp app;
+  app.answer = [&] { return Picked(std::optional<std::string>(target)); };
+  Picked reply = run(app, "{\n  \"color\": {}\n}\n");
+  ASSERT_TRUE(reply) << reply.failure().sentence;
+  EXPECT_EQ(*reply, std::optional<std::string>(target));
+  EXPECT_EQ(file_bytes(target), "{\n  \"color\": {}\n}\n");
+  ASSERT_EQ(app.asked.size(), 1u);
+  const SaveDialogRequest& shown = app.asked[0];
+  EXPECT_EQ(shown.title, "Export");
+  ASSERT_EQ(shown.filters.size(), 1u);
+  EXPECT_EQ(shown.filters[0].name, "Design tokens");
+  EXPECT_EQ(shown.filters[0].extensions, std::vector<std::string>{"json"});
+  EXPECT_EQ(shown.file_name, std::optional<std::string>("Plan-tokens.json"));
+  EXPECT_EQ(shown.folder, std::nullopt);
+  EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"Plan-tokens.json"});
+}
+
+TEST(SaveExportFile, ACancelledDialogWritesNothing) {
+  TempDir dir;
+  ExportDialogApp app;
+  app.answer = [] { return Picked(std::optional<std::string>()); };
+  Picked reply = run(app, "x");
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(*reply, std::nullopt);
+  EXPECT_TRUE(names_in(dir.path).empty());
+}
+
+TEST(SaveExportFile, DialogFailuresAreTheCommandsSentence) {
+  ExportDialogApp app;
+  app.answer = [] { return Picked(fail("Dialog channel error: the window went away")); };
+  EXPECT_EQ(run(app, "x").failure().sentence, "Dialog channel error: the window went away");
+  app.answer = []() -> Picked { throw std::runtime_error("no worker"); };
+  EXPECT_EQ(run(app, "x").failure().sentence, "Dialog task error: no worker");
+}
+
+// Written straight into the chosen file, a write that stops half way (the
+// disk full, here a file-size limit) would leave it cut short; through a
+// temporary file the old file stays whole and nothing is left beside it.
+TEST(SaveExportFile, AFailedWriteLeavesTheFileThatWasThere) {
+  TempDir dir;
+  const std::string target = dir.path + "/Plan-tokens.css";
+  put_file(target, ":root {\n  --od-accent: #c23049;\n}\n");
+  ExportDialogApp app;
+  app.answer = [&] { return Picked(std::optional<std::string>(target)); };
+
+  struct rlimit before {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = before;
+  small.rlim_cur = 8;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  Picked reply = run(app, std::string(4096, 'x'));
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  ::signal(SIGXFSZ, old_handler);
+
+  ASSERT_FALSE(reply);
+  EXPECT_EQ(reply.failure().sentence, "Failed to write file: File too large (os error 27)");
+  EXPECT_EQ(file_bytes(target), ":root {\n  --od-accent: #c23049;\n}\n");
+  EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"Plan-tokens.css"});
+}
+
+TEST(WriteReplacing, ALinkKeepsPointingAtTheFileItReplaced) {
+  TempDir dir;
+  put_file(dir.path + "/kept/tokens.json", "old");
+  const std::string link = dir.path + "/tokens.json";
+  std::filesystem::create_symlink(dir.path + "/kept/tokens.json", link);
+  EXPECT_EQ(write_replacing(link, bytes_of("new")), std::nullopt);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(file_bytes(dir.path + "/kept/tokens.json"), "new");
+
+  const std::string dangling = dir.path + "/gone.json";
+  std::filesystem::create_symlink(dir.path + "/nowhere/x.json", dangling);
+  std::optional<std::string> reason = write_replacing(dangling, bytes_of("x"));
+  ASSERT_TRUE(reason);
+  EXPECT_EQ(reason->rfind("cannot write " + dangling + ": the link points to nothing usable (", 0), 0u) << *reason;
+}
+
+TEST(WriteReplacing, APathWithoutAFileNameOrFolderIsRefused) {
+  TempDir dir;
+  EXPECT_EQ(write_replacing(dir.path + "/..", bytes_of("x")), dir.path + "/.. is not a file path");
+  std::optional<std::string> reason = write_replacing(dir.path + "/missing/t.json", bytes_of("x"));
+  ASSERT_TRUE(reason);
+  EXPECT_EQ(reason->rfind("cannot write " + dir.path + "/missing/t.json: ", 0), 0u) << *reason;
+}
+
+}  // namespace
