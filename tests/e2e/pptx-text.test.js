@@ -191,13 +191,16 @@ async function grant(file) {
 const mainWindow = () => app.windowId('Deck( — .*)?');
 
 // Opens a file as the File page does, and waits for its first slide on the canvas.
+// Every import has ids of its own, so the canvas then holds another page.
 async function openInEditor(file, contains) {
   await grant(file);
+  const before = (await app.run(() => document.getElementById('visual-preview').srcdoc || '')).value;
   await app.run((f) => { window.openChosenFile(f); }, file);
-  await waitFor(path.basename(file) + ' on the canvas', () => app.run((c) => {
+  await waitFor(path.basename(file) + ' on the canvas', () => app.run((c, b) => {
     const frame = document.getElementById('visual-preview');
-    return window.currentMode === 'editor' && !!frame.srcdoc && frame.srcdoc.includes(c) && frame.getBoundingClientRect().width > 0;
-  }, contains).then((r) => r.value), { timeout: 30000 });
+    return window.currentMode === 'editor' && !!frame.srcdoc && frame.srcdoc !== b && frame.srcdoc.includes(c) &&
+      frame.getBoundingClientRect().width > 0;
+  }, contains, before).then((r) => r.value), { timeout: 30000 });
 }
 
 // Runs `fn` inside the frame the selector names, as the test's own eyes.
