@@ -1121,7 +1121,7 @@
     read_narration_bytes() {
       const deck = need();
       const file = deck.narration && deck.narration.file;
-      if (!file) throw refuse('This deck has no narration');
+      if (!file) throw refuse('This deck has no narration track');
       return own(deck.files, file) ? deck.files[file] : [];
     },
     save_recording(a) {

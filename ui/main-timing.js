@@ -38,6 +38,7 @@ function timingContext() {
 // ---- the show clock --------------------------------------------------------------
 
 function clearAdvance() {
+  dwell = null;
   if (advanceTimer) {
     clearTimeout(advanceTimer);
     advanceTimer = null;
@@ -50,26 +51,67 @@ function scheduleAdvance() {
   // The presenter window keeps the clock of a presenter view; a track that
   // drives the deck is its clock.
   if (currentIndex < 0 || narrationDrives() || isAudienceMode || joinedSlides !== null) return;
-  const delay = SlideTiming.delayMs(currentIndex, timingContext(), Date.now() - showClockOrigin);
+  const ctx = timingContext();
+  const delay = SlideTiming.delayMs(currentIndex, ctx, Date.now() - showClockOrigin);
   if (delay === null) return;
   const from = currentIndex;
-  advanceTimer = setTimeout(() => timedAdvance(from), delay);
+  const armed = Date.now();
+  if (SlideTiming.resolve(from, ctx).mode !== 'at') {
+    // A dwell holds the slide from its arrival on screen, which comes once
+    // the slide has loaded; until then it waits from now.
+    dwell = { index: from, delay: delay };
+    advanceTimer = setTimeout(() => timedAdvance(from, null, armed + delay), delay);
+    return;
+  }
+  // A cue is a moment on the show clock: the next slide is read and laid
+  // out ahead of it and shown at the moment itself.
+  const due = armed + delay;
+  const lead = delay - cueLeadMs >= SlideTiming.MIN_DELAY_MS ? cueLeadMs : 0;
+  advanceTimer = setTimeout(() => timedAdvance(from, due, due - lead), delay - lead);
 }
 
-function timedAdvance(from) {
+// The dwell armed for the slide on its way to the screen.
+var dwell = null;
+// How far ahead of a cue the next slide is asked for: about the longest
+// that recent cued advances took from their timer to a laid-out slide, and
+// a margin for a timer that fires late.
+var cueLeadMs = 0;
+var CUE_LEAD_MARGIN_MS = 40;
+var CUE_LEAD_LIMIT_MS = 1000;
+
+// The viewer's word that a slide is on screen.
+function onSlideShown(index) {
+  const held = dwell;
+  dwell = null;
+  if (!held || held.index !== index || currentIndex !== index || !advanceTimer) return;
+  clearTimeout(advanceTimer);
+  advanceTimer = setTimeout(() => timedAdvance(index, null, Date.now() + held.delay), held.delay);
+}
+
+function timedAdvance(from, due, firing) {
   advanceTimer = null;
+  dwell = null;
   if (currentMode !== 'viewer' || currentIndex !== from) return;
   // The change before this one is still settling: a short dwell ends
   // inside it, and a dropped advance would stop the show for good.
   if (isTransitioning && Date.now() - transitionStartedAt < STUCK_TRANSITION_MS) {
-    advanceTimer = setTimeout(() => timedAdvance(from), ADVANCE_LOCK_POLL_MS);
+    advanceTimer = setTimeout(() => timedAdvance(from, due, firing), ADVANCE_LOCK_POLL_MS);
     return;
   }
   const target = nextVisible(from, 1);
   if (target === -1) return;
   // A wrap starts the show over, so a second pass keeps the first's schedule.
   if (target <= from) showClockOrigin = Date.now();
-  showSlide(target, { auto: true });
+  const options = { auto: true };
+  if (due !== null && target > from) {
+    options.notBefore = due;
+    options.onLoaded = () => {
+      // A slow load raises the lead at once; fast ones lower it slowly.
+      const took = Date.now() - firing + CUE_LEAD_MARGIN_MS;
+      cueLeadMs = Math.min(Math.max(took, cueLeadMs * 0.8, 0), CUE_LEAD_LIMIT_MS);
+    };
+  }
+  showSlide(target, options);
 }
 
 // A move a person asked for: the clock reads where the slide was due to

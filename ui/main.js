@@ -680,7 +680,16 @@ async function showSlide(index, options) {
   frame.onload = () => {
     frame.onload = null;
     if (turn !== slideTurn) return;
-    onSlideFrameLoaded(frame, index, record, turn);
+    if (typeof opts.onLoaded === 'function') opts.onLoaded();
+    // A slide asked for ahead of its cue is not shown before it.
+    const wait = typeof opts.notBefore === 'number' ? opts.notBefore - Date.now() : 0;
+    if (wait <= 0) {
+      onSlideFrameLoaded(frame, index, record, turn);
+      return;
+    }
+    setTimeout(() => {
+      if (turn === slideTurn) onSlideFrameLoaded(frame, index, record, turn);
+    }, wait);
   };
   frame.srcdoc = withViewerBridge(shown);
 }
@@ -724,6 +733,7 @@ async function onSlideFrameLoaded(frame, index, record, turn) {
   const n = index + 1;
   if (counterEl) counterEl.textContent = n + ' / ' + totalSlides;
   document.body.focus();
+  runStep('onSlideShown', index);
   setTimeout(() => {
     if (turn !== slideTurn) return;
     isTransitioning = false;

@@ -189,6 +189,13 @@ describe('the Design tab', () => {
     assert.equal(manifest().theme.radius, 'soft');
     assert.equal(manifest().theme.shadow, 'soft');
     assert.equal((await controls()).effects, 'Soft');
+    await clickOn('#btn-edit-theme');
+    await waitFor('Edit Theme', async () => page(() => !document.getElementById('theme-modal').classList.contains('hidden')));
+    assert.deepEqual(await page(() => ['heading', 'body', 'radius', 'shadow'].map((k) => {
+      const select = document.getElementById('theme-edit-' + k);
+      return [select.options[0].textContent, select.value];
+    })), [['Template default', ''], ['Template default', ''], ['As designed', 'soft'], ['As designed', 'soft']]);
+    await app.windowShot('design-edit-theme', id);
     await editTheme({ radius: 'round', shadow: 'lift' });
     assert.equal((await controls()).effects, 'Custom');
     assert.match(themeBlock(slide(1)), /--od-radius-scale: 1\.8;\n {2}--od-shadow: 0 1vmin 3vmin rgba\(0, 0, 0, 0\.24\);/);

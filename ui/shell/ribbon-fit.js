@@ -510,6 +510,12 @@
     return open.find((d) => !open.some((other) => other !== d && d.contains(other))) || null;
   }
 
+  // A gallery or menu drawn next to its button needs the More to stay.
+  function anchorsPopup(button) {
+    const popup = button.getAttribute('aria-haspopup');
+    return popup !== null && popup !== 'false' && popup !== 'dialog';
+  }
+
   function wireMoreSet() {
     if (wired) return;
     wired = true;
@@ -522,7 +528,17 @@
     }, true);
 
     doc.addEventListener('click', (e) => {
-      for (const more of openMores()) if (!more.contains(e.target)) more.open = false;
+      const button = e.target && e.target.closest ? e.target.closest('button') : null;
+      for (const more of openMores()) {
+        if (!more.contains(e.target)) {
+          more.open = false;
+        } else if (button && more.contains(button) && !button.disabled && !anchorsPopup(button)) {
+          // A command taken from a More ends it, as a menu item does; its
+          // own handler runs first, so a dialog it opens is not left under
+          // the panel.
+          root.setTimeout(() => { more.open = false; }, 0);
+        }
+      }
     }, true);
 
     root.addEventListener('blur', () => {

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "ovra/pptx_draw.h"
+#include "ovra/pptx_frames.h"
 #include "ovra/pptx_reader.h"
 #include "ovra/pptx_text_draw.h"
 #include "ovra/unicode_space.h"
@@ -314,7 +315,6 @@ std::string draw_connector(const Shape& s, const std::string& frame_style, doubl
 }
 
 std::string draw_shape(const Shape& s, double slide_width, double slide_height, const MediaMap& media) {
-  (void)media;  // pictures take their source from it once they are drawn
   // 1. Frame.
   std::string style = "position: absolute; left: " + pct(s.x, slide_width) + "%; top: " + pct(s.y, slide_height) + "%;";
   if (s.cx > 0) style += " width: " + pct(s.cx, slide_width) + "%;";
@@ -372,13 +372,18 @@ std::string draw_shape(const Shape& s, double slide_width, double slide_height, 
   if (s.geometry == std::optional<std::string>("ellipse")) style += " border-radius: 50%;";
   else if (s.geometry == std::optional<std::string>("roundRect")) style += " border-radius: 1.5vmin;";
   // 6. What the element holds.
-  std::string role, content, fit;
-  if (s.background && s.id == std::optional<std::string>("bg")) {
-    role = "bg";
-  } else if (s.kind == ShapeKind::picture) {
+  std::string role, content, recolour, fit;
+  if (s.kind == ShapeKind::picture) {
     role = "image";
+    PictureDrawing picture = draw_picture(s, media);
+    style += picture.style;
+    content = std::move(picture.content);
+    recolour = std::move(picture.recolour);
+  } else if (s.background && s.id == std::optional<std::string>("bg")) {
+    role = "bg";
   } else if (s.kind == ShapeKind::frame) {
     role = "table";
+    content = draw_table(s, slide_height);
   } else {
     TextBodyHtml text = draw_text_body(s, slide_height);
     role = std::move(text.role);
@@ -397,8 +402,8 @@ std::string draw_shape(const Shape& s, double slide_width, double slide_height, 
       shape_attr += std::string(" data-od-flip=\"") + (s.flip_h && s.flip_v ? "hv" : s.flip_h ? "h" : "v") + "\"";
     }
   }
-  return "  <div data-od-role=\"" + role + "\"" + shape_attr + fit + " style=\"" + style + "\">" + outline.value_or("") + content +
-         "</div>\n";
+  return "  <div data-od-role=\"" + role + "\"" + shape_attr + recolour + fit + " style=\"" + style + "\">" +
+         outline.value_or("") + content + "</div>\n";
 }
 
 // ---------------------------------------------------------------------------

@@ -10,11 +10,13 @@
 #include "ovra/unicode_space.h"
 #include "ovra/utf8.h"
 #include "ovra/zip_end.h"
+#include "ovra/omml.h"
 #include "ovra/pptx_actions.h"
 #include "ovra/pptx_anim.h"
 #include "ovra/pptx_comments.h"
 #include "ovra/pptx_draw.h"
 #include "ovra/pptx_page.h"
+#include "ovra/pptx_frames.h"
 
 namespace ovra::pptx {
 namespace {
@@ -116,6 +118,7 @@ struct ReadSlide {
   size_t number = 0;
   std::vector<Shape> shapes;
   SlideFields fields;
+  MediaMap pictures;
 };
 
 std::string folder_of(const std::string& part, const char* fallback) {
@@ -312,6 +315,8 @@ Result<ImportedDeck> read_presentation(std::string_view bytes, PartReads* reads)
   deck.import_id = random_id(10);
   SlideContext context(reading, design);
   std::vector<ReadSlide> read;
+  std::map<std::string, std::string> media_files;
+  const PartReader read_part = [&reading](const std::string& name) { return reading.read_part(name); };
   for (const std::string& part : slide_parts) {
     if (auto stop = reading.checkpoint()) return *stop;
     auto slide_bytes = reading.read_part(part);
@@ -320,7 +325,8 @@ Result<ImportedDeck> read_presentation(std::string_view bytes, PartReads* reads)
       deck.skipped.push_back("slide part " + part + " is missing");
       continue;
     }
-    const std::string text = utf8_lossy(*slide_bytes);
+    const SetAsideEquations equations = set_aside_deep_equations(utf8_lossy(*slide_bytes));
+    const std::string& text = equations.text;
     const std::string folder = folder_of(part, "ppt/slides");
     std::map<std::string, std::string> slide_rels;
     if (auto r = reading.read_text(folder + "/_rels/" + file_of(part) + ".rels")) slide_rels = read_rels(*r);
@@ -328,9 +334,11 @@ Result<ImportedDeck> read_presentation(std::string_view bytes, PartReads* reads)
     const ColourTable table =
         slide_colour_table(design.colours, text, layout ? &context.layout_colours(*layout) : nullptr);
 
-    ReadSlide slide{part, read.size() + 1, {}, {}};
+    ReadSlide slide{part, read.size() + 1, {}, {}, {}};
     ShapeTree tree = read_shape_tree(text, table);
     slide.shapes = std::move(tree.shapes);
+    restore_deep_equations(slide.shapes, equations);
+    apply_table_style_bold(slide.shapes, design.table_styles);
     for (Shape& s : slide.shapes) {
       if (s.background) s.x = 0, s.y = 0, s.cx = facts.slide_width, s.cy = facts.slide_height;
     }
@@ -366,6 +374,14 @@ Result<ImportedDeck> read_presentation(std::string_view bytes, PartReads* reads)
     slide.fields = find_slide_fields(slide.shapes);
 
     ImportedSlide imported;
+    // Charts need the chart library; each frame says so and stays an empty table.
+    for (const Shape& s : slide.shapes) {
+      if (s.chart) deck.skipped.emplace_back("a chart");
+    }
+    slide.pictures = extract_slide_pictures(slide.shapes, slide_rels, folder, media_files, deck.media, deck.skipped, read_part);
+    if (auto notes = related(slide_rels, "notesSlide", folder)) {
+      if (auto notes_text = reading.read_text(*notes)) imported.notes = read_notes(*notes_text);
+    }
     imported.comments = read_pptx_comments([&](const std::string& name) { return reading.read_part(name); },
                                            comment_parts(slide_rels, folder), slide.number);
     imported.title = slide_title(slide.shapes, slide.number);
@@ -393,7 +409,6 @@ Result<ImportedDeck> read_presentation(std::string_view bytes, PartReads* reads)
   deck.skip_title_slide = choice.skip_title_slide;
   deck.slide_width = facts.slide_width;
   deck.slide_height = facts.slide_height;
-  const MediaMap media;
   // No part of the PowerPoint file is stored with the deck in this version:
   // no transition can be written back from the original, and a line must
   // not promise that the original keeps what the deck leaves out.
@@ -407,7 +422,7 @@ Result<ImportedDeck> read_presentation(std::string_view bytes, PartReads* reads)
     }
   }
   for (size_t i = 0; i < read.size(); ++i) {
-    SlidePage page = assemble_slide({read[i].part, read[i].number, read[i].shapes, read[i].fields, media}, choice,
+    SlidePage page = assemble_slide({read[i].part, read[i].number, read[i].shapes, read[i].fields, read[i].pictures}, choice,
                                     deck.import_id, facts.slide_width, facts.slide_height);
     deck.slides[i].html = slide_page(page.body, foreground_rule(read[i].shapes));
     deck.slides[i].hide_fields = page.hide_fields;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "frame_read.h"
 #include "ovra/pptx_reader.h"
 #include "ovra/pptx_shape.h"
 #include "ovra/unicode_space.h"
@@ -173,13 +174,19 @@ class Walk {
       return;
     }
     if (e.kind == Kind::text || e.kind == Kind::reference) {
-      if (!run_ || stack_.empty() || stack_.back() != "t" || has("oMath")) return;
+      std::string resolved;
       if (e.kind == Kind::text) {
-        run_->text += e.body;
-      } else if (auto resolved = resolve_entity(e.name); resolved && *resolved != std::string(1, '\0')) {
+        resolved = e.body;
+      } else if (auto r = resolve_entity(e.name); r && *r != std::string(1, '\0')) {
         // NUL is no XML character, so "&#0;" adds nothing.
-        run_->text += *resolved;
+        resolved = *r;
       }
+      if (!run_) {
+        frames_.text(resolved, stack_);
+        return;
+      }
+      if (stack_.empty() || stack_.back() != "t" || has("oMath")) return;
+      run_->text += resolved;
     }
   }
 
@@ -255,6 +262,9 @@ class Walk {
         return;
       }
     }
+    if (frames_.start(shape_ ? &*shape_ : nullptr, tag, local, e.kind == Kind::empty_tag, stack_, out_.notes, backgrounds_)) {
+      return;
+    }
     if (!shape_) {
       start_outside_shape(tag, local);
       return;
@@ -306,8 +316,6 @@ class Walk {
       s.group_fill = true;
     } else if (local == "gradFill" && parent() == "spPr" && e.kind == Kind::start_tag) {
       gradfill_start_ = e.start;
-    } else if (local == "blip") {
-      s.image = xml_attr(tag, "embed");
     } else if (local == "ln" && in_sppr) {
       auto w = number_of(xml_attr(tag, "w"));
       s.line_width = w ? *w : 9525;
@@ -332,8 +340,6 @@ class Walk {
     } else if (local == "fillRef") {
       auto idx = xml_attr(tag, "idx");
       fillref_on_ = idx && *idx != "0";
-    } else if (local == "chart") {
-      s.chart = xml_attr(tag, "id");
     } else if (local == "oleObj") {
       auto prog = xml_attr(tag, "progId");
       std::string p = prog ? std::string(detail::trim_unicode_space(*prog)) : std::string();
@@ -438,6 +444,7 @@ class Walk {
       if (!groups_.empty()) groups_.pop_back();
       return;
     }
+    frames_.end(shape_ ? &*shape_ : nullptr, local);
     if (!shape_) return;
     if (shape_kind(local)) {
       finish_shape();
@@ -469,8 +476,7 @@ class Walk {
         }
       }
     } else if (local == "p" && para_) {
-      // Table cell text stays with the frame until cells are read.
-      s.paragraphs.push_back(std::move(*para_));
+      if (!frames_.cell_paragraph(s, *para_, stack_)) s.paragraphs.push_back(std::move(*para_));
       para_.reset();
       run_.reset();
     } else if ((local == "r" || local == "fld") && run_) {
@@ -515,7 +521,10 @@ class Walk {
   }
 
   void deliver(std::optional<std::string> value) {
-    if (has("blip") && shape_) return;  // picture recolouring comes with pictures
+    if (has("blip") && shape_) {
+      frames_.picture_colour(*shape_, value, stack_);
+      return;
+    }
     if (has("buClr")) {
       if (para_) para_->bullet_colour = value;
       return;
@@ -540,7 +549,10 @@ class Walk {
           return;
         }
       }
-      if (has("tcPr") && has("solidFill")) return;  // cell fills come with tables
+      if (has("tcPr") && has("solidFill")) {
+        frames_.cell_colour(value);
+        return;
+      }
       if (has("spPr") && has("outerShdw")) {
         if (s.shadow) s.shadow->colour = value;
         return;
@@ -590,8 +602,8 @@ class Walk {
     }
     if (!s.line_colour && !s.no_line && (s.kind == ShapeKind::connector || s.geometry)) s.line_colour = s.style_line;
     if (!s.fill && !s.no_fill && s.kind == ShapeKind::shape && s.geometry) s.fill = s.style_fill;
-    const bool keep = !all_paragraphs_blank(s.paragraphs) || s.image || s.chart || s.fill || s.line_colour ||
-                      (s.kind == ShapeKind::connector && (s.cx > 0 || s.cy > 0));
+    const bool keep = !all_paragraphs_blank(s.paragraphs) || s.image || !s.table_texts.empty() || s.chart || s.fill ||
+                      s.line_colour || (s.kind == ShapeKind::connector && (s.cx > 0 || s.cy > 0));
     if (!keep) return;
     for (auto g = groups_.rbegin(); g != groups_.rend(); ++g) {
       const double sx = g->ch_ext_cx > 0 ? g->ext_cx / g->ch_ext_cx : 1;
@@ -616,6 +628,7 @@ class Walk {
       if (p.end_size) *p.end_size *= fs;
       if (lr > 0 && !p.line_spacing_pts) p.line_spacing_pct = std::max(p.line_spacing_pct.value_or(1) - lr, 0.5);
     }
+    if (s.table_text_size) *s.table_text_size *= fs;
   }
 
   std::string_view text_;
@@ -627,6 +640,7 @@ class Walk {
   std::optional<Shape> shape_;
   std::optional<Paragraph> para_;
   std::optional<TextRun> run_;
+  FrameReading frames_;
   bool frame_closed_ = false;
   bool colour_open_ = false;
   std::optional<std::string> colour_;

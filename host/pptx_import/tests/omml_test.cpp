@@ -136,3 +136,41 @@ TEST(Omml, EquationRunsOnTheSlide) {
 }
 
 }  // namespace
+
+#include "ovra/pptx_reader.h"
+#include "pptx_package_fixture.h"
+
+namespace {
+
+TEST(Omml, AnEquationTooDeepForTheSlideReaderShowsItsBox) {
+  using namespace ovra::pptx::testing;
+  std::string deep = "<a14:m xmlns:a14=\"a14\"><m:oMath xmlns:m=\"m\">";
+  // Unprefixed, so the part stays under the size from which packing ratios
+  // are tested.
+  for (size_t i = 0; i < 100000; ++i) deep += "<e>";
+  deep += "<m:r><m:t>x</m:t></m:r>";
+  for (size_t i = 0; i < 100000; ++i) deep += "</e>";
+  deep += "</m:oMath></a14:m>";
+  const std::string shape = "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"S\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr/>"
+                            "<p:txBody><a:bodyPr/><a:p>" + deep + "</a:p></p:txBody></p:sp>";
+  std::string page = slide_xml(shape + text_shape(3, "", 0, {{"After the equation"}}));
+  page.insert(page.find("</p:sld>"), "<p:transition><p:fade/></p:transition>");
+  auto deck = read_presentation(pack({{"ppt/presentation.xml", presentation_xml(1)},
+                                      {"ppt/_rels/presentation.xml.rels", rels_xml({"slides/slide1.xml"})},
+                                      {"ppt/slides/slide1.xml", page}}));
+  ASSERT_TRUE(deck) << deck.error();
+  const std::string& html = deck->slides[0].html;
+  EXPECT_NE(html.find("title=\"This equation was not converted\""), std::string::npos);
+  EXPECT_NE(html.find("&lt;e&gt;&lt;e&gt;"), std::string::npos);
+  EXPECT_NE(html.find("After the equation"), std::string::npos);
+  EXPECT_EQ(deck->slides[0].transition, std::optional<std::string>("fade"));
+  EXPECT_TRUE(deck->skipped.empty()) << deck->skipped.front();
+  // Equations the converter takes are read as they stand.
+  EXPECT_EQ(set_aside_deep_equations(page).originals.size(), 1u);
+  EXPECT_EQ(set_aside_deep_equations(slide_xml(shape.substr(0, shape.find("<a:p>")) + "<a:p>" + math(run("x")) +
+                                               "</a:p></p:txBody></p:sp>"))
+                .originals.size(),
+            0u);
+}
+
+}  // namespace

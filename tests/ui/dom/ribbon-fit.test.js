@@ -241,6 +241,23 @@ test('the More panels behave as one set', LIMIT, async () => {
   assert.deepEqual(await openOnes(), []);
   assert.deepEqual(await page.evaluate(() => window.__clicks), [false]);
 
+  // A command taken from a More runs and ends it; a button whose popup is
+  // drawn beside it leaves it open.
+  await page.evaluate(() => {
+    document.getElementById('a1').addEventListener('click', () => window.__clicks.push('a1'));
+    document.getElementById('a2').setAttribute('aria-haspopup', 'true');
+  });
+  await page.click(mores[0]);
+  await page.click('#a1');
+  await page.waitForFunction(() => !document.querySelector('details.group-more[open]'));
+  assert.deepEqual(await page.evaluate(() => window.__clicks), [false, 'a1']);
+  await page.click(mores[0]);
+  await page.click('#a2');
+  // The closing would be queued behind the click, before this task.
+  await page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
+  assert.deepEqual(await openOnes(), ['g1']);
+  await page.click(mores[0]);
+
   // Focus going to a frame closes every open More.
   await page.click(mores[2]);
   await page.evaluate(() => document.getElementById('frame').focus());

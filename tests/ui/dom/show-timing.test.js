@@ -223,6 +223,15 @@ test('the narration prompt says how the track and the slides go together', LIMIT
     assert.equal(await v.page.evaluate(() => narrationAudio === null && narrationUrl === null), true, why + ': released');
   }
 
+  // A track set to play by itself starts with the prompt put away; when
+  // the player refuses (these bytes are no audio), the prompt comes back.
+  await v.page.evaluate(() => { __answers.get_narration.autoplay = true; });
+  await v.enter({ advance: 'manual' }, { count: 4 });
+  await v.waitFor(() => v.consoleLines.some((l) => l.text.startsWith('[ovradeck] narration refused to play:')));
+  assert.equal(await v.page.evaluate(() => document.getElementById('narration-prompt').classList.contains('hidden')),
+    false, 'offered again after a refused start');
+  await v.page.evaluate(() => showEditor());
+
   // No track, or a track that cannot be read: no prompt.
   await v.page.evaluate(() => {
     __answers.get_narration = { file: null, duration_seconds: null, autoplay: false, cues: [null], timed: false,

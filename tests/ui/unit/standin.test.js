@@ -243,7 +243,7 @@ test('slide advance, cues and the show', async () => {
 
 test('narration: timed only with a track and every shown slide cued', async () => {
   const { call, refusal } = page(slides('A', 'B', 'C'));
-  assert.equal(await refusal('read_narration_bytes'), 'This deck has no narration');
+  assert.equal(await refusal('read_narration_bytes'), 'This deck has no narration track');
   await call('set_slide_cue', { index: 0, seconds: 0 });
   await call('set_slide_cue', { index: 1, seconds: 4 });
   await call('set_slide_hidden', { index: 2, hidden: true });

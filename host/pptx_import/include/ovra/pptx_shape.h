@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -113,6 +114,34 @@ struct ChartRender {
   std::string svg, binding, series;
 };
 
+// A picture's cut edges in thousandths of a percent, as written.
+struct Crop {
+  double l = 0, t = 0, r = 0, b = 0;
+};
+
+struct ColourChange {
+  std::optional<std::string> from, to;
+};
+
+struct CellBorder {
+  std::optional<std::string> colour;
+  double width = 12700;  // EMU
+};
+
+struct TableCell {
+  std::array<std::optional<double>, 4> margins;  // EMU: left, right, top, bottom
+  std::optional<double> size;                    // points
+  std::optional<std::string> fill;
+  std::array<CellBorder, 4> borders;  // left, right, top, bottom
+  std::optional<std::string> align;
+  std::optional<std::string> font;
+  std::optional<std::string> colour;
+  uint32_t grid_span = 1, row_span = 1;
+  std::array<bool, 4> border_none{};
+  bool bold = false, not_bold = false;
+  bool merged = false;  // covered by a neighbour's span
+};
+
 enum class ShapeKind : uint8_t { shape, picture, frame, connector };
 
 struct Shape {
@@ -138,6 +167,22 @@ struct Shape {
   std::optional<std::string> style_font;
 
   std::optional<std::string> image;
+  std::optional<Crop> crop;
+  std::optional<double> alpha;
+  std::optional<double> bilevel;
+  std::optional<std::pair<double, double>> lum;  // brightness, contrast
+  bool grayscale = false;
+  std::vector<std::string> duotone;
+  std::optional<ColourChange> colour_change;
+
+  std::vector<std::vector<std::string>> table_texts;
+  std::vector<std::vector<TableCell>> table_cells;
+  std::vector<double> grid_columns;  // EMU
+  std::vector<double> row_heights;   // EMU
+  std::optional<std::string> table_style;
+  std::vector<std::string> table_options;
+  std::optional<std::string> table_font;
+  std::optional<double> table_text_size;  // points
 
   std::optional<std::string> fill;
   bool no_fill = false;

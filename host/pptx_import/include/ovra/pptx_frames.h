@@ -1,0 +1,56 @@
+// Pictures, tables and speaker notes of imported slides: the picture and
+// table drawing, the table style's bold on the cells, each picture part
+// copied into the deck once, and a slide's notes taken from its notes
+// slide.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ovra/pptx_design.h"
+#include "ovra/pptx_draw.h"
+#include "ovra/pptx_reader.h"
+#include "ovra/pptx_shape.h"
+
+namespace ovra::pptx {
+
+// What a picture adds to its element: style properties, the content (the
+// picture and the hidden recolour filter) and ` data-od-recolour="..."`.
+struct PictureDrawing {
+  std::string style;
+  std::string content;
+  std::string recolour;
+};
+PictureDrawing draw_picture(const Shape& shape, const MediaMap& media);
+
+// A table frame's content: one HTML table.
+std::string draw_table(const Shape& shape, double slide_height);
+
+// Cells that state no weight of their own take it from the table style's
+// regions that apply to them; a style the presentation lacks is dropped.
+void apply_table_style_bold(std::vector<Shape>& shapes, const TableStyles& styles);
+
+// The deck file extension of a media part: its ASCII letters and digits
+// after the last "." of its file name, lower-cased, else "png".
+std::string media_extension(std::string_view part);
+
+// A part's bytes, or none when it cannot be had.
+using PartReader = std::function<std::optional<std::string>(const std::string&)>;
+
+// The pictures one slide's records name, copied into `media` once per
+// part for the whole import (`media_files` remembers them): relationship
+// id to deck file name. A part that is absent adds "image {part}".
+MediaMap extract_slide_pictures(const std::vector<Shape>& shapes, const std::map<std::string, std::string>& rels,
+                                const std::string& folder, std::map<std::string, std::string>& media_files,
+                                std::vector<DeckFile>& media, std::vector<std::string>& skipped,
+                                const PartReader& read_part);
+
+// A notes slide's text: its body placeholder's paragraphs, or every text
+// of a part without placeholders; none when that is blank.
+std::optional<std::string> read_notes(std::string_view notes_part);
+
+}  // namespace ovra::pptx

@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../../ovra-container/tests/zip_maker.h"
+#include "ovra/files.h"
+#include "ovra/pptx_frames.h"
+#include "ovra/pptx_reader.h"
+#include "pptx_package_fixture.h"
+
+namespace {
+
+using namespace ovra::pptx;
+using namespace ovra::pptx::testing;
+
+std::string picture_shape(int id, const std::string& rel) {
+  return "<p:pic><p:nvPicPr><p:cNvPr id=\"" + std::to_string(id) + "\" name=\"P\"/><p:cNvPicPr/><p:nvPr/></p:nvPicPr>"
+         "<p:blipFill><a:blip r:embed=\"" + rel + "\"/><a:stretch><a:fillRect/></a:stretch></p:blipFill><p:spPr><a:xfrm>"
+         "<a:off x=\"0\" y=\"0\"/><a:ext cx=\"100\" cy=\"100\"/></a:xfrm></p:spPr></p:pic>";
+}
+
+std::string slide_rels(const std::vector<std::pair<std::string, std::string>>& rels) {
+  std::string out = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+  for (const auto& [id, target] : rels) out += "<Relationship Id=\"" + id + "\" Type=\"t\" Target=\"" + target + "\"/>";
+  return out + "</Relationships>";
+}
+
+// A package whose slide i holds `shapes[i]` and has the relationships
+// `rels[i]`, with `more` parts besides.
+std::string package(const std::vector<std::string>& shapes, const std::vector<std::vector<std::pair<std::string, std::string>>>& rels,
+                    const Parts& more) {
+  Parts parts;
+  std::vector<std::string> targets;
+  for (size_t i = 0; i < shapes.size(); ++i) targets.push_back("slides/slide" + std::to_string(i + 1) + ".xml");
+  parts.push_back({"ppt/presentation.xml", presentation_xml(shapes.size())});
+  parts.push_back({"ppt/_rels/presentation.xml.rels", rels_xml(targets)});
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    const std::string n = std::to_string(i + 1);
+    parts.push_back({"ppt/slides/slide" + n + ".xml", slide_xml(shapes[i])});
+    if (i < rels.size()) parts.push_back({"ppt/slides/_rels/slide" + n + ".xml.rels", slide_rels(rels[i])});
+  }
+  for (const auto& p : more) parts.push_back(p);
+  return pack(parts);
+}
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(PptxSlidePictures, EachPartComesOnceNumberedInSlideAndShapeOrder) {
+  const std::string logo = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(300, '\x07');
+  const std::string photo = "\xFF\xD8\xFF not really a JPEG, and copied as it is";
+  const std::string deck_bytes = package(
+      {picture_shape(2, "rId2") + picture_shape(3, "rId3"), picture_shape(2, "rId5") + picture_shape(3, "rId9"),
+       picture_shape(2, "rId2") + picture_shape(3, "rId3") + picture_shape(4, "rId4") + picture_shape(5, "rId6")},
+      {{{"rId2", "../media/image1.png"}, {"rId3", "../media/image5.JPEG"}},
+       {{"rId5", "/ppt/media/image1.png"}},  // the same part, named from the package root
+       {{"rId2", "../media/image7"}, {"rId3", "../media.old/image8"}, {"rId4", "../media/image9.p!g"},
+        {"rId6", "../media/image1.png"}}},
+      {{"ppt/media/image1.png", logo},
+       {"ppt/media/image5.JPEG", photo},
+       {"ppt/media/image7", "seven"},
+       {"ppt/media.old/image8", "eight"},
+       {"ppt/media/image9.p!g", "nine"}});
+  ovra::pptx::PartReads reads;
+  auto deck = read_presentation(deck_bytes, &reads);
+  ASSERT_TRUE(deck) << deck.error();
+  std::vector<std::string> names;
+  for (const DeckFile& f : deck->media) names.push_back(f.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"images/pptx-1.png", "images/pptx-2.jpeg", "images/pptx-3.png", "images/pptx-4.png",
+                                             "images/pptx-5.png"}));
+  ASSERT_EQ(deck->media.size(), 5u);
+  EXPECT_EQ(deck->media[0].bytes, logo);
+  EXPECT_EQ(deck->media[1].bytes, photo);
+  EXPECT_EQ(reads.by_name["ppt/media/image1.png"], 1u);
+  // A relationship id the slide does not have gives nothing at all.
+  EXPECT_TRUE(deck->skipped.empty()) << deck->skipped.front();
+  ASSERT_EQ(deck->slides.size(), 3u);
+  EXPECT_TRUE(has(deck->slides[0].html, "src=\"images/pptx-1.png\""));
+  EXPECT_TRUE(has(deck->slides[0].html, "src=\"images/pptx-2.jpeg\""));
+  EXPECT_TRUE(has(deck->slides[1].html, "src=\"images/pptx-1.png\""));
+  EXPECT_FALSE(has(deck->slides[1].html, "rId9"));
+  EXPECT_TRUE(has(deck->slides[2].html, "src=\"images/pptx-5.png\""));
+}
+
+TEST(PptxSlidePictures, AnAbsentPartIsOneLinePerPicture) {
+  const std::vector<std::pair<std::string, std::string>> rel = {{"rId2", "../media/image9.png"}};
+  auto deck = read_presentation(package({picture_shape(2, "rId2"), picture_shape(2, "rId2"), picture_shape(2, "rId2")},
+                                        {rel, rel, rel}, {}));
+  ASSERT_TRUE(deck) << deck.error();
+  EXPECT_EQ(deck->slides.size(), 3u);
+  EXPECT_TRUE(deck->media.empty());
+  EXPECT_EQ(deck->skipped, std::vector<std::string>(3, "image ppt/media/image9.png"));
+}
+
+TEST(PptxSlidePictures, APartThatUnpacksPastTheMediaLimitEndsTheImport) {
+  // 513 MiB of zeros in well under a megabyte: one flushed deflate block of
+  // 1 MiB repeated, then an empty last block. The directory says 1000 bytes.
+  const std::string mib(1u << 20, '\0');
+  z_stream z{};
+  deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+  std::string block(deflateBound(&z, mib.size()), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(mib.data()));
+  z.avail_in = static_cast<uInt>(mib.size());
+  z.next_out = reinterpret_cast<Bytef*>(block.data());
+  z.avail_out = static_cast<uInt>(block.size());
+  deflate(&z, Z_FULL_FLUSH);
+  block.resize(z.total_out);
+  deflateEnd(&z);
+  std::string data;
+  for (int i = 0; i < 513; ++i) data += block;
+  data += std::string("\x03\x00", 2);
+  ovra::testing::ZipEntry bomb{"ppt/media/image1.png", data, 8};
+  bomb.size = 1000;
+  bomb.crc = 0;
+  auto stored = [](std::string name, std::string text) { return ovra::testing::ZipEntry{std::move(name), std::move(text), 0}; };
+  const std::string bytes = ovra::testing::make_zip(
+      {stored("ppt/presentation.xml", presentation_xml(1)), stored("ppt/_rels/presentation.xml.rels", rels_xml({"slides/slide1.xml"})),
+       stored("ppt/slides/slide1.xml", slide_xml(picture_shape(2, "rId2"))),
+       stored("ppt/slides/_rels/slide1.xml.rels", slide_rels({{"rId2", "../media/image1.png"}})), bomb});
+  auto deck = read_presentation(bytes);
+  ASSERT_FALSE(deck);
+  EXPECT_EQ(deck.error(),
+            "The part ppt/media/image1.png unpacks to more than 512 MB (the limit is 512 MB). The file is not opened.");
+}
+
+TEST(PptxSlidePictures, Extensions) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"ppt/media/image5.JPEG", "jpeg"}, {"ppt/media/image7", "png"},       {"ppt/media.old/image8", "png"},
+      {"ppt/media/image1.", "png"},      {"ppt/media/a.tar.GZ", "gz"},      {"ppt/media/image9.p!g", "png"},
+      {"ppt/media/image2.png/", "png"},  {"ppt/media/x.\xC3\xA9mf", "png"}, {"ppt/media/image3.emf", "emf"},
+  };
+  for (const auto& [part, ext] : cases) EXPECT_EQ(media_extension(part), ext) << part;
+}
+
+std::string notes_part(const std::string& tree) {
+  return std::string("<p:notes") + kNs + "><p:cSld><p:spTree>" + tree + "</p:spTree></p:cSld></p:notes>";
+}
+
+std::string notes_shape(const std::string& ph, const std::vector<std::string>& paragraphs) {
+  std::string out = "<p:sp><p:nvSpPr><p:cNvPr id=\"3\" name=\"N\"/><p:cNvSpPr/><p:nvPr>" + ph +
+                    "</p:nvPr></p:nvSpPr><p:spPr/><p:txBody><a:bodyPr/>";
+  for (const std::string& p : paragraphs) out += p.empty() ? "<a:p/>" : "<a:p><a:r><a:t>" + p + "</a:t></a:r></a:p>";
+  return out + "</p:txBody></p:sp>";
+}
+
+TEST(PptxSpeakerNotes, BodyPlaceholderElseEveryText) {
+  struct Case {
+    const char* what;
+    std::string part;
+    std::optional<std::string> notes;
+  };
+  const std::string image = notes_shape("<p:ph type=\"sldImg\"/>", {"picture words"});
+  const std::vector<Case> cases = {
+      {"the body's paragraphs, trimmed",
+       notes_part(image + notes_shape("<p:ph type=\"body\" idx=\"1\"/>", {"first", "", "  second  "}) +
+                  notes_shape("<p:ph type=\"sldNum\"/>", {"7"})),
+       "first\n\nsecond"},
+      {"a placeholder without a type is the body", notes_part(notes_shape("<p:ph/>", {"A &amp; B"})), "A & B"},
+      {"an empty body is no notes, whatever else the part holds",
+       notes_part(image + notes_shape("<p:ph type=\"body\"/>", {"", " "})), std::nullopt},
+      {"leading and trailing empty paragraphs go", notes_part(notes_shape("<p:ph type=\"body\"/>", {"", "x", ""})), "x"},
+      {"without placeholders every text is a line",
+       notes_part(notes_shape("", {"  one ", "two &amp; three", "  "}) + notes_shape("", {"four"})),
+       "one\ntwo & three\nfour"},
+      {"not XML at all", "These are not notes", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(read_notes(c.part), c.notes);
+  }
+  // A part cut off keeps what came before the cut.
+  const std::string bodies =
+      notes_part(notes_shape("<p:ph type=\"body\"/>", {"kept"}) + notes_shape("<p:ph type=\"body\"/>", {"lost"}));
+  EXPECT_EQ(read_notes(bodies.substr(0, bodies.find("lost") + 2)), "kept\nlo");
+  const std::string texts = notes_part(notes_shape("", {"before", "after"}));
+  EXPECT_EQ(read_notes(texts.substr(0, texts.find("after") + 3)), "before\naft");
+}
+
+TEST(PptxSpeakerNotes, TheSlidesNotesSlide) {
+  const std::string part = notes_part(notes_shape("<p:ph type=\"body\" idx=\"1\"/>", {"Say hello", "Then sit down"}));
+  auto deck = read_presentation(package({"", ""},
+                                        {{{"rId1", "../notesSlides/notesSlide4.xml"}}, {{"rId1", "../notesSlides/notesSlide9.xml"}}},
+                                        {{"ppt/notesSlides/notesSlide4.xml", part}}));
+  ASSERT_TRUE(deck) << deck.error();
+  ASSERT_EQ(deck->slides.size(), 2u);
+  EXPECT_EQ(deck->slides[0].notes, "Say hello\nThen sit down");
+  EXPECT_EQ(deck->slides[1].notes, std::nullopt);
+  EXPECT_TRUE(deck->skipped.empty());
+}
+
+std::string cell_xml(const std::string& text, const std::string& rpr = "") {
+  return "<a:tc><a:txBody><a:bodyPr/><a:p><a:r><a:rPr lang=\"en-GB\"" + rpr + "/><a:t>" + text +
+         "</a:t></a:r></a:p></a:txBody><a:tcPr/></a:tc>";
+}
+
+std::string table_xml(const std::string& options, const std::string& style) {
+  return "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"4\" name=\"T\"/><p:cNvGraphicFramePr/><p:nvPr/></p:nvGraphicFramePr>"
+         "<p:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"6000000\" cy=\"2000000\"/></p:xfrm><a:graphic><a:graphicData uri=\"t\">"
+         "<a:tbl><a:tblPr" + options + "><a:tableStyleId>" + style + "</a:tableStyleId></a:tblPr><a:tblGrid><a:gridCol w=\"1\"/>"
+         "<a:gridCol w=\"1\"/></a:tblGrid><a:tr h=\"1\">" + cell_xml("head") + cell_xml("own", " b=\"0\"") +
+         "</a:tr><a:tr h=\"1\">" + cell_xml("body") + cell_xml("last") + "</a:tr></a:tbl></a:graphicData></a:graphic>"
+         "</p:graphicFrame>";
+}
+
+TEST(PptxTableStyleBold, RegionsTheTableEnables) {
+  TableStyles styles = {{"{A}", {{"firstRow", true}}},
+                        {"{W}", {{"wholeTbl", true}, {"lastCol", false}, {"band1H", false}}}};
+  auto bold = [&](const std::string& options, const std::string& style) {
+    auto tree = read_shape_tree(slide_xml(table_xml(options, style)), {});
+    apply_table_style_bold(tree.shapes, styles);
+    std::string out;
+    for (const auto& row : tree.shapes.at(0).table_cells) {
+      for (const TableCell& c : row) out += c.bold ? "B" : (c.not_bold ? "n" : ".");
+    }
+    return out + (tree.shapes.at(0).table_style ? " styled" : "");
+  };
+  EXPECT_EQ(bold(" firstRow=\"1\"", "{A}"), "Bn.. styled");
+  EXPECT_EQ(bold("", "{A}"), ".n.. styled");
+  EXPECT_EQ(bold(" lastCol=\"1\"", "{W}"), "BnB. styled");
+  EXPECT_EQ(bold("", "{W}"), "BnBB styled");
+  EXPECT_EQ(bold(" firstRow=\"1\"", "{Z}"), ".n..");
+}
+
+TEST(PptxTables, ChartFramesSayTheyAreChartsAndStayEmptyTables) {
+  const std::string chart = "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"6\" name=\"C\"/><p:cNvGraphicFramePr/><p:nvPr/>"
+                            "</p:nvGraphicFramePr><p:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"5486400\" cy=\"3200400\"/>"
+                            "</p:xfrm><a:graphic><a:graphicData uri=\"c\"><c:chart xmlns:c=\"urn:c\" r:id=\"rId3\"/>"
+                            "</a:graphicData></a:graphic></p:graphicFrame>";
+  auto deck = read_presentation(package({chart}, {{{"rId3", "../charts/chart1.xml"}}}, {{"ppt/charts/chart1.xml", "<c:chartSpace/>"}}));
+  ASSERT_TRUE(deck) << deck.error();
+  EXPECT_EQ(deck->skipped, std::vector<std::string>{"a chart"});
+  EXPECT_TRUE(has(deck->slides[0].html, "data-od-role=\"table\""));
+  EXPECT_TRUE(has(deck->slides[0].html, "></table></div>"));
+}
+
+// Every corpus picture that has its part is drawn from a deck file holding
+// the part's bytes, and every table cell's words land in its cell.
+TEST(PptxCorpusFrames, PicturesAndCells) {
+  const std::string corpus = std::string(OVRA_SOURCE_DIR) + "/../shared/corpus/pptx";
+  for (const char* name : {"shp-picture.pptx", "ph-populated-placeholders.pptx", "tbl-cell.pptx", "test_slides.pptx",
+                           "shp-access-ole-object.pptx"}) {
+    SCOPED_TRACE(name);
+    auto bytes = ovra::read_whole_file(corpus + "/" + name);
+    if (!bytes) GTEST_SKIP() << "no corpus at " << corpus;
+    auto deck = read_presentation(*bytes);
+    ASSERT_TRUE(deck) << deck.error();
+    std::string pages;
+    for (const auto& s : deck->slides) pages += s.html;
+    for (const DeckFile& f : deck->media) EXPECT_TRUE(has(pages, "src=\"" + f.name + "\"")) << f.name;
+    if (std::string(name) == "shp-picture.pptx" || std::string(name) == "shp-access-ole-object.pptx") {
+      EXPECT_FALSE(deck->media.empty());
+    }
+  }
+}
+
+}  // namespace
