@@ -1,11 +1,13 @@
 // Imports every PowerPoint file named on the command line the way the
 // import command does after its grant: read the file, convert it, write the
 // new deck into a fresh folder (removed afterwards). Prints the total
-// milliseconds and how many files gave a deck. Used by import.sh.
+// milliseconds, how many files gave a deck and the process's peak memory.
+// Used by import.sh.
 //
 // With "--write-budget-slide <file>" it writes instead a presentation whose
 // one slide holds hand-drawn shapes up to the slide's whole path budget, so
 // the benchmark also measures the heaviest outline a slide may carry.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -74,6 +76,8 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(folder);
   }
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  std::printf("import_ms %.1f decks %d without_slides %d\n", ms, decks, refused);
+  struct rusage usage {};
+  ::getrusage(RUSAGE_SELF, &usage);
+  std::printf("import_ms %.1f decks %d without_slides %d peak_kib %ld\n", ms, decks, refused, usage.ru_maxrss);
   return 0;
 }

@@ -6,11 +6,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "ovra/omml.h"
-#include "ovra/pptx_actions.h"
 #include "ovra/pptx_draw.h"
 #include "ovra/pptx_frames.h"
 #include "ovra/pptx_reader.h"
+#include "ovra/pptx_text_draw.h"
 #include "ovra/unicode_space.h"
 
 namespace ovra::pptx {
@@ -35,42 +34,6 @@ std::string colour_or(const std::optional<std::string>& colour, std::string_view
   return checked ? escape_markup(*checked) : std::string(otherwise);
 }
 
-bool is_title_placeholder(const Shape& s) {
-  return s.placeholder_type && (*s.placeholder_type == "title" || *s.placeholder_type == "ctrTitle");
-}
-
-// Role and content of a shape's text until text bodies are drawn in full:
-// its paragraphs as headings or paragraphs, each styled run in a span.
-std::pair<std::string, std::string> plain_text_body(const Shape& s, double slide_height) {
-  const bool title = is_title_placeholder(s);
-  if (!title && all_paragraphs_blank(s.paragraphs)) return {"shape", ""};
-  const char* element = title ? "h1" : "p";
-  std::string out;
-  for (const Paragraph& p : s.paragraphs) {
-    out += "<";
-    out += element;
-    out += ">";
-    for (const TextRun& r : p.runs) {
-      if (r.text == "\n") {
-        out += "<br>";
-        continue;
-      }
-      std::string piece;
-      if (r.math) {
-        piece = equation_html(*r.math);
-      } else {
-        const std::string css = run_css(r, slide_height);
-        piece = css.empty() ? escape_markup(r.text) : "<span style=\"" + css + "\">" + escape_markup(r.text) + "</span>";
-      }
-      if (r.action) piece = "<span" + action_attributes(r.action, r.link) + ">" + piece + "</span>";
-      out += piece;
-    }
-    out += "</";
-    out += element;
-    out += ">";
-  }
-  return {title ? "title" : "body", out};
-}
 
 std::vector<std::pair<double, double>> preset_points(std::string_view g, double w, double h) {
   const double s = h < w ? h : w;
@@ -409,7 +372,7 @@ std::string draw_shape(const Shape& s, double slide_width, double slide_height, 
   if (s.geometry == std::optional<std::string>("ellipse")) style += " border-radius: 50%;";
   else if (s.geometry == std::optional<std::string>("roundRect")) style += " border-radius: 1.5vmin;";
   // 6. What the element holds.
-  std::string role, content, recolour;
+  std::string role, content, recolour, fit;
   if (s.kind == ShapeKind::picture) {
     role = "image";
     PictureDrawing picture = draw_picture(s, media);
@@ -422,7 +385,11 @@ std::string draw_shape(const Shape& s, double slide_width, double slide_height, 
     role = "table";
     content = draw_table(s, slide_height);
   } else {
-    std::tie(role, content) = plain_text_body(s, slide_height);
+    TextBodyHtml text = draw_text_body(s, slide_height);
+    role = std::move(text.role);
+    style += text.box_style;
+    content = std::move(text.content);
+    fit = std::move(text.fit);
   }
   // 7. Nothing to draw.
   const bool painted = markup_colour(s.fill) || markup_colour(s.line_colour);
@@ -435,8 +402,8 @@ std::string draw_shape(const Shape& s, double slide_width, double slide_height, 
       shape_attr += std::string(" data-od-flip=\"") + (s.flip_h && s.flip_v ? "hv" : s.flip_h ? "h" : "v") + "\"";
     }
   }
-  return "  <div data-od-role=\"" + role + "\"" + shape_attr + recolour + " style=\"" + style + "\">" + outline.value_or("") +
-         content + "</div>\n";
+  return "  <div data-od-role=\"" + role + "\"" + shape_attr + recolour + fit + " style=\"" + style + "\">" +
+         outline.value_or("") + content + "</div>\n";
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <unicode/uchar.h>
+
 #include "ovra/pptx_draw.h"
 #include "ovra/pptx_reader.h"
 #include "ovra/unicode_space.h"
@@ -8,26 +10,11 @@
 namespace ovra::pptx {
 namespace {
 
-// Letters and digits beyond ASCII, without a character database: every
-// code point but the punctuation, symbol, space and control blocks a font
-// name may carry.
+// Alphabetic or numeric in the Unicode sense.
 bool is_letter_or_digit(char32_t c) {
-  if (c < 0x80) return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-  if (c < 0xC0) return c == 0xAA || c == 0xB2 || c == 0xB3 || c == 0xB5 || c == 0xB9 || c == 0xBA || (c >= 0xBC && c <= 0xBE);
-  if (c == 0xD7 || c == 0xF7) return false;
-  if (c >= 0x2000 && c <= 0x206F) return false;  // general punctuation
-  if (c >= 0x20A0 && c <= 0x20CF) return false;  // currency
-  if (c >= 0x2190 && c <= 0x2BFF) return false;  // arrows, maths, shapes, symbols
-  if (c >= 0x3000 && c <= 0x3003) return false;  // ideographic space and marks
-  if (c >= 0x3008 && c <= 0x3020) return false;  // ideographic brackets
-  if (c >= 0xFE30 && c <= 0xFE4F) return false;
-  if (c >= 0xFF00 && c <= 0xFF0F) return false;  // fullwidth punctuation
-  if (c >= 0xFF1A && c <= 0xFF20) return false;
-  if (c >= 0xFF3B && c <= 0xFF40) return false;
-  if (c >= 0xFF5B && c <= 0xFF65) return false;
-  if (c >= 0xFFF0) return false;
-  if (c >= 0xE000 && c <= 0xF8FF) return false;  // private use
-  return !detail::is_unicode_space(c);
+  if (u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC)) return true;
+  const int8_t type = u_charType(static_cast<UChar32>(c));
+  return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
 }
 
 bool contains_any(std::string_view text, std::initializer_list<std::string_view> words) {

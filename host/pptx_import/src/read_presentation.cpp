@@ -15,6 +15,7 @@
 #include "ovra/pptx_anim.h"
 #include "ovra/pptx_comments.h"
 #include "ovra/pptx_draw.h"
+#include "ovra/pptx_page.h"
 #include "ovra/pptx_frames.h"
 
 namespace ovra::pptx {
@@ -112,17 +113,6 @@ std::string slide_title(const std::vector<Shape>& shapes, size_t number) {
   return "Slide " + std::to_string(number);
 }
 
-// The attribute text goes right after the first tag's name.
-std::string with_attributes(std::string fragment, const std::string& attributes) {
-  if (attributes.empty()) return fragment;
-  size_t lt = fragment.find('<');
-  if (lt == std::string::npos) return fragment;
-  size_t end = fragment.find_first_of(" \t\n\r\f/>", lt + 1);
-  if (end == std::string::npos) return fragment;
-  fragment.insert(end, attributes);
-  return fragment;
-}
-
 struct ReadSlide {
   std::string part;
   size_t number = 0;
@@ -130,23 +120,6 @@ struct ReadSlide {
   SlideFields fields;
   MediaMap pictures;
 };
-
-std::string draw_slide(const ReadSlide& slide, const std::string& import_id, const PresentationFacts& facts) {
-  std::string body;
-  for (const Shape& s : slide.shapes) {
-    std::string attributes;
-    if (s.id) {
-      const std::string prefix = import_id + "/" + std::to_string(slide.number) + "/";
-      attributes += " data-pptx=\"" + escape_markup(prefix + *s.id) + "\"";
-      if (s.group) attributes += " data-pptx-group=\"" + escape_markup(prefix + *s.group) + "\"";
-      if (s.from_fallback) attributes += " data-pptx-alt=\"1\"";
-    }
-    if (s.entrance) attributes += " data-od-anim=\"" + s.entrance->effect + "\"";
-    attributes += action_attributes(s.action, s.click);
-    body += with_attributes(draw_shape(s, facts.slide_width, facts.slide_height, slide.pictures), attributes);
-  }
-  return slide_page(body, foreground_rule(slide.shapes));
-}
 
 std::string folder_of(const std::string& part, const char* fallback) {
   size_t slash = part.rfind('/');
@@ -425,6 +398,17 @@ Result<ImportedDeck> read_presentation(std::string_view bytes, PartReads* reads)
   }
   if (auto stop = reading.checkpoint()) return *stop;
   if (read.empty()) return fail("No slides could be read from that file");
+  std::vector<SlideFields> fields;
+  for (const ReadSlide& slide : read) fields.push_back(slide.fields);
+  const DeckFieldChoice choice = decide_deck_fields(fields);
+  deck.date_text = choice.date_text;
+  deck.footer_text = choice.footer_text;
+  deck.show_slide_number = choice.show_slide_number;
+  deck.show_date = choice.show_date;
+  deck.date_is_today = choice.date_is_today;
+  deck.skip_title_slide = choice.skip_title_slide;
+  deck.slide_width = facts.slide_width;
+  deck.slide_height = facts.slide_height;
   // No part of the PowerPoint file is stored with the deck in this version:
   // no transition can be written back from the original, and a line must
   // not promise that the original keeps what the deck leaves out.
@@ -438,8 +422,12 @@ Result<ImportedDeck> read_presentation(std::string_view bytes, PartReads* reads)
     }
   }
   for (size_t i = 0; i < read.size(); ++i) {
-    deck.slides[i].html = draw_slide(read[i], deck.import_id, facts);
+    SlidePage page = assemble_slide({read[i].part, read[i].number, read[i].shapes, read[i].fields, read[i].pictures}, choice,
+                                    deck.import_id, facts.slide_width, facts.slide_height);
+    deck.slides[i].html = slide_page(page.body, foreground_rule(read[i].shapes));
+    deck.slides[i].hide_fields = page.hide_fields;
     deck.slides[i].shapes = std::move(read[i].shapes);
+    deck.kept_slides.push_back(std::move(page.kept));
   }
   if (auto stop = reading.checkpoint()) return *stop;
   return deck;

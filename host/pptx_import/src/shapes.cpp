@@ -77,6 +77,47 @@ std::optional<ClickAction> read_click(std::string_view tag) {
   return c;
 }
 
+// A numbering scheme is a short ASCII word; anything else counts as the
+// plain arabic one.
+std::string numbering_scheme(const std::optional<std::string>& type) {
+  if (!type || type->empty() || type->size() > 40) return default_auto_number();
+  for (char c : *type) {
+    const bool ascii_alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!ascii_alnum) return default_auto_number();
+  }
+  return *type;
+}
+
+uint32_t numbering_start(const std::optional<std::string>& text) {
+  auto v = number_of(text);
+  if (!v || *v != std::floor(*v) || *v < 1 || *v > 32767) return 1;
+  return static_cast<uint32_t>(*v);
+}
+
+void read_bullet(Paragraph& p, std::string_view tag, std::string_view local) {
+  if (local == "buNone") {
+    p.no_bullet = true;
+  } else if (local == "buChar") {
+    p.has_bullet = true;
+    p.auto_number.reset();
+    auto c = xml_attr(tag, "char");
+    p.bullet_char = c ? std::optional<std::string>(decode_single_entity(*c)) : std::nullopt;
+  } else if (local == "buAutoNum") {
+    p.has_bullet = true;
+    p.bullet_char.reset();
+    p.auto_number = numbering_scheme(xml_attr(tag, "type"));
+    p.start_at = numbering_start(xml_attr(tag, "startAt"));
+  } else if (local == "buFont") {
+    p.bullet_font = xml_attr(tag, "typeface");
+  } else if (local == "buSzPct") {
+    auto v = attr_percent(tag, "val");
+    p.bullet_size_pct = v && *v > 0.2 && *v <= 4 ? v : std::nullopt;
+  } else if (local == "buSzPts") {
+    auto v = number_of(xml_attr(tag, "val"));
+    p.bullet_size_pts = v && *v / 100 >= 1 && *v / 100 <= 4000 ? std::optional<double>(*v / 100) : std::nullopt;
+  }
+}
+
 struct Group {
   double off_x = 0, off_y = 0, ext_cx = 0, ext_cy = 0;
   double ch_off_x = 0, ch_off_y = 0, ch_ext_cx = 0, ch_ext_cy = 0;
@@ -359,6 +400,9 @@ class Walk {
       } else if (has("spcAft")) {
         p.space_after = Spacing{!pct, pct ? *v / 100000 : *v / 100};
       }
+    } else if (local == "buNone" || local == "buChar" || local == "buAutoNum" || local == "buFont" || local == "buSzPct" ||
+               local == "buSzPts") {
+      read_bullet(p, tag, local);
     } else if (local == "endParaRPr") {
       auto sz = number_of(xml_attr(tag, "sz"));
       p.end_size = sz ? std::optional<double>(*sz / 100) : std::nullopt;
@@ -481,7 +525,10 @@ class Walk {
       frames_.picture_colour(*shape_, value, stack_);
       return;
     }
-    if (has("buClr") && para_) return;  // bullet colours come with lists
+    if (has("buClr")) {
+      if (para_) para_->bullet_colour = value;
+      return;
+    }
     if (run_) {
       if (has("solidFill")) run_->colour = value;
       return;

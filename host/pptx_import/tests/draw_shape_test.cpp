@@ -31,7 +31,7 @@ TEST(PptxDrawShape, BoxStyles) {
   framed.fill = "#112233";
   EXPECT_EQ(draw_shape(framed, W, H, {}),
             "  <div data-od-role=\"shape\" data-od-shape=\"rect\" style=\"position: absolute; left: 10.00%; top: 10.00%; width: "
-            "20.00%; height: 20.00%; background: #112233;\"></div>\n");
+            "20.00%; height: 20.00%; background: #112233; box-sizing: border-box; padding: 0.67vmin 1.33vmin 0.67vmin 1.33vmin; line-height: normal;\"></div>\n");
 
   struct Case {
     const char* what;
@@ -89,7 +89,7 @@ TEST(PptxDrawShape, BoxStyles) {
   words.placeholder_type = "title";
   EXPECT_EQ(draw_shape(words, W, H, {}),
             "  <div data-od-role=\"title\" style=\"position: absolute; left: 10.00%; top: 10.00%; width: 20.00%; height: 20.00%; "
-            "background: #112233;\"><h1>Hi &lt;there&gt;</h1></div>\n");
+            "background: #112233; box-sizing: border-box; padding: 0.67vmin 1.33vmin 0.67vmin 1.33vmin; line-height: normal;\"><h1 style=\"margin: 0; \">Hi &lt;there&gt;</h1></div>\n");
 }
 
 TEST(PptxDrawShape, SmallRoutines) {
@@ -132,7 +132,7 @@ TEST(PptxDrawShape, Outlines) {
   tri.fill = "#00FF00";
   EXPECT_EQ(draw_shape(tri, W, H, {}),
             "  <div data-od-role=\"shape\" data-od-shape=\"triangle\" style=\"position: absolute; left: 0.00%; top: 0.00%; width: "
-            "15.00%; height: 13.33%; isolation: isolate;\"><svg data-od-geom aria-hidden=\"true\" viewBox=\"0 0 144.00 72.00\" "
+            "15.00%; height: 13.33%; isolation: isolate; box-sizing: border-box; padding: 0.67vmin 1.33vmin 0.67vmin 1.33vmin; line-height: normal;\"><svg data-od-geom aria-hidden=\"true\" viewBox=\"0 0 144.00 72.00\" "
             "preserveAspectRatio=\"none\" style=\"position: absolute; left: 0; top: 0; width: 100%; height: 100%; overflow: visible; "
             "z-index: -1; pointer-events: none;\"><path d=\"M72.00 0.00 L144.00 72.00 L0.00 72.00 Z\" fill=\"#00FF00\"/></svg></div>\n");
 

@@ -234,7 +234,7 @@ const std::string kTemplateHead =
     "h1 { font-weight: normal; }\n</style>\n</head>\n<body>\n<div class=\"slide\">\n";
 const std::string kTemplateTail = "</div>\n</body>\n</html>\n";
 
-TEST(PptxSlidePage, PlainDrawingInShapeOrder) {
+TEST(PptxSlidePage, TextDrawingInShapeOrder) {
   auto empty = read_presentation(deck_of({""}));
   ASSERT_TRUE(empty.ok());
   EXPECT_EQ(empty->slides[0].html, kTemplateHead + kTemplateTail);  // the 24 lines exactly
@@ -247,13 +247,18 @@ TEST(PptxSlidePage, PlainDrawingInShapeOrder) {
   const std::string& id = deck->import_id;
   ASSERT_EQ(id.size(), 10u);
   // Each shape where it stands: text_shape puts shape n at (0, top) sized 100 EMU.
+  // A body placeholder's paragraphs are bullets; the empty one between is a spacer.
+  const std::string kBox = " box-sizing: border-box; padding: 0.67vmin 1.33vmin 0.67vmin 1.33vmin; line-height: normal;";
   EXPECT_EQ(deck->slides[0].html,
             kTemplateHead + "  <div data-pptx=\"" + id +
-                "/1/2\" data-od-role=\"title\" style=\"position: absolute; left: 0.00%; top: 0.00%; width: 0.00%; height: 0.00%;\">"
-                "<h1>&lt;Title&gt;</h1></div>\n" +
+                "/1/2\" data-od-role=\"title\" style=\"position: absolute; left: 0.00%; top: 0.00%; width: 0.00%; height: 0.00%;" +
+                kBox + "\"><h1 style=\"margin: 0; \">&lt;Title&gt;</h1></div>\n" +
                 "  <div data-pptx=\"" + id +
-                "/1/3\" data-od-role=\"body\" style=\"position: absolute; left: 0.00%; top: 0.00%; width: 0.00%; height: 0.00%;\">"
-                "<p>a &amp; b<br>\xE2\x80\xA2 c</p><p></p><p>d</p></div>\n" +
+                "/1/3\" data-od-role=\"body\" style=\"position: absolute; left: 0.00%; top: 0.00%; width: 0.00%; height: 0.00%;" +
+                kBox +
+                "\"><ul data-od-role=\"bullets\" style=\"margin: 0; padding-left: 3.00vmin;\"><li style=\"margin: 0; \">a &amp; b<br>"
+                "\xE2\x80\xA2 c</li></ul><p style=\"margin: 0; height: 3.83vmin;\"></p><ul data-od-role=\"bullets\" "
+                "style=\"margin: 0; padding-left: 3.00vmin;\"><li style=\"margin: 0; \">d</li></ul></div>\n" +
                 kTemplateTail);
 }
 

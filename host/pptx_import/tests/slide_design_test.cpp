@@ -235,7 +235,7 @@ TEST(PptxSlideDesign, PlaceholderTextFromLayoutAndMaster) {
   EXPECT_EQ(shapes[3].style_fill, std::nullopt);  // fillRef 0 fills nothing
 
   const std::string& html = deck->slides[0].html;
-  EXPECT_NE(html.find("<h1><span style=\"font-size: 8.15vmin;font-family: 'Major Face', sans-serif;font-weight: 700;"
+  EXPECT_NE(html.find("\"><span style=\"font-size: 8.15vmin;font-family: 'Major Face', sans-serif;font-weight: 700;"
                       "color: #000000;\">Title</span>"),
             std::string::npos)
       << html;

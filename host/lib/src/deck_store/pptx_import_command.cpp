@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -107,6 +109,32 @@ ResolvedLinks resolve_slide_links(const std::vector<pptx::ImportedSlide>& slides
   return out;
 }
 
+// The file's own page, so a 4:3 deck stays 4:3 wherever it is shown. A page
+// of a known shape takes that preset's size; any other keeps its own at the
+// screen's 96 pixels to the inch.
+SlideSize imported_slide_size(double width_emu, double height_emu) {
+  struct Preset {
+    const char* id;
+    double w, h;
+  };
+  static constexpr Preset kPresets[] = {{"16-9", 1920, 1080}, {"16-10", 1920, 1200}, {"4-3", 1024, 768}};
+  SlideSize size;
+  size.mode = "fixed";
+  const double w = width_emu > 0 ? width_emu : 12192000, h = height_emu > 0 ? height_emu : 6858000;
+  for (const Preset& p : kPresets) {
+    if (std::abs(w / h - p.w / p.h) <= 0.001 * (p.w / p.h)) {
+      size.preset = p.id;
+      size.width = p.w;
+      size.height = p.h;
+      return size;
+    }
+  }
+  size.preset = "custom";
+  size.width = std::max(1.0, std::round(w / 9525));
+  size.height = std::max(1.0, std::round(h / 9525));
+  return size;
+}
+
 }  // namespace
 
 json::Value pptx_transition_value(const pptx::PptxTransition& t) {
@@ -140,6 +168,7 @@ Result<Manifest> write_imported_deck(DeckStore& store, const pptx::ImportedDeck&
   m.description = "Imported from " + title;
   m.aspect_ratio = "auto";
   m.theme = default_theme();
+  m.slide_size = imported_slide_size(deck.slide_width, deck.slide_height);
   if (deck.footer_text || deck.show_slide_number || deck.show_date) {
     DeckFields f;
     f.footer = deck.footer_text;

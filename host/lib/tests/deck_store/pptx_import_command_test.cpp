@@ -205,7 +205,7 @@ TEST(ImportPptx, TheNewDeckIsOpenAndPrivate) {
     EXPECT_EQ(e.index, i);
     EXPECT_EQ(e.title, std::vector<std::string>({"One", "Two", "Three"})[i]);
     const std::string page = file_bytes(folder + "/" + e.file);
-    EXPECT_NE(page.find("<h1>" + e.title + "</h1>"), std::string::npos);
+    EXPECT_NE(page.find(">" + e.title + "</h1>"), std::string::npos);
     EXPECT_NE(page.find("=== OVRADECK THEME ==="), std::string::npos) << page;
   }
   EXPECT_TRUE(std::filesystem::exists(folder + "/manifest.json"));
@@ -245,6 +245,25 @@ TEST(WriteImportedDeck, ManifestDefaultsAndFields) {
   EXPECT_FALSE(m->fields.has_value());
   EXPECT_EQ(m->theme->background, "#ffffff");
   EXPECT_FALSE(m->slides[0].id.has_value());  // only linked slides get ids
+  ASSERT_TRUE(m->slide_size.has_value());  // the file's own page shape
+  EXPECT_EQ(write_slide_size_json(*m->slide_size), R"({"mode":"fixed","width":1920.0,"height":1080.0,"preset":"16-9"})");
+
+  struct Page {
+    double w, h;
+    std::string size;
+  };
+  for (const Page& p : std::vector<Page>{
+           {9144000, 6858000, R"({"mode":"fixed","width":1024.0,"height":768.0,"preset":"4-3"})"},
+           {10972800, 6858000, R"({"mode":"fixed","width":1920.0,"height":1200.0,"preset":"16-10"})"},
+           {6858000, 9144000, R"({"mode":"fixed","width":720.0,"height":960.0,"preset":"custom"})"},
+       }) {
+    pptx::ImportedDeck sized = synthetic(1);
+    sized.slide_width = p.w;
+    sized.slide_height = p.h;
+    auto written = write_imported_deck(store, sized, "Talk");
+    ASSERT_TRUE(written.ok());
+    EXPECT_EQ(write_slide_size_json(*written->slide_size), p.size);
+  }
 
   pptx::ImportedDeck numbered = synthetic(2);
   numbered.show_slide_number = true;
@@ -280,6 +299,28 @@ TEST(WriteImportedDeck, LinksBetweenSlidesShareOneIdPerTarget) {
   EXPECT_NE(page.find(action + ">a<"), std::string::npos) << page;
   EXPECT_NE(page.find(action + ">b<"), std::string::npos);
   EXPECT_NE(page.find("<div>c</div>"), std::string::npos);
+}
+
+TEST(WriteImportedDeck, SlideNumbersOnMostSlidesAreTheDecksOwnField) {
+  // Six of ten slides carry a number, the first does not.
+  std::vector<std::string> slides;
+  for (int i = 1; i <= 10; ++i) {
+    std::string shapes = fixture::text_shape(2, "title", 0, {{"Slide " + std::to_string(i)}});
+    if (i >= 2 && i <= 7) shapes += fixture::text_shape(9, "sldNum", 100, {{std::to_string(i)}});
+    slides.push_back(shapes);
+  }
+  auto deck = pptx::read_presentation(fixture::deck_of(slides));
+  ASSERT_TRUE(deck.ok()) << deck.error();
+  TempDir dir;
+  DeckStore store;
+  store.where = DeckFolder{dir.path};
+  auto m = write_imported_deck(store, *deck, "Numbered");
+  ASSERT_TRUE(m.ok()) << m.error();
+  ASSERT_TRUE(m->fields.has_value());
+  EXPECT_TRUE(m->fields->show_slide_number);
+  EXPECT_TRUE(m->fields->number_only);
+  EXPECT_TRUE(m->fields->skip_first_slide);
+  for (size_t i = 0; i < 10; ++i) EXPECT_EQ(m->slides[i].hide_fields, i >= 7) << i;
 }
 
 TEST(WriteImportedDeck, TitlesFromFileNames) {

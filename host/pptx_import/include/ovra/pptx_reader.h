@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ovra/pptx_page.h"
 #include "ovra/pptx_shape.h"
 #include "ovra/pptx_transitions.h"
 #include "ovra/result.h"
@@ -61,6 +62,9 @@ struct ImportedDeck {
   bool show_date = false;
   bool date_is_today = false;
   bool skip_title_slide = false;
+  double slide_width = 12192000, slide_height = 6858000;  // EMU
+  // What each slide drew, in slide order.
+  std::vector<KeptSlide> kept_slides;
 };
 
 // How often each part was read in one call, for callers that check that

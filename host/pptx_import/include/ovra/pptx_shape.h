@@ -65,6 +65,12 @@ struct Paragraph {
   std::vector<TextRun> runs;
   std::optional<std::string> align;
   uint8_t level = 0;
+  // The paragraph's own bullet, as written.
+  std::optional<std::string> bullet_char, bullet_font, auto_number, bullet_colour;
+  std::optional<double> bullet_size_pct;  // a fraction of the text size
+  std::optional<double> bullet_size_pts;
+  uint32_t start_at = 1;
+  bool no_bullet = false, has_bullet = false;
 };
 
 struct Autofit {
