@@ -632,7 +632,10 @@ async function showSlide(index, options) {
   let html;
   let info;
   try {
-    const ahead = slidesAhead.get(index);
+    // The slide on screen asked for again (Home on the first slide, a
+    // looping deck with one shown slide) is already read.
+    const again = slideOnScreen && slideOnScreen.index === index ? Promise.resolve(slideOnScreen.read) : null;
+    const ahead = slidesAhead.get(index) || again;
     slidesAhead.delete(index);
     ({ html, info } = await (ahead || fetchSlide(index)));
   } catch (err) {

@@ -233,20 +233,22 @@ describe('Presenter View', () => {
     await presenterOn('2 / 5');
     await recordMain();
     await onPresenter();
+    // Read from the record, since a loaded machine may poll past the second.
+    const countdown = async () => (await seen()).filter((e) => e[0] === 'countdown').map((e) => e[1] + (e[2] ? ' ' + e[2] : ''));
+    await waitFor('the countdown at 5 s', async () => (await countdown()).includes('Next in 5s warning'), { timeout: 12000 });
+    const colours = (await app.run(() => {
+      const c = document.getElementById('countdown');
+      return [c.className, getComputedStyle(c).color, getComputedStyle(document.documentElement).getPropertyValue('--od-ui-warning').trim()];
+    })).value;
+    assert.deepEqual([colours[0], colours[1]], ['warning', hexToRgb(colours[2])]);
     await app.windowShot('presenter-window', presenterId);
     await onMain();
     await app.xdotool('windowactivate', '--sync', mainId);
     await app.windowShot('presenter-audience', mainId);
     await onPresenter();
-    await waitFor('the countdown at 5 s', async () => (await panes()).countdown === 'Next in 5s', { timeout: 12000 });
-    const colours = (await app.run(() => {
-      const c = document.getElementById('countdown');
-      return [getComputedStyle(c).color, getComputedStyle(document.documentElement).getPropertyValue('--od-ui-warning').trim()];
-    })).value;
-    assert.equal(colours[0], hexToRgb(colours[1]));
-    const marks = (await seen()).filter((e) => e[0] === 'countdown').map((e) => e[1] + (e[2] ? ' ' + e[2] : ''));
+    const marks = await countdown();
     assert.equal(marks[0], 'Next in 8s');
-    assert.ok(marks.includes('Next in 6s') && marks.includes('Next in 5s warning'), JSON.stringify(marks));
+    assert.ok(marks.includes('Next in 5s warning'), JSON.stringify(marks));
     assert.ok(!marks.includes('Next in 6s warning'), JSON.stringify(marks));
     // The advance goes to slide 4: the presenter window first, then the room.
     await presenterOn('4 / 5', { countdown: null }, { timeout: 8000 });

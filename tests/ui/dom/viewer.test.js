@@ -164,6 +164,11 @@ test('the shown slides on either side are read ahead, for one show only', LIMIT,
   assert.equal(await v.counter(), '3 / 6');
   assert.equal(await (await v.frame()).evaluate(() => document.querySelector('h1').textContent), 'Slide 3');
   assert.deepEqual((await asked()).slice(3), [5, 0], 'going back to the slide left asks only for the one before it');
+  const before = v.loads();
+  await v.page.evaluate(() => showSlide(currentIndex));
+  await v.loaded(before);
+  assert.equal(await (await v.frame()).evaluate(() => document.querySelector('h1').textContent), 'Slide 3');
+  assert.deepEqual((await asked()).slice(3), [5, 0], 'the slide on screen shown again is not read again');
 
   // The deck may be edited between shows: the next show reads it again.
   await v.page.evaluate(() => {
