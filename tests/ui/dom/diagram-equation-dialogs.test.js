@@ -79,7 +79,10 @@ async function pick(page, selector, role, twice) {
     if (twice) await target.dblclick();
     else await target.click();
     try {
-      await page.waitForFunction(([n, r]) => window.__reports.slice(n).some((d) => d && d.role === r), [from, role], { timeout: 4000 });
+      // A double click is done once its dialog stands open.
+      await page.waitForFunction(([n, r, dialogs]) => window.__reports.slice(n).some((d) => d && d.role === r) &&
+        (!dialogs || !!document.querySelector('#diagram-modal:not(.hidden), #equation-modal:not(.hidden)')), [from, role, !!twice],
+      { timeout: 4000 });
       return;
     } catch (err) {
       if (attempt === 4) throw err;
@@ -210,10 +213,16 @@ test('the smart diagram dialog: a new diagram, kinds and indenting, an update in
   await page.close();
 });
 
-test('a shared deck\'s diagram text stays text in the dialog and its preview', LIMIT, async () => {
-  const diagram = S.markup({ kind: 'list', text: HOSTILE });
-  const { page, pageErrors } = await editorWith('<div class="slide">\n  ' + diagram + '\n</div>');
-  await pick(page, '[data-od-role="diagram"] [data-od-role="body"]', 'diagram', true);
+test('a diagram opens with its own text: a shared deck\'s stays text, one like a sample stays as it is', LIMIT, async () => {
+  const diagram = S.markup({ kind: 'list', text: HOSTILE }, 'position: absolute; left: 50%; top: 50%; width: 45%; height: 45%;');
+  const sampled = S.markup({ kind: 'cycle', text: S.SAMPLES.process }, 'position: absolute; left: 2%; top: 2%; width: 40%; height: 40%;');
+  const { page, pageErrors } = await editorWith('<div class="slide">\n  ' + sampled + '\n  ' + diagram + '\n</div>');
+  await pick(page, '[data-od-diagram*="cycle"] [data-od-role="body"]', 'diagram', true);
+  await page.waitForFunction(() => !document.getElementById('diagram-modal').classList.contains('hidden'));
+  assert.deepEqual((({ pressed, text, main }) => [pressed, text, main])(await dialog(page)), [['cycle'], S.SAMPLES.process, 'Update']);
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => document.getElementById('diagram-modal').classList.contains('hidden'));
+  await pick(page, '[data-od-diagram*="list"] [data-od-role="body"]', 'diagram', true);
   await page.waitForFunction(() => !document.getElementById('diagram-modal').classList.contains('hidden'));
   const d = await dialog(page);
   assert.equal(d.text, HOSTILE);
