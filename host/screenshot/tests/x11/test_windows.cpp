@@ -93,11 +93,14 @@ int main(int argc, char** argv) {
     windows.push_back(w);
   }
   XFlush(d);
-  // Mapped and painted: the first expose comes after the map.
+  // Mapped is painted: the server fills a window's background as it maps
+  // it. A window manager's frame may keep the first expose from coming, so
+  // either event counts.
   while (!waiting.empty()) {
     XEvent e;
     XNextEvent(d, &e);
     if (e.type == Expose) waiting.erase(e.xexpose.window);
+    if (e.type == MapNotify) waiting.erase(e.xmap.window);
   }
   XSync(d, False);
   std::cout << "ready";
