@@ -100,7 +100,7 @@ async function startDisplay({ width = 1920, height = 1080, windowManager = false
     await waitFor('the window manager', async () => {
       const r = await run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], env);
       return /window id/.test(r.stdout);
-    });
+    }, { timeout: 60000 }); // several displays start at once when the files run side by side
   }
   return {
     display,
