@@ -97,11 +97,18 @@ async function boxOf(page, selector) {
   return { x: b.x, y: b.y, w: b.width, h: b.height, cx: b.x + b.width / 2, cy: b.y + b.height / 2 };
 }
 
+// A click the frame never heard (it may land while the frame is still
+// taking its copy) is made again; one that was heard is never repeated,
+// since a second click on a selected object picks its part.
 async function select(page, selector, tag) {
-  const from = await reports(page);
-  const b = await boxOf(page, selector);
-  await page.mouse.click(b.cx, b.cy);
-  return nextReport(page, from, tag);
+  for (let attempt = 1; ; attempt += 1) {
+    const from = await reports(page);
+    const b = await boxOf(page, selector);
+    await page.mouse.click(b.cx, b.cy);
+    const heard = await page.waitForFunction((n) => window.__reports.length > n, from, { timeout: 5000 }).then(() => true, () => false);
+    if (heard || attempt === 3) return nextReport(page, from, tag);
+    await settled(page);
+  }
 }
 
 async function drag(page, from, to) {
