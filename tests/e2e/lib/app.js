@@ -96,11 +96,19 @@ async function startDisplay({ width = 1920, height = 1080, windowManager = false
     const wmHome = fs.mkdtempSync(path.join(os.tmpdir(), 'ovra-e2e-wm-'));
     homes.push(wmHome);
     wm = spawn(WINDOW_MANAGER, [], { env: { ...env, HOME: wmHome, XDG_CONFIG_HOME: wmHome }, stdio: 'ignore' });
-    // Running once it has said so on the root window.
-    await waitFor('the window manager', async () => {
-      const r = await run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], env);
-      return /window id/.test(r.stdout);
-    }, { timeout: 60000 }); // several displays start at once when the files run side by side
+    // Running once it has said so on the root window. Several displays
+    // start at once when the files run side by side. A display that never
+    // gets its window manager is taken down, or its server would keep the
+    // test file's process alive after the failure.
+    try {
+      await waitFor('the window manager', async () => {
+        const r = await run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], env);
+        return /window id/.test(r.stdout);
+      }, { timeout: 60000 });
+    } catch (err) {
+      for (const p of [wm, child]) if (p.exitCode === null) p.kill('SIGKILL');
+      throw err;
+    }
   }
   return {
     display,
