@@ -41,8 +41,12 @@ describe('the restart', () => {
       return;
     }
     const old = await app.windowId();
-    const said = await run('xprop', ['-id', old, '_NET_WM_PID'], { ...process.env, ...display.env });
-    const pid = Number(/= (\d+)/.exec(said.stdout)[1]);
+    // The window may be mapped before its process id is set on it.
+    const pid = await waitFor('the window\'s process id', async () => {
+      const said = await run('xprop', ['-id', old, '_NET_WM_PID'], { ...process.env, ...display.env });
+      const m = /= (\d+)/.exec(said.stdout);
+      return m ? Number(m[1]) : null;
+    });
     const xev = spawn('xev', ['-root', '-event', 'substructure'], { env: { ...process.env, ...display.env }, stdio: ['ignore', 'pipe', 'ignore'] });
     let notices = '';
     xev.stdout.on('data', (d) => (notices += d));

@@ -289,6 +289,9 @@ describe('shows that run themselves', () => {
       const audio = new Audio(URL.createObjectURL(new Blob([Uint8Array.from(bytes)])));
       await new Promise((r, j) => { audio.onloadedmetadata = r; audio.onerror = () => j(new Error('no media')); });
       const header = audio.duration;
+      // Muted: the engine starts sound only after a press, and the check
+      // is the playhead, not the sound.
+      audio.muted = true;
       await audio.play();
       const until = performance.now() + 4500;
       while (!audio.ended && performance.now() < until) await new Promise((r) => setTimeout(r, 100));
