@@ -601,7 +601,11 @@ async function canvasPage() {
   await page.evaluate(async (html) => {
     const frame = document.getElementById('visual-preview');
     window.__loads = 0;
-    frame.addEventListener('load', () => { window.__loads += 1; });
+    window.__loaded = null;
+    frame.addEventListener('load', () => {
+      window.__loads += 1;
+      window.__loaded = frame.srcdoc;
+    });
     window.__reports = [];
     Editor.onCanvasSelect((d) => window.__reports.push(d ? { tag: d.tag, path: d.path } : null));
     document.getElementById('editor').classList.remove('hidden');
@@ -611,7 +615,14 @@ async function canvasPage() {
   return opened;
 }
 
+// The canvas shows the copy it was last given: a click before that may land
+// in a copy that is about to be replaced, and its report is dropped.
+function settled(page) {
+  return page.waitForFunction(() => window.__loads > 0 && window.__loaded === document.getElementById('visual-preview').srcdoc);
+}
+
 async function pickOn(page, selector, tag) {
+  await settled(page);
   const from = await page.evaluate(() => window.__reports.length);
   const b = await page.frameLocator('#visual-preview').locator(selector).first().boundingBox();
   await page.mouse.click(b.x + b.width / 2, b.y + b.height / 2);
