@@ -659,6 +659,15 @@ const Editor = (function () {
     return mutateSelection((element) => writeStyles(element, { [prop]: value }));
   }
 
+  // One attribute of the selected element, removed when value is null;
+  // answers whether the edit was written.
+  function setShapeAttr(name, value) {
+    return mutateSelection((element) => {
+      if (value === null || value === undefined) element.removeAttribute(name);
+      else element.setAttribute(name, String(value));
+    });
+  }
+
   function applyStylesEach(pairs) {
     if (!Array.isArray(pairs) || pairs.length === 0) return false;
     const before = getCMValue('body');
