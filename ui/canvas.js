@@ -763,6 +763,12 @@
       },
       'set-select-mode'(m) {
         selectMode = !!m.enabled;
+        // Nothing stays picked either, or a later report would bring it back.
+        if (!selectMode) {
+          if (editing) blurEdit();
+          selected = null;
+          extras = [];
+        }
       },
       'set-painting'(m) {
         if (!doc.getElementById('od-painting-style') && doc.head) {

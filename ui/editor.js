@@ -90,7 +90,8 @@ const Editor = (function () {
     pct: 100,
     device: 'desktop',
     workspace: 'design',
-    prefs: { ruler: false, snap: false, guides: false },
+    prefs: window.EditorView ? Object.assign({}, window.EditorView.VIEW_DEFAULTS) : { ruler: false, snap: false, guides: false },
+    consoleLines: [],
   };
   let reloadSlideSize = null;
 
@@ -433,6 +434,8 @@ const Editor = (function () {
         shownOnCanvas = display;
         frameShows = null;
         afterCanvas = others;
+        // A new run of the slide's scripts: what the last one printed goes.
+        if (viewTab) viewTab.resetConsole();
         frame.srcdoc = canvas ? canvas.withBridge(display) : display;
       } else if (afterCanvas) {
         afterCanvas = others;
@@ -946,6 +949,12 @@ const Editor = (function () {
       },
       onReady: () => {
         if (view.workspace === 'preview') canvas.setSelectMode(false);
+      },
+      onWheel: (p) => {
+        if (viewTab) viewTab.frameWheel(p);
+      },
+      onConsole: (line) => {
+        if (viewTab) viewTab.addConsoleLine(line);
       },
     });
     const M = window.Manipulate;
@@ -1953,6 +1962,7 @@ const Editor = (function () {
     }
     applySectionCollapse();
     setStatusSlide();
+    if (view.workspace === 'sorter' && viewTab) viewTab.renderSorter();
   }
 
   function refreshSlidePanelLazy() {
@@ -4416,57 +4426,41 @@ const Editor = (function () {
     });
   }
 
-  // ---- the canvas frame's place ------------------------------------------------------------
+  // ---- the View tab, the page shape and the deck's fields -------------------------------
+
+  // They live in modules of their own, handed what of the editor they use.
+  const viewTab = window.EditorView && typeof window.EditorView.create === 'function' ? window.EditorView.create({
+    view,
+    invoke,
+    log,
+    onClick,
+    wire: (id) => wired.add(id),
+    editMode: () => currentEditMode,
+    setEditMode: (mode) => setEditMode(mode),
+    canvas: () => canvas,
+    manipulator: () => manipulator,
+    presenterMode: () => presenterMode(),
+    setThumbnails: (on) => { thumbnailsEnabled = !!on; },
+    refreshSlidePanel: () => refreshSlidePanel(),
+    loadSlide: (index) => loadSlide(index),
+    reorderSlide: (from, to) => reorderSlide(from, to),
+    currentIndex: () => currentSlideIndex,
+    slideInfos: (count) => slideInfos(count),
+    sectionNames: () => sectionNames,
+    runsOf: (names) => runsOf(names),
+    sectionHeader: (run, where) => sectionHeader(run, where),
+  }) : null;
 
   function syncViewControls() {
-    const pressed = (id, on) => {
-      const tile = el(id);
-      if (tile) tile.setAttribute('aria-pressed', on ? 'true' : 'false');
-    };
-    pressed('view-design', view.workspace === 'design' && currentEditMode === 'visual');
-    pressed('view-split', view.workspace !== 'sorter' && currentEditMode === 'split');
-  }
-
-  function setWorkspace(ws) {
-    view.workspace = ws;
-    setEditMode(ws === 'split' ? 'split' : 'visual');
-    syncViewControls();
+    if (viewTab) viewTab.syncViewControls();
   }
 
   function layoutCanvas() {
-    const stack = el('canvas-stack');
-    const scroller = el('canvas-scroll');
-    const V = window.ViewLayout;
-    if (!stack || !scroller || !V || !showing(stack) || scroller.clientWidth <= 0) return;
-    stack.classList.toggle('with-ruler', !!view.prefs.ruler);
-    const band = view.prefs.ruler ? 22 : 0;
-    const bezel = view.device !== 'desktop' ? 28 : 0;
-    const pane = { w: scroller.clientWidth - band - bezel, h: scroller.clientHeight - band - bezel };
-    const box = V.frameBox(pane, view.size, view.device, view.zoom);
-    view.pct = box.pct;
-    const frame = el('canvas-frame');
-    if (frame) {
-      frame.style.width = box.frame.w + 'px';
-      frame.style.height = box.frame.h + 'px';
-      frame.style.setProperty('--od-grid', V.gridStep(box.frame.w) + 'px');
-    }
-    const screen = el('canvas-screen');
-    if (screen) {
-      screen.classList.toggle('device', !!box.screen);
-      screen.style.width = box.screen ? box.screen.w + 'px' : '';
-      screen.style.height = box.screen ? box.screen.h + 'px' : '';
-    }
-    const outer = box.screen || box.frame;
-    stack.classList.toggle('zoomed', outer.w > pane.w + 1 || outer.h > pane.h + 1);
-    stack.classList.toggle('letterboxed', !box.fills);
+    if (viewTab) viewTab.layoutCanvas();
   }
 
   function initView() {
-    onClick('view-design', () => setWorkspace('design'));
-    onClick('view-split', () => setWorkspace('split'));
-    const scroller = el('canvas-scroll');
-    if (scroller && typeof ResizeObserver === 'function') new ResizeObserver(() => layoutCanvas()).observe(scroller);
-    syncViewControls();
+    if (viewTab) viewTab.initView();
   }
 
   function normalisedSize(size) {
@@ -4487,22 +4481,31 @@ const Editor = (function () {
     };
   }
 
-  function applyFrameShape(size) {
-    view.size = normalisedSize(size);
-    layoutCanvas();
-  }
+  const pageSetup = window.EditorPageSetup && typeof window.EditorPageSetup.create === 'function' ? window.EditorPageSetup.create({
+    view,
+    invoke,
+    log,
+    toast,
+    messageOf,
+    onClick,
+    wire: (id) => wired.add(id),
+    normalisedSize,
+    layoutCanvas: () => layoutCanvas(),
+    isDirty: () => isDirty,
+    saveCurrentSlide: () => saveCurrentSlide(),
+    loadSlide: (index) => loadSlide(index),
+    currentIndex: () => currentSlideIndex,
+    refreshSlidePanelLazy: () => refreshSlidePanelLazy(),
+    setSizeReload: (fn) => { reloadSlideSize = fn; },
+  }) : null;
 
   // The page shape is read again for every deck: set-up ran before one was open.
   function initSlideSize() {
-    reloadSlideSize = async () => {
-      let size = null;
-      try {
-        size = await invoke('get_slide_size');
-      } catch (err) {
-        log('get_slide_size failed:', err);
-      }
-      applyFrameShape(size);
-    };
+    if (pageSetup) pageSetup.initSlideSize();
+  }
+
+  function initFields() {
+    if (pageSetup) pageSetup.initFields();
   }
 
   // ---- the deck's theme, its own style sheet and its design tokens -------------------------
@@ -5087,6 +5090,7 @@ const Editor = (function () {
     step('initCanvas', initCanvas);
     step('initEquations', initEquations);
     step('initIconPicker', initIconPicker);
+    step('initFields', initFields);
     step('initSlideSize', initSlideSize);
     step('initFormatPainter', initFormatPainter);
     step('initFindReplace', initFindReplace);
