@@ -703,6 +703,20 @@ const Editor = (function () {
 
   // A move of every selected object by the same offsets, each from its own
   // transform, in one edit.
+  // A drag on the slide lands on the grid while Snap is on, and on the
+  // slide's centre lines too while the guides show.
+  function snappedMove(dx, dy) {
+    const V = window.ViewLayout;
+    const frame = el('visual-preview');
+    if (!view.prefs.snap || !V || !frame) return { dx, dy };
+    const rects = selectedObjects().map((d) => d.rect).filter(Boolean);
+    const A = window.Arrange;
+    const box = rects.length > 1 && A ? A.unionRect(rects) : rects[0];
+    if (!box) return { dx, dy };
+    const centre = view.prefs.guides ? { w: frame.clientWidth, h: frame.clientHeight } : null;
+    return V.snapDelta('move', null, box, dx, dy, V.gridStep(frame.clientWidth), centre);
+  }
+
   function moveObjects(dx, dy) {
     const objects = selectedObjects();
     if (objects.length >= 2) {
@@ -938,7 +952,10 @@ const Editor = (function () {
         if (p.key === 'F6') presenterMode();
         else presentMode(p.shift ? currentSlideIndex : 0);
       }, 60),
-      onMoved: (p) => moveObjects(p.dx, p.dy),
+      onMoved: (p) => {
+        const to = snappedMove(p.dx, p.dy);
+        moveObjects(to.dx, to.dy);
+      },
       onDiagramEdit: () => {
         const D = window.DeckSmartDiagram;
         if (D && typeof D.open === 'function') D.open();

@@ -87,6 +87,12 @@ const DESIGN_TAB = ['btn-apply-theme', 'btn-design-tokens', 'btn-edit-theme', 'b
   'theme-accent', 'theme-bg', 'theme-effects', 'theme-fg', 'theme-secondary', 'variant-0', 'variant-1', 'variant-2', 'variant-3',
   'variant-4'].concat(['paper', 'sand', 'mist', 'sage', 'blush', 'midnight'].map((id) => 'strip-theme-' + id));
 
+const ON_EVERY_SLIDE = ['btn-header-footer', 'btn-insert-date', 'btn-insert-slidenumber', 'size-fixed', 'size-preset'];
+const VIEW_TAB = ['view-design', 'view-split', 'view-preview', 'view-presenter-mode', 'view-sorter', 'panel-sidebar', 'panel-notes',
+  'panel-thumbnails', 'panel-inspector', 'panel-code', 'panel-console', 'zoom-out', 'view-zoom', 'zoom-in', 'zoom-fit-width',
+  'zoom-fit-slide', 'guide-ruler', 'guide-guides', 'guide-safe', 'guide-grid', 'guide-snap', 'device-desktop', 'device-tablet',
+  'device-mobile', 'theme-light', 'theme-dark'];
+
 test('start-up: a failing step is said once and the rest works; a deck opens on its first slide', LIMIT, async () => {
   const broken = await editorPage('?boom');
   assert.deepEqual(await toasts(broken.page), ['error: initDockResize could not start: boom']);
@@ -118,8 +124,9 @@ test('start-up: a failing step is said once and the rest works; a deck opens on 
     'facilitator-add', 'facilitator-edit', 'facilitator-remove', 'font-size',
     'home-btn-shapes', 'home-find', 'home-replace', 'insp-align', 'insp-bg', 'insp-bold', 'insp-color', 'insp-delete',
     'insp-italic', 'insp-size', 'strip-Eyebrow', 'strip-Heading', 'strip-Paragraph', 'strip-Subheading', 'text-color',
-    'titlebar-mode', 'ui-theme', 'view-design', 'view-split'].concat(DESIGN_TAB).sort());
-  assert.deepEqual(ribbon.silent, []);
+    'titlebar-mode', 'ui-theme'].concat(DESIGN_TAB, ON_EVERY_SLIDE, VIEW_TAB).sort());
+  // A page size is typed only for a custom page.
+  assert.deepEqual(ribbon.silent, ['size-width', 'size-height']);
   assert.deepEqual(ribbon.later, [[true, 'This version of Deck cannot do this yet'], [true, 'This version of Deck cannot do this yet']]);
   await openDeck(page, deck(['One', 'Two', 'Three']));
   assert.equal(await page.evaluate(() => __host.titles[__host.titles.length - 1]), 'Deck — Q3 review');

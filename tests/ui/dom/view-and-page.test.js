@@ -534,3 +534,65 @@ test('sorter: sections, a drop moves the slide, a drop on itself or a slide\'s o
   assert.deepEqual(pageErrors, []);
   await page.close();
 });
+
+test('snap: a drag on the slide lands on the grid, and with the guides on the centre lines', LIMIT, async () => {
+  const { page, pageErrors } = await editorPage();
+  const box = '<div class="slide" style="position: relative; width: 100vw; height: 100vh;">\n' +
+    '  <p class="b" style="width: 21vmin; margin: 0; position: absolute; left: 7vmin; top: 9vmin; background: #c33;">Box</p>\n</div>';
+  await page.evaluate(() => {
+    const frame = document.getElementById('visual-preview');
+    window.__loaded = null;
+    frame.addEventListener('load', () => { window.__loaded = frame.srcdoc; });
+  });
+  await openDeck(page, [box]);
+  await change(page, 'guide-snap', true);
+  // The frame shows what it was last given.
+  const settled = () => page.waitForFunction(() => window.__loaded !== null && window.__loaded === document.getElementById('visual-preview').srcdoc);
+  const frameOf = async () => (await page.$('#visual-preview')).contentFrame();
+  const rectOf = async () => {
+    const f = await frameOf();
+    await f.waitForFunction(() => !!document.querySelector('.b'));
+    return f.evaluate(() => {
+      const r = document.querySelector('.b').getBoundingClientRect();
+      return { x: r.x, y: r.y, w: r.width, h: r.height, vw: innerWidth, vh: innerHeight };
+    });
+  };
+  const dragBy = async (dx, dy) => {
+    await settled();
+    const r = await rectOf();
+    const at = await (await page.$('#visual-preview')).boundingBox();
+    const from = { x: at.x + r.x + r.w / 2, y: at.y + r.y + r.h / 2 };
+    // A second click on the selected box would pick inside it.
+    if (!(await page.evaluate(() => !!Editor.canvasSelection))) {
+      await page.mouse.click(from.x, from.y);
+      await page.waitForFunction(() => !!Editor.canvasSelection);
+      await settled();
+      await (await frameOf()).evaluate(() => new Promise((go) => requestAnimationFrame(() => requestAnimationFrame(go))));
+    }
+    const before = await page.evaluate(() => document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue());
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    await page.mouse.move(from.x + dx, from.y + dy, { steps: 8 });
+    await page.mouse.up();
+    await page.waitForFunction((b) => document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue() !== b, before);
+    await settled();
+    for (;;) {
+      const now = await rectOf().catch(() => null);
+      if (now && (Math.abs(now.x - r.x) > 1 || Math.abs(now.y - r.y) > 1)) return now;
+      await page.waitForFunction(() => new Promise((go) => requestAnimationFrame(() => go(true))));
+    }
+  };
+  const r = await dragBy(37, 23);
+  const step = Math.max(4, r.vw / 32);
+  for (const v of [r.x, r.y]) {
+    const off = Math.abs(v / step - Math.round(v / step)) * step;
+    assert.ok(off < 1.5, 'on the grid of ' + step + ': ' + JSON.stringify(r));
+  }
+  await change(page, 'guide-guides', true);
+  const c = await rectOf();
+  const near = await dragBy(Math.round(c.vw / 2 - (c.x + c.w / 2)) + 3, Math.round(c.vh / 2 - (c.y + c.h / 2)) - 2);
+  assert.ok(Math.abs(near.x + near.w / 2 - near.vw / 2) < 1.5 && Math.abs(near.y + near.h / 2 - near.vh / 2) < 1.5,
+    'on the centre lines: ' + JSON.stringify(near));
+  assert.deepEqual(pageErrors, []);
+  await page.close();
+});

@@ -321,12 +321,39 @@ const std::map<std::string_view, Handler>& handlers() {
   return table;
 }
 
+// {x, y, scales}: a touchpad pinch at that point of the calling view. A
+// test run's hook only; any other run refuses it as an unknown operation.
+void test_pinch(const PluginCall& c) {
+  auto at = [&](const char* key) -> std::optional<double> {
+    auto v = c.args.find(key);
+    if (v == c.args.end() || !v->is_number()) return std::nullopt;
+    return v->get<double>();
+  };
+  auto x = at("x");
+  auto y = at("y");
+  auto scales = c.args.find("scales");
+  if (!x || !y || scales == c.args.end() || !scales->is_array())
+    return c.refuse("invalid args for command `pinch`: expected x, y and a list of scales");
+  std::vector<double> list;
+  for (const auto& s : *scales) {
+    if (!s.is_number()) return c.refuse("invalid args `scales` for command `pinch`: expected numbers");
+    list.push_back(s.get<double>());
+  }
+  if (Status fed = feed_test_pinch(c.caller, *x, *y, list); !fed) return c.refuse(fed.error());
+  c.answer(nullptr);
+}
+
 }  // namespace
 
 void run_plugin_call(ShellView& caller, const HostMessage& message, std::unique_ptr<ReplyChannel> reply) {
   std::string_view op = operation_of(message.command);
   const char* uri = webkit_web_view_get_uri(caller.view);
   bool local = uri && origin_of(uri) == kAppOrigin;
+  if (op == "automation|pinch" && caller.shell->automation && local) {
+    static const json::Value none = json::Value::object();
+    const auto* given = std::get_if<json::Value>(&message.args);
+    return test_pinch(PluginCall{caller, op, given && given->is_object() ? *given : none, reply});
+  }
   const Capability& list = *caller.shell->context.capability;
   auto handler = handlers().find(op);
   if (!operation_allowed(list, op, caller.label, local) || handler == handlers().end()) {

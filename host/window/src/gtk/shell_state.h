@@ -175,4 +175,11 @@ void abandon_open_dialogs();
 // automation.cpp
 void allow_automation(Shell& shell);
 
+// pinch_claim.cpp: the main view's touchpad pinch reaches the page as Ctrl
+// wheels instead of magnifying the page. `feed_test_pinch` sends a pinch
+// through the toolkit (begin, one update per cumulative scale, end) at a
+// point of the view; only a test run offers it.
+void claim_pinch(ShellView& view);
+Status feed_test_pinch(ShellView& view, double x, double y, const std::vector<double>& scales);
+
 }  // namespace ovra::window::gtk

@@ -209,7 +209,9 @@ ShellView* open_main_window(Shell& shell) {
   spec.visible = w.visible;
   spec.focus = w.focus;
   spec.skip_taskbar = w.skip_taskbar;
-  return open_view(shell, spec);
+  ShellView* view = open_view(shell, spec);
+  if (view) claim_pinch(*view);
+  return view;
 }
 
 }  // namespace ovra::window::gtk
