@@ -28,7 +28,7 @@ TEST(PinchWheels, EachStepBecomesWheelsWhoseZoomIsThatStep) {
 }
 
 TEST(PinchWheels, NoScaleOrNoReadingIsNoWheel) {
-  for (double step : {1.0, 0.0, -2.0, std::nan(""), INFINITY}) EXPECT_TRUE(pinch_wheel_deltas(step).empty()) << step;
+  for (double step : {1.0, 0.0, -2.0, std::nan(""), double(INFINITY)}) EXPECT_TRUE(pinch_wheel_deltas(step).empty()) << step;
 }
 
 TEST(PinchWheels, TheScriptCarriesThePointAndTravelsLocaleFree) {
