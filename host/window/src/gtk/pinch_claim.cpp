@@ -48,35 +48,54 @@ void hand_to_page(ShellView& view, double root_x, double root_y, double step) {
                                       nullptr, nullptr, nullptr);
 }
 
-// Runs on the toplevel, before the event travels down to the web view.
-gboolean on_captured_event(GtkWidget*, GdkEvent* event, gpointer data) {
-  if (event->type != GDK_TOUCHPAD_PINCH) return FALSE;
-  auto* claim = static_cast<PinchClaim*>(data);
-  const GdkEventTouchpadPinch& pinch = event->touchpad_pinch;
+// The claimed view; touched on the window thread only.
+PinchClaim* claimed = nullptr;
+
+bool on_claimed_view(GdkEvent* event) {
+  if (!claimed || !event->any.window) return false;
+  GdkWindow* top = gtk_widget_get_window(claimed->view->window);
+  return top && gdk_window_get_toplevel(event->any.window) == top;
+}
+
+void take_pinch(PinchClaim& claim, const GdkEventTouchpadPinch& pinch) {
   switch (pinch.phase) {
     case GDK_TOUCHPAD_GESTURE_PHASE_BEGIN:
-      claim->last = 1.0;
+      claim.last = 1.0;
       break;
     case GDK_TOUCHPAD_GESTURE_PHASE_UPDATE:
-      if (std::isfinite(pinch.scale) && pinch.scale > 0 && claim->last > 0) {
-        hand_to_page(*claim->view, pinch.x_root, pinch.y_root, pinch.scale / claim->last);
-        claim->last = pinch.scale;
+      if (std::isfinite(pinch.scale) && pinch.scale > 0 && claim.last > 0) {
+        hand_to_page(*claim.view, pinch.x_root, pinch.y_root, pinch.scale / claim.last);
+        claim.last = pinch.scale;
       }
       break;
     default:
-      claim->last = 1.0;
+      claim.last = 1.0;
       break;
   }
-  return TRUE;
+}
+
+// Every event passes here before the toolkit hands it to any widget, so
+// the pinch is taken before the web view's own zoom can see it.
+void on_any_event(GdkEvent* event, gpointer) {
+  if (event->type == GDK_TOUCHPAD_PINCH && on_claimed_view(event)) {
+    take_pinch(*claimed, event->touchpad_pinch);
+    return;
+  }
+  gtk_main_do_event(event);
 }
 
 }  // namespace
 
 void claim_pinch(ShellView& view) {
   gtk_widget_add_events(GTK_WIDGET(view.view), GDK_TOUCHPAD_GESTURE_MASK);
-  auto* claim = new PinchClaim{&view, 1.0};
-  g_signal_connect_data(view.window, "captured-event", G_CALLBACK(on_captured_event), claim,
-                        [](gpointer data, GClosure*) { delete static_cast<PinchClaim*>(data); }, GConnectFlags(0));
+  delete claimed;
+  claimed = new PinchClaim{&view, 1.0};
+  // A window that goes takes its claim along; later pinches go their own way.
+  g_object_weak_ref(G_OBJECT(view.window), [](gpointer, GObject*) {
+    delete claimed;
+    claimed = nullptr;
+  }, nullptr);
+  gdk_event_handler_set(on_any_event, nullptr, nullptr);
 }
 
 // A pinch made of the events a touchpad sends, given to the toolkit as if
@@ -106,7 +125,8 @@ Status feed_test_pinch(ShellView& view, double x, double y, const std::vector<do
     e->touchpad_pinch.y = oy + y - wy;
     e->touchpad_pinch.scale = scale;
     if (pointer) gdk_event_set_device(e, pointer);
-    gtk_main_do_event(e);
+    // Queued as the device's own events are, and so taken the same way.
+    gdk_event_put(e);
     gdk_event_free(e);
   };
   send(GDK_TOUCHPAD_GESTURE_PHASE_BEGIN, 1.0);
