@@ -88,8 +88,12 @@ TEST(ChartBinding, OneTableOfCharts) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(chart_binding_json(c.chart, "s.csv").dump(), c.binding) << c.what;
-    if (c.csv) EXPECT_EQ(chart_data_csv(c.chart), c.csv) << c.what;
-    if (c.series) EXPECT_EQ(chart_series_json(c.chart).dump(), c.series) << c.what;
+    if (c.csv) {
+      EXPECT_EQ(chart_data_csv(c.chart), c.csv) << c.what;
+    }
+    if (c.series) {
+      EXPECT_EQ(chart_series_json(c.chart).dump(), c.series) << c.what;
+    }
   }
 }
 

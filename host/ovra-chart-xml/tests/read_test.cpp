@@ -15,6 +15,9 @@ std::atomic<bool> watching{false};
 std::atomic<size_t> largest{0};
 }  // namespace
 
+// The replacement pair below allocates with malloc and frees with free; the
+// compiler cannot see that the two belong together.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(size_t n) {
   if (watching && n > largest) largest = n;
   if (void* p = std::malloc(n ? n : 1)) return p;

@@ -137,7 +137,7 @@ TEST(ChartPicture, SeriesMarks) {
   ASSERT_GE(widths.size(), 6u);
   EXPECT_DOUBLE_EQ(std::stod(widths[0]), std::round(band * 0.35 * 100) / 100);
   EXPECT_NEAR(std::stod(xs[0]), 16 + 0.15 * band, 0.006);
-  EXPECT_NEAR(std::stod(xs[1]), 16 + 0.5 * band, 0.006);  // series 0's next category
+  EXPECT_NEAR(std::stod(xs[1]), 16 + 1.15 * band, 0.006);  // series 0 in the next band
 
   // Bars across: category 0 on top, every label written.
   Chart across = chart("bar", {series("S", {1, 2}, {"first", "second"})});
