@@ -374,10 +374,7 @@ Result<ImportedDeck> read_presentation(std::string_view bytes, PartReads* reads)
     slide.fields = find_slide_fields(slide.shapes);
 
     ImportedSlide imported;
-    // Charts need the chart library; each frame says so and stays an empty table.
-    for (const Shape& s : slide.shapes) {
-      if (s.chart) deck.skipped.emplace_back("a chart");
-    }
+    read_slide_charts(slide.shapes, slide_rels, folder, table, deck.chart_data, deck.skipped, read_part);
     slide.pictures = extract_slide_pictures(slide.shapes, slide_rels, folder, media_files, deck.media, deck.skipped, read_part);
     if (auto notes = related(slide_rels, "notesSlide", folder)) {
       if (auto notes_text = reading.read_text(*notes)) imported.notes = read_notes(*notes_text);
