@@ -31,14 +31,7 @@ std::string num(double v) {
   return s;
 }
 
-size_t char_count(std::string_view text) {
-  size_t n = 0;
-  for (size_t i = 0; i < text.size(); ++n) {
-    auto [cp, len] = detail::code_point_at(text, i);
-    i += len ? len : 1;
-  }
-  return n;
-}
+size_t char_count(std::string_view text) { return detail::code_point_count(text); }
 
 // The step of a span: a round 1, 2, 2.5, 5 or 10 times a power of ten
 // near a fifth of it; 1 for a span that is not finite and above 0.

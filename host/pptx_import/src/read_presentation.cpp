@@ -72,17 +72,8 @@ std::string take_chars(std::string_view text, size_t count) {
   return std::string(text.substr(0, i));
 }
 
-size_t char_count(std::string_view text) {
-  size_t n = 0;
-  for (size_t i = 0; i < text.size(); ++n) {
-    auto [cp, len] = detail::code_point_at(text, i);
-    i += len ? len : 1;
-  }
-  return n;
-}
-
 std::string cut_title(const std::string& candidate) {
-  if (char_count(candidate) <= kTitleMost) return candidate;
+  if (detail::code_point_count(candidate) <= kTitleMost) return candidate;
   // The candidate starts with no space, so trimming drops only trailing ones.
   return std::string(detail::trim_unicode_space(take_chars(candidate, kTitleMost - 3))) + "...";
 }
