@@ -93,10 +93,33 @@ int main(int argc, char** argv) {
     for (int r = 0; r < rounds; ++r)
       for (const std::string& p : parts) sink += through(p, palette);
   });
+  // Where the time goes: each step alone over the charts already read.
+  std::vector<ovra::chart::Chart> charts;
+  for (const std::string& p : parts) {
+    if (auto c = ovra::chart::parse_chart_xml(p, resolve); c && ovra::chart::remove_empty_series(*c)) charts.push_back(*c);
+  }
+  const double read_s = best_seconds(runs, [&] {
+    for (int r = 0; r < rounds; ++r)
+      for (const std::string& p : parts) sink += ovra::chart::parse_chart_xml(p, resolve).has_value();
+  });
+  auto step = [&](auto&& f) {
+    return best_seconds(runs, [&] {
+      for (int r = 0; r < rounds; ++r)
+        for (const auto& c : charts) sink += f(c);
+    });
+  };
+  const double svg_s = step([&](const auto& c) { return ovra::chart::render_chart_svg(c, 432, 252, palette).size(); });
+  const double binding_s = step([&](const auto& c) { return ovra::chart::chart_binding_json(c, "d.csv").dump().size(); });
+  const double series_s = step([&](const auto& c) { return ovra::chart::chart_series_json(c).dump().size(); });
+  const double csv_s = step([&](const auto& c) { return ovra::chart::chart_data_csv(c).size(); });
   const double n = static_cast<double>(parts.size()) * rounds;
   std::printf("chart parts: %zu (%zu drawn), %d rounds, best of %d\n", parts.size(), drawn, rounds, runs);
   std::printf("chart path (read, picture, binding, series, csv): %.0f charts/s\n", n / chart_s);
   std::printf("pull reader alone over the same texts (floor): %.0f charts/s\n", n / floor_s);
   std::printf("ratio: %.2f (goal: within 3)\n", chart_s / floor_s);
+  std::printf("of the chart path, ms per round: reading %.2f, picture %.2f, binding %.2f, series %.2f, csv %.2f\n",
+              read_s * 1e3 / rounds, svg_s * 1e3 / rounds, binding_s * 1e3 / rounds, series_s * 1e3 / rounds,
+              csv_s * 1e3 / rounds);
+  std::printf("floor, ms per round: %.2f\n", floor_s * 1e3 / rounds);
   return sink == 0 ? 1 : 0;
 }

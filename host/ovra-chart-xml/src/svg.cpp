@@ -22,13 +22,42 @@ std::optional<double> finite(const std::optional<double>& v) {
 
 double limit(double v, double lo, double hi) { return std::max(lo, std::min(v, hi)); }
 
-std::string num(double v) {
+// Numbers with two decimals, never "-0.00" and never a value that is not
+// finite, appended where they go.
+void append_num(std::string& out, double v) {
   if (!std::isfinite(v)) v = 0;
   char buf[400];
   auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
-  std::string s(buf, p);
-  if (s == "-0.00") s = "0.00";
-  return s;
+  const std::string_view t(buf, static_cast<size_t>(p - buf));
+  out.append(t == "-0.00" ? std::string_view("0.00") : t);
+}
+
+void append_escaped(std::string& out, std::string_view text) {
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out.push_back(c);
+    }
+  }
+}
+
+// The pieces of one element, written one after another: texts as they
+// stand, N{…} as numbers, E{…} escaped.
+struct N {
+  double v;
+};
+struct E {
+  std::string_view s;
+};
+void put(std::string& out, std::string_view s) { out.append(s); }
+void put(std::string& out, N n) { append_num(out, n.v); }
+void put(std::string& out, E e) { append_escaped(out, e.s); }
+template <class... A>
+void emit(std::string& out, const A&... a) {
+  (put(out, a), ...);
 }
 
 size_t char_count(std::string_view text) { return detail::code_point_count(text); }
@@ -69,9 +98,10 @@ class Picture {
     L_ = limit(finite(c_.label_font_size).value_or(10), 6, 24);
     L_ = std::max(std::min(L_, H_ / 14), 5.0);
     const double title_base = limit(finite(c_.title_font_size).value_or(14), 8, 32);
-    out_ += "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + num(W_) + " " + num(H_) +
-            "\" width=\"100%\" height=\"100%\" preserveAspectRatio=\"xMidYMid meet\" font-family=\"inherit\""
-            " fill=\"currentColor\">";
+    out_.reserve(4096);
+    emit(out_, "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 ", N{W_}, " ", N{H_},
+         "\" width=\"100%\" height=\"100%\" preserveAspectRatio=\"xMidYMid meet\" font-family=\"inherit\""
+         " fill=\"currentColor\">");
     const std::string_view title = c_.title ? detail::trim_unicode_space(*c_.title) : std::string_view();
     if (!title.empty()) {
       const double T = std::max(std::min(title_base, H_ / 9), 6.0);
@@ -99,21 +129,19 @@ class Picture {
   }
 
   void text(double x, double y, double size, std::string_view anchor, std::string_view extra, std::string_view raw) {
-    out_ += "<text x=\"" + num(x) + "\" y=\"" + num(y) + "\" font-size=\"" + num(size) + "\" text-anchor=\"" +
-            std::string(anchor) + "\" fill-opacity=\"0.75\"" + std::string(extra) + ">" + escape_chart_text(raw) +
-            "</text>";
+    emit(out_, "<text x=\"", N{x}, "\" y=\"", N{y}, "\" font-size=\"", N{size}, "\" text-anchor=\"", anchor,
+         "\" fill-opacity=\"0.75\"", extra, ">", E{raw}, "</text>");
   }
   void line(double x1, double y1, double x2, double y2, const char* opacity) {
-    out_ += "<line x1=\"" + num(x1) + "\" y1=\"" + num(y1) + "\" x2=\"" + num(x2) + "\" y2=\"" + num(y2) +
-            "\" stroke=\"currentColor\" stroke-opacity=\"" + opacity + "\" stroke-width=\"0.75\"/>";
+    emit(out_, "<line x1=\"", N{x1}, "\" y1=\"", N{y1}, "\" x2=\"", N{x2}, "\" y2=\"", N{y2},
+         "\" stroke=\"currentColor\" stroke-opacity=\"", opacity, "\" stroke-width=\"0.75\"/>");
   }
   void rect(double x, double y, double w, double h, const std::string& fill) {
-    out_ += "<rect x=\"" + num(x) + "\" y=\"" + num(y) + "\" width=\"" + num(w) + "\" height=\"" + num(h) +
-            "\" fill=\"" + escape_chart_text(fill) + "\"/>";
+    emit(out_, "<rect x=\"", N{x}, "\" y=\"", N{y}, "\" width=\"", N{w}, "\" height=\"", N{h}, "\" fill=\"", E{fill},
+         "\"/>");
   }
   void circle(double x, double y, double r, const std::string& fill) {
-    out_ += "<circle cx=\"" + num(x) + "\" cy=\"" + num(y) + "\" r=\"" + num(r) + "\" fill=\"" +
-            escape_chart_text(fill) + "\"/>";
+    emit(out_, "<circle cx=\"", N{x}, "\" cy=\"", N{y}, "\" r=\"", N{r}, "\" fill=\"", E{fill}, "\"/>");
   }
 
   void legend(const std::vector<Legend>& entries, double y, double size) {
@@ -122,8 +150,8 @@ class Picture {
     double X = std::max((W_ - total) * 0.5, 0.0);
     for (const Legend& e : entries) {
       rect(X, y - 0.75 * size, 0.8 * size, 0.8 * size, e.colour);
-      out_ += "<text x=\"" + num(X + 1.1 * size) + "\" y=\"" + num(y) + "\" font-size=\"" + num(size) +
-              "\" fill-opacity=\"0.75\">" + escape_chart_text(e.name) + "</text>";
+      emit(out_, "<text x=\"", N{X + 1.1 * size}, "\" y=\"", N{y}, "\" font-size=\"", N{size}, "\" fill-opacity=\"0.75\">",
+           E{e.name}, "</text>");
       X += estimate_label_width(e.name, size);
     }
   }
@@ -147,18 +175,17 @@ class Picture {
         if (!(sweep > 0)) continue;
         const double end = a + std::min(sweep, 2 * std::numbers::pi - 0.0001);
         const char* large = sweep > std::numbers::pi ? "1" : "0";
-        const std::string p0 = num(cx + R * std::cos(a)) + "," + num(cy + R * std::sin(a));
-        const std::string p1 = num(cx + R * std::cos(end)) + "," + num(cy + R * std::sin(end));
-        std::string d;
+        const double x0 = cx + R * std::cos(a), y0 = cy + R * std::sin(a);
+        const double x1 = cx + R * std::cos(end), y1 = cy + R * std::sin(end);
         if (donut) {
-          d = "M" + p0 + " A" + num(R) + "," + num(R) + " 0 " + large + " 1 " + p1 + " L" +
-              num(cx + r * std::cos(end)) + "," + num(cy + r * std::sin(end)) + " A" + num(r) + "," + num(r) + " 0 " +
-              large + " 0 " + num(cx + r * std::cos(a)) + "," + num(cy + r * std::sin(a)) + " Z";
+          emit(out_, "<path d=\"M", N{x0}, ",", N{y0}, " A", N{R}, ",", N{R}, " 0 ", large, " 1 ", N{x1}, ",", N{y1}, " L",
+               N{cx + r * std::cos(end)}, ",", N{cy + r * std::sin(end)}, " A", N{r}, ",", N{r}, " 0 ", large, " 0 ",
+               N{cx + r * std::cos(a)}, ",", N{cy + r * std::sin(a)}, " Z");
         } else {
-          d = "M" + num(cx) + "," + num(cy) + " L" + p0 + " A" + num(R) + "," + num(R) + " 0 " + large + " 1 " + p1 +
-              " Z";
+          emit(out_, "<path d=\"M", N{cx}, ",", N{cy}, " L", N{x0}, ",", N{y0}, " A", N{R}, ",", N{R}, " 0 ", large, " 1 ",
+               N{x1}, ",", N{y1}, " Z");
         }
-        out_ += "<path d=\"" + d + "\" fill=\"" + escape_chart_text(palette_colour(i)) + "\"/>";
+        emit(out_, "\" fill=\"", E{palette_colour(i)}, "\"/>");
         a = end;
       }
     }
@@ -298,15 +325,17 @@ class Picture {
     if (c_.value_title) {
       const double X = std::max(p_.x - tick_chars * L_ * 0.6 - 1.2 * L_, L_);
       const double Y = p_.y + 0.5 * p_.h;
-      text(X, Y, L_, "middle", " transform=\"rotate(-90 " + num(X) + " " + num(Y) + ")\"",
+      std::string extra = " transform=\"rotate(-90 ";
+      emit(extra, N{X}, " ", N{Y}, ")\"");
+      text(X, Y, L_, "middle", extra,
            detail::trim_unicode_space(*c_.value_title));
     }
 
     // 13. The clip group, 14. the series.
     const uint64_t k = plot_clip_counter().fetch_add(1);
     const std::string id = "od-plot-" + std::to_string(k);
-    out_ += "<clipPath id=\"" + id + "\"><rect x=\"" + num(p_.x - 4) + "\" y=\"" + num(p_.y - 4) + "\" width=\"" +
-            num(p_.w + 8) + "\" height=\"" + num(p_.h + 8) + "\"/></clipPath><g clip-path=\"url(#" + id + ")\">";
+    emit(out_, "<clipPath id=\"", id, "\"><rect x=\"", N{p_.x - 4}, "\" y=\"", N{p_.y - 4}, "\" width=\"", N{p_.w + 8},
+         "\" height=\"", N{p_.h + 8}, "\"/></clipPath><g clip-path=\"url(#", id, ")\">");
     for (size_t i = 0; i < S; ++i) {
       if (c_.kind == "column" || c_.kind == "bar") bars(i);
       else points(i);
@@ -358,17 +387,17 @@ class Picture {
       const double px = numeric_x_ ? p_.x + fraction(*xs_[j], xlo_, xhi_) * p_.w : p_.x + ((j + 0.5) / n_) * p_.w;
       runs.back().emplace_back(px, Y(*s.values[j]));
     }
-    auto joined = [](const std::vector<std::pair<double, double>>& run, const char* sep) {
-      std::string t;
-      for (size_t k = 0; k < run.size(); ++k) t += (k ? sep : "") + num(run[k].first) + "," + num(run[k].second);
-      return t;
+    auto joined = [this](const std::vector<std::pair<double, double>>& run, std::string_view sep) {
+      for (size_t k = 0; k < run.size(); ++k) emit(out_, k ? sep : std::string_view(), N{run[k].first}, ",", N{run[k].second});
     };
     auto stroke = [&](const std::vector<std::pair<double, double>>& run) {
       if (run.size() == 1) {
         circle(run[0].first, run[0].second, 1.5 * sw, colour);
       } else {
-        out_ += "<polyline points=\"" + joined(run, " ") + "\" fill=\"none\" stroke=\"" + escape_chart_text(colour) +
-                "\" stroke-width=\"" + num(sw) + "\" stroke-linejoin=\"round\" stroke-linecap=\"round\"/>";
+        out_ += "<polyline points=\"";
+        joined(run, " ");
+        emit(out_, "\" fill=\"none\" stroke=\"", E{colour}, "\" stroke-width=\"", N{sw},
+             "\" stroke-linejoin=\"round\" stroke-linecap=\"round\"/>");
       }
     };
     if (c_.kind == "scatter") {
@@ -390,9 +419,9 @@ class Picture {
     for (const auto& run : runs) {
       if (run.empty()) continue;
       if (c_.kind == "area") {
-        out_ += "<path d=\"M" + num(run.front().first) + "," + num(base) + " L" + joined(run, " L") + " L" +
-                num(run.back().first) + "," + num(base) + " Z\" fill=\"" + escape_chart_text(colour) +
-                "\" fill-opacity=\"0.6\"/>";
+        emit(out_, "<path d=\"M", N{run.front().first}, ",", N{base}, " L");
+        joined(run, " L");
+        emit(out_, " L", N{run.back().first}, ",", N{base}, " Z\" fill=\"", E{colour}, "\" fill-opacity=\"0.6\"/>");
       }
       stroke(run);
     }
@@ -420,15 +449,7 @@ std::atomic<uint64_t>& plot_clip_counter() {
 std::string escape_chart_text(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out.push_back(c);
-    }
-  }
+  append_escaped(out, text);
   return out;
 }
 

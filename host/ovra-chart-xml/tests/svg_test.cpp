@@ -3,6 +3,8 @@
 #include <cmath>
 #include <regex>
 
+#include "chart_xml.h"
+#include "ovra/chart/read.h"
 #include "ovra/chart/svg.h"
 #include "ovra/xml/reader.h"
 
@@ -210,6 +212,22 @@ TEST(ChartPicture, ValuesThatAreNoNumbersDrawAsMissing) {
     EXPECT_EQ(svg.find("nan"), std::string::npos) << k.kind;
     EXPECT_EQ(svg.find("inf"), std::string::npos) << k.kind;
     EXPECT_EQ(svg.find("<script"), std::string::npos) << k.kind;
+  }
+  // The same from a chart part, its bounds fixed above every value.
+  using namespace test;
+  for (const char* bounds : {"<c:min val=\"100\"/>", "<c:min val=\"100\"/><c:max val=\"200\"/>", "<c:max val=\"nan\"/>"}) {
+    for (const char* plot : {"lineChart", "barChart", "scatterChart", "areaChart"}) {
+      auto read = parse_chart_xml(
+          part(std::string("<c:") + plot + ">" + ser("S", num_cat({"1", "2", "4"}) + vals({"inf", "nan", "-Infinity"})) +
+               ser("T", vals({"3"})) + "<c:axId val=\"1\"/><c:axId val=\"2\"/></c:" + plot + ">" + axis("catAx", "1", "b") +
+               axis("valAx", "2", "l", "", bounds)),
+          [](std::string_view, std::string_view, const std::vector<ColourModifier>&) { return std::nullopt; });
+      ASSERT_TRUE(read) << plot;
+      const std::string svg = render_chart_svg(*read, 400, 300, {});
+      EXPECT_TRUE(well_formed(svg)) << plot << bounds;
+      EXPECT_EQ(svg.find("nan"), std::string::npos) << plot << bounds;
+      EXPECT_EQ(svg.find("inf"), std::string::npos) << plot << bounds;
+    }
   }
   Chart inverted = chart("column", {series("S", {5})});
   inverted.value_min = 10;
