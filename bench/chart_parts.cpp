@@ -82,17 +82,22 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::string> palette = {"#4472C4", "#ED7D31", "#A5A5A5", "#FFC000", "#5B9BD5", "#70AD47"};
   // Enough rounds over the corpus that one timing lasts a good part of a second.
-  const int rounds = 200, runs = 7;
+  const int rounds = 100, runs = 15;
   size_t sink = 0, drawn = 0;
   for (const std::string& p : parts) drawn += through(p, palette) ? 1 : 0;
-  const double floor_s = best_seconds(runs, [&] {
-    for (int r = 0; r < rounds; ++r)
-      for (const std::string& p : parts) sink += walk(p);
-  });
-  const double chart_s = best_seconds(runs, [&] {
-    for (int r = 0; r < rounds; ++r)
-      for (const std::string& p : parts) sink += through(p, palette);
-  });
+  // The floor and the chart path take turns, so a busy machine slows both
+  // alike; the best run of each counts.
+  double floor_s = 1e300, chart_s = 1e300;
+  for (int k = 0; k < runs; ++k) {
+    floor_s = std::min(floor_s, best_seconds(1, [&] {
+      for (int r = 0; r < rounds; ++r)
+        for (const std::string& p : parts) sink += walk(p);
+    }));
+    chart_s = std::min(chart_s, best_seconds(1, [&] {
+      for (int r = 0; r < rounds; ++r)
+        for (const std::string& p : parts) sink += through(p, palette);
+    }));
+  }
   // Where the time goes: each step alone over the charts already read.
   std::vector<ovra::chart::Chart> charts;
   for (const std::string& p : parts) {

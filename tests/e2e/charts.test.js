@@ -53,7 +53,9 @@ async function chartFrames(zip) {
     for (const m of xml.matchAll(/<c:chart\b[^>]*>/g)) {
       const target = r[attr(m[0], 'id')];
       const part = target ? await text(zip, resolve(slides[s].slice(0, slides[s].lastIndexOf('/')), target)) : undefined;
-      frames.push({ slide: s, part, drawn: !!part && DRAWN.test(part) });
+      // A drawn kind with no series that holds a value is not read either.
+      const drawn = !!part && DRAWN.test(part) && seriesPoints(part).some((p) => p.some((v) => v !== undefined && v !== ''));
+      frames.push({ slide: s, part, drawn });
     }
   }
   return frames;
@@ -62,7 +64,7 @@ async function chartFrames(zip) {
 // The chart elements of a slide page: binding and series, as written.
 function chartElements(html) {
   const out = [];
-  for (const m of html.matchAll(/<div data-od-role="chart" data-od-chart="([^"]*)" data-od-chart-series="([^"]*)"[^>]*>([\s\S]{0,5})/g)) {
+  for (const m of html.matchAll(/<div\b[^>]*? data-od-role="chart" data-od-chart="([^"]*)" data-od-chart-series="([^"]*)"[^>]*>([\s\S]{0,5})/g)) {
     const unescape = (s) => s.replace(/&quot;/g, '"').replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&amp;/g, '&');
     out.push({ binding: JSON.parse(unescape(m[1])), series: JSON.parse(unescape(m[2])), starts: m[3] });
   }
@@ -168,12 +170,11 @@ describe('imported charts', () => {
       const notDrawn = deck.frames.filter((f) => !f.drawn).length;
       assert.equal(deck.report.skipped.filter((l) => l === 'a chart').length, notDrawn, name + ': ' + deck.report.skipped.join(' | '));
     }
-    // The corpus has radar and bubble plots, and they are the ones named.
-    const named = decks().filter(([, d]) => d.frames.some((f) => !f.drawn));
-    assert.ok(named.length > 0);
-    for (const [, d] of named) {
-      for (const f of d.frames.filter((x) => !x.drawn)) assert.match(f.part, /<c:(radarChart|bubbleChart)[\s>]/);
-    }
+    // The corpus has radar and bubble plots; they, and charts without a
+    // value, are the ones named.
+    const named = [].concat(...decks().map(([, d]) => d.frames.filter((f) => !f.drawn)));
+    for (const kind of ['radarChart', 'bubbleChart']) assert.ok(named.some((f) => f.part.includes('<c:' + kind)), kind);
+    for (const f of named) assert.ok(!DRAWN.test(f.part) || /<c:(radarChart|bubbleChart)[\s>]/.test(f.part) || !f.part.includes('<c:ser>'));
   });
 
   it('numbers the data files in slide and shape order, all in the manifest', (t) => {

@@ -179,13 +179,18 @@ json chart_series_json(const Chart& chart) {
   if (scatter) {
     for (const auto& n : rows.numbers) xs.push_back(number_or_null(n));
   }
+  const json labels = rows.labels;
   json out = json::array();
   for (const ChartSeries& s : chart.series) {
     json values = json::array();
+    values.get_ref<json::array_t&>().reserve(rows.labels.size());
     for (size_t i = 0; i < rows.labels.size(); ++i) {
       values.push_back(i < s.values.size() ? number_or_null(s.values[i]) : json(nullptr));
     }
-    json one = {{"labels", rows.labels}, {"name", s.name}, {"values", std::move(values)}};
+    json one = json::object();
+    one["labels"] = labels;
+    one["name"] = s.name;
+    one["values"] = std::move(values);
     if (scatter) one["x"] = xs;
     out.push_back(std::move(one));
   }

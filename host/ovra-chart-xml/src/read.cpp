@@ -117,6 +117,42 @@ std::string decode_value(std::string_view raw) {
   return out;
 }
 
+// Whether an element's start (or end) can do anything, by its name: most
+// elements of a chart part are only pushed and popped.
+bool counts_at_start(std::string_view l) {
+  switch (l.size()) {
+    case 1: return l == "f" || l == "t" || l == "v" || l == "x" || l == "y" || l == "w" || l == "h";
+    case 2: return l == "pt" || l == "ln";
+    case 3: return l == "ser" || l == "min" || l == "max";
+    case 4: return l == "axId" || l == "tint";
+    case 5: return l == "catAx" || l == "valAx" || l == "serAx" || l == "axPos" || l == "shade" || l == "alpha";
+    case 6: return l == "barDir" || l == "dateAx" || l == "numFmt" || l == "defRPr" || l == "noFill" || l == "symbol" ||
+                   l == "sysClr" || l == "lumMod" || l == "lumOff";
+    case 7: return l == "srgbClr";
+    case 8: return l == "barChart" || l == "pieChart";
+    case 9: return l == "lineChart" || l == "areaChart" || l == "schemeClr";
+    case 10: return l == "bar3DChart" || l == "pie3DChart" || l == "formatCode";
+    case 11: return l == "line3DChart" || l == "area3DChart";
+    case 12: return l == "scatterStyle" || l == "scatterChart" || l == "manualLayout";
+    case 13: return l == "doughnutChart";
+    default: return false;
+  }
+}
+
+bool counts_at_end(std::string_view l) {
+  switch (l.size()) {
+    case 1: return l == "f" || l == "t" || l == "v";
+    case 2: return l == "pt";
+    case 3: return l == "ser";
+    case 5: return l == "catAx" || l == "valAx" || l == "serAx";
+    case 6: return l == "dateAx" || l == "sysClr";
+    case 7: return l == "srgbClr";
+    case 9: return l == "schemeClr";
+    case 10: return l == "formatCode";
+    default: return false;
+  }
+}
+
 class PartReader {
  public:
   PartReader(std::string_view text, const ColourResolver& resolve) : text_(text), resolve_(resolve) {}
@@ -130,22 +166,27 @@ class PartReader {
         case xml::Kind::empty_tag: {
           const std::string_view local = xml::local_after_first(e.name);
           tag_ = &e;
-          start(local, e.kind == xml::Kind::empty_tag);
+          if (counts_at_start(local)) start(local, e.kind == xml::Kind::empty_tag);
           if (refused_) return std::nullopt;
           if (e.kind == xml::Kind::start_tag) stack_.push_back(local);
           break;
         }
         case xml::Kind::end_tag: {
           if (!stack_.empty()) stack_.pop_back();
-          end(xml::local_after_first(e.name));
+          const std::string_view local = xml::local_after_first(e.name);
+          if (counts_at_end(local)) end(local);
           if (refused_) return std::nullopt;
           break;
         }
+        // Text counts only between the start and end of the elements
+        // whose end reads it (f, t, v, formatCode), and each start clears it.
         case xml::Kind::text:
-          buffer_.append(e.body);
+          if (text_open_) buffer_.append(e.body);
           break;
         case xml::Kind::reference:
-          if (auto r = xml::resolve_reference(e.name)) buffer_ += *r;
+          if (text_open_) {
+            if (auto r = xml::resolve_reference(e.name)) buffer_ += *r;
+          }
           break;
         default:
           break;
@@ -231,6 +272,7 @@ class PartReader {
       index_ = static_cast<size_t>(*i);
     } else if (l == "f" || l == "t" || l == "v" || l == "formatCode") {
       buffer_.clear();
+      if (!empty) ++text_open_;
     } else if (l == "defRPr") {
       std::optional<double> size = number_attr("sz");
       if (size) *size /= 100;
@@ -265,6 +307,7 @@ class PartReader {
   }
 
   void end(std::string_view l) {
+    if ((l == "f" || l == "t" || l == "v" || l == "formatCode") && text_open_) --text_open_;
     if (l == "t") {
       if (inside("title")) {
         std::optional<std::string>& title = axis_ ? axis_->title : chart_.title;
@@ -378,6 +421,7 @@ class PartReader {
   std::optional<Axis> axis_;
   std::optional<PendingColour> pending_;
   size_t growth_ = 0;
+  size_t text_open_ = 0;
   bool refused_ = false;
 };
 
