@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <optional>
 
@@ -26,6 +27,28 @@ double limit(double v, double lo, double hi) { return std::max(lo, std::min(v, h
 // finite, appended where they go.
 void append_num(std::string& out, double v) {
   if (!std::isfinite(v)) v = 0;
+  // Coordinates of any real chart: hundredths as a whole number, unless the
+  // value lies so near a half hundredth that only the exact decimal
+  // expansion below can tell which way it rounds.
+  const double scaled = v * 100;
+  if (std::fabs(scaled) < 1e9) {
+    const double r = std::nearbyint(scaled);
+    if (std::fabs(std::fabs(scaled - r) - 0.5) > 1e-6) {
+      int64_t n = static_cast<int64_t>(r);
+      if (n < 0) {
+        out.push_back('-');
+        n = -n;
+      }
+      char digits[24];
+      auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n / 100);
+      out.append(digits, end);
+      const int cents = static_cast<int>(n % 100);
+      out.push_back('.');
+      out.push_back(static_cast<char>('0' + cents / 10));
+      out.push_back(static_cast<char>('0' + cents % 10));
+      return;
+    }
+  }
   char buf[400];
   auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
   const std::string_view t(buf, static_cast<size_t>(p - buf));
