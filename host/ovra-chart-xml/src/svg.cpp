@@ -253,8 +253,13 @@ class Picture {
       std::string label;
     };
     std::vector<Tick> ticks;
+    // Labels are the nearest multiple of the step, which keeps the error of
+    // repeated addition out of them; a tick off the multiples (a fixed low
+    // end between two) is labelled with its own value instead.
     for (double v = lo_; v <= hi_ + 1e-6 * step && ticks.size() < 50; v += step) {
-      ticks.push_back({v, chart_number_text(std::round(v / step) * step)});
+      const double q = std::round(v / step);
+      const bool on_step = std::fabs(v / step - q) < 1e-6;
+      ticks.push_back({v, chart_number_text(on_step ? q * step : v)});
     }
     size_t tick_chars = 1;
     if (!ticks.empty()) {

@@ -76,6 +76,8 @@ TEST(ChartPicture, OneTableOfFrames) {
   floor5.value_min = 5;
   Chart top50 = chart("column", {series("S", {10, 20})});
   top50.value_max = 50;
+  Chart off_step = chart("column", {series("S", {10})});
+  off_step.value_min = 3;
 
   struct Case {
     const char* what;
@@ -87,6 +89,7 @@ TEST(ChartPicture, OneTableOfFrames) {
       {"-5, -1", negative, {"-5", "-4", "-3", "-2", "-1"}, false},
       {"a fixed low end", floor5, {"5", "10", "15", "20"}, false},
       {"a fixed top", top50, {"0", "10", "20", "30", "40", "50"}, false},
+      {"a fixed low end off the steps", off_step, {"3", "5", "7", "9"}, false},
       {"two series", two, {"0", "1", "2", "3", "4"}, true},
   };
   for (const Case& c : cases) {
