@@ -1,5 +1,6 @@
 // The chart part reader: one pass over the part's events, with the local
 // names of the open elements at hand, filling a Chart as the elements end.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -382,10 +383,9 @@ class PartReader {
   void fold_axis() {
     const bool horizontal = axis_->position == "b" || axis_->position == "t";
     const bool value_role = chart_.kind == "bar" ? horizontal : !horizontal;
-    bool primary = plot_ids_.empty() || axis_->id.empty();
-    for (const std::string& id : plot_ids_.empty() ? std::vector<std::string>{} : plot_ids_.front()) {
-      primary = primary || id == axis_->id;
-    }
+    // Axes of the first plot only; the others belong to secondary plots.
+    const bool primary = plot_ids_.empty() || axis_->id.empty() ||
+                         std::find(plot_ids_.front().begin(), plot_ids_.front().end(), axis_->id) != plot_ids_.front().end();
     if (!primary) return;
     if (value_role) {
       chart_.value_title = axis_->title;
