@@ -919,6 +919,11 @@ const Editor = (function () {
   }
 
   function onSelectionReport(sel) {
+    // A report already on its way when Preview began picks nothing.
+    if (sel && view.workspace === 'preview' && canvas) {
+      canvas.clear();
+      return;
+    }
     renderBreadcrumb(sel);
     renderInspector(sel);
     syncFontBoxes(sel);
