@@ -148,7 +148,8 @@ describe('the Design tab', () => {
         .filter((c) => c.disabled).map((c) => c.id),
     }));
     assert.deepEqual(look.strip, Themes.THEMES.slice(0, 6).map((p) => ['strip-theme-' + p.id, p.name, false]));
-    assert.deepEqual(look.dimmed, ['size-fixed', 'size-preset', 'size-width', 'size-height']);
+    // A page size is typed only for a custom page.
+    assert.deepEqual(look.dimmed, ['size-width', 'size-height']);
     const c = await controls();
     assert.deepEqual(c.variants.map((v) => v[1]), ['true', 'false', 'false', 'false', 'false']);
     assert.deepEqual(c.variants.map((v) => v[2]), ['As chosen', 'Dark', 'Accents swapped', 'Tinted', 'Bold']);

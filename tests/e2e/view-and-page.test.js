@@ -224,6 +224,11 @@ describe('the deck-wide furniture, the page size, the sorter and the View tab', 
     await waitFor('the sorter', () => page(() => document.querySelectorAll('#slide-sorter .sorter-item').length === 3));
     assert.deepEqual(await page(() => Array.from(document.querySelectorAll('#slide-sorter .sorter-section')).map((s) => s.textContent)), ['Results2 slides']);
     await app.windowShot('sorter-sections', id);
+    await clickOn('#theme-dark');
+    await waitFor('dark', () => page(() => document.documentElement.getAttribute('data-theme') === 'dark'));
+    await app.windowShot('sorter-sections-dark', id);
+    await clickOn('#theme-light');
+    await waitFor('light', () => page(() => document.documentElement.getAttribute('data-theme') === 'light'));
     // The engine's drag and drop does not follow a pointer driven from
     // outside under Xvfb, so the drag is the page's own events: the item's
     // dragstart fills the transfer, which slide 1's dragover and drop read.
