@@ -1910,12 +1910,19 @@ const Editor = (function () {
       e.stopPropagation();
       openSlideMenu(index, e.clientX, e.clientY);
     });
+    slideDragging(item, index);
+    item.addEventListener('dragstart', () => { item.style.opacity = '0.5'; });
+    item.addEventListener('dragend', () => { item.style.opacity = ''; });
+    return item;
+  }
+
+  // A slide's item, in the list or the sorter, carries its index when
+  // dragged, and moves a slide dropped on it to its place.
+  function slideDragging(item, index) {
     item.addEventListener('dragstart', (e) => {
       e.dataTransfer.setData('text/plain', String(index));
       e.dataTransfer.effectAllowed = 'move';
-      item.style.opacity = '0.5';
     });
-    item.addEventListener('dragend', () => { item.style.opacity = ''; });
     item.addEventListener('dragover', (e) => {
       e.preventDefault();
       e.dataTransfer.dropEffect = 'move';
@@ -1925,11 +1932,10 @@ const Editor = (function () {
     item.addEventListener('drop', (e) => {
       e.preventDefault();
       item.classList.remove('drag-over');
-      const text = e.dataTransfer.getData('text/plain');
-      const from = /^\d+$/.test(text.trim()) ? Number(text.trim()) : NaN;
+      const text = String(e.dataTransfer.getData('text/plain') || '').trim();
+      const from = /^\d+$/.test(text) ? Number(text) : NaN;
       if (whole(from) && from !== index) reorderSlide(from, index);
     });
-    return item;
   }
 
   async function refreshSlidePanel() {
@@ -4465,7 +4471,7 @@ const Editor = (function () {
     setThumbnails: (on) => { thumbnailsEnabled = !!on; },
     refreshSlidePanel: () => refreshSlidePanel(),
     loadSlide: (index) => loadSlide(index),
-    reorderSlide: (from, to) => reorderSlide(from, to),
+    slideDragging: (item, index) => slideDragging(item, index),
     currentIndex: () => currentSlideIndex,
     slideInfos: (count) => slideInfos(count),
     sectionNames: () => sectionNames,

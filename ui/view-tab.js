@@ -500,23 +500,7 @@
         e.preventDefault();
         open();
       });
-      item.addEventListener('dragstart', (e) => {
-        e.dataTransfer.setData('text/plain', String(index));
-        e.dataTransfer.effectAllowed = 'move';
-      });
-      item.addEventListener('dragover', (e) => {
-        e.preventDefault();
-        e.dataTransfer.dropEffect = 'move';
-        item.classList.add('drag-over');
-      });
-      item.addEventListener('dragleave', () => item.classList.remove('drag-over'));
-      item.addEventListener('drop', (e) => {
-        e.preventDefault();
-        item.classList.remove('drag-over');
-        const text = String(e.dataTransfer.getData('text/plain') || '').trim();
-        const from = /^\d+$/.test(text) ? Number(text) : NaN;
-        if (Number.isInteger(from) && from !== index) core.reorderSlide(from, index);
-      });
+      core.slideDragging(item, index);
       return item;
     }
 

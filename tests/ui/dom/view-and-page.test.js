@@ -72,6 +72,15 @@ async function typeUnsaved(page) {
   });
   await click(page, '#view-design');
 }
+// A zoom that is no step, as a pinch leaves it.
+const zoomTo = (page, pct) => page.evaluate((v) => {
+  const s = document.getElementById('view-zoom');
+  const o = document.createElement('option');
+  o.value = String(v);
+  s.appendChild(o);
+  s.value = String(v);
+  s.dispatchEvent(new Event('change'));
+}, pct);
 const frameSize = (page) => page.evaluate(() => {
   const f = document.getElementById('canvas-frame');
   return [f.clientWidth, f.clientHeight];
@@ -262,14 +271,7 @@ test('zoom: fit fills a responsive deck, steps stop at the ends, a pinch moves i
         bubbles: true, cancelable: true }));
     }
   }, [dy, n]);
-  await page.evaluate(() => {
-    const s = document.getElementById('view-zoom');
-    const o = document.createElement('option');
-    o.value = '57';
-    s.appendChild(o);
-    s.value = '57';
-    s.dispatchEvent(new Event('change'));
-  });
+  await zoomTo(page, 57);
   assert.equal((await state()).value, '57');
   await wheel(-4, 1);
   s = await state();
@@ -297,14 +299,7 @@ test('zoom: fit fills a responsive deck, steps stop at the ends, a pinch moves i
   await page.evaluate(() => document.getElementById('selection-pane').classList.add('hidden'));
 
   // Zoom Out at 26 % goes to 25 %; Fit Width fills the width.
-  await page.evaluate(() => {
-    const s = document.getElementById('view-zoom');
-    const o = document.createElement('option');
-    o.value = '26';
-    s.appendChild(o);
-    s.value = '26';
-    s.dispatchEvent(new Event('change'));
-  });
+  await zoomTo(page, 26);
   await click(page, '#zoom-out');
   assert.equal((await state()).value, '25');
   await click(page, '#zoom-out');
