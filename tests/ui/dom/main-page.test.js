@@ -148,8 +148,9 @@ const AT_LOAD = [
   ['#canvas-frame > canvas#ruler-v', { classes: ['canvas-ruler', 'ruler-v'], attrs: { 'aria-hidden': 'true' } }],
   ['#canvas-scroll + #canvas-breadcrumb', { classes: ['canvas-breadcrumb'] }],
   ['#slide-sorter', { classes: ['slide-sorter', 'hidden'], attrs: { role: 'listbox', 'aria-label': 'Slides' } }],
-  ['#view-dock', { classes: ['view-dock', 'hidden'] }],
-  ['#view-dock > section#notes-pane', { classes: ['view-dock-pane', 'hidden'], attrs: { 'aria-label': 'Speaker notes' } }],
+  // The notes, on unless a person turned them off, stand under the slide from start-up.
+  ['#view-dock', { classes: ['view-dock'] }],
+  ['#view-dock > section#notes-pane', { classes: ['view-dock-pane'], attrs: { 'aria-label': 'Speaker notes' } }],
   ['#notes-pane > header.view-dock-title', { text: 'Speaker notes' }],
   ['#notes-pane > #notes-host', { classes: ['notes-host'] }],
   ['#view-dock > section#console-pane', { classes: ['view-dock-pane', 'hidden'], attrs: { 'aria-label': 'Console' } }],
@@ -218,7 +219,8 @@ const LISTS = [
     'DIV|properties-divider||', 'DIV|properties-header||Selection', 'DIV|inspector-body||', 'DIV|properties-divider||',
     'DIV|properties-header||Preview', 'DIV|preview-container||',
   ]],
-  ['#notes-home > *', (e) => [e.tagName, e.id, e.getAttribute('rows'), e.placeholder].join('|'),
+  // The one notes box: under the slide while the notes pane shows, else at home.
+  ['#notes-home > *, #notes-host > *', (e) => [e.tagName, e.id, e.getAttribute('rows'), e.placeholder].join('|'),
     ['TEXTAREA|slide-notes|4|Speaker notes...']],
   // The editor fills the select with every name a picker may write.
   ['#slide-transition > option', (e) => e.value + '|' + e.textContent, ['|None', 'fade|Fade', 'dissolve|Dissolve',
@@ -328,9 +330,10 @@ test('at load nothing is displayed; each mark hides what carries it, whatever it
     const made = document.body.appendChild(document.createElement('div'));
     made.id = 'hiding-probe';
     made.innerHTML = '<div class="effects-notice hidden"></div><button class="ribbon-tile" hidden></button>' +
-      '<div class="ribbon-row" hidden></div><label class="ribbon-switch" hidden></label>';
-    const byClass = ['#viewport', '#editor', '#narration-prompt', '#canvas-stack', '#slide-sorter', '#view-dock', '#notes-pane',
-      '#console-pane', '.ribbon-tab[data-tab="ctx-shape"]', '.ribbon-tab[data-tab="ctx-equation"]', '#backstage',
+      '<div class="ribbon-row" hidden></div><label class="ribbon-switch" hidden></label>' +
+      '<div class="view-dock hidden"><section class="view-dock-pane hidden"></section></div>';
+    const byClass = ['#viewport', '#editor', '#narration-prompt', '#canvas-stack', '#slide-sorter', '#hiding-probe .view-dock',
+      '#hiding-probe .view-dock-pane', '#console-pane', '.ribbon-tab[data-tab="ctx-shape"]', '.ribbon-tab[data-tab="ctx-equation"]', '#backstage',
       '#global-css-modal', '#find-modal', '#selection-pane', '#pdf-export-modal', '.effects-notice', '#table-picker',
       '#size-fixed-row', '#pdf-narration-warning', '#pdf-custom-fields', '.ribbon-gallery'];
     const byAttribute = ['#update-bar', '#update-site', '#facilitator-band', '#account-signout', '#btn-file-export-audio',
