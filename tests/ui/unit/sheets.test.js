@@ -16,7 +16,7 @@ const OVERLAYS = /^(#pen-icon|#counter|\.join-notice|\.effects-notice|#narration
 // [sheet, which rules, colour]
 const FIXED = [
   // Slides are drawn on white wherever they are shown.
-  ['editor.css', /^\.canvas-frame$|^\.preview-container$|^\.chart-preview$|^\.slide-item-thumbnail$|^\.template-card-preview$|^\.diagram-preview$/, '#fff'],
+  ['editor.css', /^\.canvas-frame$|^\.preview-container$|^\.chart-preview$|^\.slide-item-thumbnail$|^\.sorter-thumb$|^\.template-card-preview$|^\.diagram-preview$/, '#fff'],
   ['editor.css', /^\.canvas-screen\.device$|^\.diagram-preview$/, '#16181d'],
   ['editor.css', /^\.table-picker$/, 'rgba(20, 24, 33, 0.18)'],
   ['editor.css', /^details\.group-more/, 'rgba(0, 0, 0, 0.18)'],
