@@ -426,7 +426,8 @@ ${box('b4', 80, 30)}
       await until(app, 'the deck on the canvas', (s) => s.slide === 'Slide 1 / 2' && s.body && s.body.includes('Welcome'), 30000);
       await waitFor('the slide in the frame', () => inFrame(app, () => !!document.querySelector('p')).catch(() => false));
       const p = await onScreen(app, 'p');
-      await pointer(app, id, { to: { x: p.cx, y: p.cy } }, { click: 2 });
+      // On the words, clear of the middle handles the first click puts on a short line.
+      await pointer(app, id, { to: { x: p.x + 30, y: p.cy } }, { click: 2 });
       await waitFor('the edit open', () => inFrame(app, () => !!document.querySelector('[contenteditable]')));
       await app.xdotool('windowactivate', '--sync', id);
       await app.xdotool('type', '--delay', '60', 'Typed on the canvas');
