@@ -439,6 +439,7 @@ const Editor = (function () {
       } else {
         others();
       }
+      if (panels) panels.refreshOutline();
     } catch (err) {
       log('updatePreview failed:', err);
       toast('Preview could not be refreshed: ' + messageOf(err), 'error');
@@ -909,6 +910,11 @@ const Editor = (function () {
     if (manipulator) manipulator.refresh();
     correctResize(sel);
     paintSelectionIfWaiting(sel);
+    if (panels) {
+      panels.syncArrangeBoxes(sel);
+      panels.refreshSelectionPane();
+      panels.refreshOutline();
+    }
     for (const fn of selectionWatchers.slice()) {
       try {
         fn(sel);
@@ -5054,6 +5060,57 @@ const Editor = (function () {
     }
   }
 
+  // ---- formatting panels -------------------------------------------------------------------
+
+  // The ribbon's formatting and arranging controls live in their own
+  // module; they reach the slide only through the operations here.
+  let panels = null;
+
+  function initFormatPanels() {
+    const P = window.FormatPanels;
+    if (!P || typeof P.install !== 'function') return;
+    panels = P.install({
+      wire: (id) => wired.add(id),
+      onClick,
+      toast,
+      messageOf,
+      invoke,
+      promptDialog,
+      canvas: () => canvas,
+      slideOpen: () => !!slideEnvelope,
+      selection: canvasSelection,
+      selectedObjects,
+      getBody: () => getCMValue('body'),
+      setBody: setBodyText,
+      edited,
+      parse: parseBodyMarkup,
+      walkPath,
+      pathIn,
+      spliceChecked,
+      wholeBody,
+      mutateSelection,
+      styleSelection,
+      setShapeAttr,
+      applyStyles,
+      applyStylesEach,
+      applyTextValue,
+      wrapSelection,
+      paneSelectionText,
+      getActiveCM,
+      markDirty,
+      updatePreview,
+      insertIntoSlide,
+      appendEmptyRow,
+      moveObjects,
+      designWidth: () => (view.size && view.size.mode === 'fixed' && view.size.width > 0 ? view.size.width : 1920),
+    });
+    panels.initArrangeAndAnimate();
+    panels.initFontAndParagraph();
+    panels.initListControls();
+    panels.initTableControls();
+    panels.initContextualPanels();
+  }
+
   // ---- opening a deck, set-up ---------------------------------------------------------------
 
   async function openEditor(info) {
@@ -5108,6 +5165,7 @@ const Editor = (function () {
     step('initStructuredTabs', initStructuredTabs);
     step('initRibbon', initRibbon);
     step('initRibbonButtons', initRibbonButtons);
+    step('initFormatPanels', initFormatPanels);
     step('initSections', initSections);
     step('initView', initView);
     step('initProperties', initProperties);
