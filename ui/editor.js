@@ -942,6 +942,7 @@ const Editor = (function () {
         else presentMode(p.shift ? currentSlideIndex : 0);
       }, 60),
       onMoved: (p) => moveObjects(p.dx, p.dy),
+      onContextMenu: (p) => openCanvasMenu(p),
       onDiagramEdit: () => {
         const D = window.DeckSmartDiagram;
         if (D && typeof D.open === 'function') D.open();
@@ -2205,6 +2206,40 @@ const Editor = (function () {
       remove: () => deleteSlide(index),
     });
     if (items) openMenu(items, x, y, 'Slide ' + (index + 1));
+  }
+
+  function commandControl(id) {
+    const C = window.DeckCommands;
+    const command = C ? C.COMMANDS.find((c) => c.id === id) : null;
+    return command ? el(command.control) : null;
+  }
+
+  // The slide's own menu: its items press the ribbon's buttons, so each
+  // does what the ribbon does with the selection the right click made.
+  function openCanvasMenu(p) {
+    if (!canvas || !p) return;
+    const sel = canvasSelection();
+    const kind = contextOf(sel);
+    const context = p.editable ? 'text' : kind === 'table' || kind === 'image' ? kind : 'shape';
+    const items = buildMenu({ context, hasSelection: !!sel, selected: !!p.selected }, {
+      editText: () => {
+        if (sel && Array.isArray(sel.path)) canvas.editPath(sel.path);
+      },
+      selectParent: () => canvas.selectParent(),
+      cut: () => (p.editable ? canvas.editCommand('cut') : copyElement({ cut: true })),
+      copy: () => (p.editable ? canvas.editCommand('copy') : copyElement()),
+      paste: () => (p.editable ? canvas.editCommand('paste') : pasteElement()),
+      selectAll: () => canvas.editCommand('selectAll'),
+      run: (id) => {
+        const control = commandControl(id);
+        if (control && !control.disabled) control.click();
+      },
+      blocked: (id) => {
+        const control = commandControl(id);
+        return !control || control.disabled ? 'Not for this selection.' : false;
+      },
+    });
+    if (items) openMenu(items, p.x, p.y, 'Slide');
   }
 
   function showSlideListMenu(x, y) {
