@@ -12,7 +12,7 @@ test('Grow and Shrink: the next step in the direction pressed, none past either 
   const cases = [
     // [size now in vmin, direction, step]
     [2.2, 1, 2.6], [2.23, 1, 2.6], [2.1, 1, 2.2], [2.16, 1, 2.6], [10, 1, null], [12, 1, null],
-    [2.2, -1, 2], [2.23, -1, 2.2], [1.2, -1, null], [1.22, -1, null], [0.5, 1, 1.2],
+    [2.2, -1, 2], [2.23, -1, 2], [1.2, -1, null], [1.22, -1, null], [0.5, 1, 1.2],
   ];
   for (const [now, direction, step] of cases) assert.equal(F.fontStep(now, direction), step, now + ' ' + direction);
 });
