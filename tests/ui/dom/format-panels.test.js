@@ -463,3 +463,140 @@ test('the table picker lights a size and inserts the markup of its size, clamped
   assert.deepEqual(pageErrors, []);
   await page.close();
 });
+
+test('repeated presses, lists, pictures and the Home Arrange menu', LIMIT, async () => {
+  const { page, pageErrors } = await editorWith(slide(BODY));
+  const original = await body(page);
+  const elementOf = (selector) => page.evaluate((s) => {
+    const doc = new DOMParser().parseFromString('<body>' + document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue() + '</body>',
+      'text/html');
+    const node = doc.querySelector(s);
+    return node ? node.outerHTML : null;
+  }, selector);
+  // Presses a control `times` times on what `picked` names, each after the
+  // canvas has the element back.
+  const press = async (picked, id, value, times) => {
+    for (let i = 0; i < (times || 1); i += 1) {
+      await pick(page, picked);
+      const before = await body(page);
+      await use(page, id, value);
+      await page.waitForFunction((t) => document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue() !== t, before);
+    }
+  };
+  const reset = async () => {
+    await page.evaluate((t) => document.querySelector('#pane-body .CodeMirror').CodeMirror.setValue(t), original);
+    await settled(page);
+  };
+
+  // Strikethrough twice; indent three times in and out.
+  await press('p.lead', 'btn-strike');
+  assert.equal(await elementOf('p.lead'), '<p class="lead" style="padding: 2vmin; text-decoration: line-through;">First<br>second &amp; last</p>');
+  await press('p.lead', 'btn-strike');
+  assert.equal(await elementOf('p.lead'), '<p class="lead" style="padding: 2vmin;">First<br>second &amp; last</p>');
+  await reset();
+  await press('h1', 'indent-more', undefined, 3);
+  assert.match(await elementOf('h1'), /style="text-align: center; padding-inline-start: 72px;"/);
+  await press('h1', 'indent-less', undefined, 3);
+  assert.equal(await elementOf('h1'), '<h1 data-od-role="title" style="text-align: center;">Plans for <em>spring</em></h1>');
+  await reset();
+
+  // Bullets: Dash then Dot; None then Square takes the size off again.
+  await press('ul li', 'bullet-style', 'dash');
+  await press('ul li', 'bullet-style', 'disc');
+  assert.equal(await elementOf('ul'), '<ul class="list" data-od-bullet="drawn" style="--od-bullet: \'\'; --od-bullet-shape: 50%;"><li>One</li><li>Two</li></ul>');
+  await press('ul li', 'bullet-style', 'none');
+  await press('ul li', 'bullet-style', 'square');
+  assert.equal(await elementOf('ul'), '<ul class="list" data-od-bullet="drawn" style="--od-bullet: \'\'; --od-bullet-shape: 0;"><li>One</li><li>Two</li></ul>');
+  await reset();
+  // Switched twice, a list is a bulleted list again with its items.
+  await press('li', 'list-toggle', undefined, 2);
+  assert.equal(await elementOf('ul'), '<ul class="list"><li>One</li><li>Two</li></ul>');
+  await reset();
+
+  // Header row twice gives the plain cells back at the start of the body;
+  // a table with two header rows keeps their order.
+  await press('table.t td', 'tbl-header', undefined, 2);
+  assert.equal(await elementOf('table.t'),
+    '<table class="t"><tbody><tr><td style="">a</td><td style="">b</td></tr><tr><td>c</td><td>d</td></tr></tbody></table>');
+  await page.evaluate(() => {
+    const cm = document.querySelector('#pane-body .CodeMirror').CodeMirror;
+    cm.setValue(cm.getValue().replace('<table class=one><tr><td>x</td></tr></table>',
+      '<table class=two><thead><tr><th>h1</th></tr><tr><th>h2</th></tr></thead><tbody><tr><td>x</td></tr></tbody></table>'));
+  });
+  await press('table.two td', 'tbl-header');
+  assert.equal(await elementOf('table.two'),
+    '<table class="two"><tbody><tr><td style="">h1</td></tr><tr><td style="">h2</td></tr><tr><td>x</td></tr></tbody></table>');
+  await reset();
+
+  // Clear formatting on highlighted code keeps only the words.
+  await use(page, 'view-split');
+  await page.evaluate(() => {
+    const cm = document.querySelector('#pane-body .CodeMirror').CodeMirror;
+    cm.setValue('<p>Say <strong>loud</strong> and <span style="color: red">red</span> now</p>');
+    cm.focus();
+    cm.setSelection(cm.posFromIndex(3), cm.posFromIndex(cm.getValue().length - 4));
+  });
+  await use(page, 'btn-clear-format');
+  assert.equal(await body(page), '<p>Say loud and red now</p>');
+  await use(page, 'view-design');
+  await reset();
+
+  // Alt text saved empty marks the picture decorative; Cancel changes
+  // nothing; a cancelled Replace says nothing, a refused one says why.
+  await pick(page, 'img');
+  await use(page, 'pic-alt');
+  await page.waitForFunction(() => !document.getElementById('prompt-modal').classList.contains('hidden'));
+  assert.deepEqual(await page.evaluate(() => [document.getElementById('prompt-title').textContent,
+    document.getElementById('prompt-label').textContent, document.getElementById('prompt-input').value,
+    document.getElementById('prompt-ok').textContent]), ['Picture description', 'Describe this image for screen readers:', 'old', 'Save']);
+  await page.fill('#prompt-input', '');
+  await page.click('#prompt-ok');
+  await page.waitForFunction((t) => document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue() !== t, original);
+  assert.match(await elementOf('img'), / alt=""/);
+  await reset();
+  await pick(page, 'img');
+  await use(page, 'pic-alt');
+  await page.waitForFunction(() => !document.getElementById('prompt-modal').classList.contains('hidden'));
+  await page.click('#prompt-cancel');
+  const heard = (await said(page)).length;
+  await use(page, 'pic-replace');
+  await page.waitForFunction(() => __host.named('import_image').length === 1);
+  await page.evaluate(() => __host.fail('import_image', new Error('Image too large: 6000000 bytes (max 5242880 bytes / 5 MB)')));
+  await use(page, 'pic-replace');
+  await page.waitForFunction(() => __host.said.includes('error: Image too large: 6000000 bytes (max 5242880 bytes / 5 MB)'));
+  assert.deepEqual((await said(page)).slice(heard), ['error: Image too large: 6000000 bytes (max 5242880 bytes / 5 MB)']);
+  assert.equal(await body(page), original);
+
+  // The Home Arrange menu's picks act.
+  await pick(page, 'p.lead');
+  await use(page, 'home-btn-arrange');
+  await page.waitForFunction(() => !!document.getElementById('tile-arrange-front'));
+  assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#home-arrange-gallery button')].map((b) => b.title)),
+    ['Bring to front', 'Send to back', 'Bring forward', 'Send backward', 'Align left', 'Align centre', 'Align right']);
+  await use(page, 'tile-arrange-front');
+  await page.waitForFunction((t) => document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue() !== t, original);
+  // Its parent is written back as parsed, the rest of the text as it was.
+  assert.match(await body(page), /<div class="box b3" style="margin-left: 40vmin"><\/div>\n<p class="lead" style="padding: 2vmin">First<br>second &amp; last<\/p><\/div>$/);
+  await reset();
+  // Objects of different parents have no one order.
+  await pick(page, 'h1');
+  await pick(page, 'ul li', { shift: true });
+  const n = (await said(page)).length;
+  await use(page, 'arr-front');
+  await page.waitForFunction((k) => __host.said.slice(k).includes('info: Select objects that sit together to change their order'), n);
+  assert.equal(await body(page), original);
+  // Two at once to the back keep their order; two between the outer two
+  // are too few.
+  await pick(page, 'p.lead');
+  await pick(page, 'svg', { shift: true });
+  await use(page, 'arr-align-to', 'selection');
+  const m = (await said(page)).length;
+  await page.evaluate(() => { document.getElementById('arr-dist-h').disabled = false; });
+  await use(page, 'arr-dist-h');
+  await page.waitForFunction((k) => __host.said.slice(k).includes('info: Select three or more objects to spread between the outer two'), m);
+  await use(page, 'arr-back');
+  await page.waitForFunction((t) => document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue() !== t, original);
+  assert.match(await body(page), /^<div class="slide"><p class="lead" style="padding: 2vmin">First<br>second &amp; last<\/p><svg /);
+  assert.deepEqual(pageErrors, []);
+  await page.close();
+});
