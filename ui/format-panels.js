@@ -198,15 +198,46 @@
     if (left !== null && left.trim() === '') element.removeAttribute('style');
   }
 
+  // The declarations of a style attribute, split at the semicolons that
+  // stand outside quotes and brackets.
+  function declarations(text) {
+    const out = [];
+    let quote = null;
+    let depth = 0;
+    let from = 0;
+    for (let i = 0; i < text.length; i += 1) {
+      const ch = text[i];
+      if (quote) {
+        if (ch === '\\') i += 1;
+        else if (ch === quote) quote = null;
+      } else if (ch === '"' || ch === "'") quote = ch;
+      else if (ch === '(') depth += 1;
+      else if (ch === ')') depth = Math.max(0, depth - 1);
+      else if (ch === ';' && depth === 0) {
+        out.push(text.slice(from, i));
+        from = i + 1;
+      }
+    }
+    out.push(text.slice(from));
+    return out.map((d) => d.trim()).filter((d) => d !== '');
+  }
+
+  // Custom properties written as text: the engine's style object would
+  // write a character escape back as the character itself.
+  function setCustom(element, props) {
+    const names = Object.keys(props);
+    const kept = declarations(element.getAttribute('style') || '')
+      .filter((d) => !names.includes(d.slice(0, d.indexOf(':') < 0 ? d.length : d.indexOf(':')).trim().toLowerCase()));
+    for (const name of names) if (props[name] !== null) kept.push(name + ': ' + props[name]);
+    if (kept.length) element.setAttribute('style', kept.join('; ') + ';');
+    else element.removeAttribute('style');
+  }
+
   function setBullet(list, choice) {
     const b = BULLET_STYLES[choice];
     if (!b) return false;
     list.setAttribute('data-od-bullet', b.bullet === "''" ? 'drawn' : 'glyph');
-    list.style.setProperty('--od-bullet', b.bullet);
-    list.style.setProperty('--od-bullet-shape', b.shape);
-    if (b.size === null) list.style.removeProperty('--od-bullet-size');
-    else list.style.setProperty('--od-bullet-size', b.size);
-    emptyStyle(list);
+    setCustom(list, { '--od-bullet': b.bullet, '--od-bullet-shape': b.shape, '--od-bullet-size': b.size });
     return true;
   }
 
@@ -789,7 +820,7 @@
         if (v === '') return;
         withSelectedList((list) => {
           const ol = retag(list, 'ol');
-          ol.style.setProperty('--od-number-style', v);
+          setCustom(ol, { '--od-number-style': v });
         });
       });
       core.onClick('list-toggle', () => withSelectedList((list) => retag(list, list.localName === 'ul' ? 'ol' : 'ul')));
@@ -894,13 +925,18 @@
           b.dataset.row = String(i);
           b.dataset.col = String(j);
           b.setAttribute('aria-label', i + ' rows by ' + j + ' columns');
-          b.addEventListener('mouseenter', () => light(i, j));
-          b.addEventListener('focus', () => light(i, j));
           b.addEventListener('click', () => insert(i, j));
           grid.appendChild(b);
           cells.push(b);
         }
       }
+      const lightFrom = (e) => {
+        const b = e.target && e.target.closest ? e.target.closest('.table-picker-cell') : null;
+        if (b) light(Number(b.dataset.row), Number(b.dataset.col));
+      };
+      grid.addEventListener('mouseover', lightFrom);
+      grid.addEventListener('mousemove', lightFrom);
+      grid.addEventListener('focusin', lightFrom);
       function light(r, c) {
         for (const b of cells) b.dataset.on = Number(b.dataset.row) <= r && Number(b.dataset.col) <= c ? 'true' : 'false';
         if (!label) return;

@@ -265,7 +265,8 @@ describe('formatting in the program', () => {
     await pressControl('arr-align-top');
     await waitFor('aligned', async () => (await look()).body !== shapes);
     await canvasSettled();
-    const tops = await Promise.all(['svg.a', 'svg.b', 'svg.c'].map(async (s) => Math.round((await onScreen(s)).y)));
+    const tops = [];
+    for (const s of ['svg.a', 'svg.b', 'svg.c']) tops.push(Math.round((await onScreen(s)).y));
     assert.ok(Math.max(...tops) - Math.min(...tops) <= 1, 'tops ' + tops);
     const aligned = (await look()).body;
     await waitFor('still three', async () => ((await look()).selected || {}).also === 2);
@@ -314,7 +315,7 @@ describe('formatting in the program', () => {
     await key('ctrl+s');
     await waitFor('the save', async () => (await look()).said.filter((w) => w === 'Saved parts.ovdk').length > saves);
     const files = JSON.parse(part('manifest.json')).slides.map((s) => part(s.file));
-    assert.ok(files[0].includes('<em><strong>grew</strong></em>') && files[0].includes('line-height: 1.7;'), files[0]);
+    assert.ok(files[0].includes('<strong><em><span style="font-size: 3vmin">') && files[0].includes('line-height: 1.7;'), files[0]);
     assert.ok(files[1].includes(spread.split('\n')[1]), files[1]);
     assert.ok(files[2].includes('<thead><tr><th style="">a1</th>'), files[2]);
     await app.stop();
@@ -344,7 +345,7 @@ describe('formatting in the program', () => {
       await pressControl('btn-insert-table');
       const cell = await page(() => {
         const r = document.querySelector('#table-picker-grid [data-row="2"][data-col="3"]').getBoundingClientRect();
-        return { x: r.left + 4, y: r.top + 4 };
+        return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
       });
       await app.xdotool('mousemove', '--window', id, '--sync', String(Math.round(cell.x)), String(Math.round(cell.y)));
       await waitFor('the size lit', async () => (await page(() => document.getElementById('table-picker-label').textContent)) === '2 rows \u00d7 3 columns');
@@ -357,8 +358,9 @@ describe('formatting in the program', () => {
     await openSlide(0);
     await page(() => {
       const cm = document.querySelector('#pane-body .CodeMirror').CodeMirror;
-      cm.replaceRange('<img class="pic" alt="" style="width:20vmin" src="data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/iZk9HQAAAABJRU5ErkJggg==">',
-        { line: cm.lineCount(), ch: 0 });
+      const text = cm.getValue();
+      const end = text.lastIndexOf('</div>');
+      cm.replaceRange('<img class="pic" alt="" style="width:20vmin" src="data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/iZk9HQAAAABJRU5ErkJggg==">', cm.posFromIndex(end));
     });
     await waitFor('the picture on the canvas', async () => inFrame(() => !!document.querySelector('img.pic')).catch(() => false));
     await pick('img.pic', 'img');

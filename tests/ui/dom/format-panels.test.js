@@ -600,3 +600,37 @@ test('repeated presses, lists, pictures and the Home Arrange menu', LIMIT, async
   assert.deepEqual(pageErrors, []);
   await page.close();
 });
+
+test('the slide\'s right-click menu: Order, Align and table items press the ribbon\'s buttons', LIMIT, async () => {
+  const { page, pageErrors } = await editorWith(slide(BODY));
+  const original = await body(page);
+  // Right-clicks an object and runs an item of one of the menu's groups.
+  const run = async (selector, group, label) => {
+    await settled(page);
+    const b = await page.frameLocator('#visual-preview').locator(selector).first().boundingBox();
+    await page.mouse.click(b.x + Math.min(6, b.width / 2), b.y + b.height / 2, { button: 'right' });
+    await page.waitForSelector('.context-menu');
+    const labels = await page.evaluate(() => [...document.querySelectorAll('.context-menu .context-menu-label')].map((l) => l.textContent));
+    if (group) {
+      await page.click('.context-menu-item:has(.context-menu-label:text-is("' + group + '"))');
+      await page.waitForFunction(() => document.querySelectorAll('.context-menu').length === 2);
+    }
+    await page.click('.context-menu-item:has(.context-menu-label:text-is("' + label + '"))');
+    return labels;
+  };
+  const labels = await run('.b3', 'Order', 'Send to back');
+  assert.ok(['Order', 'Align', 'Group', 'Ungroup'].every((l) => labels.includes(l)), JSON.stringify(labels));
+  await page.waitForFunction((t) => document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue() !== t, original);
+  assert.match(await body(page), /^<div class="slide"><div class="box b3" style="margin-left: 40vmin"><\/div>/);
+  await use(page, 'btn-undo');
+  await run('.b3', 'Align', 'Align left');
+  await page.waitForFunction((t) => document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue() !== t, original);
+  assert.match(await body(page), /<div class="box b3" style="margin-left: 40vmin; transform: translate\(-4[\d.]*vmin, 0vmin\);"><\/div>/);
+  await use(page, 'btn-undo');
+  const tableLabels = await run('table.t td', null, 'Add row');
+  assert.ok(tableLabels.includes('Header row'), JSON.stringify(tableLabels));
+  await page.waitForFunction((t) => document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue() !== t, original);
+  assert.ok((await body(page)).includes('<table class="t"><tbody><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr><tr><td></td><td></td></tr></tbody></table>'));
+  assert.deepEqual(pageErrors, []);
+  await page.close();
+});
