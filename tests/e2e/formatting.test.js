@@ -371,11 +371,13 @@ describe('formatting in the program', () => {
     // The canvas menu's Order item presses the ribbon's button.
     await openSlide(1);
     const before = (await look()).body;
-    await pick('svg.a', 'svg');
+    // A right click on an object not yet selected picks it.
+    await canvasSettled();
     const a = await onScreen('svg.a');
-    await app.xdotool('mousemove', '--window', id, '--sync', String(Math.round(a.x + 8)), String(Math.round(a.cy)));
+    await app.xdotool('mousemove', '--window', id, '--sync', String(Math.round(a.cx)), String(Math.round(a.cy)));
     await app.xdotool('click', '3');
-    await waitFor('the menu', async () => page(() => !!document.querySelector('.context-menu, [role="menu"]:not(.hidden)')));
+    await waitFor('the menu', async () => page(() => !!document.querySelector('.context-menu')));
+    await app.windowShot('format-canvas-menu', id);
     const front = await page(() => {
       const item = [...document.querySelectorAll('[role="menuitem"]')].find((n) => /Bring to front/.test(n.textContent));
       if (!item) return null;
