@@ -757,38 +757,44 @@
       core.styleSelection('text-decoration', struck ? null : 'line-through');
     }
 
-    // The list that holds the selection, changed on a parsed copy of its
-    // markup and spliced back over its own range.
-    function withSelectedList(fn) {
+    // The element `opens` names that holds the selection, looked for from
+    // the selected element upward (a click usually lands on an item or a
+    // cell), changed on a parsed copy of its markup, and whatever then
+    // stands in its place spliced back over its range, so every other byte
+    // stays; `fn` answering false refuses, writing nothing.
+    function withEnclosing(opens, words, fn) {
       const sel = core.selection();
-      const NONE = 'Select a list, or an item inside one';
-      if (!sel || !Array.isArray(sel.path)) return void core.toast(NONE, 'info');
+      if (!sel || !Array.isArray(sel.path)) return void core.toast(words.none, 'info');
       const text = core.getBody();
       const S = D();
-      if (!S || !core.walkPath(core.parse(text), sel.path)) return void core.toast('List is out of date, click it again', 'error');
+      if (!S || !core.walkPath(core.parse(text), sel.path)) return void core.toast(words.stale, 'error');
       for (let n = sel.path.length; n >= 1; n -= 1) {
         const at = sel.path.slice(0, n);
         const range = S.findElementRange(text, at);
         if (!range) continue;
         const markup = text.slice(range.start, range.end);
-        if (!/^<(ul|ol)[\s>]/i.test(markup)) continue;
+        if (!opens.test(markup)) continue;
         const doc = core.parse(markup);
-        const list = doc.body.firstElementChild;
-        if (!list) return undefined;
-        const holder = list.parentNode;
-        const index = Array.prototype.indexOf.call(holder.children, list);
-        fn(list, doc);
-        const now = holder.children[index];
+        const found = doc.body.firstElementChild;
+        if (!found || fn(found, doc) === false) return undefined;
+        const now = doc.body.firstElementChild;
         const next = now ? S.spliceElementAt(text, at, now.outerHTML) : null;
-        if (typeof next !== 'string') return void core.toast('List is out of date, click it again', 'error');
+        if (typeof next !== 'string') return void core.toast(words.stale, 'error');
         const c = canvas();
         if (c) c.keepSelection();
         core.setBody(next);
         core.edited();
         return undefined;
       }
-      core.toast(NONE, 'info');
+      core.toast(words.none, 'info');
       return undefined;
+    }
+
+    const LIST_WORDS = { none: 'Select a list, or an item inside one', stale: 'List is out of date, click it again' };
+    const TABLE_WORDS = { none: 'Select a table, or a cell inside one', stale: 'Table is out of date, click it again' };
+
+    function withSelectedList(fn) {
+      return withEnclosing(/^<(ul|ol)[\s>]/i, LIST_WORDS, fn);
     }
 
     function initFontAndParagraph() {
@@ -828,35 +834,8 @@
 
     // ---- tables ----
 
-    // The table that holds the selection, changed on a parsed copy of its
-    // markup and spliced back; `fn` answering false refuses, writing nothing.
     function withSelectedTable(fn) {
-      const sel = core.selection();
-      const NONE = 'Select a table, or a cell inside one';
-      const STALE = 'Table is out of date, click it again';
-      if (!sel || !Array.isArray(sel.path)) return void core.toast(NONE, 'info');
-      const text = core.getBody();
-      const S = D();
-      if (!S || !core.walkPath(core.parse(text), sel.path)) return void core.toast(STALE, 'error');
-      for (let n = sel.path.length; n >= 1; n -= 1) {
-        const at = sel.path.slice(0, n);
-        const range = S.findElementRange(text, at);
-        if (!range) continue;
-        const markup = text.slice(range.start, range.end);
-        if (!/^<table[\s>]/i.test(markup)) continue;
-        const table = core.parse(markup).body.firstElementChild;
-        if (!table) return undefined;
-        if (fn(table) === false) return undefined;
-        const next = S.spliceElementAt(text, at, table.outerHTML);
-        if (typeof next !== 'string') return void core.toast(STALE, 'error');
-        const c = canvas();
-        if (c) c.keepSelection();
-        core.setBody(next);
-        core.edited();
-        return undefined;
-      }
-      core.toast(NONE, 'info');
-      return undefined;
+      return withEnclosing(/^<table[\s>]/i, TABLE_WORDS, fn);
     }
 
     function tableAddRow() {

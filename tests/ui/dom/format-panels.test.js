@@ -309,13 +309,15 @@ test('Arrange lines up, spreads, groups, orders, turns and sizes the picked obje
 
   // Three objects, two of one group: the group keeps its members' offsets.
   const top = async (sel) => (await page.frameLocator('#visual-preview').locator(sel).boundingBox()).y;
-  const gap = (await top('.b2')) - (await top('.b1'));
   await pick(page, '.b1');
   await pick(page, '.b3', { shift: true });
   await page.waitForFunction(() => {
     const r = window.__reports[window.__reports.length - 1];
     return r && r.also >= 2;
   });
+  // Measured with the selection's breadcrumb on screen, which takes room
+  // from the canvas.
+  const gap = (await top('.b2')) - (await top('.b1'));
   const multi = await boxes();
   assert.deepEqual(multi.map(([, off]) => off), [true, true, false, false, true]);
   assert.equal(multi[4][0], '');
