@@ -540,6 +540,12 @@ test('repeated presses, lists, pictures and the Home Arrange menu', LIMIT, async
   });
   await use(page, 'btn-clear-format');
   assert.equal(await body(page), '<p>Say loud and red now</p>');
+  await page.evaluate(() => {
+    const cm = document.querySelector('#pane-body .CodeMirror').CodeMirror;
+    cm.setSelection(cm.posFromIndex(7), cm.posFromIndex(11));
+  });
+  await use(page, 'btn-strike');
+  assert.equal(await body(page), '<p>Say <s>loud</s> and red now</p>');
   await use(page, 'view-design');
   await reset();
 
