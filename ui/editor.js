@@ -2560,8 +2560,8 @@ const Editor = (function () {
       control.disabled = true;
       const drawn = control.matches('input, select') && control.closest('label') ? control.closest('label') : control;
       const name = drawn.getAttribute('title') || control.getAttribute('title') || drawn.textContent.trim() || control.id;
-      drawn.setAttribute('title', name + ': not in this version yet');
-      if (drawn !== control && control.hasAttribute('title')) control.setAttribute('title', name + ': not in this version yet');
+      drawn.setAttribute('title', name + ': Not in this version of Deck yet');
+      if (drawn !== control && control.hasAttribute('title')) control.setAttribute('title', name + ': Not in this version of Deck yet');
     }
   }
 

@@ -118,7 +118,7 @@ test('start-up: a failing step is said once and the rest works; a deck opens on 
     const tip = (c) => (c.matches('input, select') && c.closest('label') ? c.closest('label') : c).title;
     return {
       enabled: controls.filter((c) => !c.disabled).map((c) => c.id).sort(),
-      silent: controls.filter((c) => c.disabled && !/: not in this version yet$/.test(tip(c)) && !WAIT_FOR_SELECTION.includes(c.id))
+      silent: controls.filter((c) => c.disabled && !/: Not in this version of Deck yet$/.test(tip(c)) && !WAIT_FOR_SELECTION.includes(c.id))
         .map((c) => c.id),
       later: ['btn-file-export-folder', 'btn-file-export-pdf'].map((id) => [document.getElementById(id).disabled, document.getElementById(id).title]),
     };
