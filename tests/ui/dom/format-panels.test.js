@@ -98,7 +98,13 @@ async function pick(page, selector, options) {
   if (options && options.shift) await page.keyboard.down('Shift');
   await page.mouse.click(b.x + Math.min(b.width / 2, 6), b.y + b.height / 2);
   if (options && options.shift) await page.keyboard.up('Shift');
-  await page.waitForFunction((n) => window.__reports.length > n && window.__reports[window.__reports.length - 1], from);
+  // The report that names the element picked: its tag, where the selector
+  // ends in one.
+  const tag = (/(?:^|\s)([a-z][a-z0-9]*)[^\s]*$/.exec(selector) || [])[1] || null;
+  await page.waitForFunction(([n, t]) => {
+    const last = window.__reports[window.__reports.length - 1];
+    return window.__reports.length > n && last && (t === null || last.tag === t);
+  }, [from, tag]);
 }
 
 // The Body text before and after the element a selector names.
