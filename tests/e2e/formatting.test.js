@@ -339,7 +339,9 @@ describe('formatting in the program', () => {
       await pick('svg.a', 'svg');
       for (const name of ['home', 'arrange', 'format', 'ctx-shape']) {
         await tab(name);
+        if (name === 'arrange') await page(() => document.getElementById('arr-pane').click());
         await app.windowShot('format-' + mode + '-' + name, id);
+        if (name === 'arrange') await page(() => document.getElementById('arr-pane').click());
       }
       await tab('insert');
       await pressControl('btn-insert-table');
