@@ -955,6 +955,12 @@ const Editor = (function () {
         if (view.workspace === 'preview') canvas.setSelectMode(false);
       },
     });
+    // The handles and boxes drawn over the slide take the right click a
+    // slide object would: the menu is that of the selection.
+    overlay.addEventListener('contextmenu', (e) => {
+      e.preventDefault();
+      openCanvasMenu({ x: e.clientX, y: e.clientY, editable: false, selected: false });
+    });
     const M = window.Manipulate;
     if (!M || typeof M.createManipulator !== 'function') return;
     manipulator = M.createManipulator(overlay, {

@@ -641,6 +641,17 @@ test('the slide\'s right-click menu: Order, Align and table items press the ribb
   await page.waitForFunction((t) => document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue() !== t, original);
   assert.match(await body(page), /<div class="box b3" style="margin-left: 40vmin; transform: translate\(-4[\d.]*vmin, 0vmin\);"><\/div>/);
   await use(page, 'btn-undo');
+  // On a handle of the selected object the menu is the selection's.
+  await pick(page, '.b3');
+  const handle = await page.locator('#canvas-overlay .manip-w').boundingBox();
+  await page.mouse.click(handle.x + handle.width / 2, handle.y + handle.height / 2, { button: 'right' });
+  await page.waitForSelector('.context-menu');
+  await page.click('.context-menu-item:has(.context-menu-label:text-is("Order"))');
+  await page.waitForFunction(() => document.querySelectorAll('.context-menu').length === 2);
+  await page.click('.context-menu-item:has(.context-menu-label:text-is("Send to back"))');
+  await page.waitForFunction((t) => document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue() !== t, original);
+  assert.match(await body(page), /^<div class="slide"><div class="box b3" style="margin-left: 40vmin"><\/div>/);
+  await use(page, 'btn-undo');
   const tableLabels = await run('table.t td', null, 'Add row');
   assert.ok(tableLabels.includes('Header row'), JSON.stringify(tableLabels));
   await page.waitForFunction((t) => document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue() !== t, original);
