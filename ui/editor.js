@@ -442,6 +442,7 @@ const Editor = (function () {
       } else {
         others();
       }
+      if (panels) panels.refreshOutline();
     } catch (err) {
       log('updatePreview failed:', err);
       toast('Preview could not be refreshed: ' + messageOf(err), 'error');
@@ -931,6 +932,11 @@ const Editor = (function () {
     if (manipulator) manipulator.refresh();
     correctResize(sel);
     paintSelectionIfWaiting(sel);
+    if (panels) {
+      panels.syncArrangeBoxes(sel);
+      panels.refreshSelectionPane();
+      panels.refreshOutline();
+    }
     for (const fn of selectionWatchers.slice()) {
       try {
         fn(sel);
@@ -961,6 +967,7 @@ const Editor = (function () {
         const to = snappedMove(p.dx, p.dy);
         moveObjects(to.dx, to.dy);
       },
+      onContextMenu: (p) => openCanvasMenu(p),
       onDiagramEdit: () => {
         const D = window.DeckSmartDiagram;
         if (D && typeof D.open === 'function') D.open();
@@ -978,6 +985,12 @@ const Editor = (function () {
       onConsole: (line) => {
         if (viewTab) viewTab.addConsoleLine(line);
       },
+    });
+    // The handles and boxes drawn over the slide take the right click a
+    // slide object would: the menu is that of the selection.
+    overlay.addEventListener('contextmenu', (e) => {
+      e.preventDefault();
+      openCanvasMenu({ x: e.clientX, y: e.clientY, editable: false, selected: false });
     });
     const M = window.Manipulate;
     if (!M || typeof M.createManipulator !== 'function') return;
@@ -2237,6 +2250,40 @@ const Editor = (function () {
       remove: () => deleteSlide(index),
     });
     if (items) openMenu(items, x, y, 'Slide ' + (index + 1));
+  }
+
+  function commandControl(id) {
+    const C = window.DeckCommands;
+    const command = C ? C.COMMANDS.find((c) => c.id === id) : null;
+    return command ? el(command.control) : null;
+  }
+
+  // The slide's own menu: its items press the ribbon's buttons, so each
+  // does what the ribbon does with the selection the right click made.
+  function openCanvasMenu(p) {
+    if (!canvas || !p) return;
+    const sel = canvasSelection();
+    const kind = contextOf(sel);
+    const context = p.editable ? 'text' : kind === 'table' || kind === 'image' ? kind : 'shape';
+    const items = buildMenu({ context, hasSelection: !!sel, selected: !!p.selected }, {
+      editText: () => {
+        if (sel && Array.isArray(sel.path)) canvas.editPath(sel.path);
+      },
+      selectParent: () => canvas.selectParent(),
+      cut: () => (p.editable ? canvas.editCommand('cut') : copyElement({ cut: true })),
+      copy: () => (p.editable ? canvas.editCommand('copy') : copyElement()),
+      paste: () => (p.editable ? canvas.editCommand('paste') : pasteElement()),
+      selectAll: () => canvas.editCommand('selectAll'),
+      run: (id) => {
+        const control = commandControl(id);
+        if (control && !control.disabled) control.click();
+      },
+      blocked: (id) => {
+        const control = commandControl(id);
+        return !control || control.disabled ? 'Not for this selection.' : false;
+      },
+    });
+    if (items) openMenu(items, p.x, p.y, 'Slide');
   }
 
   function showSlideListMenu(x, y) {
@@ -5085,6 +5132,57 @@ const Editor = (function () {
     }
   }
 
+  // ---- formatting panels -------------------------------------------------------------------
+
+  // The ribbon's formatting and arranging controls live in their own
+  // module; they reach the slide only through the operations here.
+  let panels = null;
+
+  function initFormatPanels() {
+    const P = window.FormatPanels;
+    if (!P || typeof P.install !== 'function') return;
+    panels = P.install({
+      wire: (id) => wired.add(id),
+      onClick,
+      toast,
+      messageOf,
+      invoke,
+      promptDialog,
+      canvas: () => canvas,
+      slideOpen: () => !!slideEnvelope,
+      selection: canvasSelection,
+      selectedObjects,
+      getBody: () => getCMValue('body'),
+      setBody: setBodyText,
+      edited,
+      parse: parseBodyMarkup,
+      walkPath,
+      pathIn,
+      spliceChecked,
+      wholeBody,
+      mutateSelection,
+      styleSelection,
+      setShapeAttr,
+      applyStyles,
+      applyStylesEach,
+      applyTextValue,
+      wrapSelection,
+      paneSelectionText,
+      getActiveCM,
+      markDirty,
+      updatePreview,
+      insertIntoSlide,
+      appendEmptyRow,
+      moveObjects,
+      designWidth: () => (view.size && view.size.mode === 'fixed' && view.size.width > 0 ? view.size.width : 1920),
+    });
+    panels.initArrangeAndAnimate();
+    panels.initFontAndParagraph();
+    panels.initListControls();
+    panels.initTableControls();
+    panels.initContextualPanels();
+  }
+
   // ---- opening a deck, set-up ---------------------------------------------------------------
 
   async function openEditor(info) {
@@ -5140,6 +5238,7 @@ const Editor = (function () {
     step('initStructuredTabs', initStructuredTabs);
     step('initRibbon', initRibbon);
     step('initRibbonButtons', initRibbonButtons);
+    step('initFormatPanels', initFormatPanels);
     step('initSections', initSections);
     step('initView', initView);
     step('initProperties', initProperties);

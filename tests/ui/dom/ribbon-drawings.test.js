@@ -124,7 +124,9 @@ test('a control dimmed for want of its feature keeps its name and says why where
   const got = await page.evaluate(() => {
     const controls = Array.from(document.querySelectorAll('.ribbon-panel :is(button, select, input)'));
     const drawnBy = (c) => (c.matches('input, select') && c.closest('label') ? c.closest('label') : c);
-    const dimmed = controls.filter((c) => c.disabled);
+    // Built, and off until the selection gives them something to act on.
+    const waiting = ['arr-dist-h', 'arr-dist-v', 'arr-group', 'arr-ungroup', 'arr-w', 'arr-h', 'arr-x', 'arr-y', 'arr-rot'];
+    const dimmed = controls.filter((c) => c.disabled && !waiting.includes(c.id));
     return {
       some: dimmed.length,
       silent: dimmed.filter((c) => !/: Not in this version of Deck yet$/.test(drawnBy(c).title)).map((c) => c.id),
@@ -136,7 +138,7 @@ test('a control dimmed for want of its feature keeps its name and says why where
       theme: !document.getElementById('ui-theme').disabled,
     };
   });
-  assert.ok(got.some > 100, 'dimmed controls: ' + got.some);
+  assert.ok(got.some > 20, 'dimmed controls: ' + got.some);
   // A page size is typed only for a custom page: those fields are off by their own rule.
   assert.deepEqual(got.silent, ['size-width', 'size-height']);
   assert.deepEqual(got.ownTip, []);
