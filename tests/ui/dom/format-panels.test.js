@@ -55,6 +55,9 @@ async function editorWith(html) {
   await page.waitForFunction(() => document.readyState === 'complete' && typeof Editor === 'object' &&
     !!window.__backstage && typeof window.__backstage.onOpen === 'function');
   await page.setViewportSize({ width: 1400, height: 900 });
+  // The slide gets the canvas's whole height: the notes pane under it is put away.
+  await page.waitForFunction(() => document.getElementById('panel-notes').getAttribute('aria-checked') === 'true');
+  await page.evaluate(() => document.getElementById('panel-notes').click());
   await page.evaluate(async (h) => {
     const frame = document.getElementById('visual-preview');
     window.__loads = 0;
