@@ -1606,6 +1606,82 @@ const Editor = (function () {
     select.value = previous;
   }
 
+  // Every slide gets the open slide's transition and keeps its own
+  // animations; the open slide is committed first.
+  async function applyTransitionToAll() {
+    const chosen = field('slide-transition');
+    if (chosen.startsWith('pptx:')) {
+      toast('Choose a supported transition before applying it to all slides.', 'info');
+      return;
+    }
+    if (!(await commitFirst())) return;
+    const name = chosen !== '' ? chosen : null;
+    try {
+      for (let index = 0; index < totalSlides; index += 1) {
+        const raw = await invoke('get_slide_raw', { index });
+        const html = raw && typeof raw.html === 'string' ? raw.html : '';
+        await invoke('save_slide', {
+          index,
+          html,
+          title: raw && typeof raw.title === 'string' && raw.title !== '' ? raw.title : 'Slide ' + (index + 1),
+          notes: raw && typeof raw.notes === 'string' ? raw.notes : null,
+          transition: name,
+          effectsCss: effectsCssFor(name, SlideDoc.parseSlideDocument(html).body),
+          transitionEdited: true,
+        });
+      }
+    } catch (err) {
+      toast('Failed to apply transition: ' + messageOf(err), 'error');
+      return;
+    }
+    transitionEdited = false;
+    importedTransitionValue = name;
+    importedTransitionSource = null;
+    toast('Transition applied to all slides', 'success');
+    refreshSlidePanelLazy();
+  }
+
+  // The ribbon's feature panels, made once with the editor's operations.
+  let panelSet = null;
+
+  function panels() {
+    if (panelSet) return panelSet;
+    const wire = (id) => wired.add(id);
+    const ctx = {
+      el, invoke, toast, log, messageOf, markDirty, mutateSelection, setShapeAttr, insertIntoSlide, confirmDialog,
+      onClick, wire, saveCurrentSlide, refreshSlidePanelLazy, ensureTransitionOption, applyTransitionToAll,
+      presenterMode, updatePreview, canvasSelection,
+      onChange(id, action) {
+        const box = el(id);
+        if (!box) return;
+        box.addEventListener('change', () => action());
+        wired.add(id);
+      },
+      fieldValue: field,
+      bodyText: () => getCMValue('body'),
+      currentSlideIndex: () => currentSlideIndex,
+      totalSlides: () => totalSlides,
+      isDirty: () => isDirty,
+      editingFacilitator: () => editingFacilitator,
+      transitionState: () => ({ importedValue: importedTransitionValue, importedSource: importedTransitionSource }),
+      transitionEdited() {
+        importedTransitionSource = null;
+        transitionEdited = true;
+      },
+      forgetCanvasCopy() {
+        shownOnCanvas = null;
+        frameShows = null;
+      },
+    };
+    const none = { create: () => new Proxy({}, { get: () => () => {} }) };
+    panelSet = {
+      effects: (window.EffectsPanels || none).create(ctx),
+      show: (window.ShowPanels || none).create(ctx),
+      review: (window.ReviewPanels || none).create(ctx),
+    };
+    return panelSet;
+  }
+
   function setStatusSlide() {
     const status = el('status-slide');
     if (status) status.textContent = 'Slide ' + (currentSlideIndex + 1) + ' / ' + totalSlides;
@@ -1644,6 +1720,8 @@ const Editor = (function () {
     importedTransitionValue = transition !== '' ? transition : null;
     transitionEdited = false;
     refreshFacilitatorUI(!!(raw && raw.has_facilitator));
+    panels().effects.refreshTransitionUI();
+    panels().show.refreshShowTabForSlide();
     markClean();
     await updatePreview();
     highlightActiveSlide();
@@ -2495,6 +2573,7 @@ const Editor = (function () {
     const collapse = window.OvraRibbonCollapse;
     if (collapse && typeof collapse.init === 'function') collapse.init({ storageKey: 'ovradeck.ribbonCollapsed' });
     onCanvasSelect(updateContextualTabs);
+    onCanvasSelect(() => panels().effects.refreshAnimationUI());
   }
 
   // The ribbon controls something here acts on; every other one is
@@ -4092,6 +4171,7 @@ const Editor = (function () {
       const box = el(id);
       if (box) box.disabled = editingFacilitator;
     }
+    panels().effects.refreshTransitionUI();
   }
 
   async function editFacilitatorSlide() {
@@ -4190,6 +4270,7 @@ const Editor = (function () {
     onClick('facilitator-remove', () => removeFacilitatorSlide());
     const exit = el('facilitator-band-exit');
     if (exit) exit.addEventListener('click', () => editAudienceSlide());
+    panels().show.initSlideShow();
   }
 
   // ---- the keyboard -------------------------------------------------------------------------
@@ -5075,6 +5156,7 @@ const Editor = (function () {
     refreshDeckFile();
     setEditMode('visual');
     if (typeof reloadSlideSize === 'function') await reloadSlideSize();
+    await panels().show.refreshShowTab();
   }
 
   function forgetDeck() {
@@ -5087,6 +5169,8 @@ const Editor = (function () {
     step('initCanvas', initCanvas);
     step('initEquations', initEquations);
     step('initIconPicker', initIconPicker);
+    step('initModelPicker', () => panels().review.initModelPicker());
+    step('initActions', () => panels().review.initActions());
     step('initSlideSize', initSlideSize);
     step('initFormatPainter', initFormatPainter);
     step('initFindReplace', initFindReplace);
@@ -5098,18 +5182,24 @@ const Editor = (function () {
     step('initThemeOptions', initThemeOptions);
     step('initTokens', initTokens);
     step('initRibbonIcons', initRibbonIcons);
-    step('initTemplateLibrary', initTemplateLibrary);
+    step('initModelLibrary', () => panels().review.initModelLibrary());
     step('initSlideShow', initSlideShow);
+    step('initReview', () => panels().review.initReview());
+    step('initTemplateLibrary', initTemplateLibrary);
     step('initBackstage', initBackstage);
     step('initCanvasDrop', initCanvasDrop);
     step('initDockTabs', initDockTabs);
     step('initDockResize', initDockResize);
+    step('initTransitions', () => panels().effects.initTransitions());
+    step('initAnimations', () => panels().effects.initAnimations());
     step('initInspectorControls', initInspectorControls);
     step('initStructuredTabs', initStructuredTabs);
     step('initRibbon', initRibbon);
     step('initRibbonButtons', initRibbonButtons);
     step('initSections', initSections);
     step('initView', initView);
+    step('initNarration', () => panels().show.initNarration());
+    step('initTimingEditor', () => panels().show.initTimingEditor());
     step('initProperties', initProperties);
     step('initGlobalCSSModal', initGlobalCSSModal);
     step('initNewPresentationModal', initNewPresentationModal);
