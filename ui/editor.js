@@ -1671,6 +1671,7 @@ const Editor = (function () {
       forgetCanvasCopy() {
         shownOnCanvas = null;
         frameShows = null;
+        if (canvas) canvas.keepSelection();
       },
     };
     const none = { create: () => new Proxy({}, { get: () => () => {} }) };

@@ -109,6 +109,11 @@
       };
     }
 
+    function wireStrip(id) {
+      const strip = el(id);
+      if (strip) for (const tile of strip.querySelectorAll('button[id]')) ctx.wire(tile.id);
+    }
+
     // ---- transitions ------------------------------------------------------------
 
     function transitionItems() {
@@ -146,6 +151,8 @@
       const current = currentTransition();
       const raw = box.value !== '' ? box.value : null;
       const unsupported = !!raw && raw.startsWith('pptx:') && t.resolve(raw) === null;
+      // A name this build does not play is no tile's, not None's.
+      const unknown = !!raw && t.resolve(raw) === null;
       const pptx = !!raw && raw.startsWith('pptx:');
       // A facilitator page has no transition of its own: the tab rests.
       const resting = ctx.editingFacilitator();
@@ -156,7 +163,7 @@
         const host = el(id);
         if (!host) continue;
         for (const tile of host.querySelectorAll('[data-base]')) {
-          tile.classList.toggle('active', !unsupported && tile.getAttribute('data-base') === base);
+          tile.classList.toggle('active', !unknown && tile.getAttribute('data-base') === base);
           tile.disabled = resting;
         }
       }
@@ -237,7 +244,7 @@
     function initTransitions() {
       buildEffectGalleryCss();
       transitionGallery = buildTransitionGallery();
-      ctx.wire('transition-strip');
+      wireStrip('transition-strip');
       const more = el('btn-transition-more');
       if (more) {
         ctx.wire('btn-transition-more');
@@ -378,7 +385,7 @@
     function initAnimations() {
       buildEffectGalleryCss();
       animationGallery = buildAnimationGallery();
-      ctx.wire('animation-strip');
+      wireStrip('animation-strip');
       const more = el('btn-anim-more');
       if (more) {
         ctx.wire('btn-anim-more');
@@ -402,11 +409,13 @@
 
     // ---- replay -----------------------------------------------------------------
 
+    // Frames reload rather than restart their animations. The canvas copy
+    // carries a fresh bridge token on every drawing, so forgetting what it
+    // shows reloads it; emptying it by hand would look to the bridge like a
+    // load of some other page and cut the selection's channel.
     function replayEffects() {
-      for (const id of ['visual-preview', 'slide-preview']) {
-        const frame = el(id);
-        if (frame) frame.srcdoc = '';
-      }
+      const side = el('slide-preview');
+      if (side) side.srcdoc = '';
       ctx.forgetCanvasCopy();
       ctx.updatePreview();
     }
@@ -427,5 +436,7 @@
     };
   }
 
-  root.EffectsPanels = Object.freeze({ create, TRANSITION_STRIP, ANIMATION_STRIP, directionLabel });
+  const published = Object.freeze({ create, TRANSITION_STRIP, ANIMATION_STRIP, directionLabel });
+  if (typeof module === 'object' && module && module.exports) module.exports = published;
+  else root.EffectsPanels = published;
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -427,5 +427,7 @@
     return { initReview, initActions, initModelLibrary, initModelPicker, goodAddress, modelIcon };
   }
 
-  root.ReviewPanels = Object.freeze({ create, goodAddress });
+  const published = Object.freeze({ create, goodAddress });
+  if (typeof module === 'object' && module && module.exports) module.exports = published;
+  else root.ReviewPanels = published;
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -759,5 +759,7 @@
     };
   }
 
-  root.ShowPanels = Object.freeze({ create, parseClock });
+  const published = Object.freeze({ create, parseClock });
+  if (typeof module === 'object' && module && module.exports) module.exports = published;
+  else root.ShowPanels = published;
 })(typeof window !== 'undefined' ? window : globalThis);
