@@ -5123,7 +5123,7 @@ const Editor = (function () {
   }
 
   // File page commands whose features come later: dimmed, saying so.
-  const LATER = ['btn-file-export-folder', 'btn-file-export-pdf', 'btn-file-export-pptx'];
+  const LATER = ['btn-file-export-folder', 'btn-file-export-pdf', 'btn-file-export-pptx', 'btn-file-export-audio'];
   const NOT_YET = 'This version of Deck cannot do this yet';
 
   function dimLaterCommands() {
