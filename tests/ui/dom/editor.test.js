@@ -87,6 +87,13 @@ const DESIGN_TAB = ['btn-apply-theme', 'btn-design-tokens', 'btn-edit-theme', 'b
   'theme-accent', 'theme-bg', 'theme-effects', 'theme-fg', 'theme-secondary', 'variant-0', 'variant-1', 'variant-2', 'variant-3',
   'variant-4'].concat(['paper', 'sand', 'mist', 'sage', 'blush', 'midnight'].map((id) => 'strip-theme-' + id));
 
+const EFFECT_SHOW_REVIEW = ['anim-clear', 'anim-delay', 'anim-duration', 'anim-preview', 'btn-anim-more', 'btn-apply-transition-all',
+  'btn-insert-action', 'btn-insert-model', 'btn-models', 'btn-pic-action', 'btn-shape-action', 'btn-transition-more', 'narration-import',
+  'narration-record', 'narration-remove', 'narration-stop', 'narration-time', 'review-add', 'review-show', 'review-spellcheck', 'show-advance',
+  'show-clear-timings', 'show-from-here', 'show-from-start', 'show-hide-slide', 'show-loop', 'show-presenter', 'show-rehearse',
+  'transition-preview'].concat(['fade-in', 'fly-in-left', 'rise', 'zoom-in'].map((id) => 'strip-anim-' + id),
+  ['fade', 'none', 'push', 'wipe', 'zoom'].map((id) => 'strip-transition-' + id));
+
 test('start-up: a failing step is said once and the rest works; a deck opens on its first slide', LIMIT, async () => {
   const broken = await editorPage('?boom');
   assert.deepEqual(await toasts(broken.page), ['error: initDockResize could not start: boom']);
@@ -118,8 +125,10 @@ test('start-up: a failing step is said once and the rest works; a deck opens on 
     'facilitator-add', 'facilitator-edit', 'facilitator-remove', 'font-size',
     'home-btn-shapes', 'home-find', 'home-replace', 'insp-align', 'insp-bg', 'insp-bold', 'insp-color', 'insp-delete',
     'insp-italic', 'insp-size', 'strip-Eyebrow', 'strip-Heading', 'strip-Paragraph', 'strip-Subheading', 'text-color',
-    'titlebar-mode', 'ui-theme', 'view-design', 'view-split'].concat(DESIGN_TAB).sort());
-  assert.deepEqual(ribbon.silent, []);
+    'titlebar-mode', 'ui-theme', 'view-design', 'view-split'].concat(DESIGN_TAB, EFFECT_SHOW_REVIEW).sort());
+  // Resting, not missing: no direction for no transition, no timing for a
+  // deck that advances on click.
+  assert.deepEqual(ribbon.silent.sort(), ['show-advance-seconds', 'slide-advance-mode', 'slide-advance-value', 'transition-direction']);
   assert.deepEqual(ribbon.later, [[true, 'This version of Deck cannot do this yet'], [true, 'This version of Deck cannot do this yet']]);
   await openDeck(page, deck(['One', 'Two', 'Three']));
   assert.equal(await page.evaluate(() => __host.titles[__host.titles.length - 1]), 'Deck — Q3 review');
