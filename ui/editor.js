@@ -1650,7 +1650,7 @@ const Editor = (function () {
     const ctx = {
       el, invoke, toast, log, messageOf, markDirty, mutateSelection, setShapeAttr, insertIntoSlide, confirmDialog,
       onClick, wire, saveCurrentSlide, refreshSlidePanelLazy, ensureTransitionOption, applyTransitionToAll,
-      presenterMode, updatePreview, canvasSelection,
+      presenterMode, updatePreview, canvasSelection, startTagOf,
       onChange(id, action) {
         const box = el(id);
         if (!box) return;

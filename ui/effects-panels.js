@@ -33,21 +33,6 @@
     return m[1] !== undefined ? m[1] : m[2] !== undefined ? m[2] : m[3];
   }
 
-  function startTagOf(markup) {
-    let quote = null;
-    for (let i = 0; i < markup.length; i += 1) {
-      const ch = markup[i];
-      if (quote) {
-        if (ch === quote) quote = null;
-      } else if (ch === '"' || ch === "'") {
-        quote = ch;
-      } else if (ch === '>') {
-        return markup.slice(0, i + 1);
-      }
-    }
-    return markup;
-  }
-
   function create(ctx) {
     const { el, toast } = ctx;
     let transitionGallery = null;
@@ -292,7 +277,7 @@
       const text = ctx.bodyText();
       const range = D.findElementRange(text, sel.path);
       if (!range) return null;
-      return attributeIn(startTagOf(text.slice(range.start, range.end)), name);
+      return attributeIn(ctx.startTagOf(text.slice(range.start, range.end)), name);
     }
 
     function currentAnimation() {

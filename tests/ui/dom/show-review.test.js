@@ -13,6 +13,7 @@ const { startBrowser } = require('../lib/browser.js');
 const UI = path.join(__dirname, '..', '..', '..', 'ui');
 const { parseClock } = require(path.join(UI, 'show-panels.js'));
 const { goodAddress } = require(path.join(UI, 'review-panels.js'));
+const { wav } = require('../../shared/tone');
 
 const LIMIT = { timeout: 240000 };
 let browser;
@@ -337,26 +338,6 @@ test('show setup: hold time, this slide\'s timing, hiding, clearing and starting
   assert.equal(await page.evaluate(() => document.getElementById('viewport').classList.contains('hidden')), true);
 });
 
-// A quiet 440 Hz tone, 8 kHz 8-bit mono.
-function wavBytes(seconds) {
-  const rate = 8000;
-  const n = rate * seconds;
-  const out = Buffer.alloc(44 + n);
-  out.write('RIFF', 0);
-  out.writeUInt32LE(36 + n, 4);
-  out.write('WAVEfmt ', 8);
-  out.writeUInt32LE(16, 16);
-  out.writeUInt16LE(1, 20);
-  out.writeUInt16LE(1, 22);
-  out.writeUInt32LE(rate, 24);
-  out.writeUInt32LE(rate, 28);
-  out.writeUInt16LE(1, 32);
-  out.writeUInt16LE(8, 34);
-  out.write('data', 36);
-  out.writeUInt32LE(n, 40);
-  for (let i = 0; i < n; i += 1) out[44 + i] = 128 + Math.round(20 * Math.sin((2 * Math.PI * 440 * i) / rate));
-  return Array.from(out);
-}
 
 test('narration: the group, the timing editor and removing', LIMIT, async () => {
   const slides = ['One', 'Two', 'Three', 'Four', 'Five'].map((title, i) => ({ title, cue_seconds: i < 3 ? i * 1.5 : undefined }));
@@ -364,7 +345,7 @@ test('narration: the group, the timing editor and removing', LIMIT, async () => 
   slides[4].hidden = true;
   const { page } = await editorWith(slides, {
     narration: { file: 'audio/talk.wav', duration_seconds: 6, autoplay: false },
-    files: { 'audio/talk.wav': wavBytes(6) },
+    files: { 'audio/talk.wav': Array.from(wav(6)) },
   });
   await page.waitForFunction(() => !document.getElementById('narration-time').hidden);
   assert.deepEqual(await page.evaluate(() => ['narration-import', 'narration-record', 'narration-stop', 'narration-time', 'narration-remove']
