@@ -104,6 +104,7 @@ async function editorReady() {
 }
 
 async function openSlide(index) {
+  await page((i) => { document.querySelector('.slide-item[data-index="' + i + '"]').scrollIntoView({ block: 'center' }); return null; }, index);
   await clickOn('.slide-item[data-index="' + index + '"]');
   await waitFor('slide ' + (index + 1) + ' open', async () => (await page(() => Editor.currentSlideIndex)) === index);
   await canvasShows('Slide ' + (index + 1));
@@ -257,7 +258,7 @@ describe('the show and review panels in the program', () => {
     await keys('Tab');
     await waitFor('the hold stored', async () => (await call('get_show_setup')).default_seconds === 2);
     assert.equal(await page(() => document.getElementById('show-advance-seconds').value), '2s');
-    await clickOn('#show-loop');
+    await clickOn('#show-loop + .ribbon-switch-track');
     await waitFor('looping stored', async () => (await call('get_show_setup')).loop_show === true);
     await app.windowShot('panels-show-tab', windowId);
 
@@ -285,12 +286,13 @@ describe('the show and review panels in the program', () => {
       a.dispatchEvent(new Event('change'));
       return null;
     });
-    await clickOn('#show-loop');
+    await clickOn('#show-loop + .ribbon-switch-track');
     await waitFor('looping off', async () => (await call('get_show_setup')).loop_show === false);
   });
 
   it('Review: a comment typed with markup is kept as text; spell check underlines and stops', async (t) => {
     if (!app) return t.skip('the program has no window in this build');
+    await openSlide(0);
     await tab('review');
     await clickOn('#review-add');
     await waitFor('the comment box', async () => page(() => document.activeElement && document.activeElement.id === 'comment-text'));
