@@ -393,14 +393,19 @@
       rec.addEventListener('dataavailable', (e) => {
         if (e.data && e.data.size > 0) recordedChunks.push(e.data);
       });
-      rec.addEventListener('stop', () => landRecording(format));
+      let startedAt = null;
+      rec.addEventListener('start', () => { startedAt = performance.now(); });
+      rec.addEventListener('stop', () => landRecording(format, startedAt === null ? null : (performance.now() - startedAt) / 1000));
       recorder = rec;
       rec.start();
       await refreshNarration();
       toast('Recording.', 'info');
     }
 
-    async function landRecording(format) {
+    // `elapsed`: how long the recorder ran. Some engines write fragments
+    // whose header states a fraction of what was recorded, so the track
+    // keeps the longer of the header's length and the time it ran.
+    async function landRecording(format, elapsed) {
       if (recordingStream) {
         for (const track of recordingStream.getTracks()) track.stop();
       }
@@ -411,7 +416,9 @@
       try {
         const bytes = Array.from(new Uint8Array(await blob.arrayBuffer()));
         const file = await invoke('save_recording', { bytes, ext: format.ext });
-        const duration = await durationOf(blob);
+        const stated = await durationOf(blob);
+        const ran = typeof elapsed === 'number' && elapsed > 0 ? elapsed : null;
+        const duration = stated === null ? ran : ran === null ? stated : Math.max(stated, ran);
         await invoke('set_narration', { file, durationSeconds: duration });
         toast('Recording saved. Time the slides to let it drive the deck.', 'success');
       } catch (err) {
@@ -544,9 +551,18 @@
       modal.classList.remove('hidden');
     }
 
+    // The stored length wins over a shorter one from the track's header,
+    // which some recorders write short.
+    function trackLength() {
+      const d = cueAudio.duration;
+      const stored = cueState && typeof cueState.duration === 'number' ? cueState.duration : null;
+      if (!Number.isFinite(d)) return stored !== null ? stored : d;
+      return stored !== null && stored > d ? stored : d;
+    }
+
     function syncTransport() {
       if (!cueAudio) return;
-      const d = cueAudio.duration;
+      const d = trackLength();
       el('cue-position').textContent = clockOf(cueAudio.currentTime);
       el('cue-duration').textContent = Number.isFinite(d) ? clockOf(d) : '--:--';
       if (Number.isFinite(d) && d > 0) el('cue-scrub').value = String(Math.round((cueAudio.currentTime / d) * 1000));
@@ -718,8 +734,8 @@
         }
       });
       el('cue-scrub').addEventListener('input', () => {
-        if (cueAudio && Number.isFinite(cueAudio.duration)) {
-          cueAudio.currentTime = (Number(el('cue-scrub').value) / 1000) * cueAudio.duration;
+        if (cueAudio && Number.isFinite(trackLength())) {
+          cueAudio.currentTime = (Number(el('cue-scrub').value) / 1000) * trackLength();
         }
       });
       el('cue-mark').addEventListener('click', () => markHere());

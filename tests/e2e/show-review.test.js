@@ -150,6 +150,8 @@ before(async () => {
   await waitFor('the deck opened', async () => (await page(() => window.loadedPath)) !== null, { timeout: 30000 });
   await editorReady();
   windowId = await app.windowId('Deck.*');
+  // Wide enough that no ribbon control is folded into a group's More menu.
+  await app.xdotool('windowsize', '--sync', windowId, '1880', '1000');
   await page(() => {
     window.__said = [];
     new MutationObserver((changes) => {
