@@ -44,6 +44,16 @@ function slide(body, scripts) {
     'overflow: hidden; background: #fff }</style></head><body>' + body + scripts.join('') + '</body></html>';
 }
 
+// The driver learns a frame's name from its navigation, which may come in
+// after the page has seen the frame load.
+async function frameNamed(page, name) {
+  for (;;) {
+    const frame = page.frame({ name });
+    if (frame) return frame;
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
 // Waits in the frame until every model box has settled, and answers for each
 // its note and how much of its canvas is drawn.
 async function settled(frame) {
@@ -81,7 +91,7 @@ test('models draw in a sandboxed slide frame, turn under a drag and freeze for c
     '<script src="' + origin + '/model3d.js"></script>',
   ]);
   await page.evaluate((h) => showSlide('models', h), html);
-  const frame = page.frame({ name: 'models' });
+  const frame = await frameNamed(page, 'models');
   const boxes = await settled(frame);
   assert.equal(boxes.length, 2);
   for (const b of boxes) {
@@ -122,7 +132,7 @@ test('without WebGL a model box says so', LIMIT, async () => {
     '<script src="' + origin + '/vendor/model-viewer/od-model.js"></script>',
   ]);
   await page.evaluate((h) => showSlide('flat', h), html);
-  const boxes = await settled(page.frame({ name: 'flat' }));
+  const boxes = await settled(await frameNamed(page, 'flat'));
   assert.deepEqual(boxes, [{ note: ['error', '3D is unavailable here: WebGL is unavailable'], drawn: 0 }]);
   await page.close();
 });
