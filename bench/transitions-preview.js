@@ -97,7 +97,8 @@ async function main() {
   const app = await startApp({ display, binary: PROGRAM, home, args: ['bench.ovdk'] });
   try {
     await waitFor('the deck', async () => (await app.run(() => window.loadedPath)).value, { timeout: 60000 });
-    await waitFor('the editor', async () => (await app.run(() => document.getElementById('status-saved').textContent)).value === 'Saved');
+    await waitFor('the editor with every slide', async () => (await app.run((n) => document.getElementById('status-saved').textContent === 'Saved' &&
+      document.querySelectorAll('.slide-item').length === n, NAMES.length)).value, { timeout: 60000 });
     const windowId = await app.windowId('Deck.*');
     await app.run(() => { document.querySelector('.ribbon-tab[data-tab="transitions"]').click(); return null; });
     await app.run(installMeter);
@@ -119,7 +120,8 @@ async function main() {
     const rows = [];
     for (let index = 0; index < NAMES.length; index += 1) {
       const name = NAMES[index];
-      await app.run((i) => { document.querySelector('.slide-item[data-index="' + i + '"]').click(); return null; }, index);
+      await app.run((i) => { document.querySelector('.slide-item[data-index="' + i + '"]').scrollIntoView({ block: 'center' }); return null; }, index);
+      await press('.slide-item[data-index="' + index + '"]');
       await waitFor('slide ' + name + ' on the canvas', async () => (await app.run((i, n) => Editor.currentSlideIndex === i &&
         document.getElementById('visual-preview').srcdoc.includes('>' + n + '</div>'), index, name)).value);
       if (name === 'none') {
