@@ -376,7 +376,15 @@ describe('the show and review panels in the program', () => {
     await app.windowShot('panels-models-gallery', windowId);
     await clickOn('#tile-model-cube');
     await heard('Cube inserted');
+    await waitFor('the first cube on the canvas', async () => page(() =>
+      document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue().includes('models/cube.glb') &&
+      window.__canvasLoaded === document.getElementById('visual-preview').srcdoc));
+    const galleryOpen = () => page(() => !document.getElementById('models-gallery').classList.contains('hidden'));
     await clickOn('#btn-models');
+    await waitFor('the gallery open again', galleryOpen, { timeout: 3000 }).catch(async () => {
+      await clickOn('#btn-models');
+      await waitFor('the gallery open again', galleryOpen);
+    });
     await clickOn('#tile-model-cube');
     await waitFor('the second cube', async () => (await said()).filter((s) => s === 'Cube inserted').length === 2);
     const body = await page(() => document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue());
@@ -393,9 +401,83 @@ describe('the show and review panels in the program', () => {
     assert.equal(listed().filter((n) => n === 'models/cube.glb').length, 1);
     const html = unzipP(manifestEntry(5).file);
     assert.ok(html.includes('data-od-model-autorotate="1"') && html.includes('width: 60vmin'), html);
+    // A file of one's own through the real chooser: the path typed into GTK's location box.
+    fs.writeFileSync(path.join(path.dirname(deck), 'ship.glb'), execFileSync('unzip', ['-p', deck, 'models/cube.glb']));
+    await clickOn('#btn-insert-model');
+    await waitFor('the model dialog', async () => page(() => !document.getElementById('model-modal').classList.contains('hidden')));
+    await clickOn('#model-import');
+    const chooser = await app.windowId('Import 3D models');
+    // The chooser takes keys once it has drawn its file list; a path typed
+    // from "/" opens its location box.
+    for (let attempt = 1; ; attempt += 1) {
+      await new Promise((r) => setTimeout(r, 800));
+      await app.xdotool('windowactivate', '--sync', chooser);
+      await app.xdotool('windowfocus', '--sync', chooser);
+      await app.xdotool('key', 'ctrl+l');
+      await app.xdotool('type', '--delay', '30', path.join(path.dirname(deck), 'ship.glb'));
+      await app.xdotool('key', 'Return');
+      const done = await heard('Model imported', 8000).then(() => true, () => false);
+      if (done) break;
+      if (attempt === 3) throw new Error('the chooser never took the path');
+    }
+    assert.equal(await page(() => document.getElementById('model-file').value), 'models/ship.glb');
+    await clickOn('#model-cancel');
+
     await app.windowShot('panels-model-turning-1', windowId);
     await new Promise((r) => setTimeout(r, 1500));
     await app.windowShot('panels-model-turning-2', windowId);
+  });
+
+  it('Rehearse with real keys stores each slide\'s time; Clear keeps an authored dwell', async (t) => {
+    if (!app) return t.skip('the program has no window in this build');
+    await openSlide(0);
+    await tab('show');
+    await clickOn('#show-rehearse');
+    await heard('Rehearsing. Each slide\'s time is saved as you move on.');
+    await waitFor('the rehearsal', async () => (await mode()) === 'viewer' && (await counter()) === '1 / 6');
+    for (const next of ['2 / 6', '4 / 6']) {
+      await new Promise((r) => setTimeout(r, 900));
+      await waitFor('the show settled', async () => page(() => !window.isTransitioning));
+      await keys('Right');
+      await waitFor('slide ' + next, async () => (await counter()) === next);
+    }
+    await new Promise((r) => setTimeout(r, 700));
+    await keys('Escape');
+    await waitFor('the editor again', async () => (await mode()) === 'editor');
+    await waitFor('three times stored', async () => (await call('get_show_setup')).durations[3] !== null);
+    const durations = (await call('get_show_setup')).durations;
+    assert.ok(durations[0] >= 0.8 && durations[1] >= 0.8 && durations[3] >= 0.6, 'rehearsed: ' + durations);
+
+    // On timings, a slide set to On click names its rehearsed time.
+    await page(() => {
+      const a = document.getElementById('show-advance');
+      a.value = 'timed';
+      a.dispatchEvent(new Event('change'));
+      return null;
+    });
+    await openSlide(1);
+    await waitFor('the rehearsed note', async () => /^After \d+(\.\d)?s \(rehearsed\)$/.test(await page(() =>
+      document.getElementById('slide-advance-note').textContent)));
+    await page(() => {
+      const m = document.getElementById('slide-advance-mode');
+      m.value = 'after';
+      m.dispatchEvent(new Event('change'));
+      const v = document.getElementById('slide-advance-value');
+      v.value = '8';
+      v.dispatchEvent(new Event('change'));
+      return null;
+    });
+    await waitFor('the dwell stored', async () => JSON.stringify((await call('get_show_setup')).advances[1]) === '{"mode":"after","seconds":8}');
+    await clickOn('#show-clear-timings');
+    await heard('Rehearsed timings cleared');
+    const after = await call('get_show_setup');
+    assert.deepEqual([after.durations, after.advances[1]], [[null, null, null, null, null, null], { mode: 'after', seconds: 8 }]);
+    await page(() => {
+      const a = document.getElementById('show-advance');
+      a.value = 'manual';
+      a.dispatchEvent(new Event('change'));
+      return null;
+    });
   });
 
   it('Narration: six seconds of the test microphone, then the timing editor playing', async (t) => {
@@ -418,7 +500,48 @@ describe('the show and review panels in the program', () => {
     await clickOn('#cue-play');
     await waitFor('the track playing', async () => page(() => document.getElementById('cue-position').textContent !== '0:00'), { timeout: 10000 });
     await app.windowShot('panels-timing-editor', windowId);
+    // Space marks at the playhead, one slide after another, past the hidden one.
+    const hidden = (await call('get_narration')).hidden;
+    const shown = hidden.map((h, i) => (h ? -1 : i)).filter((i) => i >= 0);
+    for (let k = 0; k < shown.length; k += 1) {
+      await keys('space');
+      await waitFor('a cue for slide ' + (shown[k] + 1), async () => typeof (await call('get_narration')).cues[shown[k]] === 'number');
+      await new Promise((r) => setTimeout(r, 300));
+    }
+    const marked = (await call('get_narration')).cues;
+    assert.equal(marked[hidden.indexOf(true)], null, 'the hidden slide is not cued');
+    assert.equal(await page(() => document.getElementById('cue-progress').textContent), 'Every slide has a cue. The deck follows the audio.');
+    assert.equal(await page(() => document.getElementById('cue-mark').disabled), true);
+    const typeCue = async (index, text) => {
+      await clickOn('#cue-list .cue-row:nth-child(' + (index + 1) + ') .cue-at:not(.cue-until)');
+      await keys('ctrl+a', 'BackSpace');
+      await typeText(text);
+      await keys('Tab');
+    };
+    // Written as no mark could show it, so the field's text always changes.
+    await typeCue(1, '0:00:01');
+    await waitFor('the cue moved', async () => (await call('get_narration')).cues[1] === 1).catch(async (err) => {
+      await app.windowShot('panels-cue-typed', windowId);
+      throw new Error(err.message + '; cues ' + JSON.stringify((await call('get_narration')).cues) + ' fields ' +
+        JSON.stringify(await page(() => Array.from(document.querySelectorAll('#cue-list .cue-at'), (x) => x.value))) + ' said ' +
+        JSON.stringify(await said()) + ' focus ' + (await page(() => document.activeElement && document.activeElement.className)));
+    });
+    await typeCue(1, '1:x');
+    await heard('A cue is a time like 1:45.');
+    assert.equal((await call('get_narration')).cues[1], 1);
+    await typeCue(5, '9:00');
+    await waitFor('a cue past the end stored', async () => (await call('get_narration')).cues[5] === 540);
+    const lengths = await call('narration_slide_lengths');
+    assert.equal(lengths[5], null, 'the last slide has no length: ' + JSON.stringify(lengths));
     await keys('Escape');
+    await waitFor('the timing editor closed', async () => page(() => document.getElementById('narration-modal').classList.contains('hidden')));
+
+    await clickOn('#narration-remove');
+    await waitFor('the question', async () => page(() => !document.getElementById('confirm-modal').classList.contains('hidden')));
+    assert.equal(await page(() => document.getElementById('confirm-title').textContent), 'Remove the audio and 5 cues?');
+    await clickOn('#confirm-ok');
+    await heard('Audio removed.');
+    await waitFor('Add Audio again', async () => !(await page(() => document.getElementById('narration-import').hidden)));
     await page(() => { document.documentElement.setAttribute('data-theme', 'dark'); return null; });
     await app.windowShot('panels-show-tab-dark', windowId);
     await page(() => { document.documentElement.removeAttribute('data-theme'); return null; });
