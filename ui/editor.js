@@ -439,6 +439,7 @@ const Editor = (function () {
       } else {
         others();
       }
+      if (panels) panels.refreshOutline();
     } catch (err) {
       log('updatePreview failed:', err);
       toast('Preview could not be refreshed: ' + messageOf(err), 'error');
@@ -909,6 +910,11 @@ const Editor = (function () {
     if (manipulator) manipulator.refresh();
     correctResize(sel);
     paintSelectionIfWaiting(sel);
+    if (panels) {
+      panels.syncArrangeBoxes(sel);
+      panels.refreshSelectionPane();
+      panels.refreshOutline();
+    }
     for (const fn of selectionWatchers.slice()) {
       try {
         fn(sel);
@@ -936,6 +942,7 @@ const Editor = (function () {
         else presentMode(p.shift ? currentSlideIndex : 0);
       }, 60),
       onMoved: (p) => moveObjects(p.dx, p.dy),
+      onContextMenu: (p) => openCanvasMenu(p),
       onDiagramEdit: () => {
         const D = window.DeckSmartDiagram;
         if (D && typeof D.open === 'function') D.open();
@@ -947,6 +954,12 @@ const Editor = (function () {
       onReady: () => {
         if (view.workspace === 'preview') canvas.setSelectMode(false);
       },
+    });
+    // The handles and boxes drawn over the slide take the right click a
+    // slide object would: the menu is that of the selection.
+    overlay.addEventListener('contextmenu', (e) => {
+      e.preventDefault();
+      openCanvasMenu({ x: e.clientX, y: e.clientY, editable: false, selected: false });
     });
     const M = window.Manipulate;
     if (!M || typeof M.createManipulator !== 'function') return;
@@ -2280,6 +2293,40 @@ const Editor = (function () {
     if (items) openMenu(items, x, y, 'Slide ' + (index + 1));
   }
 
+  function commandControl(id) {
+    const C = window.DeckCommands;
+    const command = C ? C.COMMANDS.find((c) => c.id === id) : null;
+    return command ? el(command.control) : null;
+  }
+
+  // The slide's own menu: its items press the ribbon's buttons, so each
+  // does what the ribbon does with the selection the right click made.
+  function openCanvasMenu(p) {
+    if (!canvas || !p) return;
+    const sel = canvasSelection();
+    const kind = contextOf(sel);
+    const context = p.editable ? 'text' : kind === 'table' || kind === 'image' ? kind : 'shape';
+    const items = buildMenu({ context, hasSelection: !!sel, selected: !!p.selected }, {
+      editText: () => {
+        if (sel && Array.isArray(sel.path)) canvas.editPath(sel.path);
+      },
+      selectParent: () => canvas.selectParent(),
+      cut: () => (p.editable ? canvas.editCommand('cut') : copyElement({ cut: true })),
+      copy: () => (p.editable ? canvas.editCommand('copy') : copyElement()),
+      paste: () => (p.editable ? canvas.editCommand('paste') : pasteElement()),
+      selectAll: () => canvas.editCommand('selectAll'),
+      run: (id) => {
+        const control = commandControl(id);
+        if (control && !control.disabled) control.click();
+      },
+      blocked: (id) => {
+        const control = commandControl(id);
+        return !control || control.disabled ? 'Not for this selection.' : false;
+      },
+    });
+    if (items) openMenu(items, p.x, p.y, 'Slide');
+  }
+
   function showSlideListMenu(x, y) {
     const items = buildMenu({ context: 'slides' }, { newSlide: () => addSlideAfter(totalSlides - 1) });
     if (items) openMenu(items, x, y, 'Slides');
@@ -2599,8 +2646,8 @@ const Editor = (function () {
       control.disabled = true;
       const drawn = control.matches('input, select') && control.closest('label') ? control.closest('label') : control;
       const name = drawn.getAttribute('title') || control.getAttribute('title') || drawn.textContent.trim() || control.id;
-      drawn.setAttribute('title', name + ': not in this version yet');
-      if (drawn !== control && control.hasAttribute('title')) control.setAttribute('title', name + ': not in this version yet');
+      drawn.setAttribute('title', name + ': Not in this version of Deck yet');
+      if (drawn !== control && control.hasAttribute('title')) control.setAttribute('title', name + ': Not in this version of Deck yet');
     }
   }
 
@@ -5136,6 +5183,57 @@ const Editor = (function () {
     }
   }
 
+  // ---- formatting panels -------------------------------------------------------------------
+
+  // The ribbon's formatting and arranging controls live in their own
+  // module; they reach the slide only through the operations here.
+  let panels = null;
+
+  function initFormatPanels() {
+    const P = window.FormatPanels;
+    if (!P || typeof P.install !== 'function') return;
+    panels = P.install({
+      wire: (id) => wired.add(id),
+      onClick,
+      toast,
+      messageOf,
+      invoke,
+      promptDialog,
+      canvas: () => canvas,
+      slideOpen: () => !!slideEnvelope,
+      selection: canvasSelection,
+      selectedObjects,
+      getBody: () => getCMValue('body'),
+      setBody: setBodyText,
+      edited,
+      parse: parseBodyMarkup,
+      walkPath,
+      pathIn,
+      spliceChecked,
+      wholeBody,
+      mutateSelection,
+      styleSelection,
+      setShapeAttr,
+      applyStyles,
+      applyStylesEach,
+      applyTextValue,
+      wrapSelection,
+      paneSelectionText,
+      getActiveCM,
+      markDirty,
+      updatePreview,
+      insertIntoSlide,
+      appendEmptyRow,
+      moveObjects,
+      designWidth: () => (view.size && view.size.mode === 'fixed' && view.size.width > 0 ? view.size.width : 1920),
+    });
+    panels.initArrangeAndAnimate();
+    panels.initFontAndParagraph();
+    panels.initListControls();
+    panels.initTableControls();
+    panels.initContextualPanels();
+  }
+
   // ---- opening a deck, set-up ---------------------------------------------------------------
 
   async function openEditor(info) {
@@ -5197,6 +5295,7 @@ const Editor = (function () {
     step('initStructuredTabs', initStructuredTabs);
     step('initRibbon', initRibbon);
     step('initRibbonButtons', initRibbonButtons);
+    step('initFormatPanels', initFormatPanels);
     step('initSections', initSections);
     step('initView', initView);
     step('initNarration', () => panels().show.initNarration());

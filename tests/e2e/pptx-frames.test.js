@@ -13,6 +13,7 @@ const path = require('node:path');
 const JSZip = require('jszip');
 const { after, before, describe, it } = require('node:test');
 const { PROGRAM, makeHome, programHasWindow, startApp, startDisplay, waitFor } = require('./lib/app');
+const { attr, decode, rels, resolve, slideParts, text } = require('./lib/pptx-parts');
 
 const CORPUS = path.resolve(__dirname, '../../../shared/corpus/pptx');
 const FILES = fs.existsSync(CORPUS) ? fs.readdirSync(CORPUS).filter((f) => f.endsWith('.pptx')).sort() : [];
@@ -25,51 +26,6 @@ let temp;
 const imported = new Map();
 
 // ---- the test's own reading of a PowerPoint file ---------------------------------
-
-function decode(text) {
-  return text.replace(/&(#x[0-9a-fA-F]+|#[0-9]+|amp|lt|gt|quot|apos);/g, (all, name) => {
-    if (name[0] === '#') return String.fromCodePoint(name[1] === 'x' ? parseInt(name.slice(2), 16) : parseInt(name.slice(1), 10));
-    return { amp: '&', lt: '<', gt: '>', quot: '"', apos: "'" }[name];
-  });
-}
-
-function attr(tag, name) {
-  const m = new RegExp('\\s(?:[\\w]+:)?' + name + '="([^"]*)"').exec(tag);
-  return m ? decode(m[1]) : undefined;
-}
-
-function resolve(folder, target) {
-  const parts = target.startsWith('/') ? [] : folder.split('/');
-  for (const p of target.replace(/^\//, '').split('/')) {
-    if (p === '..') parts.pop();
-    else if (p !== '.' && p !== '') parts.push(p);
-  }
-  return parts.join('/');
-}
-
-async function text(zip, name) {
-  const f = zip.file(name);
-  return f ? f.async('string') : undefined;
-}
-
-async function rels(zip, part) {
-  const slash = part.lastIndexOf('/');
-  const xml = await text(zip, part.slice(0, slash) + '/_rels/' + part.slice(slash + 1) + '.rels');
-  const out = {};
-  for (const m of (xml || '').matchAll(/<Relationship\b[^>]*>/g)) out[attr(m[0], 'Id')] = attr(m[0], 'Target');
-  return out;
-}
-
-async function slideParts(zip) {
-  const pres = await text(zip, 'ppt/presentation.xml');
-  const r = await rels(zip, 'ppt/presentation.xml');
-  const parts = [];
-  for (const m of pres.matchAll(/<p:sldId\b[^>]*\sr:id="([^"]*)"[^>]*>/g)) {
-    const target = r[m[1]];
-    if (target && zip.file(resolve('ppt', target))) parts.push(resolve('ppt', target));
-  }
-  return parts;
-}
 
 // Each element `name` in document order, as its whole text (or its tag
 // alone when written empty).

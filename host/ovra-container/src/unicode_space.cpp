@@ -56,6 +56,15 @@ std::string_view trim_unicode_space(std::string_view s) {
   return s.substr(start, end - start);
 }
 
+size_t code_point_count(std::string_view s) {
+  size_t n = 0;
+  for (size_t i = 0; i < s.size(); ++n) {
+    auto [cp, len] = code_point_at(s, i);
+    i += len ? len : 1;
+  }
+  return n;
+}
+
 }  // namespace detail
 
 }  // namespace ovra

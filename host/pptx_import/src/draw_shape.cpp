@@ -371,6 +371,13 @@ std::string draw_shape(const Shape& s, double slide_width, double slide_height, 
   }
   if (s.geometry == std::optional<std::string>("ellipse")) style += " border-radius: 50%;";
   else if (s.geometry == std::optional<std::string>("roundRect")) style += " border-radius: 1.5vmin;";
+  // A chart shows its picture and carries its binding and series, from
+  // which the page can draw it again; nothing else of the record is drawn.
+  if (s.chart_render) {
+    return "  <div data-od-role=\"chart\" data-od-chart=\"" + escape_markup(s.chart_render->binding) +
+           "\" data-od-chart-series=\"" + escape_markup(s.chart_render->series) + "\" style=\"" + style + "\">" +
+           s.chart_render->svg + "</div>\n";
+  }
   // 6. What the element holds.
   std::string role, content, recolour, fit;
   if (s.kind == ShapeKind::picture) {

@@ -72,17 +72,8 @@ std::string take_chars(std::string_view text, size_t count) {
   return std::string(text.substr(0, i));
 }
 
-size_t char_count(std::string_view text) {
-  size_t n = 0;
-  for (size_t i = 0; i < text.size(); ++n) {
-    auto [cp, len] = detail::code_point_at(text, i);
-    i += len ? len : 1;
-  }
-  return n;
-}
-
 std::string cut_title(const std::string& candidate) {
-  if (char_count(candidate) <= kTitleMost) return candidate;
+  if (detail::code_point_count(candidate) <= kTitleMost) return candidate;
   // The candidate starts with no space, so trimming drops only trailing ones.
   return std::string(detail::trim_unicode_space(take_chars(candidate, kTitleMost - 3))) + "...";
 }
@@ -374,10 +365,7 @@ Result<ImportedDeck> read_presentation(std::string_view bytes, PartReads* reads)
     slide.fields = find_slide_fields(slide.shapes);
 
     ImportedSlide imported;
-    // Charts need the chart library; each frame says so and stays an empty table.
-    for (const Shape& s : slide.shapes) {
-      if (s.chart) deck.skipped.emplace_back("a chart");
-    }
+    read_slide_charts(slide.shapes, slide_rels, folder, table, deck.chart_data, deck.skipped, read_part);
     slide.pictures = extract_slide_pictures(slide.shapes, slide_rels, folder, media_files, deck.media, deck.skipped, read_part);
     if (auto notes = related(slide_rels, "notesSlide", folder)) {
       if (auto notes_text = reading.read_text(*notes)) imported.notes = read_notes(*notes_text);

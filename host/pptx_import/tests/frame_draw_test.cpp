@@ -211,3 +211,24 @@ TEST(PptxTableDrawing, FramesWithoutRowsAndChartsWithoutAPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PptxChartElement, ThePictureWithItsBindingAndSeries) {
+  Shape chart;
+  chart.kind = ShapeKind::frame;
+  chart.chart = "rId3";
+  chart.cx = W / 2, chart.cy = H / 2;
+  chart.chart_render = ChartRender{"<svg></svg>", R"({"type":"column","x":"A & <B>"})", "[]"};
+  EXPECT_EQ(draw_shape(chart, W, H, {}),
+            "  <div data-od-role=\"chart\" data-od-chart=\"{&quot;type&quot;:&quot;column&quot;,&quot;x&quot;:&quot;A &amp; &lt;B&gt;&quot;}\" "
+            "data-od-chart-series=\"[]\" style=\"position: absolute; left: 0.00%; top: 0.00%; width: 50.00%; height: 50.00%;\">"
+            "<svg></svg></div>\n");
+  chart.fill = "#FF0000";
+  chart.rotation = 90;
+  const std::string styled = draw_shape(chart, W, H, {});
+  EXPECT_NE(styled.find(" transform: rotate(90.00deg); background: #FF0000;\"><svg></svg></div>"), std::string::npos) << styled;
+  EXPECT_EQ(styled.find("data-od-shape"), std::string::npos);
+}
+
+}  // namespace

@@ -12,6 +12,19 @@ namespace ovra::pptx::testing {
 
 using Parts = std::vector<std::pair<std::string, std::string>>;
 
+// The same package with one entry's sizes in both headers replaced, so its
+// directory says less than its stream holds.
+inline std::string understating(std::string bytes, const std::string& name, uint32_t size) {
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  for (size_t at = 0; (at = bytes.find(name, at)) != std::string::npos; at += name.size()) {
+    if (at >= 46 && bytes.compare(at - 46, 4, "PK\x01\x02") == 0) put32(at - 46 + 24, size);
+    if (at >= 30 && bytes.compare(at - 30, 4, "PK\x03\x04") == 0) put32(at - 30 + 22, size);
+  }
+  return bytes;
+}
+
 inline std::string pack(const Parts& parts) {
   ovra::ZipWriter writer;
   for (const auto& [name, bytes] : parts) {

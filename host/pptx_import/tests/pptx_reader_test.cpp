@@ -21,19 +21,6 @@ std::string answer(const std::string& bytes) {
   return deck ? "slides " + std::to_string(deck->slides.size()) : deck.error();
 }
 
-// The same package with one entry's sizes in both headers replaced, so its
-// directory says less than its stream holds.
-std::string understating(std::string bytes, const std::string& name, uint32_t size) {
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  };
-  for (size_t at = 0; (at = bytes.find(name, at)) != std::string::npos; at += name.size()) {
-    if (at >= 46 && bytes.compare(at - 46, 4, "PK\x01\x02") == 0) put32(at - 46 + 24, size);
-    if (at >= 30 && bytes.compare(at - 30, 4, "PK\x03\x04") == 0) put32(at - 30 + 22, size);
-  }
-  return bytes;
-}
-
 TEST(PptxPackage, RefusalsAreOneSentenceAndReadNothing) {
   Parts many{{"ppt/presentation.xml", presentation_xml(0)}};
   for (int i = 0; i < 20000; ++i) many.push_back({"ppt/media/p" + std::to_string(i) + ".bin", ""});

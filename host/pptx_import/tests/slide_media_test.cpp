@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "../../ovra-chart-xml/tests/chart_xml.h"
 #include "../../ovra-container/tests/zip_maker.h"
 #include "ovra/files.h"
 #include "ovra/pptx_frames.h"
@@ -221,16 +222,74 @@ TEST(PptxTableStyleBold, RegionsTheTableEnables) {
   EXPECT_EQ(bold(" firstRow=\"1\"", "{Z}"), ".n..");
 }
 
-TEST(PptxTables, ChartFramesSayTheyAreChartsAndStayEmptyTables) {
-  const std::string chart = "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"6\" name=\"C\"/><p:cNvGraphicFramePr/><p:nvPr/>"
-                            "</p:nvGraphicFramePr><p:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"5486400\" cy=\"3200400\"/>"
-                            "</p:xfrm><a:graphic><a:graphicData uri=\"c\"><c:chart xmlns:c=\"urn:c\" r:id=\"rId3\"/>"
-                            "</a:graphicData></a:graphic></p:graphicFrame>";
-  auto deck = read_presentation(package({chart}, {{{"rId3", "../charts/chart1.xml"}}}, {{"ppt/charts/chart1.xml", "<c:chartSpace/>"}}));
+std::string chart_frame(const std::string& rel, int cx = 5486400, int cy = 3200400) {
+  return "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"6\" name=\"C\"/><p:cNvGraphicFramePr/><p:nvPr/>"
+         "</p:nvGraphicFramePr><p:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"" + std::to_string(cx) + "\" cy=\"" +
+         std::to_string(cy) + "\"/></p:xfrm><a:graphic><a:graphicData uri=\"c\"><c:chart xmlns:c=\"urn:c\" r:id=\"" + rel +
+         "\"/></a:graphicData></a:graphic></p:graphicFrame>";
+}
+
+const std::string kTheme =
+    "<a:theme xmlns:a=\"urn:a\"><a:themeElements><a:clrScheme name=\"T\"><a:dk1><a:srgbClr val=\"000000\"/></a:dk1>"
+    "<a:lt1><a:srgbClr val=\"FFFFFF\"/></a:lt1><a:accent1><a:srgbClr val=\"4472C4\"/></a:accent1>"
+    "<a:accent2><a:srgbClr val=\"ED7D31\"/></a:accent2></a:clrScheme></a:themeElements></a:theme>";
+
+// Charts in slide and shape order: readable ones numbered over the import,
+// the others one line each and no number.
+TEST(PptxCharts, ChartFramesBecomeChartElementsWithDataFiles) {
+  using namespace ovra::chart::test;
+  const std::string sales = part(bar_plot("col", ser("Sales", "<c:spPr><a:solidFill><a:schemeClr val=\"accent2\">"
+                                                                "<a:lumMod val=\"75000\"/></a:schemeClr></a:solidFill></c:spPr>" +
+                                                                str_cat({"Q1", "Q2"}) + vals({"10", "20"})) +
+                                                 ser("Cost", str_cat({"Q1", "Q2"}) + vals({"4", "5"}))));
+  const std::string radar = part("<c:radarChart>" + ser("S", vals({"1"})) + "</c:radarChart>");
+  const std::string empty = part(bar_plot("col", ser("S", "<c:val><c:numRef><c:f>S!A1</c:f></c:numRef></c:val>")));
+  const std::string pie = part("<c:pieChart>" + ser("P", str_cat({"a &amp; b", "&lt;c&gt;"}) + vals({"1", "3"})) + "</c:pieChart>");
+  auto deck = read_presentation(package(
+      {chart_frame("rId2") + chart_frame("rId3"), chart_frame("rId4") + chart_frame("rId5") + chart_frame("rId9"), chart_frame("rId2", 1270000, 635000)},
+      {{{"rId2", "../charts/chart1.xml"}, {"rId3", "../charts/chart2.xml"}},
+       {{"rId4", "../charts/chart3.xml"}, {"rId5", "../charts/chart4.xml"}, {"rId9", "../charts/gone.xml"}},
+       {{"rId2", "../charts/chart4.xml"}}},
+      {{"ppt/charts/chart1.xml", sales}, {"ppt/charts/chart2.xml", radar}, {"ppt/charts/chart3.xml", empty},
+       {"ppt/charts/chart4.xml", pie}, {"ppt/theme/theme1.xml", kTheme},
+       {"ppt/slideMasters/slideMaster1.xml", "<p:sldMaster xmlns:p=\"urn:p\"><p:cSld><p:spTree/></p:cSld>"
+                                            "<p:clrMap bg1=\"lt1\" tx1=\"dk1\" bg2=\"lt2\" tx2=\"dk2\"/></p:sldMaster>"},
+       {"ppt/slideMasters/_rels/slideMaster1.xml.rels", slide_rels({{"rId1", "../theme/theme1.xml"}})}}));
   ASSERT_TRUE(deck) << deck.error();
-  EXPECT_EQ(deck->skipped, std::vector<std::string>{"a chart"});
-  EXPECT_TRUE(has(deck->slides[0].html, "data-od-role=\"table\""));
-  EXPECT_TRUE(has(deck->slides[0].html, "></table></div>"));
+  EXPECT_EQ(deck->skipped, (std::vector<std::string>{"a chart", "a chart", "a chart"}));
+  ASSERT_EQ(deck->chart_data.size(), 3u);
+  EXPECT_EQ(deck->chart_data[0].name, "data/pptx-chart-1.csv");
+  EXPECT_EQ(deck->chart_data[0].bytes, "Category,Sales,Cost\nQ1,10,4\nQ2,20,5\n");
+  EXPECT_EQ(deck->chart_data[1].name, "data/pptx-chart-2.csv");
+  EXPECT_EQ(deck->chart_data[1].bytes, "Category,P\na & b,1\n<c>,3\n");
+  EXPECT_EQ(deck->chart_data[2].name, "data/pptx-chart-3.csv");
+
+  const std::string& first = deck->slides[0].html;
+  // The theme's accent2 with its modifier, resolved against the slide.
+  const std::string binding = "{&quot;colors&quot;:[&quot;#C55A11&quot;,&quot;&quot;],&quot;source&quot;:&quot;data/pptx-chart-1.csv&quot;,"
+                              "&quot;type&quot;:&quot;column&quot;,&quot;x&quot;:&quot;Category&quot;,&quot;y&quot;:[&quot;Sales&quot;,&quot;Cost&quot;]}";
+  EXPECT_TRUE(has(first, " data-od-role=\"chart\" data-od-chart=\"" + binding + "\" data-od-chart-series=\"[{&quot;labels&quot;:"))
+      << first;
+  EXPECT_TRUE(has(first, "style=\"position: absolute; left: 0.00%; top: 0.00%; width: 45.00%; height: 46.67%;\"><svg "));
+  EXPECT_TRUE(has(first, "viewBox=\"0 0 432.00 252.00\""));
+  // The radar frame beside it draws no chart.
+  EXPECT_EQ(first.find("data-od-role=\"chart\""), first.rfind("data-od-role=\"chart\""));
+  const std::string& second = deck->slides[1].html;
+  EXPECT_TRUE(has(second, "a &amp; b")) << second;
+  EXPECT_FALSE(has(second, "<c>"));
+  EXPECT_TRUE(has(deck->slides[2].html, "viewBox=\"0 0 100.00 50.00\""));
+}
+
+TEST(PptxCharts, AChartPartPastItsLimitStopsTheImport) {
+  using namespace ovra::chart::test;
+  const std::string huge = part(bar_plot("col", ser("S", vals({"1"})))) + std::string(3u << 20, ' ');
+  const std::string bytes = understating(package({chart_frame("rId2")}, {{{"rId2", "../charts/chart1.xml"}}},
+                                                 {{"ppt/charts/chart1.xml", huge}}),
+                                         "ppt/charts/chart1.xml", 1024);
+  auto refused = read_presentation(bytes);
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().starts_with("The part ppt/charts/chart1.xml ")) << refused.error();
+  EXPECT_TRUE(refused.error().ends_with(" The file is not opened.")) << refused.error();
 }
 
 // Every corpus picture that has its part is drawn from a deck file holding

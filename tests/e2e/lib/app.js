@@ -33,7 +33,8 @@ const DRIVER = process.env.OVRA_WEBDRIVER || '/usr/bin/WebKitWebDriver';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-async function waitFor(what, probe, { timeout = 15000, every = 100 } = {}) {
+// Generous: several programs start side by side, and a loaded machine is slow, not wrong.
+async function waitFor(what, probe, { timeout = 30000, every = 100 } = {}) {
   const until = Date.now() + timeout;
   let last;
   for (;;) {

@@ -87,12 +87,26 @@ const DESIGN_TAB = ['btn-apply-theme', 'btn-design-tokens', 'btn-edit-theme', 'b
   'theme-accent', 'theme-bg', 'theme-effects', 'theme-fg', 'theme-secondary', 'variant-0', 'variant-1', 'variant-2', 'variant-3',
   'variant-4'].concat(['paper', 'sand', 'mist', 'sage', 'blush', 'midnight'].map((id) => 'strip-theme-' + id));
 
+// The formatting and arranging controls, live from the start.
+const FORMATTING = ['font-family', 'text-highlight', 'text-case', 'letter-spacing', 'line-height', 'text-direction', 'font-grow',
+  'font-shrink', 'btn-strike', 'btn-clear-format', 'indent-less', 'indent-more', 'para-left', 'para-center', 'para-right', 'para-justify',
+  'bullet-style', 'number-style', 'list-toggle', 'arr-align-left', 'arr-align-center', 'arr-align-right', 'arr-align-top',
+  'arr-align-middle', 'arr-align-bottom', 'arr-align-to', 'arr-front', 'arr-back', 'arr-down', 'arr-up', 'arr-rot-left', 'arr-rot-right',
+  'arr-flip-h', 'arr-flip-v', 'arr-lock', 'arr-pane', 'home-btn-arrange', 'fmt-padding', 'fmt-radius', 'home-shape-fill',
+  'home-shape-stroke', 'home-select-all', 'btn-insert-table', 'tbl-row-after', 'tbl-row-del', 'tbl-col-after', 'tbl-col-del',
+  'shape-fill', 'shape-fill-none', 'shape-stroke', 'shape-stroke-width', 'shape-opacity', 'pic-replace', 'pic-fit', 'pic-radius',
+  'pic-alt', 'tbl-header', 'tbl-density'];
+// Built, and off until the selection gives them something to act on.
+const WAIT_FOR_SELECTION = ['arr-dist-h', 'arr-dist-v', 'arr-group', 'arr-ungroup', 'arr-w', 'arr-h', 'arr-x', 'arr-y', 'arr-rot'];
 const EFFECT_SHOW_REVIEW = ['anim-clear', 'anim-delay', 'anim-duration', 'anim-preview', 'btn-anim-more', 'btn-apply-transition-all',
   'btn-insert-action', 'btn-insert-model', 'btn-models', 'btn-pic-action', 'btn-shape-action', 'btn-transition-more', 'narration-import',
   'narration-record', 'narration-remove', 'narration-stop', 'narration-time', 'review-add', 'review-show', 'review-spellcheck', 'show-advance',
   'show-clear-timings', 'show-from-here', 'show-from-start', 'show-hide-slide', 'show-loop', 'show-presenter', 'show-rehearse',
   'transition-preview'].concat(['fade-in', 'fly-in-left', 'rise', 'zoom-in'].map((id) => 'strip-anim-' + id),
   ['fade', 'none', 'push', 'wipe', 'zoom'].map((id) => 'strip-transition-' + id));
+// Off while there is nothing for them to do: no direction for no
+// transition, no timing for a deck that advances on click.
+const RESTING = ['show-advance-seconds', 'slide-advance-mode', 'slide-advance-value', 'transition-direction'];
 
 test('start-up: a failing step is said once and the rest works; a deck opens on its first slide', LIMIT, async () => {
   const broken = await editorPage('?boom');
@@ -108,15 +122,16 @@ test('start-up: a failing step is said once and the rest works; a deck opens on 
   assert.deepEqual(await toasts(page), []);
 
   // The ribbon's controls the editor acts on are live; the rest say why not.
-  const ribbon = await page.evaluate(() => {
+  const ribbon = await page.evaluate((WAIT_FOR_SELECTION) => {
     const controls = Array.from(document.querySelectorAll('.ribbon-panel :is(button, select, input)'));
     const tip = (c) => (c.matches('input, select') && c.closest('label') ? c.closest('label') : c).title;
     return {
       enabled: controls.filter((c) => !c.disabled).map((c) => c.id).sort(),
-      silent: controls.filter((c) => c.disabled && !/: not in this version yet$/.test(tip(c))).map((c) => c.id),
+      silent: controls.filter((c) => c.disabled && !/: Not in this version of Deck yet$/.test(tip(c)) && !WAIT_FOR_SELECTION.includes(c.id))
+        .map((c) => c.id),
       later: ['btn-file-export-folder', 'btn-file-export-pdf'].map((id) => [document.getElementById(id).disabled, document.getElementById(id).title]),
     };
-  });
+  }, WAIT_FOR_SELECTION.concat(RESTING));
   // The title bar choice is the caption module's, live wherever it is loaded.
   assert.deepEqual(ribbon.enabled, ['btn-bold', 'btn-copy', 'btn-cut', 'btn-delete-slide', 'btn-duplicate', 'btn-elements',
     'btn-format-painter', 'btn-insert-diagram', 'btn-insert-equation', 'btn-insert-icon', 'btn-insert-image', 'btn-insert-link', 'btn-insert-list',
@@ -125,10 +140,8 @@ test('start-up: a failing step is said once and the rest works; a deck opens on 
     'facilitator-add', 'facilitator-edit', 'facilitator-remove', 'font-size',
     'home-btn-shapes', 'home-find', 'home-replace', 'insp-align', 'insp-bg', 'insp-bold', 'insp-color', 'insp-delete',
     'insp-italic', 'insp-size', 'strip-Eyebrow', 'strip-Heading', 'strip-Paragraph', 'strip-Subheading', 'text-color',
-    'titlebar-mode', 'ui-theme', 'view-design', 'view-split'].concat(DESIGN_TAB, EFFECT_SHOW_REVIEW).sort());
-  // Resting, not missing: no direction for no transition, no timing for a
-  // deck that advances on click.
-  assert.deepEqual(ribbon.silent.sort(), ['show-advance-seconds', 'slide-advance-mode', 'slide-advance-value', 'transition-direction']);
+    'titlebar-mode', 'ui-theme', 'view-design', 'view-split'].concat(DESIGN_TAB, FORMATTING, EFFECT_SHOW_REVIEW).sort());
+  assert.deepEqual(ribbon.silent, []);
   assert.deepEqual(ribbon.later, [[true, 'This version of Deck cannot do this yet'], [true, 'This version of Deck cannot do this yet']]);
   await openDeck(page, deck(['One', 'Two', 'Three']));
   assert.equal(await page.evaluate(() => __host.titles[__host.titles.length - 1]), 'Deck — Q3 review');

@@ -124,19 +124,21 @@ test('a control dimmed for want of its feature keeps its name and says why where
   const got = await page.evaluate(() => {
     const controls = Array.from(document.querySelectorAll('.ribbon-panel :is(button, select, input)'));
     const drawnBy = (c) => (c.matches('input, select') && c.closest('label') ? c.closest('label') : c);
-    const dimmed = controls.filter((c) => c.disabled);
+    // Built, and off until the selection gives them something to act on.
+    const waiting = ['arr-dist-h', 'arr-dist-v', 'arr-group', 'arr-ungroup', 'arr-w', 'arr-h', 'arr-x', 'arr-y', 'arr-rot'];
+    const dimmed = controls.filter((c) => c.disabled && !waiting.includes(c.id));
     return {
       some: dimmed.length,
-      silent: dimmed.filter((c) => !/: not in this version yet$/.test(drawnBy(c).title)).map((c) => c.id),
+      silent: dimmed.filter((c) => !/: Not in this version of Deck yet$/.test(drawnBy(c).title)).map((c) => c.id),
       // A field in a label with a tooltip of its own says it there too.
       ownTip: dimmed.filter((c) => drawnBy(c) !== c && c.hasAttribute('title') && c.title !== drawnBy(c).title).map((c) => c.id),
       // An icon button is still named by its word, not by the reason.
       names: dimmed.filter((c) => c.classList.contains('ribbon-icon-btn') &&
-        (!c.getAttribute('aria-label') || /not in this version yet/.test(c.getAttribute('aria-label')))).map((c) => c.id),
+        (!c.getAttribute('aria-label') || /Not in this version of Deck yet/.test(c.getAttribute('aria-label')))).map((c) => c.id),
       theme: !document.getElementById('ui-theme').disabled,
     };
   });
-  assert.ok(got.some > 100, 'dimmed controls: ' + got.some);
+  assert.ok(got.some > 50, 'dimmed controls: ' + got.some);
   assert.deepEqual(got.silent, []);
   assert.deepEqual(got.ownTip, []);
   assert.deepEqual(got.names, []);

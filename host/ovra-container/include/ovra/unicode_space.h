@@ -16,6 +16,10 @@ bool is_unicode_space(char32_t c);
 // the bytes there are not a well-formed sequence.
 std::pair<char32_t, size_t> code_point_at(std::string_view s, size_t i);
 
+// How many code points the text holds; a byte that starts no well-formed
+// sequence counts as one.
+size_t code_point_count(std::string_view s);
+
 // The text without leading and trailing characters of the Unicode
 // White_Space property. Bytes that are not valid UTF-8 are never space.
 std::string_view trim_unicode_space(std::string_view s);

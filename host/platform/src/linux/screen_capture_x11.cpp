@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -271,11 +272,11 @@ class X11Capture final : public ScreenCapture {
       told = true;
       if (!state->items.empty() && state->items[0] == IconicState) return true;
     }
+    if (told) return false;
+    // Without a window manager, an unmapped window is the one out of sight.
     XWindowAttributes a;
     if (!XGetWindowAttributes(*d, window, &a)) return fail("the window has closed");
-    // Without a window manager, an unmapped window is the one out of sight.
-    if (!told) return a.map_state != IsViewable;
-    return false;
+    return a.map_state != IsViewable;
   }
 
   Result<std::string> window_title(uint32_t window) override {
@@ -313,11 +314,17 @@ class X11Capture final : public ScreenCapture {
   Result<FrameSize> window_frame_size(uint32_t window) override {
     auto area = visible_area(window);
     if (!area) return area.failure();
+    measured_ = {window, *area};
     return FrameSize{area->width, area->height};
   }
 
   Result<RgbaImage> capture_window(uint32_t window) override {
-    auto area = visible_area(window);
+    // A listing measures a window just before it takes it: that answer
+    // saves asking twice. Taken once, so a later capture asks again.
+    std::optional<Area> known;
+    if (measured_ && measured_->first == window) known = measured_->second;
+    measured_.reset();
+    auto area = known ? Result<Area>(*known) : visible_area(window);
     if (!area) return area.failure();
     if (area->width == 0 || area->height == 0) return fail("the window shows nothing");
     Display* d = display_;
@@ -414,6 +421,7 @@ class X11Capture final : public ScreenCapture {
   }
 
   Display* display_ = nullptr;
+  std::optional<std::pair<uint32_t, Area>> measured_;
   Window root_ = 0;
   std::string open_error_;
   bool has_monitors_ = false;

@@ -16,14 +16,14 @@
 #include <utility>
 #include <vector>
 
+#include "ovra/chart/model.h"
 #include "ovra/pptx_values.h"
 
 namespace ovra::pptx {
 
-struct ColourModifier {
-  std::string name;  // tint, shade, alpha, lumMod, lumOff (others are kept but ignored)
-  double value = 0;  // val / 100000
-};
+// One modifier as read (tint, shade, alpha, lumMod, lumOff; others are kept
+// but ignored), its val divided by 100000: the chart library's type.
+using ColourModifier = chart::ColourModifier;
 
 // (mapped name, scheme name) for bg1, tx1, bg2, tx2, in that order.
 using ColourMapping = std::vector<std::pair<std::string, std::string>>;
@@ -66,8 +66,7 @@ LayoutColours read_layout_colours(std::string_view layout);
 ColourTable slide_colour_table(const ColourTable& import_table, std::string_view slide, const LayoutColours* layout);
 
 // For chart parts: (element local name, val, modifiers) to a checked colour.
-using ColourResolver = std::function<std::optional<std::string>(std::string_view, std::string_view,
-                                                                const std::vector<ColourModifier>&)>;
+using ColourResolver = chart::ColourResolver;
 ColourResolver chart_colour_resolver(ColourTable slide_table);
 
 // How light a colour is over white, 0..1; none when it cannot be read.

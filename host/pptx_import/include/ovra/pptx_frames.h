@@ -49,6 +49,15 @@ MediaMap extract_slide_pictures(const std::vector<Shape>& shapes, const std::map
                                 std::vector<DeckFile>& media, std::vector<std::string>& skipped,
                                 const PartReader& read_part);
 
+// Every chart frame of one slide, in record order, read with the chart
+// library against the slide's colour table: a readable chart gets its
+// picture, binding and series in `chart_render` and adds its data file to
+// `chart_data` ("data/pptx-chart-{n}.csv", n counting over the import); one
+// that cannot be read, or whose series are all empty, adds "a chart".
+void read_slide_charts(std::vector<Shape>& shapes, const std::map<std::string, std::string>& rels,
+                       const std::string& folder, const ColourTable& table, std::vector<DeckFile>& chart_data,
+                       std::vector<std::string>& skipped, const PartReader& read_part);
+
 // A notes slide's text: its body placeholder's paragraphs, or every text
 // of a part without placeholders; none when that is blank.
 std::optional<std::string> read_notes(std::string_view notes_part);
