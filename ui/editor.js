@@ -1657,7 +1657,7 @@ const Editor = (function () {
   // The ribbon's feature panels, made once with the editor's operations.
   let panelSet = null;
 
-  function panels() {
+  function ribbonPanels() {
     if (panelSet) return panelSet;
     const wire = (id) => wired.add(id);
     const ctx = {
@@ -1734,8 +1734,8 @@ const Editor = (function () {
     importedTransitionValue = transition !== '' ? transition : null;
     transitionEdited = false;
     refreshFacilitatorUI(!!(raw && raw.has_facilitator));
-    panels().effects.refreshTransitionUI();
-    panels().show.refreshShowTabForSlide();
+    ribbonPanels().effects.refreshTransitionUI();
+    ribbonPanels().show.refreshShowTabForSlide();
     markClean();
     await updatePreview();
     highlightActiveSlide();
@@ -2621,7 +2621,7 @@ const Editor = (function () {
     const collapse = window.OvraRibbonCollapse;
     if (collapse && typeof collapse.init === 'function') collapse.init({ storageKey: 'ovradeck.ribbonCollapsed' });
     onCanvasSelect(updateContextualTabs);
-    onCanvasSelect(() => panels().effects.refreshAnimationUI());
+    onCanvasSelect(() => ribbonPanels().effects.refreshAnimationUI());
   }
 
   // The ribbon controls something here acts on; every other one is
@@ -4219,7 +4219,7 @@ const Editor = (function () {
       const box = el(id);
       if (box) box.disabled = editingFacilitator;
     }
-    panels().effects.refreshTransitionUI();
+    ribbonPanels().effects.refreshTransitionUI();
   }
 
   async function editFacilitatorSlide() {
@@ -4318,7 +4318,7 @@ const Editor = (function () {
     onClick('facilitator-remove', () => removeFacilitatorSlide());
     const exit = el('facilitator-band-exit');
     if (exit) exit.addEventListener('click', () => editAudienceSlide());
-    panels().show.initSlideShow();
+    ribbonPanels().show.initSlideShow();
   }
 
   // ---- the keyboard -------------------------------------------------------------------------
@@ -5255,7 +5255,7 @@ const Editor = (function () {
     refreshDeckFile();
     setEditMode('visual');
     if (typeof reloadSlideSize === 'function') await reloadSlideSize();
-    await panels().show.refreshShowTab();
+    await ribbonPanels().show.refreshShowTab();
   }
 
   function forgetDeck() {
@@ -5268,8 +5268,8 @@ const Editor = (function () {
     step('initCanvas', initCanvas);
     step('initEquations', initEquations);
     step('initIconPicker', initIconPicker);
-    step('initModelPicker', () => panels().review.initModelPicker());
-    step('initActions', () => panels().review.initActions());
+    step('initModelPicker', () => ribbonPanels().review.initModelPicker());
+    step('initActions', () => ribbonPanels().review.initActions());
     step('initSlideSize', initSlideSize);
     step('initFormatPainter', initFormatPainter);
     step('initFindReplace', initFindReplace);
@@ -5281,16 +5281,16 @@ const Editor = (function () {
     step('initThemeOptions', initThemeOptions);
     step('initTokens', initTokens);
     step('initRibbonIcons', initRibbonIcons);
-    step('initModelLibrary', () => panels().review.initModelLibrary());
+    step('initModelLibrary', () => ribbonPanels().review.initModelLibrary());
     step('initSlideShow', initSlideShow);
-    step('initReview', () => panels().review.initReview());
+    step('initReview', () => ribbonPanels().review.initReview());
     step('initTemplateLibrary', initTemplateLibrary);
     step('initBackstage', initBackstage);
     step('initCanvasDrop', initCanvasDrop);
     step('initDockTabs', initDockTabs);
     step('initDockResize', initDockResize);
-    step('initTransitions', () => panels().effects.initTransitions());
-    step('initAnimations', () => panels().effects.initAnimations());
+    step('initTransitions', () => ribbonPanels().effects.initTransitions());
+    step('initAnimations', () => ribbonPanels().effects.initAnimations());
     step('initInspectorControls', initInspectorControls);
     step('initStructuredTabs', initStructuredTabs);
     step('initRibbon', initRibbon);
@@ -5298,8 +5298,8 @@ const Editor = (function () {
     step('initFormatPanels', initFormatPanels);
     step('initSections', initSections);
     step('initView', initView);
-    step('initNarration', () => panels().show.initNarration());
-    step('initTimingEditor', () => panels().show.initTimingEditor());
+    step('initNarration', () => ribbonPanels().show.initNarration());
+    step('initTimingEditor', () => ribbonPanels().show.initTimingEditor());
     step('initProperties', initProperties);
     step('initGlobalCSSModal', initGlobalCSSModal);
     step('initNewPresentationModal', initNewPresentationModal);
