@@ -21,7 +21,9 @@ let windowId;
 // Each slide says, as it loads in a show, its title and the animation its
 // body runs; a slide's h1 is big enough to click.
 const PROBE = '<script>addEventListener("load", function () { parent.postMessage({ probe: document.title,' +
-  ' anim: getComputedStyle(document.body).animationName }, "*"); });</script>';
+  ' anim: getComputedStyle(document.body).animationName }, "*"); });' +
+  'document.addEventListener("animationstart", function (e) { if (!e.target.hasAttribute || !e.target.hasAttribute("data-od-anim")) return;' +
+  ' parent.postMessage({ probe: document.title, element: e.animationName, after: performance.now() }, "*"); }, true);</script>';
 
 function slideHtml(n) {
   const extra = n === 5 ? '<p data-od-anim="pulse">Beat</p>' : '';
@@ -158,7 +160,9 @@ before(async () => {
       for (const c of changes) for (const n of c.addedNodes) if (n.classList && n.classList.contains('toast')) __said.push(n.textContent);
     }).observe(document.getElementById('toast-container'), { childList: true });
     window.__probes = [];
-    addEventListener('message', (e) => { if (e.data && e.data.probe) __probes.push({ title: e.data.probe, anim: e.data.anim, at: Date.now() }); });
+    addEventListener('message', (e) => {
+      if (e.data && e.data.probe) __probes.push({ title: e.data.probe, anim: e.data.anim, element: e.data.element, after: e.data.after, at: Date.now() });
+    });
     const f = document.getElementById('visual-preview');
     window.__canvasLoaded = f.srcdoc;
     f.addEventListener('load', () => { window.__canvasLoaded = f.srcdoc; });
@@ -236,6 +240,44 @@ describe('the show and review panels in the program', () => {
     const html = unzipP(manifestEntry(1).file);
     assert.ok(html.includes('<h1 data-od-anim="rise">Slide 2</h1>'), html);
     assert.ok(effectsOf(html).includes('@keyframes od-a-rise'));
+  });
+
+  it('Animate: Fade in with a delay of 0.8s starts that long after the slide in the show', async (t) => {
+    if (!app) return t.skip('the program has no window in this build');
+    await openSlide(2);
+    await selectHeading();
+    await tab('animate');
+    await page(() => {
+      const d = document.getElementById('anim-delay');
+      d.value = '0.8s';
+      d.dispatchEvent(new Event('change'));
+      return null;
+    });
+    await clickOn('#strip-anim-fade-in');
+    await heard('Animation applied');
+    await saveAll();
+    const html = unzipP(manifestEntry(2).file);
+    assert.ok(html.includes('<h1 data-od-anim="fade-in" style="animation-delay: 0.8s;">Slide 3</h1>'), html);
+    await page(() => {
+      const d = document.getElementById('anim-delay');
+      d.value = '0s';
+      return null;
+    });
+
+    await page(() => { __probes.length = 0; return null; });
+    await tab('show');
+    await clickOn('#show-from-here');
+    await waitFor('slide 3 in the show', async () => (await page(() => __probes.some((p) => p.title === 'S3' && p.anim !== undefined))));
+    const loaded = await page(() => __probes.find((p) => p.title === 'S3' && p.anim !== undefined).at);
+    await new Promise((r) => setTimeout(r, Math.max(0, loaded + 400 - Date.now())));
+    await app.windowShot('panels-delay-at-0.4s', windowId);
+    await waitFor('the heading\'s fade', async () => (await page(() => __probes.some((p) => p.title === 'S3' && p.element))), { timeout: 10000 });
+    const fade = await page(() => __probes.find((p) => p.title === 'S3' && p.element));
+    assert.equal(fade.element, 'od-a-fade-in');
+    // The fade's active phase begins once the delay is over, on the slide's own clock.
+    assert.ok(fade.after >= 750, 'the fade started ' + fade.after + ' ms into the slide');
+    await keys('Escape');
+    await waitFor('the editor again', async () => (await mode()) === 'editor');
   });
 
   it('Slide Show: on timings with Hold each 2 the show runs past the hidden slide and loops', async (t) => {
