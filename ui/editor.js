@@ -406,9 +406,15 @@ const Editor = (function () {
     try {
       const html = getEditorContent();
       if (!slideEnvelope) return;
-      let display = html;
+      // The canvas points at elements by their place in the Body pane, so
+      // the copy shown holds the script where the panes put it.
+      const moved = activePane !== 'raw' && slideEnvelope.script;
+      let display = !moved ? html : SlideDoc.assembleSlideDocument({
+        css: getCMValue('css'), body: getCMValue('body'), js: getCMValue('js'), envelope: slideEnvelope, asPanes: true,
+      });
+      const shownHtml = display;
       try {
-        const inlined = await invoke('inline_slide_images', { html, index: currentSlideIndex });
+        const inlined = await invoke('inline_slide_images', { html: shownHtml, index: currentSlideIndex });
         if (typeof inlined === 'string') display = inlined;
       } catch (_) {
         // The undecorated slide is still the slide.

@@ -284,7 +284,10 @@
     const original = env.original || {};
     const raw = env.raw || {};
     const styleSame = css === original.css;
-    const bodySame = body === original.body && js === original.js;
+    // `asPanes` builds the body as the panes hold it, the script after the
+    // body's elements, even when nothing changed: a copy whose elements
+    // count the same as the Body pane's, for pointing into.
+    const bodySame = !p.asPanes && body === original.body && js === original.js;
 
     const edits = [{
       start: env.body.start,

@@ -172,6 +172,21 @@ test('a style edit rewrites the one element; a moved element stays selected; und
   assert.deepEqual(pageErrors, []);
 });
 
+// The slide's first body script is the JS pane's, not the Body pane's: an
+// element after it is still found at its place in the Body pane.
+test('an element after the slide\'s script is the one edited', LIMIT, async () => {
+  const withScript = '<div class="slide">\n  <p class="before">Before</p>\n  <script>window.ran = 1;</script>\n' +
+    '  <p class="after">After</p>\n</div>';
+  const { page, pageErrors } = await editorWith(slide(withScript));
+  const original = await body(page);
+  assert.ok(!original.includes('<script'), original);
+  const picked = await select(page, 'p.after', 'p');
+  assert.deepEqual(picked.path, [0, 1]);
+  await press(page, 'insp-italic');
+  await bodyIs(page, original.replace('<p class="after">', '<p class="after" style="font-style: italic;">'));
+  assert.deepEqual(pageErrors, []);
+});
+
 test('what the canvas refuses: a stale path, no selection; Delete takes one element out', LIMIT, async () => {
   const { page } = await editorWith(slide(BODY));
   const original = await body(page);

@@ -86,6 +86,9 @@ test('an edited body moves its script to the end; an emptied script pane drops i
     ['script kept', { body: '<p>only</p>' }, head + '\n<p>only</p>\n<script>\nfirst();\n</script>\n</body></html>'],
     ['script changed', { js: 'other();' }, head + '\n' + parts.body + '\n<script>\nother();\n</script>\n</body></html>'],
     ['script emptied', { js: ' ' }, head + '\n' + parts.body + '\n</body></html>'],
+    // A copy to point into, unchanged: its body's elements are the pane's,
+    // in the pane's order, so "between" is the second child as in the pane.
+    ['as the panes hold it', { asPanes: true }, head + '\n' + parts.body + '\n<script>\nfirst();\n</script>\n</body></html>'],
   ];
   for (const [label, change, expected] of cases) {
     assert.equal(D.assembleSlideDocument(Object.assign({}, parts, change)), expected, label);
