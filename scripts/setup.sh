@@ -13,7 +13,7 @@ PACKAGES="build-essential cmake ninja-build pkg-config git
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   xvfb xauth x11-utils xdotool xclip webkit2gtk-driver chromium openbox xsettingsd desktop-file-utils
   dbus dbus-x11 gnome-keyring
-  fonts-symbola zip unzip ca-certificates
+  fonts-symbola zip unzip ca-certificates hunspell-en-us
   libicu-dev fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2 fonts-croscore"
 
 missing=""

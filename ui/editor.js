@@ -1656,6 +1656,83 @@ const Editor = (function () {
     select.value = previous;
   }
 
+  // Every slide gets the open slide's transition and keeps its own
+  // animations; the open slide is committed first.
+  async function applyTransitionToAll() {
+    const chosen = field('slide-transition');
+    if (chosen.startsWith('pptx:')) {
+      toast('Choose a supported transition before applying it to all slides.', 'info');
+      return;
+    }
+    if (!(await commitFirst())) return;
+    const name = chosen !== '' ? chosen : null;
+    try {
+      for (let index = 0; index < totalSlides; index += 1) {
+        const raw = await invoke('get_slide_raw', { index });
+        const html = raw && typeof raw.html === 'string' ? raw.html : '';
+        await invoke('save_slide', {
+          index,
+          html,
+          title: raw && typeof raw.title === 'string' && raw.title !== '' ? raw.title : 'Slide ' + (index + 1),
+          notes: raw && typeof raw.notes === 'string' ? raw.notes : null,
+          transition: name,
+          effectsCss: effectsCssFor(name, SlideDoc.parseSlideDocument(html).body),
+          transitionEdited: true,
+        });
+      }
+    } catch (err) {
+      toast('Failed to apply transition: ' + messageOf(err), 'error');
+      return;
+    }
+    transitionEdited = false;
+    importedTransitionValue = name;
+    importedTransitionSource = null;
+    toast('Transition applied to all slides', 'success');
+    refreshSlidePanelLazy();
+  }
+
+  // The ribbon's feature panels, made once with the editor's operations.
+  let panelSet = null;
+
+  function ribbonPanels() {
+    if (panelSet) return panelSet;
+    const wire = (id) => wired.add(id);
+    const ctx = {
+      el, invoke, toast, log, messageOf, markDirty, mutateSelection, setShapeAttr, insertIntoSlide, confirmDialog,
+      onClick, wire, saveCurrentSlide, refreshSlidePanelLazy, ensureTransitionOption, applyTransitionToAll,
+      presenterMode, updatePreview, canvasSelection, startTagOf,
+      onChange(id, action) {
+        const box = el(id);
+        if (!box) return;
+        box.addEventListener('change', () => action());
+        wired.add(id);
+      },
+      fieldValue: field,
+      bodyText: () => getCMValue('body'),
+      currentSlideIndex: () => currentSlideIndex,
+      totalSlides: () => totalSlides,
+      isDirty: () => isDirty,
+      editingFacilitator: () => editingFacilitator,
+      transitionState: () => ({ importedValue: importedTransitionValue, importedSource: importedTransitionSource }),
+      transitionEdited() {
+        importedTransitionSource = null;
+        transitionEdited = true;
+      },
+      forgetCanvasCopy() {
+        shownOnCanvas = null;
+        frameShows = null;
+        if (canvas) canvas.keepSelection();
+      },
+    };
+    const none = { create: () => new Proxy({}, { get: () => () => {} }) };
+    panelSet = {
+      effects: (window.EffectsPanels || none).create(ctx),
+      show: (window.ShowPanels || none).create(ctx),
+      review: (window.ReviewPanels || none).create(ctx),
+    };
+    return panelSet;
+  }
+
   function setStatusSlide() {
     const status = el('status-slide');
     if (status) status.textContent = 'Slide ' + (currentSlideIndex + 1) + ' / ' + totalSlides;
@@ -1694,6 +1771,8 @@ const Editor = (function () {
     importedTransitionValue = transition !== '' ? transition : null;
     transitionEdited = false;
     refreshFacilitatorUI(!!(raw && raw.has_facilitator));
+    ribbonPanels().effects.refreshTransitionUI();
+    ribbonPanels().show.refreshShowTabForSlide();
     markClean();
     await updatePreview();
     highlightActiveSlide();
@@ -2586,6 +2665,7 @@ const Editor = (function () {
     const collapse = window.OvraRibbonCollapse;
     if (collapse && typeof collapse.init === 'function') collapse.init({ storageKey: 'ovradeck.ribbonCollapsed' });
     onCanvasSelect(updateContextualTabs);
+    onCanvasSelect(() => ribbonPanels().effects.refreshAnimationUI());
   }
 
   // The ribbon controls something here acts on; every other one is
@@ -4183,6 +4263,7 @@ const Editor = (function () {
       const box = el(id);
       if (box) box.disabled = editingFacilitator;
     }
+    ribbonPanels().effects.refreshTransitionUI();
   }
 
   async function editFacilitatorSlide() {
@@ -4281,6 +4362,7 @@ const Editor = (function () {
     onClick('facilitator-remove', () => removeFacilitatorSlide());
     const exit = el('facilitator-band-exit');
     if (exit) exit.addEventListener('click', () => editAudienceSlide());
+    ribbonPanels().show.initSlideShow();
   }
 
   // ---- the keyboard -------------------------------------------------------------------------
@@ -5125,7 +5207,7 @@ const Editor = (function () {
   }
 
   // File page commands whose features come later: dimmed, saying so.
-  const LATER = ['btn-file-export-folder', 'btn-file-export-pdf', 'btn-file-export-pptx'];
+  const LATER = ['btn-file-export-folder', 'btn-file-export-pdf', 'btn-file-export-pptx', 'btn-file-export-audio'];
   const NOT_YET = 'This version of Deck cannot do this yet';
 
   function dimLaterCommands() {
@@ -5210,6 +5292,7 @@ const Editor = (function () {
     refreshDeckFile();
     setEditMode('visual');
     if (typeof reloadSlideSize === 'function') await reloadSlideSize();
+    await ribbonPanels().show.refreshShowTab();
   }
 
   function forgetDeck() {
@@ -5222,7 +5305,9 @@ const Editor = (function () {
     step('initCanvas', initCanvas);
     step('initEquations', initEquations);
     step('initIconPicker', initIconPicker);
+    step('initModelPicker', () => ribbonPanels().review.initModelPicker());
     step('initFields', initFields);
+    step('initActions', () => ribbonPanels().review.initActions());
     step('initSlideSize', initSlideSize);
     step('initFormatPainter', initFormatPainter);
     step('initFindReplace', initFindReplace);
@@ -5234,12 +5319,16 @@ const Editor = (function () {
     step('initThemeOptions', initThemeOptions);
     step('initTokens', initTokens);
     step('initRibbonIcons', initRibbonIcons);
-    step('initTemplateLibrary', initTemplateLibrary);
+    step('initModelLibrary', () => ribbonPanels().review.initModelLibrary());
     step('initSlideShow', initSlideShow);
+    step('initReview', () => ribbonPanels().review.initReview());
+    step('initTemplateLibrary', initTemplateLibrary);
     step('initBackstage', initBackstage);
     step('initCanvasDrop', initCanvasDrop);
     step('initDockTabs', initDockTabs);
     step('initDockResize', initDockResize);
+    step('initTransitions', () => ribbonPanels().effects.initTransitions());
+    step('initAnimations', () => ribbonPanels().effects.initAnimations());
     step('initInspectorControls', initInspectorControls);
     step('initStructuredTabs', initStructuredTabs);
     step('initRibbon', initRibbon);
@@ -5247,6 +5336,8 @@ const Editor = (function () {
     step('initFormatPanels', initFormatPanels);
     step('initSections', initSections);
     step('initView', initView);
+    step('initNarration', () => ribbonPanels().show.initNarration());
+    step('initTimingEditor', () => ribbonPanels().show.initTimingEditor());
     step('initProperties', initProperties);
     step('initGlobalCSSModal', initGlobalCSSModal);
     step('initNewPresentationModal', initNewPresentationModal);

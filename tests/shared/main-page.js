@@ -30,7 +30,8 @@ const SCRIPTS = [
   'slide-scan',
   'render-ops', 'snapshot', 'render-frame', 'export', 'account', 'stream', 'templates', 'shell/panes',
   'shell/wheel-zoom', 'shell/close-guard', 'shell/formats', 'shell/reveal', 'shell/name-in-documents',
-  'shell/file-watch', 'format-panels', 'view-tab', 'page-setup', 'editor', 'screenshot', 'smart-diagram', 'shell/ribbon-fit', 'shell/ribbon-collapse',
+  'shell/file-watch', 'format-panels', 'view-tab', 'page-setup', 'effects-panels', 'show-panels', 'review-panels', 'editor',
+  'screenshot', 'smart-diagram', 'shell/ribbon-fit', 'shell/ribbon-collapse',
   'shell/about', 'convert', 'main', 'main-timing', 'shell/update-gate', 'updates',
 ];
 

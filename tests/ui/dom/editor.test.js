@@ -103,6 +103,15 @@ const VIEW_TAB = ['view-design', 'view-split', 'view-preview', 'view-presenter-m
   'panel-thumbnails', 'panel-inspector', 'panel-code', 'panel-console', 'zoom-out', 'view-zoom', 'zoom-in', 'zoom-fit-width',
   'zoom-fit-slide', 'guide-ruler', 'guide-guides', 'guide-safe', 'guide-grid', 'guide-snap', 'device-desktop', 'device-tablet',
   'device-mobile', 'theme-light', 'theme-dark'];
+const EFFECT_SHOW_REVIEW = ['anim-clear', 'anim-delay', 'anim-duration', 'anim-preview', 'btn-anim-more', 'btn-apply-transition-all',
+  'btn-insert-action', 'btn-insert-model', 'btn-models', 'btn-pic-action', 'btn-shape-action', 'btn-transition-more', 'narration-import',
+  'narration-record', 'narration-remove', 'narration-stop', 'narration-time', 'review-add', 'review-show', 'review-spellcheck', 'show-advance',
+  'show-clear-timings', 'show-from-here', 'show-from-start', 'show-hide-slide', 'show-loop', 'show-presenter', 'show-rehearse',
+  'transition-preview'].concat(['fade-in', 'fly-in-left', 'rise', 'zoom-in'].map((id) => 'strip-anim-' + id),
+  ['fade', 'none', 'push', 'wipe', 'zoom'].map((id) => 'strip-transition-' + id));
+// Off while there is nothing for them to do: no direction for no
+// transition, no timing for a deck that advances on click.
+const RESTING = ['show-advance-seconds', 'slide-advance-mode', 'slide-advance-value', 'transition-direction'];
 
 test('start-up: a failing step is said once and the rest works; a deck opens on its first slide', LIMIT, async () => {
   const broken = await editorPage('?boom');
@@ -127,7 +136,7 @@ test('start-up: a failing step is said once and the rest works; a deck opens on 
         .map((c) => c.id),
       later: ['btn-file-export-folder', 'btn-file-export-pdf'].map((id) => [document.getElementById(id).disabled, document.getElementById(id).title]),
     };
-  }, WAIT_FOR_SELECTION);
+  }, WAIT_FOR_SELECTION.concat(RESTING));
   // The title bar choice is the caption module's, live wherever it is loaded.
   assert.deepEqual(ribbon.enabled, ['btn-bold', 'btn-copy', 'btn-cut', 'btn-delete-slide', 'btn-duplicate', 'btn-elements',
     'btn-format-painter', 'btn-insert-diagram', 'btn-insert-equation', 'btn-insert-icon', 'btn-insert-image', 'btn-insert-link', 'btn-insert-list',
@@ -136,7 +145,7 @@ test('start-up: a failing step is said once and the rest works; a deck opens on 
     'facilitator-add', 'facilitator-edit', 'facilitator-remove', 'font-size',
     'home-btn-shapes', 'home-find', 'home-replace', 'insp-align', 'insp-bg', 'insp-bold', 'insp-color', 'insp-delete',
     'insp-italic', 'insp-size', 'strip-Eyebrow', 'strip-Heading', 'strip-Paragraph', 'strip-Subheading', 'text-color',
-    'titlebar-mode', 'ui-theme'].concat(DESIGN_TAB, FORMATTING, ON_EVERY_SLIDE, VIEW_TAB).sort());
+    'titlebar-mode', 'ui-theme'].concat(DESIGN_TAB, FORMATTING, ON_EVERY_SLIDE, VIEW_TAB, EFFECT_SHOW_REVIEW).sort());
   // A page size is typed only for a custom page.
   assert.deepEqual(ribbon.silent, ['size-width', 'size-height']);
   assert.deepEqual(ribbon.later, [[true, 'This version of Deck cannot do this yet'], [true, 'This version of Deck cannot do this yet']]);

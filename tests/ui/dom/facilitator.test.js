@@ -186,8 +186,9 @@ test('the two surfaces: opening, saving, leaving, coming back and removing', LIM
   at = await mark(page);
   await click(page, '#facilitator-band-exit');
   await until(page, 'the audience surface', onAudience);
+  // The Slide Show tab's per-slide controls read the show setup again.
   assert.deepEqual((await since(page, at.calls)).filter((c) => !c.startsWith('inline') && !c.startsWith('get_slide_info')),
-    ['get_slide_raw']);
+    ['get_slide_raw', 'get_show_setup']);
 
   // Removing asks; Cancel and Escape remove nothing.
   await click(page, '#facilitator-edit');

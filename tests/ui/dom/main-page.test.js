@@ -88,7 +88,8 @@ test('the head, the scripts and the frames are as the page must have them', LIMI
   const order = seen.children.map(([tag, id]) => tag + (id ? '#' + id : ''));
   assert.deepEqual([order[0], order[1], order[2]], ['div#viewport', 'div#update-bar', 'div#editor']);
   assert.deepEqual(order.slice(-2), ['style#effects-gallery-css', 'div#toast-container']);
-  assert.deepEqual(seen.children.slice(-2).map(([, , empty]) => empty), [true, true]);
+  // The effect galleries fill their demo style element once, at start-up.
+  assert.deepEqual(seen.children.slice(-2).map(([, , empty]) => empty), [false, true]);
 
   assert.deepEqual(seen.frames.filter(([id]) => ['frame-a', 'frame-b', 'visual-preview', 'slide-preview'].includes(id)), [
     ['frame-a', 'allow-scripts', false],

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <vector>
 #include <filesystem>
 #include <iostream>
 
 #include "ovra/window/page_api.h"
+#include "ovra/window/spell_languages.h"
 #include "shell_state.h"
 
 namespace ovra::window::gtk {
@@ -117,6 +120,16 @@ WebKitWebContext* make_web_context() {
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  // Speaker notes and comments are prose; the page turns the checking off
+  // for the code panes and follows the Review tab's switch.
+  std::vector<std::string> names;
+  for (const gchar* const* at = g_get_language_names(); at && *at; ++at) names.emplace_back(*at);
+  std::vector<std::string> languages = spell_languages(names, system_has_dictionary);
+  std::vector<const gchar*> list;
+  for (const auto& language : languages) list.push_back(language.c_str());
+  list.push_back(nullptr);
+  webkit_web_context_set_spell_checking_enabled(context, TRUE);
+  webkit_web_context_set_spell_checking_languages(context, list.data());
   return context;
 }
 
