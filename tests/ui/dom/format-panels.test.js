@@ -107,7 +107,15 @@ async function pick(page, selector, options) {
   await page.waitForFunction(([n, t]) => {
     const last = window.__reports[window.__reports.length - 1];
     return window.__reports.length > n && last && (t === null || last.tag === t);
-  }, [from, tag]);
+  }, [from, tag]).catch(async (e) => {
+    const state = await page.evaluate((n) => ({
+      reports: window.__reports.slice(n), loads: window.__loads,
+      same: window.__loaded === document.getElementById('visual-preview').srcdoc,
+    }), from);
+    const now = await page.frameLocator('#visual-preview').locator(selector).first().boundingBox();
+    e.message += '\n' + JSON.stringify({ selector, clicked: b, now, state });
+    throw e;
+  });
 }
 
 // The Body text before and after the element a selector names.
