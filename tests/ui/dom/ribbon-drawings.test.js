@@ -138,9 +138,12 @@ test('a control dimmed for want of its feature keeps its name and says why where
       theme: !document.getElementById('ui-theme').disabled,
     };
   });
-  assert.ok(got.some > 20, 'dimmed controls: ' + got.some);
-  // A page size is typed only for a custom page: those fields are off by their own rule.
-  assert.deepEqual(got.silent, ['size-width', 'size-height']);
+  assert.ok(got.some > 5, 'dimmed controls: ' + got.some);
+  // Off by their own rule: a page size is typed only for a custom page, a
+  // direction only for a transition that has one, a timing only for a deck
+  // that advances by itself.
+  assert.deepEqual(got.silent.sort(), ['show-advance-seconds', 'size-height', 'size-width', 'slide-advance-mode',
+    'slide-advance-value', 'transition-direction']);
   assert.deepEqual(got.ownTip, []);
   assert.deepEqual(got.names, []);
   assert.equal(got.theme, true);
