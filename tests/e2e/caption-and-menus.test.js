@@ -40,7 +40,11 @@ async function frameExtents(id) {
 
 async function outline(app, id) {
   const r = await run('xwininfo', ['-id', String(id)], { ...process.env, DISPLAY: app.display });
-  const n = (label) => Number(new RegExp(label + ':\\s+(-?\\d+)').exec(r.stdout)[1]);
+  const n = (label) => {
+    const m = new RegExp(label + ':\\s+(-?\\d+)').exec(r.stdout);
+    if (!m) throw new Error('xwininfo gave no ' + label + ' for window ' + id + ': ' + (r.stderr || r.stdout).trim());
+    return Number(m[1]);
+  };
   return { x: n('Absolute upper-left X'), y: n('Absolute upper-left Y'), width: n('Width'), height: n('Height') };
 }
 
@@ -575,7 +579,8 @@ describe('a clipboard', () => {
       assert.deepEqual(unasked.value, { copy: false, paste: false, read: 'NotAllowedError' });
 
       await app.settle();
-      const o = await outline(app, id);
+      // Asked again: the window taking its frame at start may be a new one.
+      const o = await outline(app, await app.windowId());
       await app.xdotool('mousemove', '--sync', String(o.x + 100), String(o.y + 620));
       await app.xdotool('click', '1');
       const heard = await waitFor('the click to be answered', async () => {
