@@ -53,6 +53,8 @@ const Editor = (function () {
   let slideEnvelope = null;
   let currentEditMode = 'visual';
   let previewTimer = null;
+  // Refreshes under way, between the edit and the copy handed to the frames.
+  let previewsRunning = 0;
 
   // Unsaved changes and the deck's file.
   let isDirty = false;
@@ -404,6 +406,7 @@ const Editor = (function () {
   }
 
   async function updatePreview() {
+    previewsRunning += 1;
     try {
       const html = getEditorContent();
       if (!slideEnvelope) return;
@@ -452,6 +455,8 @@ const Editor = (function () {
     } catch (err) {
       log('updatePreview failed:', err);
       toast('Preview could not be refreshed: ' + messageOf(err), 'error');
+    } finally {
+      previewsRunning -= 1;
     }
   }
 
@@ -5404,6 +5409,9 @@ const Editor = (function () {
     get canvasSelection() { return canvasSelection(); },
     onCanvasSelect,
     get isDirty() { return isDirty; },
+    // Whether an edit is still on its way to the canvas: a click in the
+    // copy on show now may land in one about to be replaced.
+    get previewPending() { return previewTimer !== null || previewsRunning > 0; },
   };
   return Object.freeze(api);
 })();

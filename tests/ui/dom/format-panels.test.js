@@ -9,6 +9,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { startBrowser } = require('../lib/browser.js');
+const { canvasSettled } = require('../lib/canvas-frame.js');
 
 const LIMIT = { timeout: 300000 };
 let browser;
@@ -75,9 +76,7 @@ async function editorWith(html) {
   return opened;
 }
 
-function settled(page) {
-  return page.waitForFunction(() => window.__loads > 0 && window.__loaded === document.getElementById('visual-preview').srcdoc);
-}
+const settled = canvasSettled;
 
 const body = (page) => page.evaluate(() => document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue());
 const undoDepth = (page) => page.evaluate(() => document.querySelector('#pane-body .CodeMirror').CodeMirror.historySize().undo);

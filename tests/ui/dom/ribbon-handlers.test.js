@@ -9,6 +9,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { startBrowser } = require('../lib/browser.js');
+const { canvasSettled } = require('../lib/canvas-frame.js');
 
 const LIMIT = { timeout: 180000 };
 let browser;
@@ -633,11 +634,7 @@ async function canvasPage() {
   return opened;
 }
 
-// The canvas shows the copy it was last given: a click before that may land
-// in a copy that is about to be replaced, and its report is dropped.
-function settled(page) {
-  return page.waitForFunction(() => window.__loads > 0 && window.__loaded === document.getElementById('visual-preview').srcdoc);
-}
+const settled = canvasSettled;
 
 async function pickOn(page, selector, tag) {
   await settled(page);

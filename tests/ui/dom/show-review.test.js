@@ -9,6 +9,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
 const { startBrowser } = require('../lib/browser.js');
+const { canvasSettled } = require('../lib/canvas-frame.js');
 
 const UI = path.join(__dirname, '..', '..', '..', 'ui');
 const { parseClock } = require(path.join(UI, 'show-panels.js'));
@@ -59,10 +60,7 @@ async function editorWith(slides, more) {
   return opened;
 }
 
-function settled(page) {
-  return page.waitForFunction(() => window.__loads > 0 && window.__loaded === document.getElementById('visual-preview').srcdoc &&
-    document.getElementById('visual-preview').srcdoc !== '');
-}
+const settled = canvasSettled;
 
 const body = (page) => page.evaluate(() => document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue());
 const click = (page, id) => page.evaluate((i) => document.getElementById(i).click(), id);
