@@ -432,6 +432,9 @@
 
   root.OvraTitlebar = Object.freeze({
     mode: () => mode,
+    // Settles once the caption is in place: taking the frame makes the
+    // system window anew, so the window is the final one only then.
+    ready: () => started || Promise.resolve(),
     setTitle,
     suppress,
     setMode,

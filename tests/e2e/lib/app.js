@@ -217,6 +217,9 @@ class App {
       const state = await this.session.executeSync('return document.readyState + " " + location.href;');
       return state.startsWith('complete ovra-app://localhost/');
     });
+    // A window found before the caption is in place may be the one that
+    // taking the frame replaces.
+    await this.run(() => (window.OvraTitlebar && window.OvraTitlebar.ready ? window.OvraTitlebar.ready().then(() => null) : null));
   }
 
   xdotool(...args) {
