@@ -24,6 +24,14 @@ const SETUP = `
   window.__deck = { loop: false, slides: [1, 2, 3, 4, 5, 6].map((n) => ({
     title: 'Slide ' + n, id: 's' + n, html: (${slideDoc.toString()})(n) })) };
   window.__seen = [];
+  // The page's own log lines, read in the page: the driver's console
+  // events may come in after what the page has done since.
+  window.__lines = [];
+  const write = console.log;
+  console.log = function (...args) {
+    __lines.push(args.map(String).join(' '));
+    return write.apply(this, args);
+  };
   window.addEventListener('message', (e) => {
     const frames = [document.getElementById('frame-a'), document.getElementById('frame-b')];
     if (frames.some((f) => f && f.contentWindow === e.source)) __seen.push(e.data);
@@ -40,16 +48,16 @@ async function viewerPage() {
   });
   const { page } = opened;
   await page.waitForFunction(() => document.readyState === 'complete' && window.currentMode === 'start');
-  const loads = () => opened.consoleLines.filter((l) => l.text.startsWith('[ovradeck] iframe loaded for slide')).length;
+  const loads = () => page.evaluate(() => __lines.filter((l) => l.startsWith('[ovradeck] iframe loaded for slide')).length);
   // The slide changes the viewer took on, by index; the documents of the
   // neighbouring slides are asked for ahead of a move, so the host's calls
   // do not tell.
-  const fetches = async () => opened.consoleLines.filter((l) => l.text.startsWith('[ovradeck] showing slide '))
-    .map((l) => Number(l.text.slice('[ovradeck] showing slide '.length)));
+  const fetches = () => page.evaluate(() => __lines.filter((l) => l.startsWith('[ovradeck] showing slide '))
+    .map((l) => Number(l.slice('[ovradeck] showing slide '.length))));
   const counter = () => page.textContent('#counter');
   // Waits for the next frame load, then lets the lock go.
   async function loaded(before) {
-    await waitFor(() => loads() > before);
+    await waitFor(async () => (await loads()) > before);
     await page.clock.runFor(450);
   }
   async function waitFor(condition) {
@@ -60,7 +68,7 @@ async function viewerPage() {
     }
   }
   async function enter(start, { hidden = [], loop = false } = {}) {
-    const before = loads();
+    const before = await loads();
     await page.evaluate(([h, l]) => {
       __deck.loop = l;
       __deck.slides.forEach((s, i) => { s.hidden = h.includes(i); });
@@ -69,7 +77,7 @@ async function viewerPage() {
     await loaded(before);
   }
   async function press(key) {
-    const before = loads();
+    const before = await loads();
     const fetched = (await fetches()).length;
     await page.keyboard.press(key);
     if ((await fetches()).length === fetched) return false;
@@ -138,7 +146,7 @@ test('the lock: moves during a change and before 450 ms after the load are dropp
   await v.page.evaluate(() => {
     __answers.get_slide = (a) => new Promise((resolve) => { window.__slow = () => resolve(__deck.slides[a.index].html); });
   });
-  const before = v.loads();
+  const before = await v.loads();
   await v.page.keyboard.press('End');
   await v.page.keyboard.press('ArrowLeft');
   await v.page.keyboard.press('ArrowRight');
@@ -164,7 +172,7 @@ test('the shown slides on either side are read ahead, for one show only', LIMIT,
   assert.equal(await v.counter(), '3 / 6');
   assert.equal(await (await v.frame()).evaluate(() => document.querySelector('h1').textContent), 'Slide 3');
   assert.deepEqual((await asked()).slice(3), [5, 0], 'going back to the slide left asks only for the one before it');
-  const before = v.loads();
+  const before = await v.loads();
   await v.page.evaluate(() => showSlide(currentIndex));
   await v.loaded(before);
   assert.equal(await (await v.frame()).evaluate(() => document.querySelector('h1').textContent), 'Slide 3');
@@ -255,7 +263,7 @@ test('slide messages: only from the two frames, only in the viewer, only show ke
   ]);
   assert.deepEqual(await v.page.evaluate(() => __keys), [], 'keys outside the show keys are dropped');
   const fetched = (await v.fetches()).length;
-  const loadsBefore = v.loads();
+  const loadsBefore = await v.loads();
   await post([{ type: 'ovradeck-keydown', key: 'ArrowRight', code: 'ArrowRight', keyCode: 39, ctrlKey: true, altKey: true }]);
   await v.loaded(loadsBefore);
   assert.deepEqual(await v.page.evaluate(() => __keys), [['ArrowRight', false, false]], 'relayed with Ctrl off');
@@ -302,7 +310,7 @@ test('click actions: slides by id hidden or not, addresses through the host, lin
   assert.ok(v.consoleLines.some((l) => l.text === '[ovradeck] action: address not opened: That address is not one a link may open'));
   assert.deepEqual(await v.fetches(), [0], 'an unknown id shows nothing');
 
-  const before = v.loads();
+  const before = await v.loads();
   await f.click('#to5');
   await v.loaded(before);
   assert.equal(await v.counter(), '5 / 6', 'a hidden slide by its id');
