@@ -19,8 +19,8 @@ export DISPLAY=":$number"
 HOME=$work openbox >/dev/null 2>&1 &
 wpid=$!
 trap 'kill $wpid $xpid 2>/dev/null; rm -rf "$work"' EXIT
-# Openbox takes windows once it keeps a client list.
-until xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q "window id"; do :; done
+# Openbox takes windows once it says so on the root window.
+until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do sleep 0.05; done
 set --
 i=1
 while [ $i -le 20 ]; do

@@ -1,7 +1,9 @@
 #include "ovra/capture_sources.h"
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <thread>
 
 #include "ovra/screenshot_png.h"
@@ -23,19 +25,66 @@ CaptureSource source_of(std::string kind, uint32_t id, std::string title, std::s
 }
 
 // The thumbnails are most of a listing's work and need nothing of the
-// display, so they are made side by side once every picture is taken.
-void make_thumbnails(std::vector<CaptureSource>& sources, const std::vector<RgbaImage>& pictures) {
-  std::atomic<size_t> next{0};
-  auto work = [&] {
-    for (size_t i; (i = next++) < sources.size();) sources[i].thumb = thumbnail_data_url(pictures[i]);
-  };
-  const size_t helpers =
-      std::min<size_t>(sources.size(), std::max(1u, std::thread::hardware_concurrency())) - (sources.empty() ? 0 : 1);
-  std::vector<std::thread> threads;
-  for (size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
-  work();
-  for (std::thread& t : threads) t.join();
-}
+// display, so helpers shrink each picture as soon as it is taken, while the
+// next ones are still read from the display.
+class ThumbnailPool {
+ public:
+  explicit ThumbnailPool(size_t helpers) {
+    for (size_t i = 0; i < helpers; ++i) threads_.emplace_back([this] { work(); });
+  }
+  ~ThumbnailPool() { finish(); }
+
+  // The picture is kept by the pool until finish().
+  void add(RgbaImage picture) {
+    {
+      std::lock_guard lock(mutex_);
+      pictures_.push_back(std::move(picture));
+      thumbs_.emplace_back();
+    }
+    wake_.notify_one();
+  }
+
+  // Every thumbnail, in the order the pictures were added.
+  std::deque<std::string> finish() {
+    {
+      std::lock_guard lock(mutex_);
+      closed_ = true;
+    }
+    wake_.notify_all();
+    // The caller's thread helps with what is left rather than wait idle.
+    work();
+    for (std::thread& t : threads_) t.join();
+    threads_.clear();
+    return std::move(thumbs_);
+  }
+
+ private:
+  void work() {
+    for (;;) {
+      const RgbaImage* picture;
+      size_t index;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return next_ < pictures_.size() || closed_; });
+        if (next_ == pictures_.size()) return;
+        index = next_++;
+        // A deque keeps its elements in place as it grows.
+        picture = &pictures_[index];
+      }
+      std::string thumb = thumbnail_data_url(*picture);
+      std::lock_guard lock(mutex_);
+      thumbs_[index] = std::move(thumb);
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<RgbaImage> pictures_;
+  std::deque<std::string> thumbs_;
+  size_t next_ = 0;
+  bool closed_ = false;
+  std::vector<std::thread> threads_;
+};
 
 bool keep_window(platform::ScreenCapture& capture, uint32_t id, int64_t own_pid, std::string& title) {
   // A window whose owner cannot be read is not taken for ours.
@@ -74,7 +123,8 @@ json::OrderedValue serialize_capture_listing(const CaptureListing& listing) {
 
 Result<CaptureListing> list_capture_sources(platform::ScreenCapture& capture, int64_t own_pid) {
   CaptureListing listing;
-  std::vector<RgbaImage> pictures;
+  // One thread is the caller's, which reads the display meanwhile.
+  ThumbnailPool thumbnails(std::max(1u, std::thread::hardware_concurrency()) - 1);
   auto screens = capture.screens();
   if (!screens) return fail("Could not list the screens: " + screens.error());
   for (uint32_t id : *screens) {
@@ -82,10 +132,15 @@ Result<CaptureListing> list_capture_sources(platform::ScreenCapture& capture, in
     if (!picture) continue;
     auto name = capture.screen_name(id);
     listing.sources.push_back(source_of("screen", id, name ? *name : "Screen", "", *picture));
-    pictures.push_back(std::move(*picture));
+    thumbnails.add(std::move(*picture));
   }
   auto windows = capture.windows();
   if (!windows) return fail("Could not list the windows: " + windows.error());
+  capture.look_ahead(*windows);
+  struct Done {
+    platform::ScreenCapture& capture;
+    ~Done() { capture.look_ahead({}); }
+  } done{capture};
   for (uint32_t id : *windows) {
     std::string title;
     if (!keep_window(capture, id, own_pid, title)) continue;
@@ -93,9 +148,10 @@ Result<CaptureListing> list_capture_sources(platform::ScreenCapture& capture, in
     if (!picture) continue;
     auto app = capture.window_app(id);
     listing.sources.push_back(source_of("window", id, std::move(title), app ? *app : "", *picture));
-    pictures.push_back(std::move(*picture));
+    thumbnails.add(std::move(*picture));
   }
-  make_thumbnails(listing.sources, pictures);
+  std::deque<std::string> thumbs = thumbnails.finish();
+  for (size_t i = 0; i < listing.sources.size(); ++i) listing.sources[i].thumb = std::move(thumbs[i]);
   return listing;
 }
 

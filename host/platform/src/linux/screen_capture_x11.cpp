@@ -10,13 +10,16 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xcomposite.h>
 #include <X11/extensions/Xrandr.h>
+#include <xcb/xcb.h>
 
 namespace ovra::platform {
 
@@ -111,6 +114,31 @@ std::optional<Property> read_property(Display* d, Window w, Atom name, Atom type
   return p;
 }
 
+// The same, from a reply on the side connection (which may be null).
+std::optional<Property> property_of(xcb_get_property_reply_t* reply) {
+  if (!reply) return std::nullopt;
+  std::optional<Property> out;
+  if (reply->type != XCB_ATOM_NONE) {
+    Property p;
+    p.type = reply->type;
+    p.format = reply->format;
+    const auto* data = static_cast<const unsigned char*>(xcb_get_property_value(reply));
+    const int length = xcb_get_property_value_length(reply);
+    if (p.format == 8) {
+      p.bytes.assign(data, data + length);
+    } else if (p.format == 32) {
+      const auto* items = reinterpret_cast<const uint32_t*>(data);
+      p.items.assign(items, items + length / 4);
+    } else if (p.format == 16) {
+      const auto* items = reinterpret_cast<const uint16_t*>(data);
+      p.items.assign(items, items + length / 2);
+    }
+    out = std::move(p);
+  }
+  std::free(reply);
+  return out;
+}
+
 int mask_shift(unsigned long mask) {
   int s = 0;
   while (mask && !(mask & 1)) {
@@ -168,6 +196,7 @@ RgbaImage to_rgba(XImage* image) {
 class X11Capture final : public ScreenCapture {
  public:
   ~X11Capture() override {
+    if (side_) xcb_disconnect(side_);
     if (display_) {
       release_errors_of(display_);
       XCloseDisplay(display_);
@@ -252,7 +281,7 @@ class X11Capture final : public ScreenCapture {
   Result<int64_t> window_pid(uint32_t window) override {
     auto d = connect();
     if (!d) return d.failure();
-    auto pid = read_property(*d, window, atom("_NET_WM_PID"), XA_CARDINAL);
+    auto pid = property(window, Ask::pid, atom("_NET_WM_PID"), XA_CARDINAL);
     if (!pid || pid->items.empty()) return fail("the window does not name its process");
     return static_cast<int64_t>(pid->items[0]);
   }
@@ -261,32 +290,35 @@ class X11Capture final : public ScreenCapture {
     auto d = connect();
     if (!d) return d.failure();
     bool told = false;
-    if (auto state = read_property(*d, window, atom("_NET_WM_STATE"), XA_ATOM)) {
+    if (auto state = property(window, Ask::net_state, atom("_NET_WM_STATE"), XA_ATOM)) {
       told = true;
       for (unsigned long a : state->items) {
         if (a == atom("_NET_WM_STATE_HIDDEN")) return true;
       }
     }
     Atom wm_state = atom("WM_STATE");
-    if (auto state = read_property(*d, window, wm_state, wm_state)) {
+    if (auto state = property(window, Ask::wm_state, wm_state, wm_state)) {
       told = true;
       if (!state->items.empty() && state->items[0] == IconicState) return true;
     }
     if (told) return false;
     // Without a window manager, an unmapped window is the one out of sight.
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(*d, window, &a)) return fail("the window has closed");
-    return a.map_state != IsViewable;
+    auto a = attributes(window);
+    if (!a) return a.failure();
+    return a->map_state != IsViewable;
   }
 
   Result<std::string> window_title(uint32_t window) override {
     auto d = connect();
     if (!d) return d.failure();
-    if (auto name = read_property(*d, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"))) {
+    if (auto name = property(window, Ask::net_name, atom("_NET_WM_NAME"), atom("UTF8_STRING"))) {
       return std::string(name->bytes.begin(), name->bytes.end());
     }
-    XTextProperty text{};
-    if (!XGetWMName(*d, window, &text) || !text.value) return fail("the window has no title");
+    // WM_NAME in whatever encoding the window gave it.
+    auto name = property(window, Ask::wm_name, XA_WM_NAME, AnyPropertyType);
+    if (!name || name->format != 8) return fail("the window has no title");
+    name->bytes.push_back(0);
+    XTextProperty text{name->bytes.data(), name->type, 8, name->bytes.size() - 1};
     std::string out;
     char** list = nullptr;
     int count = 0;
@@ -296,19 +328,23 @@ class X11Capture final : public ScreenCapture {
       out.assign(reinterpret_cast<const char*>(text.value), text.nitems);
     }
     if (list) XFreeStringList(list);
-    XFree(text.value);
     return out;
   }
 
   Result<std::string> window_app(uint32_t window) override {
     auto d = connect();
     if (!d) return d.failure();
-    XClassHint hint{};
-    if (!XGetClassHint(*d, window, &hint)) return fail("the window does not name its program");
-    std::string out = hint.res_class && *hint.res_class ? hint.res_class : (hint.res_name ? hint.res_name : "");
-    if (hint.res_class) XFree(hint.res_class);
-    if (hint.res_name) XFree(hint.res_name);
-    return out;
+    // WM_CLASS: the instance's name, a zero byte, the class's name.
+    auto hint = property(window, Ask::wm_class, XA_WM_CLASS, XA_STRING);
+    if (!hint || hint->type != XA_STRING || hint->format != 8) return fail("the window does not name its program");
+    const std::string bytes(hint->bytes.begin(), hint->bytes.end());
+    const std::string name = bytes.substr(0, bytes.find('\0'));
+    std::string app;
+    if (name.size() < bytes.size()) {
+      app = bytes.substr(name.size() + 1);
+      app = app.substr(0, app.find('\0'));
+    }
+    return app.empty() ? name : app;
   }
 
   Result<FrameSize> window_frame_size(uint32_t window) override {
@@ -404,23 +440,109 @@ class X11Capture final : public ScreenCapture {
   Result<Area> visible_area(uint32_t window) {
     auto d = connect();
     if (!d) return d.failure();
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(*d, window, &a)) return fail("the window has closed");
-    if (a.c_class == InputOnly) return fail("the window draws nothing");
+    auto a = attributes(window);
+    if (!a) return a.failure();
+    if (a->input_only) return fail("the window draws nothing");
     long left = 0, right = 0, top = 0, bottom = 0;
-    if (auto e = read_property(*d, window, atom("_GTK_FRAME_EXTENTS"), XA_CARDINAL); e && e->items.size() == 4) {
+    if (auto e = property(window, Ask::frame_extents, atom("_GTK_FRAME_EXTENTS"), XA_CARDINAL);
+        e && e->items.size() == 4) {
       left = static_cast<long>(e->items[0]);
       right = static_cast<long>(e->items[1]);
       top = static_cast<long>(e->items[2]);
       bottom = static_cast<long>(e->items[3]);
     }
-    const long w = a.width - left - right, h = a.height - top - bottom;
+    const long w = long(a->width) - left - right, h = long(a->height) - top - bottom;
     if (w <= 0 || h <= 0 || left < 0 || top < 0) return Area{};
     return Area{static_cast<int>(left), static_cast<int>(top), static_cast<uint32_t>(w), static_cast<uint32_t>(h),
-                a.border_width};
+                a->border};
+  }
+
+  // What the listing asks of each window, in the order of `Ask`.
+  enum class Ask { pid, net_state, wm_state, net_name, wm_name, wm_class, frame_extents, count };
+
+  struct Attributes {
+    bool input_only = false;
+    int map_state = IsUnmapped;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int border = 0;
+  };
+
+  // Answers read ahead; an attribute left empty means the window had gone.
+  struct Ahead {
+    std::optional<Property> properties[size_t(Ask::count)];
+    std::optional<Attributes> attributes;
+  };
+
+  void look_ahead(const std::vector<uint32_t>& windows) override {
+    ahead_.clear();
+    if (windows.empty() || !connect()) return;
+    // Xlib waits for each answer before the next question; the side
+    // connection sends every question first and then reads the answers,
+    // one wait for the lot.
+    if (!side_) {
+      side_ = xcb_connect(DisplayString(display_), nullptr);
+      if (xcb_connection_has_error(side_)) {
+        xcb_disconnect(side_);
+        side_ = nullptr;
+      }
+    }
+    if (!side_) return;
+    const std::pair<Atom, Atom> asked[] = {
+        {atom("_NET_WM_PID"), XA_CARDINAL},   {atom("_NET_WM_STATE"), XA_ATOM},
+        {atom("WM_STATE"), atom("WM_STATE")}, {atom("_NET_WM_NAME"), atom("UTF8_STRING")},
+        {XA_WM_NAME, AnyPropertyType},        {XA_WM_CLASS, XA_STRING},
+        {atom("_GTK_FRAME_EXTENTS"), XA_CARDINAL}};
+    struct Cookies {
+      xcb_get_property_cookie_t properties[size_t(Ask::count)];
+      xcb_get_window_attributes_cookie_t attributes;
+      xcb_get_geometry_cookie_t geometry;
+    };
+    std::vector<Cookies> cookies(windows.size());
+    for (size_t i = 0; i < windows.size(); ++i) {
+      for (size_t k = 0; k < size_t(Ask::count); ++k) {
+        cookies[i].properties[k] = xcb_get_property(side_, 0, windows[i], static_cast<xcb_atom_t>(asked[k].first),
+                                                    static_cast<xcb_atom_t>(asked[k].second), 0, 1 << 20);
+      }
+      cookies[i].attributes = xcb_get_window_attributes(side_, windows[i]);
+      cookies[i].geometry = xcb_get_geometry(side_, windows[i]);
+    }
+    for (size_t i = 0; i < windows.size(); ++i) {
+      Ahead answers;
+      for (size_t k = 0; k < size_t(Ask::count); ++k) {
+        answers.properties[k] = property_of(xcb_get_property_reply(side_, cookies[i].properties[k], nullptr));
+      }
+      auto* a = xcb_get_window_attributes_reply(side_, cookies[i].attributes, nullptr);
+      auto* g = xcb_get_geometry_reply(side_, cookies[i].geometry, nullptr);
+      if (a && g) {
+        answers.attributes = Attributes{a->_class == XCB_WINDOW_CLASS_INPUT_ONLY, a->map_state, g->width, g->height,
+                                        g->border_width};
+      }
+      std::free(a);
+      std::free(g);
+      ahead_[windows[i]] = std::move(answers);
+    }
+  }
+
+  std::optional<Property> property(uint32_t window, Ask ask, Atom name, Atom type) {
+    if (auto it = ahead_.find(window); it != ahead_.end()) return it->second.properties[size_t(ask)];
+    return read_property(display_, window, name, type);
+  }
+
+  Result<Attributes> attributes(uint32_t window) {
+    if (auto it = ahead_.find(window); it != ahead_.end()) {
+      if (!it->second.attributes) return fail("the window has closed");
+      return *it->second.attributes;
+    }
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(display_, window, &a)) return fail("the window has closed");
+    return Attributes{a.c_class == InputOnly, a.map_state, static_cast<uint32_t>(a.width),
+                      static_cast<uint32_t>(a.height), a.border_width};
   }
 
   Display* display_ = nullptr;
+  xcb_connection_t* side_ = nullptr;
+  std::unordered_map<uint32_t, Ahead> ahead_;
   std::optional<std::pair<uint32_t, Area>> measured_;
   Window root_ = 0;
   std::string open_error_;

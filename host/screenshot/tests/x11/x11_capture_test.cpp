@@ -201,9 +201,10 @@ TEST(X11Capture, WithoutAWindowManagerTheRootsMappedChildrenAreListedAndTaken) {
   const std::string ours = "Ours:150x90:9,9,9:pid=" + std::to_string(getpid());
   std::vector<std::string> specs = kDesktop;
   specs.push_back(ours);
+  specs.push_back("Café:120x80:30,30,30:plain");
   Helper h(specs);
-  ASSERT_EQ(h.ids.size(), 6u);
-  const uint32_t probe = h.ids[0], hidden = h.ids[4];
+  ASSERT_EQ(h.ids.size(), 7u);
+  const uint32_t probe = h.ids[0], hidden = h.ids[4], old_style = h.ids[6];
 
   auto c = platform::system_screen_capture();
   auto screens = c->screens();
@@ -216,6 +217,8 @@ TEST(X11Capture, WithoutAWindowManagerTheRootsMappedChildrenAreListedAndTaken) {
   EXPECT_TRUE(c->screen_name((*screens)[0]));
 
   EXPECT_EQ(*c->window_title(probe), "Probe");
+  // Only WM_NAME, in Latin-1: the title still comes as UTF-8.
+  EXPECT_EQ(*c->window_title(old_style), "Café");
   EXPECT_EQ(*c->window_app(probe), "OvraTestWindows");
   EXPECT_EQ(*c->window_pid(probe), h.child.pid());
   EXPECT_EQ(c->window_frame_size(probe)->width, 200u);
@@ -235,7 +238,12 @@ TEST(X11Capture, WithoutAWindowManagerTheRootsMappedChildrenAreListedAndTaken) {
   const platform::RgbaImage thumb = picture_of_url(listing->sources[0].thumb);
   EXPECT_EQ(thumb.width, 266u);
   EXPECT_EQ(thumb.height, 200u);
-  EXPECT_EQ(window_titles(*listing), (std::vector<std::string>{"Probe", "Just so"}));
+  // The listing asks about every window at once; its answers are the same.
+  EXPECT_EQ(window_titles(*listing), (std::vector<std::string>{"Probe", "Just so", "Café"}));
+  for (const CaptureSource& s : listing->sources) {
+    if (s.kind == "window") EXPECT_EQ(s.app, "OvraTestWindows") << s.title;
+    if (s.title == "Probe") EXPECT_EQ(middle(picture_of_url(s.thumb)), (std::vector<uint8_t>{250, 20, 20, 255}));
+  }
 
   ASSERT_TRUE(h.ask("close " + std::to_string(probe)));
   EXPECT_FALSE(listed(*c, probe));
@@ -276,7 +284,9 @@ TEST(X11Capture, UnderAWindowManagerItsClientListAndHiddenStateCount) {
   ASSERT_TRUE(listing) << listing.error();
   EXPECT_EQ(window_titles(*listing), (std::vector<std::string>{"Probe", "Just so"}));
   for (const CaptureSource& s : listing->sources) {
-    if (s.kind == "window") EXPECT_EQ(s.app, "OvraTestWindows");
+    if (s.kind == "window") {
+      EXPECT_EQ(s.app, "OvraTestWindows");
+    }
   }
 
   ASSERT_TRUE(h.ask("iconify " + std::to_string(just)));

@@ -39,6 +39,11 @@ class ScreenCapture {
 
   // The top-level windows' identifiers, in the system's order.
   virtual Result<std::vector<uint32_t>> windows() = 0;
+  // Says which windows the questions below are about to be asked of, so a
+  // backend may ask the system about them all at once; until the next call
+  // it may answer them as they stood then (the pixels are always taken
+  // fresh). An empty list ends that.
+  virtual void look_ahead(const std::vector<uint32_t>& /*windows*/) {}
   // The process that owns the window.
   virtual Result<int64_t> window_pid(uint32_t window) = 0;
   virtual Result<bool> window_minimised(uint32_t window) = 0;
