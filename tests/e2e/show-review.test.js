@@ -136,6 +136,47 @@ async function selectHeading() {
   }
 }
 
+// Runs `fn` inside the frame the selector finds.
+async function inFrame(selector, fn, ...args) {
+  const frame = await app.session.command('POST', '/element', { using: 'css selector', value: selector });
+  await app.session.command('POST', '/frame', { id: frame });
+  try {
+    return await page(fn, ...args);
+  } finally {
+    await app.session.command('POST', '/frame/parent', {});
+  }
+}
+
+// A fingerprint of the picture of the model that turns on its own, once
+// it is drawn; null before.
+const TURNING_PICTURE = () => {
+  const canvas = document.querySelector('[data-od-model-autorotate="1"] canvas');
+  if (!canvas || canvas.width < 2 || canvas.height < 2) return null;
+  const copy = document.createElement('canvas');
+  copy.width = canvas.width;
+  copy.height = canvas.height;
+  const g = copy.getContext('2d');
+  g.drawImage(canvas, 0, 0);
+  const px = g.getImageData(0, 0, copy.width, copy.height).data;
+  let drawn = 0;
+  let print = 0;
+  for (let i = 0; i < px.length; i += 4) {
+    if (px[i + 3] > 0) drawn += 1;
+    print = (print * 31 + px[i] * 7 + px[i + 1] * 3 + px[i + 2] + (i >> 2)) % 2147483647;
+  }
+  return drawn > 500 ? print : null;
+};
+
+// The model that turns on its own shows another picture a moment later,
+// with nobody touching it.
+async function turning(selector) {
+  const first = await waitFor('the turning model drawn in ' + selector, async () => inFrame(selector, TURNING_PICTURE), { timeout: 40000 });
+  await waitFor('the model turned in ' + selector, async () => {
+    const now = await inFrame(selector, TURNING_PICTURE);
+    return now !== null && now !== first;
+  }, { timeout: 10000 });
+}
+
 async function saveAll() {
   await keys('ctrl+s');
   await waitFor('the package written', async () => (await page(() => document.getElementById('status-saved').textContent)) === 'Saved');
@@ -278,6 +319,21 @@ describe('the show and review panels in the program', () => {
     assert.ok(fade.after >= 750, 'the fade started ' + fade.after + ' ms into the slide');
     await keys('Escape');
     await waitFor('the editor again', async () => (await mode()) === 'editor');
+  });
+
+  it('Animate: Clear takes off an animation written as a class as well', async (t) => {
+    if (!app) return t.skip('the program has no window in this build');
+    const raw = await call('get_slide_raw', { index: 3 });
+    await call('save_slide', { index: 3, html: raw.html.replace('<h1>Slide 4</h1>', '<h1 class="od-anim-slide-in">Slide 4</h1>'),
+      title: 'Part 4', notes: null, transition: raw.transition, effectsCss: '' });
+    await openSlide(3);
+    await selectHeading();
+    await tab('animate');
+    await clickOn('#anim-clear');
+    await heard('Animation cleared');
+    await saveAll();
+    const html = unzipP(manifestEntry(3).file);
+    assert.ok(html.includes('<h1>Slide 4</h1>'), html);
   });
 
   it('Slide Show: on timings with Hold each 2 the show runs past the hidden slide and loops', async (t) => {
@@ -466,8 +522,15 @@ describe('the show and review panels in the program', () => {
     await clickOn('#model-cancel');
 
     await app.windowShot('panels-model-turning-1', windowId);
-    await new Promise((r) => setTimeout(r, 1500));
+    await turning('#visual-preview');
     await app.windowShot('panels-model-turning-2', windowId);
+    await tab('show');
+    await clickOn('#show-from-here');
+    await waitFor('the show on slide 6', async () => (await mode()) === 'viewer' && (await counter()) === '6 / 6');
+    await turning('#frame-a.active, #frame-b.active');
+    await app.windowShot('panels-model-turning-show', windowId);
+    await keys('Escape');
+    await waitFor('the editor again', async () => (await mode()) === 'editor');
   });
 
   it('Rehearse with real keys stores each slide\'s time; Clear keeps an authored dwell', async (t) => {
@@ -578,6 +641,32 @@ describe('the show and review panels in the program', () => {
     await keys('Escape');
     await waitFor('the timing editor closed', async () => page(() => document.getElementById('narration-modal').classList.contains('hidden')));
 
+    // Cues a second and a half apart; once "Play it" is pressed the show
+    // follows the track, past the hidden slide, with no key pressed.
+    // (Slides have moved since the marks: the hidden one is found again.)
+    const shownNow = (await call('get_narration')).hidden.map((h, i) => (h ? -1 : i)).filter((i) => i >= 0);
+    for (let k = 0; k < 4; k += 1) await call('set_slide_cue', { index: shownNow[k], seconds: k * 1.5 });
+    await page(() => {
+      window.__counts = [];
+      const c = document.getElementById('counter');
+      window.__counting = new MutationObserver(() => __counts.push(c.textContent));
+      __counting.observe(c, { childList: true, characterData: true, subtree: true });
+      return null;
+    });
+    await clickOn('#show-from-start');
+    await waitFor('the show on slide 1', async () => (await mode()) === 'viewer' && (await counter()) === '1 / 6');
+    await waitFor('the offer of the audio', async () => page(() => !document.getElementById('narration-prompt').classList.contains('hidden')));
+    assert.match(await page(() => document.getElementById('narration-prompt-text').textContent), /^This deck has audio\./);
+    await app.windowShot('panels-narration-offer', windowId);
+    await clickOn('#narration-prompt-play');
+    const counts = shownNow.slice(0, 4).map((i) => (i + 1) + ' / 6');
+    await waitFor('the show following the track to ' + counts[3], async () => (await counter()) === counts[3], { timeout: 20000 });
+    const followed = (await page(() => __counts.slice())).filter((c, i, all) => i === 0 || all[i - 1] !== c);
+    assert.deepEqual(followed.slice(followed.indexOf('1 / 6'), followed.indexOf(counts[3]) + 1), counts);
+    await keys('Escape');
+    await waitFor('the editor again', async () => (await mode()) === 'editor');
+    await page(() => { __counting.disconnect(); return null; });
+
     await clickOn('#narration-remove');
     await waitFor('the question', async () => page(() => !document.getElementById('confirm-modal').classList.contains('hidden')));
     assert.equal(await page(() => document.getElementById('confirm-title').textContent), 'Remove the audio and 5 cues?');
@@ -587,5 +676,101 @@ describe('the show and review panels in the program', () => {
     await page(() => { document.documentElement.setAttribute('data-theme', 'dark'); return null; });
     await app.windowShot('panels-show-tab-dark', windowId);
     await page(() => { document.documentElement.removeAttribute('data-theme'); return null; });
+  });
+
+  it('Action: a bad address keeps the dialog open; Do nothing takes the action off; a pasted link to a deleted slide opens on Do nothing', async (t) => {
+    if (!app) return t.skip('the program has no window in this build');
+    const refusal = 'Type a web address starting with http:// or https://, or a mailto: address';
+    const dialogOpen = () => page(() => !document.getElementById('action-modal').classList.contains('hidden'));
+    const body = () => page(() => document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue());
+    const openAction = async () => {
+      await tab('insert');
+      await clickOn('#btn-insert-action');
+      await waitFor('the Action dialog', dialogOpen);
+    };
+    const choose = (kind) => page((k) => {
+      const select = document.getElementById('action-kind');
+      select.value = k;
+      select.dispatchEvent(new Event('change'));
+      return null;
+    }, kind);
+    const typeInto = async (selector, text) => {
+      await clickOn(selector);
+      await keys('ctrl+a', 'BackSpace');
+      await typeText(text);
+    };
+    await openSlide(1);
+    await selectHeading();
+    await openAction();
+    await choose('url');
+    for (const [n, address] of [[1, 'javascript:alert(1)'], [2, 'https://a b']]) {
+      await typeInto('#action-url', address);
+      await clickOn('#action-apply');
+      await waitFor('the refusal of ' + address, async () => (await said()).filter((x) => x === refusal).length === n);
+      assert.equal(await dialogOpen(), true, address);
+    }
+    assert.ok(!(await body()).includes('data-od-action='));
+    await typeInto('#action-url', 'https://example.org/more');
+    await typeInto('#action-tip', 'Read more');
+    await clickOn('#action-apply');
+    await heard('Action set');
+    const set = await body();
+    assert.ok(set.includes('data-od-action="url:https://example.org/more"') && set.includes('data-od-action-tip="Read more"'), set);
+
+    await openAction();
+    assert.equal(await page(() => document.getElementById('action-kind').value), 'url');
+    await choose('none');
+    await clickOn('#action-apply');
+    await heard('Action removed');
+    assert.ok(!/data-od-action(-tip)?=/.test(await body()), await body());
+
+    // The heading points at the last slide and is copied; that slide goes
+    // (and with it the heading's link); the copy comes back next to it.
+    await openAction();
+    const last = await page(() => document.getElementById('action-slide').options.length - 1);
+    await choose('slide');
+    await page((i) => {
+      const s = document.getElementById('action-slide');
+      s.value = String(i);
+      s.dispatchEvent(new Event('change'));
+      return null;
+    }, last);
+    await clickOn('#action-apply');
+    await heard('Action set');
+    await tab('home');
+    await clickOn('#btn-copy');
+    await heard('Element copied');
+    await openSlide(last);
+    await clickOn('#btn-delete-slide');
+    await waitFor('the question', async () => page(() => !document.getElementById('confirm-modal').classList.contains('hidden')));
+    await clickOn('#confirm-ok');
+    await waitFor('the slide gone', async () => (await call('get_slide_ids')).length === last);
+    await openSlide(1);
+    await selectHeading();
+    await clickOn('#btn-paste');
+    await heard('Element pasted');
+    await waitFor('the copy on the canvas', async () => page(() => {
+      const f = document.getElementById('visual-preview');
+      // Deleting the slide took the link off the heading; the copy still has it.
+      return /<h1(?![^>]*data-od-action)[^>]*>Slide 2<\/h1><h1[^>]*data-od-action="slide:/.test(f.srcdoc) &&
+        window.__canvasLoaded === f.srcdoc && !Editor.previewPending;
+    })).catch(async (err) => {
+      throw new Error(err.message + ': ' + JSON.stringify(await page(() => [document.getElementById('visual-preview').srcdoc.slice(-3000),
+        window.__canvasLoaded === document.getElementById('visual-preview').srcdoc, Editor.previewPending])) + ' body ' + (await body()));
+    });
+    // Two headings now share the middle of the slide; the copy is the lower.
+    const frame = await page(() => {
+      const r = document.getElementById('visual-preview').getBoundingClientRect();
+      return { x: r.left, y: r.top, w: r.width, h: r.height };
+    });
+    await waitFor('the copy selected', async () => {
+      await clickAt(Math.round(frame.x + frame.w * 0.2), Math.round(frame.y + frame.h * 0.57));
+      return page(() => !!Editor.canvasSelection && Editor.canvasSelection.tag === 'h1' &&
+        JSON.stringify(Editor.canvasSelection.path).endsWith(',1]'));
+    }, { timeout: 15000 });
+    await openAction();
+    await heard('The slide this pointed at is gone');
+    assert.equal(await page(() => document.getElementById('action-kind').value), 'none');
+    await clickOn('#action-cancel');
   });
 });
