@@ -6,13 +6,13 @@
 // names (the cover names, which no picker offers, on slides that store
 // them). The floor, measured in the same run and the same window: the same
 // copy the canvas was given, set as the `srcdoc` of a bare frame sandboxed
-// "allow-scripts" on a page of our own scheme by a click on a button of
-// its own. Both are timed alike, from the page's first sight of the click
+// "allow-scripts" on a page of our own scheme, laid over the canvas at its
+// size, by a click on a button of its own. Both are timed alike, from the page's first sight of the click
 // to the slide's own report of a painted frame after its animation
 // started, on one clock (each side's time origin plus its now). Prints
 // medians and the worst, with the ratio; never fails on a slow figure.
 //
-// OVRA_BENCH_RUNS sets the presses per name (default 7).
+// OVRA_BENCH_RUNS sets the presses per name (default 9).
 
 const fs = require('node:fs');
 const path = require('node:path');
@@ -20,7 +20,7 @@ const { execFileSync } = require('node:child_process');
 const { PROGRAM, makeHome, startApp, startDisplay, waitFor } = require('../tests/e2e/lib/app');
 const Transitions = require('../ui/transitions.js');
 
-const RUNS = Number(process.env.OVRA_BENCH_RUNS || 7);
+const RUNS = Number(process.env.OVRA_BENCH_RUNS || 9);
 const NAMES = Transitions.NAMES.slice();
 
 // Each slide tells its parent when its body's animation has started and a
@@ -73,7 +73,7 @@ function installMeter() {
   // The floor: a bare frame and a button that hands it the canvas's copy.
   const box = document.createElement('div');
   box.id = 'bench-floor';
-  box.style.cssText = 'position:fixed;right:8px;bottom:40px;width:480px;height:270px;z-index:1000;background:#000;display:none';
+  box.style.cssText = 'position:fixed;z-index:1000;background:#000;display:none';
   const frame = document.createElement('iframe');
   frame.setAttribute('sandbox', 'allow-scripts');
   frame.style.cssText = 'width:100%;height:100%;border:0';
@@ -136,7 +136,11 @@ async function main() {
         preview.push(await measured(1));
         await app.run(() => {
           window.__floorCopy = document.getElementById('visual-preview').srcdoc;
-          document.getElementById('bench-floor').style.display = 'block';
+          // Over the canvas at its size: a frame's paint grows with its area.
+          const r = document.getElementById('visual-preview').getBoundingClientRect();
+          const box = document.getElementById('bench-floor');
+          Object.assign(box.style, { left: r.left + 'px', top: r.top + 'px', width: r.width + 'px', height: r.height + 'px' });
+          box.style.display = 'block';
           document.getElementById('bench-floor-go').style.display = 'block';
           __meter.done.length = 0;
           return null;

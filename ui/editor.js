@@ -402,7 +402,18 @@ const Editor = (function () {
   function canvasLoaded() {
     const next = afterCanvas;
     afterCanvas = null;
-    if (next) next();
+    if (!next) return;
+    // The small copies wait for the canvas's first painted frame as well:
+    // they load in the same process, and a slide's effects start with its
+    // first frame. A page out of sight paints nothing, so a timer bounds it.
+    let done = false;
+    const run = () => {
+      if (done) return;
+      done = true;
+      next();
+    };
+    requestAnimationFrame(() => setTimeout(run, 0));
+    setTimeout(run, 100);
   }
 
   async function updatePreview() {
