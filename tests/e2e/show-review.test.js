@@ -177,6 +177,24 @@ async function turning(selector) {
   }, { timeout: 10000 });
 }
 
+// A real drag in the slide list, from one slide's item onto another's,
+// the pointer held down through the X server and moved in steps.
+async function dragSlide(from, to) {
+  const item = (i) => '.slide-item[data-index="' + i + '"]';
+  await page((s) => { document.querySelector(s).scrollIntoView({ block: 'center' }); return null; }, item(from));
+  const a = await centreOf(item(from));
+  const b = await centreOf(item(to));
+  const at = (x, y) => app.xdotool('mousemove', '--window', windowId, '--sync', String(Math.round(x)), String(Math.round(y)));
+  await app.xdotool('windowactivate', '--sync', windowId);
+  await at(a.x, a.y);
+  await app.xdotool('mousedown', '1');
+  for (let i = 1; i <= 10; i += 1) await at(a.x + ((b.x - a.x) * i) / 10, a.y + ((b.y - a.y) * i) / 10);
+  await waitFor('the drop place lit', async () => page((s) => document.querySelector(s).classList.contains('drag-over'), item(to)),
+    { timeout: 5000 }).catch(() => {});
+  await at(b.x, b.y + 2);
+  await app.xdotool('mouseup', '1');
+}
+
 async function saveAll() {
   await keys('ctrl+s');
   await waitFor('the package written', async () => (await page(() => document.getElementById('status-saved').textContent)) === 'Saved');
@@ -442,9 +460,11 @@ describe('the show and review panels in the program', () => {
       .includes('data-od-action="slide:' + ids[2] + '"'));
     await saveAll();
 
-    // Slide 3 moves to place 5; the link still names it.
-    await call('reorder_slides', { newOrder: [0, 1, 3, 4, 2, 5] });
-    await page(() => { document.querySelector('.slide-item[data-index="0"]').click(); return null; });
+    // Slide 3 is dragged to place 5 in the slide list; the link still names it.
+    await dragSlide(2, 4);
+    await waitFor('slide 3 at place 5', async () => JSON.stringify(await call('get_slide_ids')) ===
+      JSON.stringify([ids[0], ids[1], ids[3], ids[4], ids[2], ids[5]]));
+    await openSlide(0);
     await page(() => { __probes.length = 0; return null; });
     await tab('show');
     await clickOn('#show-from-start');
