@@ -8,8 +8,9 @@
 // by the same key. Both are timed alike: from the page's first sight of the
 // key (the event's own time stamp comes from the X server's clock and is
 // tens of milliseconds off the page's) to a task queued after the next
-// animation frame, which runs once that frame has been painted. Prints
-// medians and their ratios; never fails on a slow figure.
+// animation frame, which runs once that frame has been painted, each press
+// after the same quiet spell. Prints medians and their ratios; never fails
+// on a slow figure.
 //
 // OVRA_BENCH_RUNS sets the presses per position (default 9).
 
@@ -21,6 +22,7 @@ const { PROGRAM, makeHome, startApp, startDisplay, waitFor } = require('../tests
 const RUNS = Number(process.env.OVRA_BENCH_RUNS || 9);
 const SLIDES = 200;
 const POSITIONS = [1, 100, 199];
+const QUIET_MS = 700;
 
 function slideHtml(n) {
   return '<!DOCTYPE html><html><head><meta charset="utf-8"><title>S' + n + '</title><style>' +
@@ -141,8 +143,15 @@ async function main() {
     const windowId = await app.windowId('Deck');
     // A real key press, through the X server's input: the toolkit takes no
     // key sent to a window by another program.
+    // Every press, the viewer's and the floor's, comes after the same quiet
+    // spell, as a person's does: a page that has just painted answers its
+    // next frame sooner than one that has been still, and the floor's
+    // frames finish loading just before its press while the viewer waits
+    // out its change, so without it the floor is timed warm and the viewer
+    // cold.
     const press = async (key) => {
       await app.xdotool('windowactivate', '--sync', windowId);
+      await new Promise((r) => setTimeout(r, QUIET_MS));
       await app.xdotool('key', key);
     };
     await app.run(() => enterViewerFromEditor(0));
