@@ -248,8 +248,12 @@ describe('the page controller in the program', () => {
       const windowId = await app.windowId('Deck.*');
       // Presses go through the X server's input, as a person's do: the
       // toolkit takes no key or button sent to a window by another program.
+      // Activation goes through the window manager and may leave the
+      // keyboard's focus elsewhere for a moment; the focus is asked of the
+      // server as well, and waited for.
       const press = async (key) => {
         await app.xdotool('windowactivate', '--sync', windowId);
+        await app.xdotool('windowfocus', '--sync', windowId);
         await app.xdotool('key', key);
       };
       const clickAt = async (x, y) => {

@@ -178,21 +178,33 @@ async function turning(selector) {
 }
 
 // A real drag in the slide list, from one slide's item onto another's,
-// the pointer held down through the X server and moved in steps.
-async function dragSlide(from, to) {
+// the pointer held down through the X server and moved in steps. The
+// toolkit's drag starts a little after the pointer has moved, later under
+// load, so each stage waits for the page to show it; a drag that never
+// started drops nothing, and is made again.
+async function dragSlide(from, to, done) {
   const item = (i) => '.slide-item[data-index="' + i + '"]';
-  await page((s) => { document.querySelector(s).scrollIntoView({ block: 'center' }); return null; }, item(from));
-  const a = await centreOf(item(from));
-  const b = await centreOf(item(to));
   const at = (x, y) => app.xdotool('mousemove', '--window', windowId, '--sync', String(Math.round(x)), String(Math.round(y)));
-  await app.xdotool('windowactivate', '--sync', windowId);
-  await at(a.x, a.y);
-  await app.xdotool('mousedown', '1');
-  for (let i = 1; i <= 10; i += 1) await at(a.x + ((b.x - a.x) * i) / 10, a.y + ((b.y - a.y) * i) / 10);
-  await waitFor('the drop place lit', async () => page((s) => document.querySelector(s).classList.contains('drag-over'), item(to)),
-    { timeout: 5000 }).catch(() => {});
-  await at(b.x, b.y + 2);
-  await app.xdotool('mouseup', '1');
+  for (let attempt = 1; ; attempt += 1) {
+    await page((s) => { document.querySelector(s).scrollIntoView({ block: 'center' }); return null; }, item(from));
+    const a = await centreOf(item(from));
+    const b = await centreOf(item(to));
+    await app.xdotool('windowactivate', '--sync', windowId);
+    await at(a.x, a.y);
+    await app.xdotool('mousedown', '1');
+    await at(a.x, a.y + 8);
+    await at(a.x, a.y + 16);
+    const started = await waitFor('the drag started', async () => page((s) => document.querySelector(s).style.opacity === '0.5', item(from)),
+      { timeout: 5000 }).then(() => true, () => false);
+    if (started) {
+      for (let i = 1; i <= 10; i += 1) await at(a.x + ((b.x - a.x) * i) / 10, a.y + 16 + ((b.y - a.y - 16) * i) / 10);
+      await waitFor('the drop place lit', async () => page((s) => document.querySelector(s).classList.contains('drag-over'), item(to)),
+        { timeout: 5000 }).catch(() => {});
+    }
+    await app.xdotool('mouseup', '1');
+    if (await waitFor('the drop', done, { timeout: 5000 }).then(() => true, () => false)) return;
+    if (attempt === 3) throw new Error('the slide was never dropped');
+  }
 }
 
 async function saveAll() {
@@ -461,8 +473,7 @@ describe('the show and review panels in the program', () => {
     await saveAll();
 
     // Slide 3 is dragged to place 5 in the slide list; the link still names it.
-    await dragSlide(2, 4);
-    await waitFor('slide 3 at place 5', async () => JSON.stringify(await call('get_slide_ids')) ===
+    await dragSlide(2, 4, async () => JSON.stringify(await call('get_slide_ids')) ===
       JSON.stringify([ids[0], ids[1], ids[3], ids[4], ids[2], ids[5]]));
     await openSlide(0);
     await page(() => { __probes.length = 0; return null; });

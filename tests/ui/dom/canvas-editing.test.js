@@ -117,10 +117,16 @@ async function drag(page, from, to) {
 }
 
 test('a style edit rewrites the one element; a moved element stays selected; undo gives the bytes back', LIMIT, async () => {
+  let step = 'start';
+  const watch = setTimeout(() => console.error('# still at step: ' + step), 200000);
+  watch.unref();
+  const at_ = (name) => { step = name; };
   const { page, pageErrors } = await editorWith(slide(BODY));
+  at_('opened');
   const original = await body(page);
   assert.ok(original.includes('<br/>') && original.includes('class=lead') && original.includes('&amp;'));
 
+  at_('select h1');
   const h1 = await select(page, 'h1', 'h1');
   assert.deepEqual(h1.path, [0, 0]);
   // The breadcrumb names the way down; the Selection box what is selected.
@@ -132,21 +138,27 @@ test('a style edit rewrites the one element; a moved element stays selected; und
 
   // Weight 600 is bold: Bold writes 400, which is no value at all.
   let from = await reports(page);
+  at_('bold');
   await press(page, 'insp-bold');
   assert.equal(await body(page), original.replace('<h1 style="font-weight: 600">', '<h1>'));
+  at_('report after bold');
   await nextReport(page, from, 'h1');
+  at_('settled after bold');
   await settled(page);
 
   // Dragged 50 pixels in the frame: a transform in vmin on that element.
   const vmin = await page.evaluate(() => Editor.canvasSelection.vmin);
   const at = await boxOf(page, 'h1');
   from = await reports(page);
+  at_('drag');
   await drag(page, { x: at.x + 20, y: at.cy }, { x: at.x + 70, y: at.cy });
+  at_('after drag');
   const moved = 'translate(' + Math.round((50 / vmin) * 100) / 100 + 'vmin, 0vmin)';
   await bodyIs(page, original.replace('<h1 style="font-weight: 600">', '<h1 style="transform: ' + moved + ';">'));
   // Back selected after the reload, so the next edit acts on it.
   await nextReport(page, from, 'h1');
   await settled(page);
+  at_('italic');
   await press(page, 'insp-italic');
   assert.equal(await body(page), original.replace('<h1 style="font-weight: 600">',
     '<h1 style="transform: ' + moved + '; font-style: italic;">'));
@@ -155,8 +167,10 @@ test('a style edit rewrites the one element; a moved element stays selected; und
   // Ctrl+Z in the slide is the Body pane's undo, step by step.
   assert.equal(await undoDepth(page), 3);
   // A click in the slide puts the keys there.
+  at_('select p');
   await select(page, 'p.lead', 'p');
   for (const [i, step] of [moved + ';', ''].entries()) {
+    at_('undo ' + i);
     await page.keyboard.press('Control+z');
     await bodyIs(page, original.replace('<h1 style="font-weight: 600">', step ? '<h1 style="transform: ' + step + '">' : '<h1>'));
     await settled(page);
@@ -165,9 +179,11 @@ test('a style edit rewrites the one element; a moved element stays selected; und
   await page.keyboard.press('Control+z');
   await bodyIs(page, original);
   await settled(page);
+  at_('redo');
   await page.keyboard.press('Control+Shift+z');
   await bodyIs(page, original.replace('<h1 style="font-weight: 600">', '<h1>'));
   assert.deepEqual(pageErrors, []);
+  clearTimeout(watch);
 });
 
 // The slide's first body script is the JS pane's, not the Body pane's: an
