@@ -25,6 +25,12 @@ var narrationAudio = null;
 var narrationUrl = null;
 var narration = null;
 var narrationSeeking = false;
+// Where the last seek asked the playhead to go. A compressed track lands a
+// seek a little short of it, on a point it can start from; until the
+// playhead reaches it, a position up to TRACK_LANDING_SLACK before it still
+// belongs to the slide the seek was for, not the one before.
+var trackLanding = null;
+var TRACK_LANDING_SLACK = 0.5;
 
 function timingContext() {
   return {
@@ -250,6 +256,7 @@ function stopNarration() {
     }
   }
   narrationAudio = null;
+  trackLanding = null;
   if (narrationUrl) URL.revokeObjectURL(narrationUrl);
   narrationUrl = null;
   narration = null;
@@ -260,6 +267,10 @@ function followTrack() {
   if (!narrationDrives() || narrationSeeking || !window.Narration) return;
   const audio = narrationAudio;
   const position = audio.currentTime;
+  if (trackLanding !== null) {
+    if (position < trackLanding && position >= trackLanding - TRACK_LANDING_SLACK) return;
+    trackLanding = null;
+  }
   const end = Narration.segmentEnd(narration.cues, currentIndex, audio.duration, narration.ends);
   if (end !== null && position >= end) {
     const next = Narration.nextPlayed(narration.cues, narration.hidden, currentIndex);
@@ -268,7 +279,13 @@ function followTrack() {
       audio.pause();
       return;
     }
-    seekTrack(Narration.seekFor(narration.cues, next));
+    // Where the next slide's part starts at this one's end, the playhead
+    // just past the end is already in it, and a seek back would play that
+    // moment twice; a skipped stretch, or a part earlier in the track, is
+    // sought.
+    const start = Narration.seekFor(narration.cues, next);
+    const alreadyThere = start !== null && start >= end - TRACK_SEEK_EPSILON && start <= position;
+    if (!alreadyThere) seekTrack(start);
     showSlide(next, { auto: true, fromTrack: true });
     return;
   }
@@ -280,6 +297,7 @@ function seekTrack(seconds) {
   const audio = narrationAudio;
   if (seconds === null || seconds === undefined || !audio) return;
   if (Math.abs(audio.currentTime - seconds) <= TRACK_SEEK_EPSILON) return;
+  trackLanding = seconds;
   narrationSeeking = true;
   try {
     audio.currentTime = seconds;

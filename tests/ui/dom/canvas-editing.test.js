@@ -109,6 +109,10 @@ async function select(page, selector, tag) {
   }
 }
 
+// Each undo reloads the canvas, which replaces the document the keys were
+// in; the next key goes to the frame on screen now.
+const keysToCanvas = (page) => page.evaluate(() => document.getElementById('visual-preview').focus());
+
 async function drag(page, from, to) {
   await page.mouse.move(from.x, from.y);
   await page.mouse.down();
@@ -171,15 +175,18 @@ test('a style edit rewrites the one element; a moved element stays selected; und
   await select(page, 'p.lead', 'p');
   for (const [i, step] of [moved + ';', ''].entries()) {
     at_('undo ' + i);
+    await keysToCanvas(page);
     await page.keyboard.press('Control+z');
     await bodyIs(page, original.replace('<h1 style="font-weight: 600">', step ? '<h1 style="transform: ' + step + '">' : '<h1>'));
     await settled(page);
     assert.equal(await undoDepth(page), 2 - i);
   }
+  await keysToCanvas(page);
   await page.keyboard.press('Control+z');
   await bodyIs(page, original);
   await settled(page);
   at_('redo');
+  await keysToCanvas(page);
   await page.keyboard.press('Control+Shift+z');
   await bodyIs(page, original.replace('<h1 style="font-weight: 600">', '<h1>'));
   assert.deepEqual(pageErrors, []);

@@ -186,6 +186,43 @@ test('a rehearsal records each slide it showed as it is left, and the next show 
   await v.page.close();
 });
 
+// A stand-in player in place of the track: the check sets where the
+// playhead is, and every seek the show asks for is recorded.
+test('the show follows its track: no seek back at a part\'s end, and a seek that lands short keeps its slide', LIMIT, async () => {
+  const v = await showPage();
+  await v.page.evaluate(() => {
+    __answers.get_narration = { file: 'audio/talk.wav', duration_seconds: 8, autoplay: false, cues: [0, 1.5, null, 3, 4.5, 6],
+      timed: true, untimed: [], ends: [null, null, null, null, null, null], hidden: [false, false, true, false, false, false] };
+    __answers.read_narration_bytes = [82, 73, 70, 70];
+  });
+  await v.enter({ advance: 'manual', hidden: [2] }, { count: 6 });
+  await v.page.evaluate(() => {
+    window.__seeks = [];
+    narrationAudio = { now: 0, duration: 8, pause() {}, play() { return Promise.resolve(); }, removeEventListener() {}, removeAttribute() {}, load() {},
+      get currentTime() { return this.now; }, set currentTime(t) { __seeks.push(t); this.now = t; } };
+  });
+  const playheadAt = async (seconds) => {
+    await v.page.evaluate((t) => { narrationAudio.now = t; followTrack(); }, seconds);
+    await v.run(600);
+  };
+  const steps = [
+    ['the first part', () => playheadAt(0.2), '1 / 6', []],
+    ['just past the second cue', () => playheadAt(1.6), '2 / 6', []],
+    // The hidden slide has no part: the fourth's starts where the second's ends.
+    ['late past the second part\'s end', () => playheadAt(3.25), '4 / 6', []],
+    ['a move by hand seeks to the fifth cue', async () => { await v.page.evaluate(() => nextSlide()); await v.run(600); }, '5 / 6', [4.5]],
+    ['the seek lands a little short', () => playheadAt(4.46), '5 / 6', [4.5]],
+    ['and plays on', () => playheadAt(4.8), '5 / 6', [4.5]],
+    ['into the last part', () => playheadAt(6.1), '6 / 6', [4.5]],
+  ];
+  for (const [why, step, counter, seeks] of steps) {
+    await step();
+    assert.deepEqual([await v.counter(), await v.page.evaluate(() => __seeks.slice())], [counter, seeks], why);
+  }
+  await v.page.evaluate(() => showEditor());
+  await v.page.close();
+});
+
 test('the narration prompt says how the track and the slides go together', LIMIT, async () => {
   const v = await showPage();
   const S = false;
