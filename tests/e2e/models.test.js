@@ -11,6 +11,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const { after, before, describe, it } = require('node:test');
+const { PICTURES } = require('./lib/model-pictures');
 const { PROGRAM, makeHome, programHasWindow, startApp, startDisplay, waitFor } = require('./lib/app');
 
 const REPO = path.resolve(__dirname, '../..');
@@ -42,36 +43,6 @@ function writeDeck(folder) {
   }, null, 2));
   return folder;
 }
-
-// Every model box of the document it runs in: its label, whether the
-// viewer took it, its note, how many pixels of its canvas are drawn, and a
-// fingerprint of the picture. Runs inside a slide frame.
-const PICTURES = () => Array.from(document.querySelectorAll('[data-od-model], [data-od-model-error]'), (host) => {
-  const note = host.querySelector('[data-od-model-note]');
-  const canvas = host.querySelector('canvas');
-  let drawn = 0;
-  let print = 0;
-  if (canvas && canvas.width > 1 && canvas.height > 1) {
-    const copy = document.createElement('canvas');
-    copy.width = canvas.width;
-    copy.height = canvas.height;
-    const g = copy.getContext('2d');
-    g.drawImage(canvas, 0, 0);
-    const px = g.getImageData(0, 0, copy.width, copy.height).data;
-    for (let i = 0; i < px.length; i += 4) {
-      if (px[i + 3] > 0) drawn += 1;
-      print = (print * 31 + px[i] * 7 + px[i + 1] * 3 + px[i + 2] + (i >> 2)) % 2147483647;
-    }
-  }
-  return {
-    label: host.getAttribute('aria-label'),
-    mounted: host.getAttribute('data-od-model-mounted') === '1',
-    note: note ? note.getAttribute('data-od-model-note') + ': ' + note.textContent : null,
-    drawn,
-    print,
-    size: canvas ? canvas.width + 'x' + canvas.height : null,
-  };
-});
 
 // Runs `fn` inside the frame the selector finds in the current window.
 async function inFrame(selector, fn, ...args) {

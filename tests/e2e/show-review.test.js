@@ -11,6 +11,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { after, before, describe, it } = require('node:test');
 const JSZip = require('jszip');
+const { PICTURES } = require('./lib/model-pictures');
 const { PROGRAM, makeHome, programHasWindow, startApp, startDisplay, waitFor } = require('./lib/app');
 
 let display;
@@ -147,35 +148,28 @@ async function inFrame(selector, fn, ...args) {
   }
 }
 
-// A fingerprint of the picture of the model that turns on its own, once
-// it is drawn; null before.
-const TURNING_PICTURE = () => {
-  const canvas = document.querySelector('[data-od-model-autorotate="1"] canvas');
-  if (!canvas || canvas.width < 2 || canvas.height < 2) return null;
-  const copy = document.createElement('canvas');
-  copy.width = canvas.width;
-  copy.height = canvas.height;
-  const g = copy.getContext('2d');
-  g.drawImage(canvas, 0, 0);
-  const px = g.getImageData(0, 0, copy.width, copy.height).data;
-  let drawn = 0;
-  let print = 0;
-  for (let i = 0; i < px.length; i += 4) {
-    if (px[i + 3] > 0) drawn += 1;
-    print = (print * 31 + px[i] * 7 + px[i + 1] * 3 + px[i + 2] + (i >> 2)) % 2147483647;
-  }
-  return drawn > 500 ? print : null;
-};
-
 // The model that turns on its own shows another picture a moment later,
 // with nobody touching it.
 async function turning(selector) {
-  const first = await waitFor('the turning model drawn in ' + selector, async () => inFrame(selector, TURNING_PICTURE), { timeout: 40000 });
+  const print = async () => {
+    const turner = (await inFrame(selector, PICTURES)).find((p) => p.turning);
+    return turner && turner.mounted && turner.drawn > 500 ? turner.print : null;
+  };
+  const first = await waitFor('the turning model drawn in ' + selector, print, { timeout: 40000 });
   await waitFor('the model turned in ' + selector, async () => {
-    const now = await inFrame(selector, TURNING_PICTURE);
+    const now = await print();
     return now !== null && now !== first;
   }, { timeout: 10000 });
 }
+
+// Every text the show's counter shows from now on, in __counts.
+const countChanges = () => page(() => {
+  window.__counts = [];
+  const c = document.getElementById('counter');
+  window.__counting = new MutationObserver(() => __counts.push(c.textContent));
+  __counting.observe(c, { childList: true, characterData: true, subtree: true });
+  return null;
+});
 
 // A real drag in the slide list, from one slide's item onto another's,
 // the pointer held down through the X server and moved in steps. The
@@ -392,13 +386,7 @@ describe('the show and review panels in the program', () => {
     await waitFor('looping stored', async () => (await call('get_show_setup')).loop_show === true);
     await app.windowShot('panels-show-tab', windowId);
 
-    await page(() => {
-      window.__counts = [];
-      const c = document.getElementById('counter');
-      window.__counting = new MutationObserver(() => __counts.push(c.textContent));
-      __counting.observe(c, { childList: true, characterData: true, subtree: true });
-      return null;
-    });
+    await countChanges();
     await clickOn('#show-from-start');
     await waitFor('the show wrapping to the first slide', async () => {
       const seen = await page(() => __counts.slice());
@@ -677,13 +665,7 @@ describe('the show and review panels in the program', () => {
     // (Slides have moved since the marks: the hidden one is found again.)
     const shownNow = (await call('get_narration')).hidden.map((h, i) => (h ? -1 : i)).filter((i) => i >= 0);
     for (let k = 0; k < 4; k += 1) await call('set_slide_cue', { index: shownNow[k], seconds: k * 1.5 });
-    await page(() => {
-      window.__counts = [];
-      const c = document.getElementById('counter');
-      window.__counting = new MutationObserver(() => __counts.push(c.textContent));
-      __counting.observe(c, { childList: true, characterData: true, subtree: true });
-      return null;
-    });
+    await countChanges();
     await clickOn('#show-from-start');
     await waitFor('the show on slide 1', async () => (await mode()) === 'viewer' && (await counter()) === '1 / 6');
     await waitFor('the offer of the audio', async () => page(() => !document.getElementById('narration-prompt').classList.contains('hidden')));
