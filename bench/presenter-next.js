@@ -17,6 +17,7 @@ const path = require('node:path');
 const zlib = require('node:zlib');
 const crypto = require('node:crypto');
 const { PROGRAM, makeHome, startApp, startDisplay, waitFor } = require('../tests/e2e/lib/app');
+const { writeDeckFolder, median } = require('./lib/deck');
 
 const RUNS = Number(process.env.OVRA_BENCH_RUNS || 9);
 const PICTURE_SIDE = 1280;
@@ -65,21 +66,12 @@ function slideHtml(n, extra) {
 function writeDeck(folder) {
   fs.mkdirSync(path.join(folder, 'images'), { recursive: true });
   fs.writeFileSync(path.join(folder, 'images', 'noise.png'), noisePng(PICTURE_SIDE));
-  const slides = [1, 2, 3, 4].map((n) => {
-    const id = 'bench00' + n;
-    fs.writeFileSync(path.join(folder, id + '.html'), slideHtml(n, n === 3 ? '<img src="images/noise.png" alt="">' : ''));
-    return { file: id + '.html', id, title: 'Slide ' + n };
-  });
-  fs.writeFileSync(path.join(folder, 'manifest.json'), JSON.stringify({
-    version: '1.0.0', title: 'Bench', author: { name: 'Bench' }, slides, images: ['images/noise.png'],
-  }));
+  writeDeckFolder(folder, [1, 2, 3, 4].map((n) => ({
+    file: 'bench00' + n + '.html', id: 'bench00' + n, title: 'Slide ' + n,
+    html: slideHtml(n, n === 3 ? '<img src="images/noise.png" alt="">' : ''),
+  })), { images: ['images/noise.png'] });
   return fs.statSync(path.join(folder, 'images', 'noise.png')).size;
 }
-
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
 
 // In a page: the wall-clock time of its last real key press, and of the
 // first paint after each swap of the viewer's frames.

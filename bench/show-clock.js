@@ -18,10 +18,10 @@
 // OVRA_BENCH_SLIDES (default 60) and OVRA_BENCH_SECONDS (default 10) make
 // a shorter run.
 
-const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { PROGRAM, makeHome, startApp, startDisplay, waitFor } = require('../tests/e2e/lib/app');
+const { writeDeckFolder, median } = require('./lib/deck');
 
 const SLIDES = Number(process.env.OVRA_BENCH_SLIDES || 60);
 const SECONDS = Number(process.env.OVRA_BENCH_SECONDS || 10);
@@ -35,23 +35,13 @@ function slideHtml(n) {
 }
 
 function writeDeck(dir) {
-  fs.mkdirSync(dir, { recursive: true });
   const slides = [];
   for (let i = 1; i <= SLIDES; i += 1) {
     const id = 's' + String(i).padStart(7, '0');
-    fs.writeFileSync(path.join(dir, id + '.html'), slideHtml(i));
-    slides.push({ file: id + '.html', id, title: 'Slide ' + i });
+    slides.push({ file: id + '.html', id, title: 'Slide ' + i, html: slideHtml(i) });
   }
-  fs.writeFileSync(path.join(dir, 'manifest.json'), JSON.stringify({
-    title: 'Clock', author: { name: 'Bench' }, slides, version: '1.0.0',
-    show: { loop_show: false, advance: 'timed' },
-  }));
+  writeDeckFolder(dir, slides, { title: 'Clock', show: { loop_show: false, advance: 'timed' } });
 }
-
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
 
 // In the page: the wall time of the first paint after each swap of the
 // viewer's frames, with the slide then on screen.

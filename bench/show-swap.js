@@ -14,10 +14,9 @@
 //
 // OVRA_BENCH_RUNS sets the presses per position (default 9).
 
-const fs = require('node:fs');
 const path = require('node:path');
-const { execFileSync } = require('node:child_process');
 const { PROGRAM, makeHome, startApp, startDisplay, waitFor } = require('../tests/e2e/lib/app');
+const { writePackage, median } = require('./lib/deck');
 
 const RUNS = Number(process.env.OVRA_BENCH_RUNS || 9);
 const SLIDES = 200;
@@ -32,24 +31,13 @@ function slideHtml(n) {
 }
 
 function writeDeck(file) {
-  const dir = fs.mkdtempSync(path.join(path.dirname(file), 'pkg-'));
   const slides = [];
   for (let i = 1; i <= SLIDES; i += 1) {
     const id = 's' + String(i).padStart(7, '0');
-    fs.writeFileSync(path.join(dir, id + '.html'), slideHtml(i));
-    slides.push({ file: id + '.html', id, title: 'Slide ' + i });
+    slides.push({ file: id + '.html', id, title: 'Slide ' + i, html: slideHtml(i) });
   }
-  fs.writeFileSync(path.join(dir, 'mimetype'), 'application/vnd.ovraoffice.deck');
-  fs.writeFileSync(path.join(dir, 'manifest.json'), JSON.stringify({ title: 'Bench', author: { name: 'Bench' }, slides, version: '1.0.0' }));
-  execFileSync('zip', ['-q', '-X', '-0', file, 'mimetype'], { cwd: dir });
-  execFileSync('zip', ['-q', '-X', file, 'manifest.json', ...slides.map((s) => s.file)], { cwd: dir });
-  fs.rmSync(dir, { recursive: true, force: true });
+  writePackage(file, slides);
 }
-
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
 
 // In the page: time stamps of key presses, and a paint after each swap of
 // whichever pair of frames is being measured.

@@ -14,10 +14,9 @@
 //
 // OVRA_BENCH_RUNS sets the presses per name (default 9).
 
-const fs = require('node:fs');
 const path = require('node:path');
-const { execFileSync } = require('node:child_process');
 const { PROGRAM, makeHome, startApp, startDisplay, waitFor } = require('../tests/e2e/lib/app');
+const { writePackage, median } = require('./lib/deck');
 const Transitions = require('../ui/transitions.js');
 
 const RUNS = Number(process.env.OVRA_BENCH_RUNS || 9);
@@ -39,23 +38,11 @@ function slideHtml(name) {
 }
 
 function writeDeck(file) {
-  const dir = fs.mkdtempSync(path.join(path.dirname(file), 'pkg-'));
-  const slides = NAMES.map((name, i) => {
+  writePackage(file, NAMES.map((name, i) => {
     const id = 't' + String(i).padStart(7, '0');
-    fs.writeFileSync(path.join(dir, id + '.html'), slideHtml(name));
-    return { file: id + '.html', id, title: name, transition: name === 'none' ? undefined : name };
-  });
-  fs.writeFileSync(path.join(dir, 'mimetype'), 'application/vnd.ovraoffice.deck');
-  fs.writeFileSync(path.join(dir, 'manifest.json'), JSON.stringify({ title: 'Bench', author: { name: 'Bench' }, slides, version: '1.0.0' }));
-  execFileSync('zip', ['-q', '-X', '-0', file, 'mimetype'], { cwd: dir });
-  execFileSync('zip', ['-q', '-X', file, 'manifest.json', ...slides.map((s) => s.file)], { cwd: dir });
-  fs.rmSync(dir, { recursive: true, force: true });
+    return { file: id + '.html', id, title: name, transition: name === 'none' ? undefined : name, html: slideHtml(name) };
+  }));
 }
-
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
 
 // In the page: the time of each trusted press on Preview or the floor's
 // button, and each painted report from a slide.
