@@ -8,19 +8,13 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { startBrowser } = require('../lib/browser.js');
 const { canvasSettled } = require('../lib/canvas-frame.js');
+const { editorPage } = require('../lib/editor-page.js');
 
 const LIMIT = { timeout: 240000 };
 let browser;
 test.before(async () => { browser = await startBrowser(); });
 test.after(async () => { await browser.stop(); });
 
-function rewrite(html) {
-  const host = '<script src="deckio.js"></script>';
-  const editor = '<script src="editor.js"></script>';
-  return html
-    .replace(host, host + '\n  <script src="/fixtures/editor-host.js"></script>')
-    .replace(editor, '<script src="/fixtures/editor-standins.js"></script>\n  ' + editor);
-}
 
 const STYLE = `body { margin: 0; }
 .slide { position: relative; width: 100vw; height: 100vh; box-sizing: border-box; padding: 3vmin; font: 4vmin sans-serif; }
@@ -45,29 +39,8 @@ function slide(body, extraHead) {
     '\n</body>\n</html>\n';
 }
 
-async function editorWith(html) {
-  const opened = await browser.open('/index.html', { rewrite });
-  const { page } = opened;
-  await page.waitForFunction(() => document.readyState === 'complete' && typeof Editor === 'object' &&
-    !!window.__backstage && typeof window.__backstage.onOpen === 'function');
-  await page.setViewportSize({ width: 1400, height: 900 });
-  await page.evaluate(async (h) => {
-    // Every load of the canvas frame and every selection report, as seen
-    // from the window.
-    const frame = document.getElementById('visual-preview');
-    window.__loads = 0;
-    window.__loaded = null;
-    frame.addEventListener('load', () => {
-      window.__loads += 1;
-      window.__loaded = frame.srcdoc;
-    });
-    window.__reports = [];
-    Editor.onCanvasSelect((d) => window.__reports.push(d ? { tag: d.tag, path: d.path, also: (d.also || []).length, rect: d.rect } : null));
-    document.getElementById('editor').classList.remove('hidden');
-    await Editor.openEditor(__host.real.seed({ title: 'Canvas', slides: [{ title: 'One', html: h }] }));
-  }, html);
-  await settled(page);
-  return opened;
+function editorWith(html) {
+  return editorPage(browser, { title: 'Canvas', slides: [{ title: 'One', html }] });
 }
 
 const settled = canvasSettled;
@@ -108,10 +81,6 @@ async function select(page, selector, tag) {
     await settled(page);
   }
 }
-
-// Each undo reloads the canvas, which replaces the document the keys were
-// in; the next key goes to the frame on screen now.
-const keysToCanvas = (page) => page.evaluate(() => document.getElementById('visual-preview').focus());
 
 async function drag(page, from, to) {
   await page.mouse.move(from.x, from.y);
@@ -175,18 +144,15 @@ test('a style edit rewrites the one element; a moved element stays selected; und
   await select(page, 'p.lead', 'p');
   for (const [i, step] of [moved + ';', ''].entries()) {
     at_('undo ' + i);
-    await keysToCanvas(page);
     await page.keyboard.press('Control+z');
     await bodyIs(page, original.replace('<h1 style="font-weight: 600">', step ? '<h1 style="transform: ' + step + '">' : '<h1>'));
     await settled(page);
     assert.equal(await undoDepth(page), 2 - i);
   }
-  await keysToCanvas(page);
   await page.keyboard.press('Control+z');
   await bodyIs(page, original);
   await settled(page);
   at_('redo');
-  await keysToCanvas(page);
   await page.keyboard.press('Control+Shift+z');
   await bodyIs(page, original.replace('<h1 style="font-weight: 600">', '<h1>'));
   assert.deepEqual(pageErrors, []);

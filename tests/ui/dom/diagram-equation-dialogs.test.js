@@ -9,6 +9,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
 const { startBrowser } = require('../lib/browser.js');
+const { editorPage } = require('../lib/editor-page.js');
 
 const UI = path.resolve(__dirname, '../../../ui');
 const S = require(path.join(UI, 'smart-diagram.js'));
@@ -19,13 +20,6 @@ let browser;
 test.before(async () => { browser = await startBrowser(); });
 test.after(async () => { await browser.stop(); });
 
-function rewrite(html) {
-  const host = '<script src="deckio.js"></script>';
-  const editor = '<script src="editor.js"></script>';
-  return html
-    .replace(host, host + '\n  <script src="/fixtures/editor-host.js"></script>')
-    .replace(editor, '<script src="/fixtures/editor-standins.js"></script>\n  ' + editor);
-}
 
 const STYLE = 'body { margin: 0; }\n.slide { position: relative; width: 100vw; height: 100vh; font: 4vmin sans-serif; }';
 const KEPT = 'position: absolute; left: 10%; top: 30%; width: 60%; height: 50%; font-size: 2vmin;';
@@ -35,23 +29,8 @@ function slide(body) {
   return '<!DOCTYPE html>\n<html>\n<head>\n<style>\n' + STYLE + '\n</style>\n</head>\n<body>\n' + body + '\n</body>\n</html>\n';
 }
 
-async function editorWith(body) {
-  const opened = await browser.open('/index.html', { rewrite });
-  const { page } = opened;
-  await page.waitForFunction(() => document.readyState === 'complete' && typeof Editor === 'object' &&
-    !!window.__backstage && typeof window.__backstage.onOpen === 'function');
-  await page.setViewportSize({ width: 1400, height: 900 });
-  await page.evaluate(async (html) => {
-    const frame = document.getElementById('visual-preview');
-    window.__loads = 0;
-    frame.addEventListener('load', () => { window.__loads += 1; });
-    window.__reports = [];
-    Editor.onCanvasSelect((d) => window.__reports.push(d ? { tag: d.tag, role: d.role, path: d.path } : null));
-    document.getElementById('editor').classList.remove('hidden');
-    await Editor.openEditor(__host.real.seed({ title: 'Dialogs', slides: [{ title: 'One', html }] }));
-  }, slide(body));
-  await page.waitForFunction(() => window.__loads > 0);
-  return opened;
+function editorWith(body) {
+  return editorPage(browser, { title: 'Dialogs', slides: [{ title: 'One', html: slide(body) }] });
 }
 
 const body = (page) => page.evaluate(() => document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue());

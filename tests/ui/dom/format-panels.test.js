@@ -10,19 +10,13 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { startBrowser } = require('../lib/browser.js');
 const { canvasSettled } = require('../lib/canvas-frame.js');
+const { editorPage } = require('../lib/editor-page.js');
 
 const LIMIT = { timeout: 300000 };
 let browser;
 test.before(async () => { browser = await startBrowser(); });
 test.after(async () => { await browser.stop(); });
 
-function rewrite(html) {
-  const host = '<script src="deckio.js"></script>';
-  const editor = '<script src="editor.js"></script>';
-  return html
-    .replace(host, host + '\n  <script src="/fixtures/editor-host.js"></script>')
-    .replace(editor, '<script src="/fixtures/editor-standins.js"></script>\n  ' + editor);
-}
 
 const STYLE = `body { margin: 0; }
 .slide { position: relative; width: 100vw; height: 100vh; box-sizing: border-box; padding: 3vmin; font: 3vmin sans-serif; }
@@ -50,30 +44,14 @@ function slide(body) {
   return '<!DOCTYPE html>\n<html>\n<head>\n<style>\n' + STYLE + '\n</style>\n</head>\n<body>\n' + body + '\n</body>\n</html>\n';
 }
 
-async function editorWith(html) {
-  const opened = await browser.open('/index.html', { rewrite });
-  const { page } = opened;
-  await page.waitForFunction(() => document.readyState === 'complete' && typeof Editor === 'object' &&
-    !!window.__backstage && typeof window.__backstage.onOpen === 'function');
-  await page.setViewportSize({ width: 1400, height: 900 });
-  // The slide gets the canvas's whole height: the notes pane under it is put away.
-  await page.waitForFunction(() => document.getElementById('panel-notes').getAttribute('aria-checked') === 'true');
-  await page.evaluate(() => document.getElementById('panel-notes').click());
-  await page.evaluate(async (h) => {
-    const frame = document.getElementById('visual-preview');
-    window.__loads = 0;
-    window.__loaded = null;
-    frame.addEventListener('load', () => {
-      window.__loads += 1;
-      window.__loaded = frame.srcdoc;
-    });
-    window.__reports = [];
-    Editor.onCanvasSelect((d) => window.__reports.push(d ? { tag: d.tag, path: d.path, also: (d.also || []).length } : null));
-    document.getElementById('editor').classList.remove('hidden');
-    await Editor.openEditor(__host.real.seed({ title: 'Formats', slides: [{ title: 'One', html: h }] }));
-  }, html);
-  await settled(page);
-  return opened;
+function editorWith(html) {
+  return editorPage(browser, { title: 'Formats', slides: [{ title: 'One', html }] }, {
+    // The slide gets the canvas's whole height: the notes pane under it is put away.
+    async beforeOpen(page) {
+      await page.waitForFunction(() => document.getElementById('panel-notes').getAttribute('aria-checked') === 'true');
+      await page.evaluate(() => document.getElementById('panel-notes').click());
+    },
+  });
 }
 
 const settled = canvasSettled;

@@ -7,6 +7,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { startBrowser } = require('../lib/browser.js');
+const { standInRewrite } = require('../lib/editor-page.js');
 
 const LIMIT = { timeout: 90000 };
 let browser;
@@ -123,16 +124,9 @@ test('printing without backgrounds: covering pictures and marked backgrounds go,
   assert.deepEqual(pageErrors, []);
 });
 
-function rewrite(html) {
-  const host = '<script src="deckio.js"></script>';
-  const editor = '<script src="editor.js"></script>';
-  return html
-    .replace(host, host + '\n  <script src="/fixtures/editor-host.js"></script>')
-    .replace(editor, '<script src="/fixtures/editor-standins.js"></script>\n  ' + editor);
-}
 
 test('the Import tile: live, the import runs, the new deck opens with its toast and the report', LIMIT, async () => {
-  const { page, pageErrors } = await browser.open('/index.html', { rewrite });
+  const { page, pageErrors } = await browser.open('/index.html', { rewrite: standInRewrite });
   await page.waitForFunction(() => document.readyState === 'complete' && typeof Editor === 'object' &&
     !!window.__backstage && typeof window.__backstage.onOpen === 'function');
   const tiles = await page.evaluate(() => ['btn-file-import-pptx'].concat('[data-bs-proxy="btn-file-import-pptx"]')

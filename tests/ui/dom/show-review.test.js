@@ -10,6 +10,7 @@ const assert = require('node:assert/strict');
 const path = require('node:path');
 const { startBrowser } = require('../lib/browser.js');
 const { canvasSettled } = require('../lib/canvas-frame.js');
+const { editorPage } = require('../lib/editor-page.js');
 
 const UI = path.join(__dirname, '..', '..', '..', 'ui');
 const { parseClock } = require(path.join(UI, 'show-panels.js'));
@@ -21,13 +22,6 @@ let browser;
 test.before(async () => { browser = await startBrowser(); });
 test.after(async () => { await browser.stop(); });
 
-function rewrite(html) {
-  const host = '<script src="deckio.js"></script>';
-  const editor = '<script src="editor.js"></script>';
-  return html
-    .replace(host, host + '\n  <script src="/fixtures/editor-host.js"></script>')
-    .replace(editor, '<script src="/fixtures/editor-standins.js"></script>\n  ' + editor);
-}
 
 function slideHtml(title, body) {
   return '<!DOCTYPE html>\n<html>\n<head>\n<title>' + title + '</title>\n<style>\nbody { margin: 0; }\n' +
@@ -37,27 +31,9 @@ function slideHtml(title, body) {
 }
 
 // A deck of slides {title, body?, transition?, ...} in the editor, on slide 1.
-async function editorWith(slides, more) {
-  const opened = await browser.open('/index.html', { rewrite });
-  const { page } = opened;
-  await page.waitForFunction(() => document.readyState === 'complete' && typeof Editor === 'object' &&
-    !!window.__backstage && typeof window.__backstage.onOpen === 'function');
-  await page.setViewportSize({ width: 1400, height: 900 });
-  await page.evaluate(async ([list, extra]) => {
-    const frame = document.getElementById('visual-preview');
-    window.__loads = 0;
-    window.__loaded = null;
-    frame.addEventListener('load', () => {
-      window.__loads += 1;
-      window.__loaded = frame.srcdoc;
-    });
-    window.__reports = [];
-    Editor.onCanvasSelect((d) => window.__reports.push(d ? { tag: d.tag, path: d.path } : null));
-    document.getElementById('editor').classList.remove('hidden');
-    await Editor.openEditor(__host.real.seed(Object.assign({ title: 'Panels', slides: list }, extra || {})));
-  }, [slides.map((s) => Object.assign({ html: slideHtml(s.title, s.body) }, s)), more || null]);
-  await settled(page);
-  return opened;
+function editorWith(slides, more) {
+  return editorPage(browser, Object.assign({ title: 'Panels', slides: slides.map((s) => Object.assign({ html: slideHtml(s.title, s.body) }, s)) },
+    more || {}));
 }
 
 const settled = canvasSettled;
