@@ -4,4 +4,5 @@ set -eu
 cd "$(dirname "$0")/.."
 [ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake -S . -B build >/dev/null
-ninja -C build
+# OVRA_JOBS caps the compile jobs where the machine is shared.
+ninja -C build ${OVRA_JOBS:+-j "$OVRA_JOBS"}
