@@ -157,7 +157,7 @@ static void remove_replaced_scratch(const std::optional<std::string>& folder, co
   if (ec) warn("failed to remove scratch folder " + *folder + ": " + os_error_text(ec.value()));
 }
 
-Result<PresentationInfo> load_presentation(AppStateLock& state, const std::string& folder) {
+Result<PresentationInfo> load_presentation(const std::string& folder, AppStateLock& state) {
   {
     auto guard = state.lock();
     if (!guard) return guard.failure();
@@ -204,7 +204,7 @@ Status save_presentation(AppStateLock& state) {
   return {};
 }
 
-Result<PresentationInfo> create_scratch_presentation(AppStateLock& state, const std::optional<std::string>& title) {
+Result<PresentationInfo> create_scratch_presentation(const std::optional<std::string>& title, AppStateLock& state) {
   auto folder = make_scratch_folder();
   if (!folder) return folder.failure();
   if (::mkdir((*folder + "/images").c_str(), 0700) != 0) {
