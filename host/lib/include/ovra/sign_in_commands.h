@@ -23,18 +23,19 @@ Result<uint16_t> begin_sign_in(SharedState<PendingSignIn>& state);
 // await_sign_in: takes the pending listener ("Sign-in was not started"
 // without one) and waits for the browser on a worker; answers {code, state,
 // error}. A worker that ends without an answer: "Sign-in task error: {e}".
-Result<json::OrderedValue> await_sign_in(SharedState<PendingSignIn>& state, TaskRuntime& runtime,
-                                         const signin::WaitLimits& limits = {});
+Result<json::OrderedValue> await_sign_in(SharedState<PendingSignIn>& state, TaskRuntime& runtime);
+// The same within other limits than the browser is given.
+Result<json::OrderedValue> await_sign_in_within(SharedState<PendingSignIn>& state, TaskRuntime& runtime,
+                                                const signin::WaitLimits& limits);
 
 // cancel_sign_in: closes the pending listener if there is one.
 Status cancel_sign_in(SharedState<PendingSignIn>& state);
 
 // The account site's commands: each resolves the settings folder first
 // (its sentence answered as it is), then calls the site on a worker.
-Status account_exchange(TaskRuntime& runtime, const std::string& code, const std::string& verifier,
-                        const signin::ClientLimits& limits = {});
-Result<json::OrderedValue> account_whoami(TaskRuntime& runtime, const signin::ClientLimits& limits = {});
-Result<json::OrderedValue> account_destinations(TaskRuntime& runtime, const signin::ClientLimits& limits = {});
-Status account_sign_out(TaskRuntime& runtime, const signin::ClientLimits& limits = {});
+Status account_exchange(TaskRuntime& runtime, std::string code, std::string verifier);
+Result<json::OrderedValue> account_whoami(TaskRuntime& runtime);
+Result<json::OrderedValue> account_destinations(TaskRuntime& runtime);
+Status account_sign_out(TaskRuntime& runtime);
 
 }  // namespace ovra

@@ -34,8 +34,12 @@ Result<uint16_t> begin_sign_in(SharedState<PendingSignIn>& state) {
   return port;
 }
 
-Result<json::OrderedValue> await_sign_in(SharedState<PendingSignIn>& state, TaskRuntime& runtime,
-                                         const signin::WaitLimits& limits) {
+Result<json::OrderedValue> await_sign_in(SharedState<PendingSignIn>& state, TaskRuntime& runtime) {
+  return await_sign_in_within(state, runtime, {});
+}
+
+Result<json::OrderedValue> await_sign_in_within(SharedState<PendingSignIn>& state, TaskRuntime& runtime,
+                                                const signin::WaitLimits& limits) {
   std::optional<signin::Listener> listener;
   {
     auto lock = state.lock();
@@ -58,23 +62,22 @@ Status cancel_sign_in(SharedState<PendingSignIn>& state) {
   return {};
 }
 
-Status account_exchange(TaskRuntime& runtime, const std::string& code, const std::string& verifier,
-                        const signin::ClientLimits& limits) {
-  return on_worker(runtime, [code, verifier, limits](SettingsAccount& kept) {
-    return signin::account_exchange(kept, code, verifier, limits);
+Status account_exchange(TaskRuntime& runtime, std::string code, std::string verifier) {
+  return on_worker(runtime, [code = std::move(code), verifier = std::move(verifier)](SettingsAccount& kept) {
+    return signin::account_exchange(kept, code, verifier);
   });
 }
 
-Result<json::OrderedValue> account_whoami(TaskRuntime& runtime, const signin::ClientLimits& limits) {
-  return on_worker(runtime, [limits](SettingsAccount& kept) { return signin::account_whoami(kept, limits); });
+Result<json::OrderedValue> account_whoami(TaskRuntime& runtime) {
+  return on_worker(runtime, [](SettingsAccount& kept) { return signin::account_whoami(kept); });
 }
 
-Result<json::OrderedValue> account_destinations(TaskRuntime& runtime, const signin::ClientLimits& limits) {
-  return on_worker(runtime, [limits](SettingsAccount& kept) { return signin::account_destinations(kept, limits); });
+Result<json::OrderedValue> account_destinations(TaskRuntime& runtime) {
+  return on_worker(runtime, [](SettingsAccount& kept) { return signin::account_destinations(kept); });
 }
 
-Status account_sign_out(TaskRuntime& runtime, const signin::ClientLimits& limits) {
-  return on_worker(runtime, [limits](SettingsAccount& kept) { return signin::account_sign_out(kept, limits); });
+Status account_sign_out(TaskRuntime& runtime) {
+  return on_worker(runtime, [](SettingsAccount& kept) { return signin::account_sign_out(kept); });
 }
 
 }  // namespace ovra

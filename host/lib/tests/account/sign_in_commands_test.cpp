@@ -51,7 +51,7 @@ TEST(SignInCommands, TheWaitRunsOutAndClosesItsPort) {
   ASSERT_TRUE(port.ok());
   ovra::signin::WaitLimits limits;
   limits.deadline = 300ms;
-  EXPECT_EQ(text(ovra::await_sign_in(state, runtime, limits)), "<Sign-in timed out. Nothing was changed.>");
+  EXPECT_EQ(text(ovra::await_sign_in_within(state, runtime, limits)), "<Sign-in timed out. Nothing was changed.>");
   EXPECT_LT(signin_test::connect_to(*port), 0);
 }
 
