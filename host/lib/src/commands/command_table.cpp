@@ -23,6 +23,7 @@
 #include "ovra/export_save.h"
 #include "ovra/family_prefs.h"
 #include "ovra/file_watch.h"
+#include "ovra/kept_account.h"
 #include "ovra/launch_path.h"
 #include "ovra/library_model.h"
 #include "ovra/narration_commands.h"
@@ -41,6 +42,7 @@
 #include "ovra/slide_commands.h"
 #include "ovra/slide_list_commands.h"
 #include "ovra/show_setup.h"
+#include "ovra/sign_in_commands.h"
 #include "ovra/stay_awake.h"
 #include "ovra/titlebar.h"
 #include "ovra/user_press.h"
@@ -91,11 +93,11 @@ using InitialPathInDeck = std::optional<std::string> (*)(const std::vector<std::
 
 constexpr CommandRow kRows[] = {
     wired<deck_about_info, App>("about_info", S),
-    waiting<App>("account_destinations", A),
-    waiting<App, Text<"code">, Text<"verifier">>("account_exchange", A),
-    waiting<App>("account_sign_out", A),
-    waiting<App>("account_signed_in", S),
-    waiting<App>("account_whoami", A),
+    wired<account_destinations, Runtime>("account_destinations", A),
+    wired<account_exchange, Runtime, Text<"code">, Text<"verifier">>("account_exchange", A),
+    wired<account_sign_out, Runtime>("account_sign_out", A),
+    wired<account_signed_in>("account_signed_in", S),
+    wired<account_whoami, Runtime>("account_whoami", A),
     wired<add_comment, Index<"index">, Text<"author">, Text<"text">, OptionalText<"replyTo">, Deck>("add_comment", S),
     wired<add_library_model, Text<"id">, Deck>("add_library_model", S),
     waiting<ByteList<"data">, OptionalF32<"autoAdvanceSeconds">, Deck>("add_pdf_presentation_features", S),
@@ -103,12 +105,12 @@ constexpr CommandRow kRows[] = {
     waiting<ByteList<"data">, OptionalTextEntries<"transitions">, OptionalSmallEntries<"advanceMs">>("add_pptx_transitions", S),
     wired<add_recent_file, Deck, Text<"path">, Text<"title">>("add_recent_file", S),
     wired<add_slide, Signed<"afterIndex">, Text<"html">, Text<"title">, Deck>("add_slide", S),
-    waiting<SignIn>("await_sign_in", A),
-    waiting<SignIn>("begin_sign_in", A),
+    wired<await_sign_in, SignIn, Runtime>("await_sign_in", A),
+    wired<begin_sign_in, SignIn>("begin_sign_in", A),
     wired<cache_platform_templates, Text<"payload">>("cache_platform_templates", S),
     wired<cached_platform_templates>("cached_platform_templates", S),
     wired<updates_in_place>("can_update_in_place", S),
-    waiting<SignIn>("cancel_sign_in", S),
+    wired<cancel_sign_in, SignIn>("cancel_sign_in", S),
     waiting<App, Deck>("choose_export_folder", A),
     wired<cleanup_scratch, Deck>("cleanup_scratch", S),
     wired<clear_import_source, Deck>("clear_import_source", S),
