@@ -23,6 +23,7 @@
 #include "ovra/export_save.h"
 #include "ovra/family_prefs.h"
 #include "ovra/file_watch.h"
+#include "ovra/kept_account.h"
 #include "ovra/launch_path.h"
 #include "ovra/library_model.h"
 #include "ovra/narration_commands.h"
@@ -40,6 +41,7 @@
 #include "ovra/slide_commands.h"
 #include "ovra/slide_list_commands.h"
 #include "ovra/show_setup.h"
+#include "ovra/sign_in_commands.h"
 #include "ovra/stay_awake.h"
 #include "ovra/titlebar.h"
 #include "ovra/user_press.h"
@@ -380,11 +382,11 @@ Result<std::optional<std::string>> get_facilitator_slide_body(uint64_t index, Ap
 
 constexpr CommandRow kRows[] = {
     wired<about_info_body, App>("about_info", S),
-    waiting<App>("account_destinations", A),
-    waiting<App, Text<"code">, Text<"verifier">>("account_exchange", A),
-    waiting<App>("account_sign_out", A),
-    waiting<App>("account_signed_in", S),
-    waiting<App>("account_whoami", A),
+    wired<account_destinations, Runtime>("account_destinations", A),
+    wired<account_exchange, Runtime, Text<"code">, Text<"verifier">>("account_exchange", A),
+    wired<account_sign_out, Runtime>("account_sign_out", A),
+    wired<account_signed_in>("account_signed_in", S),
+    wired<account_whoami, Runtime>("account_whoami", A),
     wired<add_comment_body, Index<"index">, Text<"author">, Text<"text">, OptionalText<"replyTo">, Deck>("add_comment", S),
     wired<add_library_model, Text<"id">, Deck>("add_library_model", S),
     waiting<ByteList<"data">, OptionalF32<"autoAdvanceSeconds">, Deck>("add_pdf_presentation_features", S),
@@ -392,12 +394,12 @@ constexpr CommandRow kRows[] = {
     waiting<ByteList<"data">, OptionalTextEntries<"transitions">, OptionalSmallEntries<"advanceMs">>("add_pptx_transitions", S),
     wired<add_recent_file_body, App, Deck, Text<"path">, Text<"title">>("add_recent_file", S),
     wired<add_slide_body, Signed<"afterIndex">, Text<"html">, Text<"title">, Deck>("add_slide", S),
-    waiting<SignIn>("await_sign_in", A),
-    waiting<SignIn>("begin_sign_in", A),
+    wired<await_sign_in, SignIn, Runtime>("await_sign_in", A),
+    wired<begin_sign_in, SignIn>("begin_sign_in", A),
     wired<cache_platform_templates_body, App, Text<"payload">>("cache_platform_templates", S),
     wired<cached_platform_templates_body, App>("cached_platform_templates", S),
     wired<always_true>("can_update_in_place", S),
-    waiting<SignIn>("cancel_sign_in", S),
+    wired<cancel_sign_in, SignIn>("cancel_sign_in", S),
     waiting<App, Deck>("choose_export_folder", A),
     wired<cleanup_scratch, Deck>("cleanup_scratch", S),
     wired<clear_import_source, Deck>("clear_import_source", S),
