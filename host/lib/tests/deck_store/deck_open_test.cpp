@@ -1,8 +1,12 @@
 #include "ovra/deck_open.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 
 #include <regex>
 #include <stdexcept>
@@ -11,6 +15,7 @@
 #include "ovra/convert_job.h"
 #include "ovra/deck_files.h"
 #include "ovra/deck_package.h"
+#include "ovra/file_replace.h"
 #include "ovra/slide_blocks.h"
 #include "ovra/utc_time.h"
 
@@ -107,6 +112,92 @@ TEST(LoadPresentation, InstallsFolderOrPackageByExtension) {
   ASSERT_TRUE((*g)->store.archive());
   EXPECT_EQ((*g)->store.archive()->path, dir / "alias.odsl");
   EXPECT_EQ((*g)->store.archive()->entries.at("a.html").str(), "A");
+}
+
+// ---- What a killed save left -------------------------------------------------
+
+void stop_for_good(const std::string&) { ::_exit(9); }
+
+// A save of `path` by a child process that dies once its temporary file is
+// complete: the temporary file stays, as after a kill. Answers the pid.
+pid_t killed_save(const std::string& path, const std::string& name) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    set_before_rename_hook(stop_for_good);
+    if (is_deck_file(path)) {
+      DeckArchive next{path, {{"manifest.json", EntryBytes(kManifest)}, {"a.html", EntryBytes("new")}}, nullptr};
+      (void)write_deck_archive(path, next);
+    } else {
+      DeckStore folder{DeckFolder{path}};
+      (void)write_in_deck(folder, name, "new");
+    }
+    ::_exit(3);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 9 ? child : -1;
+}
+
+std::vector<std::string> names_in(const std::string& folder) {
+  std::vector<std::string> out;
+  for (auto& e : std::filesystem::directory_iterator(folder)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(LoadPresentation, ClearsWhatAKilledSaveLeftAndNothingElse) {
+  TempDir dir;
+  put_file(dir / "pkg/talk.ovdk", make_zip({{"manifest.json", kManifest}, {"a.html", "A"}}));
+  const pid_t dead = killed_save(dir / "pkg/talk.ovdk", "");
+  ASSERT_GT(dead, 0);
+  ASSERT_EQ(names_in(dir / "pkg").size(), 2u) << "the killed save left its temporary file";
+  const std::string left = names_in(dir / "pkg")[1];
+  ASSERT_TRUE(left.starts_with("talk.ovdk." + std::to_string(dead) + "-")) << left;
+
+  // Look-alikes that must stay: a live process's (this one's, and its
+  // parent's), a dead one's that someone still writes, a link, names this
+  // program does not make, another file's temporary.
+  const std::string live = "talk.ovdk." + std::to_string(::getpid()) + "-7.tmp";
+  const std::string parent = "talk.ovdk." + std::to_string(::getppid()) + "-7.tmp";
+  const std::string written = "talk.ovdk." + std::to_string(dead) + "-8.tmp";
+  const std::string link = "talk.ovdk." + std::to_string(dead) + "-9.tmp";
+  const std::string pkg = dir / "pkg";
+  for (const std::string& n : std::vector<std::string>{live, parent, written, "talk.ovdk.tmp", "talk.ovdk.12x-1.tmp",
+                                                        "talk.ovdk.backup", "other.ovdk." + std::to_string(dead) + "-1.tmp"}) {
+    put_file(pkg + "/" + n, "keep");
+  }
+  ASSERT_EQ(::symlink("talk.ovdk", (pkg + "/" + link).c_str()), 0);
+  OwnedFd writer(::open((pkg + "/" + written).c_str(), O_WRONLY | O_CLOEXEC));
+  ASSERT_TRUE(writer);
+  const auto before = names_in(dir / "pkg");
+
+  // A folder deck: a killed write of its slide, beside it and in images/.
+  put_file(dir / "deck/manifest.json", kManifest);
+  put_file(dir / "deck/a.html", "A");
+  put_file(dir / "deck/images/p.png", "P");
+  const pid_t slide_writer = killed_save(dir / "deck", "a.html");
+  const pid_t image_writer = killed_save(dir / "deck", "images/p.png");
+  ASSERT_GT(slide_writer, 0);
+  ASSERT_GT(image_writer, 0);
+  ASSERT_EQ(names_in(dir / "deck").size(), 4u);
+  ASSERT_EQ(names_in(dir / "deck/images").size(), 2u);
+
+  AppStateLock state;
+  {
+    auto g = state.lock();
+    grant_path(**g, dir / "pkg/talk.ovdk");
+    grant_path(**g, dir / "deck");
+  }
+  ASSERT_TRUE(load_presentation(dir / "pkg/talk.ovdk", state).ok());
+  auto after = before;
+  after.erase(std::find(after.begin(), after.end(), left));
+  EXPECT_EQ(names_in(dir / "pkg"), after);
+  EXPECT_EQ(file_bytes(dir / "pkg/talk.ovdk"), make_zip({{"manifest.json", kManifest}, {"a.html", "A"}}));
+
+  ASSERT_TRUE(load_presentation(dir / "deck", state).ok());
+  EXPECT_EQ(names_in(dir / "deck"), (std::vector<std::string>{"a.html", "images", "manifest.json"}));
+  EXPECT_EQ(names_in(dir / "deck/images"), std::vector<std::string>{"p.png"});
+  EXPECT_EQ(file_bytes(dir / "deck/a.html"), "A");
 }
 
 TEST(CreateScratchPresentation, OneSlideDeckInAPrivateFolder) {
