@@ -15,7 +15,7 @@ const SHEETS = [
 ];
 
 const SCRIPTS = [
-  'frame-guard', 'sections', 'text-scan', 'deckio',
+  'frame-guard', 'sections', 'text-scan', 'deckio', 'deckio-blocks', 'deckio-standin', 'deckio-standin-slides',
   'vendor/codemirror/codemirror.min', 'vendor/codemirror/mode/xml', 'vendor/codemirror/mode/javascript',
   'vendor/codemirror/mode/css', 'vendor/codemirror/mode/htmlmixed', 'vendor/codemirror/addon/hint/show-hint.min',
   'vendor/codemirror/addon/hint/xml-hint.min', 'vendor/codemirror/addon/hint/html-hint.min',
