@@ -1,7 +1,8 @@
 // Which drawing each icon name of the two sets wears. A string names a
 // drawing of lucide-static (icons/{name}.svg); { hand: name } names one of
 // the drawings below, made on the same grid where the package has none.
-// In the program's set, SAME marks a name drawn as the shell set draws it.
+// In the program's set, SAME marks a name drawn as the shell set draws it:
+// ui/icons.js takes that drawing from the shell set instead of a copy.
 //
 // After changing this table, run `node scripts/vendor.mjs --icons`: it
 // writes the drawings into ui/shell/icons.js, ui/icons.js, the select arrow
