@@ -11,6 +11,11 @@ const SHEETS = [
   'style.css',
   'vendor/codemirror/codemirror.min.css',
   'vendor/codemirror/addon/hint/show-hint.min.css',
+  'editor-shell.css',
+  'editor-panes.css',
+  'editor-file-page.css',
+  'editor-ribbon.css',
+  'editor-dialogs.css',
   'editor.css',
 ];
 
