@@ -353,6 +353,8 @@ const BEGIN_JS = '// BEGIN generated drawings: node scripts/vendor.mjs --icons';
 const END_JS = '// END generated drawings';
 const BEGIN_CSS = '/* BEGIN generated select arrows: node scripts/vendor.mjs --icons */';
 const END_CSS = '/* END generated select arrows */';
+// The main page's part that holds the File page (see scripts/page.js).
+const FILE_PAGE = 'ui/index/5-file-page.html';
 const GLYPH = /(<svg class="bs-glyph" data-glyph="([A-Za-z0-9_]+)"[^>]*>)([\s\S]*?)(<\/svg>)/g;
 
 // A set's drawings by name, in order. Names in `asShell` are drawn as the
@@ -424,7 +426,7 @@ function between(text, begin, end, file) {
 function lineTargets(sets) {
   const glyph = (name) => {
     for (const set of GLYPH_SETS) if (sets[set][name]) return sets[set][name];
-    throw new Error('ui/index.html: the File page glyph ' + name + ' is in neither icon set');
+    throw new Error(FILE_PAGE + ': the File page glyph ' + name + ' is in neither icon set');
   };
   const jsTarget = (rel, bodies, asShell = new Set()) => ({
     rel,
@@ -454,7 +456,7 @@ function lineTargets(sets) {
       },
     },
     {
-      rel: 'ui/index.html',
+      rel: FILE_PAGE,
       make(text) {
         return text.replace(GLYPH, (_, open, name, body, close) => open + glyph(name) + close);
       },
