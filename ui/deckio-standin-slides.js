@@ -5,13 +5,9 @@
  * Handed DeckIO, it adds them to the stand-in's part (deckio-standin.js),
  * whose deck they work on.
  */
-(function (root, install) {
+(function (root, DeckIO) {
   'use strict';
-  const DeckIO = root.DeckIO;
   if (!DeckIO || typeof DeckIO.part !== 'function' || !DeckIO.part('standin')) return;
-  install(root, DeckIO);
-})(typeof window !== 'undefined' ? window : globalThis, function (root, DeckIO) {
-  'use strict';
 
   const blocks = DeckIO.part('blocks');
   const { DEFAULT_THEME, given, textOr, trimWhite, cleanForEditor, appendSizeBlock: appendMarkedBlock } = blocks;
@@ -587,4 +583,4 @@
       };
     },
   });
-});
+})(globalThis, globalThis.DeckIO);

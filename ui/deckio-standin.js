@@ -11,13 +11,9 @@
  * deck. Handed DeckIO, it takes the slide-block twins' part and adds its
  * own, "standin", with `seed`, `digest`, `reset` and `COMMANDS`.
  */
-(function (root, install) {
+(function (root, DeckIO) {
   'use strict';
-  const DeckIO = root.DeckIO;
-  if (!DeckIO || typeof DeckIO.addPart !== 'function' || !DeckIO.part('blocks')) return;
-  install(root, DeckIO);
-})(typeof window !== 'undefined' ? window : globalThis, function (root, DeckIO) {
-  'use strict';
+  if (!DeckIO || typeof DeckIO.part !== 'function' || !DeckIO.part('blocks')) return;
 
   const blocks = DeckIO.part('blocks');
   const { DEFAULT_THEME, given, trimWhite, isBlank, escapeHtml } = blocks;
@@ -500,4 +496,4 @@
   }
 
   DeckIO.addPart('standin', standinPart());
-});
+})(globalThis, globalThis.DeckIO);
