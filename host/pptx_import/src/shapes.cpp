@@ -173,9 +173,10 @@ class Walk {
       end(local, e);
       return;
     }
-    if (e.kind == Kind::text || e.kind == Kind::reference) {
+    if (e.kind == Kind::text || e.kind == Kind::cdata || e.kind == Kind::reference) {
       std::string resolved;
-      if (e.kind == Kind::text) {
+      // A CDATA section is character data written another way.
+      if (e.kind == Kind::text || e.kind == Kind::cdata) {
         resolved = e.body;
       } else if (auto r = resolve_entity(e.name); r && *r != std::string(1, '\0')) {
         // NUL is no XML character, so "&#0;" adds nothing.

@@ -164,6 +164,9 @@ TEST(PptxSpeakerNotes, BodyPlaceholderElseEveryText) {
        notes_part(notes_shape("", {"  one ", "two &amp; three", "  "}) + notes_shape("", {"four"})),
        "one\ntwo & three\nfour"},
       {"not XML at all", "These are not notes", std::nullopt},
+      {"a CDATA section is text", notes_part(notes_shape("<p:ph type=\"body\"/>", {"<![CDATA[5 < 6]]> &amp; on"})), "5 < 6 & on"},
+      {"a CDATA section is text where there are no placeholders",
+       notes_part(notes_shape("", {"<![CDATA[a & b]]>"})), "a & b"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

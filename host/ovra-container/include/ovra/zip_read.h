@@ -23,7 +23,8 @@ class ZipArchive {
   // failure and when the archive is destroyed). Failures read as the zip
   // reader's texts: "i/o error: {end check text}" for a package the end
   // check refuses, "invalid Zip archive: {reason}" for one the reader cannot
-  // make sense of.
+  // make sense of, or whose directory names an entry twice or otherwise
+  // than the entry's own header does.
   static Result<ZipArchive> open_fd(int owned_fd);
   // Opens a package held in memory; the bytes must outlive the archive.
   static Result<ZipArchive> open_memory(std::string_view bytes);
@@ -71,6 +72,9 @@ class ZipArchive {
 
  private:
   ZipArchive(zip* z, std::string_view memory, int fd) : z_(z), memory_(memory), fd_(fd) {}
+  // Refuses a directory that names an entry twice or otherwise than its
+  // local header does; remembers where the local headers are.
+  Status check_names();
   zip* z_ = nullptr;
   // Where the archive came from, to read it a second time.
   std::string_view memory_;
