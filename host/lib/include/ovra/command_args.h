@@ -12,6 +12,7 @@
 // key is absent; when the call carries raw bytes every key decoder fails.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -183,6 +184,30 @@ Reply reply_value(const J& v) {
 Reply reply_value(JsonText v);
 Reply reply_value(std::optional<JsonText> v);
 Reply reply_value(std::nullopt_t);
+
+// A record or none, and a list of records, for every type with a
+// `reply_value` of its own (the records of `record_replies.h`).
+template <class T>
+concept Replied = requires(const T& v) {
+  { reply_value(v) } -> std::same_as<Reply>;
+};
+
+template <Replied T>
+Reply reply_value(const std::optional<T>& v) {
+  return v ? reply_value(*v) : reply_value(std::nullopt);
+}
+
+template <Replied T>
+Reply reply_value(const std::vector<T>& list) {
+  std::string out = "[";
+  for (const T& item : list) {
+    Reply one = reply_value(item);
+    if (one.kind() != Reply::Kind::json) return one;
+    if (out.size() > 1) out += ',';
+    out += one.text();
+  }
+  return Reply::json(out + "]");
+}
 
 namespace args_detail {
 template <class T>

@@ -199,7 +199,7 @@ static void clear_stale_temporaries(const std::string& path, bool package) {
   }
 }
 
-Result<PresentationInfo> load_presentation(AppStateLock& state, const std::string& folder) {
+Result<PresentationInfo> load_presentation(const std::string& folder, AppStateLock& state) {
   {
     auto guard = state.lock();
     if (!guard) return guard.failure();
@@ -247,7 +247,7 @@ Status save_presentation(AppStateLock& state) {
   return {};
 }
 
-Result<PresentationInfo> create_scratch_presentation(AppStateLock& state, const std::optional<std::string>& title) {
+Result<PresentationInfo> create_scratch_presentation(const std::optional<std::string>& title, AppStateLock& state) {
   auto folder = make_scratch_folder();
   if (!folder) return folder.failure();
   if (::mkdir((*folder + "/images").c_str(), 0700) != 0) {

@@ -78,7 +78,7 @@ TEST(LoadPresentation, GrantsAndReadingErrors) {
       {dir / "none.ovdk", "error: File not found in archive: manifest.json"},
       {dir / "bom", "error: Invalid manifest.json: expected value at line 1 column 1"},
   };
-  for (const Case& c : cases) EXPECT_EQ(info_text(load_presentation(state, c.path)), c.expected) << c.path;
+  for (const Case& c : cases) EXPECT_EQ(info_text(load_presentation(c.path, state)), c.expected) << c.path;
   auto g = state.lock();
   EXPECT_TRUE((*g)->store.none());
   EXPECT_FALSE((*g)->manifest);
@@ -98,7 +98,7 @@ TEST(LoadPresentation, InstallsFolderOrPackageByExtension) {
     (*g)->pptx_origin = "/d/x.pptx";
   }
   const std::string info = R"({"title":"T","author":"A","description":"","total_slides":1,"theme":null})";
-  EXPECT_EQ(info_text(load_presentation(state, dir / "deck")), info);
+  EXPECT_EQ(info_text(load_presentation(dir / "deck", state)), info);
   {
     auto g = state.lock();
     ASSERT_TRUE((*g)->store.folder());
@@ -107,7 +107,7 @@ TEST(LoadPresentation, InstallsFolderOrPackageByExtension) {
     EXPECT_FALSE((*g)->pptx_origin);
   }
   // A link to a granted package is the same file, in another form.
-  EXPECT_EQ(info_text(load_presentation(state, dir / "alias.odsl")), info);
+  EXPECT_EQ(info_text(load_presentation(dir / "alias.odsl", state)), info);
   auto g = state.lock();
   ASSERT_TRUE((*g)->store.archive());
   EXPECT_EQ((*g)->store.archive()->path, dir / "alias.odsl");
@@ -188,13 +188,13 @@ TEST(LoadPresentation, ClearsWhatAKilledSaveLeftAndNothingElse) {
     grant_path(**g, dir / "pkg/talk.ovdk");
     grant_path(**g, dir / "deck");
   }
-  ASSERT_TRUE(load_presentation(state, dir / "pkg/talk.ovdk").ok());
+  ASSERT_TRUE(load_presentation(dir / "pkg/talk.ovdk", state).ok());
   auto after = before;
   after.erase(std::find(after.begin(), after.end(), left));
   EXPECT_EQ(names_in(dir / "pkg"), after);
   EXPECT_EQ(file_bytes(dir / "pkg/talk.ovdk"), make_zip({{"manifest.json", kManifest}, {"a.html", "A"}}));
 
-  ASSERT_TRUE(load_presentation(state, dir / "deck").ok());
+  ASSERT_TRUE(load_presentation(dir / "deck", state).ok());
   EXPECT_EQ(names_in(dir / "deck"), (std::vector<std::string>{"a.html", "images", "manifest.json"}));
   EXPECT_EQ(names_in(dir / "deck/images"), std::vector<std::string>{"p.png"});
   EXPECT_EQ(file_bytes(dir / "deck/a.html"), "A");
@@ -203,7 +203,7 @@ TEST(LoadPresentation, ClearsWhatAKilledSaveLeftAndNothingElse) {
 TEST(CreateScratchPresentation, OneSlideDeckInAPrivateFolder) {
   OwnTemp temp;
   AppStateLock state;
-  auto info = create_scratch_presentation(state, std::string("A<&"));
+  auto info = create_scratch_presentation(std::string("A<&"), state);
   EXPECT_EQ(info_text(info),
             R"({"title":"Untitled Presentation","author":"Unknown","description":"","total_slides":1,)"
             R"("theme":{"background":"#ffffff","foreground":"#16181d","accent":"#c23049","secondary":"#5b3fa8"}})");
@@ -257,7 +257,7 @@ TEST(CreateScratchPresentation, HeadingFromTheTitle) {
   };
   for (const Case& c : cases) {
     AppStateLock state;
-    ASSERT_TRUE(create_scratch_presentation(state, c.title).ok());
+    ASSERT_TRUE(create_scratch_presentation(c.title, state).ok());
     auto g = state.lock();
     const std::string html = file_bytes((*g)->store.folder()->path + "/" + (*g)->manifest->slides[0].file);
     EXPECT_NE(html.find(c.heading), std::string::npos) << c.heading;
@@ -276,7 +276,7 @@ TEST(ScratchReplaced, ItsFolderGoesOnlyOnceTheNewDeckIsInPlace) {
     auto g = state.lock();
     for (const char* p : {"deck", "broken", "bare.ovdk"}) grant_path(**g, dir / p);
   }
-  ASSERT_TRUE(create_scratch_presentation(state, std::nullopt).ok());
+  ASSERT_TRUE(create_scratch_presentation(std::nullopt, state).ok());
   const auto scratch_path = [&] {
     auto g = state.lock();
     return (*g)->store.folder()->path;
@@ -285,7 +285,7 @@ TEST(ScratchReplaced, ItsFolderGoesOnlyOnceTheNewDeckIsInPlace) {
 
   // Every open that fails leaves the scratch deck whole and still open.
   for (const std::string& bad : {dir / "broken", dir / "bare.ovdk", dir / "never-granted"}) {
-    EXPECT_FALSE(load_presentation(state, bad).ok()) << bad;
+    EXPECT_FALSE(load_presentation(bad, state).ok()) << bad;
     EXPECT_TRUE(exists_no_follow(first + "/manifest.json")) << bad;
     auto g = state.lock();
     EXPECT_TRUE((*g)->scratch) << bad;
@@ -293,25 +293,25 @@ TEST(ScratchReplaced, ItsFolderGoesOnlyOnceTheNewDeckIsInPlace) {
   }
 
   // A new scratch deck replaces the old one, whose folder goes.
-  ASSERT_TRUE(create_scratch_presentation(state, std::nullopt).ok());
+  ASSERT_TRUE(create_scratch_presentation(std::nullopt, state).ok());
   const std::string second = scratch_path();
   EXPECT_NE(second, first);
   EXPECT_FALSE(exists_no_follow(first));
   EXPECT_EQ(temp.scratch_folders(), std::vector<std::string>{second});
 
   // So does an opened deck; the opened deck itself is left as it was.
-  ASSERT_TRUE(load_presentation(state, dir / "deck").ok());
+  ASSERT_TRUE(load_presentation(dir / "deck", state).ok());
   EXPECT_FALSE(exists_no_follow(second));
   EXPECT_TRUE(temp.scratch_folders().empty());
   EXPECT_EQ(file_bytes(dir / "deck/manifest.json"), kManifest);
-  ASSERT_TRUE(load_presentation(state, dir / "deck").ok()) << "opening over a deck that is no scratch removes nothing";
+  ASSERT_TRUE(load_presentation(dir / "deck", state).ok()) << "opening over a deck that is no scratch removes nothing";
   EXPECT_EQ(file_bytes(dir / "deck/manifest.json"), kManifest);
 }
 
 TEST(CleanupScratch, RemovesOnlyAScratchFolder) {
   OwnTemp temp;
   AppStateLock state;
-  ASSERT_TRUE(create_scratch_presentation(state, std::nullopt).ok());
+  ASSERT_TRUE(create_scratch_presentation(std::nullopt, state).ok());
   std::string folder;
   {
     auto g = state.lock();
@@ -335,7 +335,7 @@ TEST(CleanupScratch, RemovesOnlyAScratchFolder) {
     auto g = state.lock();
     grant_path(**g, dir / "deck");
   }
-  ASSERT_TRUE(load_presentation(state, dir / "deck").ok());
+  ASSERT_TRUE(load_presentation(dir / "deck", state).ok());
   {
     auto g = state.lock();
     (*g)->pptx_origin = "/d/from.pptx";
@@ -357,7 +357,7 @@ TEST(SavePresentation, StampsAndRewritesThePackage) {
     grant_path(**g, dir / "talk.ovdk");
   }
   EXPECT_EQ(save_presentation(state).error(), "No presentation loaded");
-  ASSERT_TRUE(load_presentation(state, dir / "talk.ovdk").ok());
+  ASSERT_TRUE(load_presentation(dir / "talk.ovdk", state).ok());
   ASSERT_TRUE(save_presentation(state).ok());
 
   auto back = read_deck_archive(dir / "talk.ovdk");
@@ -385,7 +385,7 @@ TEST(SavePresentation, DoesNothingWhileAConversionRuns) {
       auto g = state.lock();
       grant_path(**g, dir / "deck");
     }
-    if (!load_presentation(state, dir / "deck").ok()) ::_exit(10);
+    if (!load_presentation(dir / "deck", state).ok()) ::_exit(10);
     set_conversion_flag();
     if (!save_presentation(state).ok()) ::_exit(11);
     auto g = state.lock();
@@ -408,8 +408,8 @@ TEST(DeckCommands, APoisonedLockAnswersEveryCommand) {
   } catch (const std::runtime_error&) {
   }
   const std::string poisoned = "poisoned lock: another task failed inside";
-  EXPECT_EQ(info_text(load_presentation(state, dir.path)), "error: " + poisoned);
-  EXPECT_EQ(info_text(create_scratch_presentation(state, std::nullopt)), "error: " + poisoned);
+  EXPECT_EQ(info_text(load_presentation(dir.path, state)), "error: " + poisoned);
+  EXPECT_EQ(info_text(create_scratch_presentation(std::nullopt, state)), "error: " + poisoned);
   EXPECT_TRUE(temp.scratch_folders().empty());
   EXPECT_EQ(save_presentation(state).error(), poisoned);
   EXPECT_EQ(cleanup_scratch(state).error(), poisoned);
