@@ -1,8 +1,9 @@
 /* The family's "Put my name in documents I save" switch, and the line under
  * it saying which name the next save records. The preference lives with the
  * host (shared by the family's applications on this computer); the name is
- * asked afresh every time the switch comes into view, so a sign-in, a
- * sign-out or a change made by another application shows without a restart.
+ * asked afresh every time the switch comes into view, and whenever the page
+ * raises the window event "ovraoffice-account-changed" (a sign-in or a
+ * sign-out beside the switch), so the line never names someone who is gone.
  */
 (function (root) {
   'use strict';
@@ -97,6 +98,7 @@
     const invoke = (cmd, args) => shell.core.invoke(cmd, args || {});
     Promise.resolve(mount({ into, invoke, scope: into.getAttribute('data-name-in-documents') })).then((control) => {
       if (!control) return;
+      root.addEventListener('ovraoffice-account-changed', () => control.refresh());
       if (typeof root.IntersectionObserver === 'function') {
         const seen = new root.IntersectionObserver((entries) => {
           if (entries.some((e) => e.isIntersecting)) control.refresh();

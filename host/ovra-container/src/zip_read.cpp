@@ -302,6 +302,14 @@ Result<uint64_t> ZipArchive::stream(uint64_t index, uint64_t limit,
                                     const std::function<void(std::string_view)>& sink,
                                     bool* missing) const {
   if (missing) *missing = false;
+  // A stream that outgrows the size its directory declares is not the
+  // entry the file says it holds: reading stops one byte past that size
+  // (a few kilobytes can inflate to gigabytes), not at the caller's limit.
+  zip_stat_t st;
+  zip_stat_init(&st);
+  const bool sized = zip_stat_index(z_, index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE);
+  const bool declared_first = sized && st.size < limit;
+  if (declared_first) limit = st.size;
   zip_file_t* f = zip_fopen_index(z_, index, 0);
   if (!f) {
     int code = zip_error_code_zip(zip_get_error(z_));
@@ -327,6 +335,9 @@ Result<uint64_t> ZipArchive::stream(uint64_t index, uint64_t limit,
   }
   if (done > limit) {
     zip_fclose(f);
+    if (declared_first) {
+      return fail("it unpacks to more than the " + std::to_string(st.size) + " bytes its directory declares");
+    }
     return done;
   }
   // libzip verifies the checksum when the entry is closed after a full read.

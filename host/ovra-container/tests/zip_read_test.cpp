@@ -54,6 +54,29 @@ TEST(ZipRead, PackagesThatReadTwoWaysAreRefusedAsDamaged) {
   for (const Case& c : cases) EXPECT_EQ(opened(make_zip(c.entries)), c.refusal) << c.what;
 }
 
+// An entry of a few kilobytes that inflates to far more than its
+// directory says is read no further than what the directory says.
+TEST(ZipRead, AStreamLongerThanDeclaredStopsAtTheDeclaredSize) {
+  ZipEntry liar = ovra::testing::deflate_entry("ppt/media/image1.png", std::string(64 << 20, '\0'));
+  liar.size = 6000;
+  ZipEntry exact = ovra::testing::deflate_entry("ppt/media/image2.png", std::string(6000, 'x'));
+  const std::string bytes = make_zip({liar, exact});
+  auto zip = ovra::ZipArchive::open_memory(bytes);
+  ASSERT_TRUE(zip.ok()) << zip.error();
+  uint64_t handed = 0;
+  auto read = zip->stream(0, 512u << 20, [&](std::string_view chunk) { handed += chunk.size(); });
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error(), "it unpacks to more than the 6000 bytes its directory declares");
+  EXPECT_LE(handed, 6001u);
+  auto whole = zip->read(1, 512u << 20);
+  ASSERT_TRUE(whole.ok()) << whole.error();
+  EXPECT_EQ(*whole, std::string(6000, 'x'));
+  // The caller's own limit still stops a stream that fits its directory.
+  auto cut = zip->read(1, 100);
+  ASSERT_TRUE(cut.ok());
+  EXPECT_EQ(cut->size(), 101u);
+}
+
 TEST(ZipRead, LocalHeadersAreFoundOnceTheNamesAreChecked) {
   const std::string bytes = make_zip({{"a.xml", "<a/>"}, {"b.xml", "<b/>"}});
   auto zip = ovra::ZipArchive::open_memory(bytes);

@@ -47,7 +47,8 @@ TEST(PptxPackage, RefusalsAreOneSentenceAndReadNothing) {
       {"a deflate bomb", pack({{"ppt/presentation.xml", presentation_xml(0)}, {"ppt/media/image1.png", std::string(100u << 20, '\0')}}),
        ""},
       {"a slide whose directory understates its size", lying,
-       "The part ppt/slides/slide1.xml unpacks to more than 128 MB (the limit is 128 MB). The file is not opened."},
+       "The part ppt/slides/slide1.xml cannot be read (it unpacks to more than the 1024 bytes its directory declares). "
+       "The file is not opened."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,8 +1,9 @@
 'use strict';
 // The "Put my name in documents I save" switch in a real engine: it mounts
 // itself into the first marked container through the shell's bridge, says
-// which name the next save records each time it comes into view, and puts
-// the box back when the host does not keep the change.
+// which name the next save records each time it comes into view or the
+// account changes, and puts the box back when the host does not keep the
+// change.
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -75,6 +76,13 @@ test('the switch mounts itself once, into the first marked container, and names 
     lines: ['Documents you save record Ann Example as the last person to save them.'],
   });
   assert.deepEqual(seen.second, { mounted: null, label: null, ticked: null, lines: [] });
+
+  // A sign-in beside the switch changes the name a save records.
+  await page.evaluate(() => {
+    __names.preview = 'Bo Other';
+    dispatchEvent(new Event('ovraoffice-account-changed'));
+  });
+  await lineIs(page, 'Documents you save record Bo Other as the last person to save them.');
   assert.equal(await page.evaluate(() => OvraNameInDocuments.LABEL), 'Put my name in documents I save');
   assert.deepEqual(pageErrors, []);
 });

@@ -55,12 +55,16 @@ class ZipArchive {
   Status open_entry(uint64_t index, bool packed, bool* missing = nullptr) const;
   // Reads the entry whole, but never more than `limit` + 1 bytes: a result
   // longer than `limit` means the entry is larger than allowed. Failures
-  // (a wrong checksum among them) are the reader's text.
+  // (a wrong checksum, a stream longer than declared among them) are the
+  // reader's text.
   Result<std::string> read(uint64_t index, uint64_t limit) const;
   // Unpacks the entry chunk by chunk into `sink`, stopping once more than
   // `limit` bytes have come through (the last chunk is cut to limit + 1).
-  // Answers how many bytes were handed on. `missing` is set when the
-  // failure is that the reader finds no such entry.
+  // Answers how many bytes were handed on. An entry whose stream outgrows
+  // the size its directory declares (below `limit`) fails one byte past
+  // that size: "it unpacks to more than the {n} bytes its directory
+  // declares". `missing` is set when the failure is that the reader finds
+  // no such entry.
   Result<uint64_t> stream(uint64_t index, uint64_t limit,
                           const std::function<void(std::string_view)>& sink,
                           bool* missing = nullptr) const;
