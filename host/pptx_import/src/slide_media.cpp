@@ -182,7 +182,7 @@ MediaMap extract_slide_pictures(const std::vector<Shape>& shapes, const std::map
     }
     std::string name = "images/pptx-" + std::to_string(media.size() + 1) + "." + media_extension(part);
     if (!web_view_draws(name)) {
-      skipped.push_back("a picture in a format OvraDeck cannot show, " + part + ", kept as " + name +
+      skipped.push_back("a picture OvraDeck cannot show, " + part + ", kept as " + name +
                         " (shown as a frame with its name)");
     }
     media_files.emplace(part, name);

@@ -109,9 +109,9 @@ TEST(PptxSlidePictures, APictureTheWebViewCannotDrawIsAFrameWithItsName) {
   EXPECT_EQ(deck->media[0].bytes, emf);
   EXPECT_EQ(deck->skipped,
             (std::vector<std::string>{
-                "a picture in a format OvraDeck cannot show, ppt/media/image1.emf, kept as images/pptx-1.emf (shown as a frame with "
+                "a picture OvraDeck cannot show, ppt/media/image1.emf, kept as images/pptx-1.emf (shown as a frame with "
                 "its name)",
-                "a picture in a format OvraDeck cannot show, ppt/media/image3.TIFF, kept as images/pptx-3.tiff (shown as a frame "
+                "a picture OvraDeck cannot show, ppt/media/image3.TIFF, kept as images/pptx-3.tiff (shown as a frame "
                 "with its name)"}));
   for (const ImportedSlide& slide : deck->slides) {
     EXPECT_FALSE(has(slide.html, "src=\"images/pptx-1.emf\"")) << slide.html;
