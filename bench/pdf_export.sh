@@ -20,11 +20,17 @@ echo "file: $(wc -c <"$work/in.pdf") bytes, $(qpdf --show-npages "$work/in.pdf")
 
 median() { sort -n "$1" | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 : >"$work/qpdf"
+: >"$work/qpdf.mem"
 for pass in presentation stamp crossing; do : >"$work/$pass"; : >"$work/$pass.mem"; done
 k=0
 while [ $k -lt "$runs" ]; do
   t0=$(date +%s%N)
-  qpdf "$work/in.pdf" "$work/out.pdf"
+  if [ -x /usr/bin/time ]; then
+    /usr/bin/time -f %M -o "$work/qpdf.kib" qpdf "$work/in.pdf" "$work/out.pdf"
+    echo $(($(cat "$work/qpdf.kib") / 1024)) >>"$work/qpdf.mem"
+  else
+    qpdf "$work/in.pdf" "$work/out.pdf"
+  fi
   t1=$(date +%s%N)
   echo $(((t1 - t0) / 1000000)) >>"$work/qpdf"
   for pass in presentation stamp crossing; do
@@ -37,7 +43,7 @@ while [ $k -lt "$runs" ]; do
   k=$((k + 1))
 done
 floor=$(median "$work/qpdf")
-echo "qpdf in.pdf out.pdf (floor): ${floor} ms (median of $runs)"
+echo "qpdf in.pdf out.pdf (floor): ${floor} ms (median of $runs), peak $(median "$work/qpdf.mem") MiB"
 for pass in presentation stamp; do
   ms=$(median "$work/$pass")
   echo "$pass: ${ms} ms (median of $runs), peak $(median "$work/$pass.mem") MiB"

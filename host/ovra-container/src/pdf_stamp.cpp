@@ -65,7 +65,7 @@ QPDFObjectHandle real(float v) { return QPDFObjectHandle::newReal(static_cast<do
 
 void load(QPDF& pdf, std::string_view bytes) {
   pdf.setSuppressWarnings(true);
-  pdf.processMemoryFile("the PDF", bytes.data(), bytes.size());
+  pdf.processMemoryFile("input", bytes.data(), bytes.size());
 }
 
 // Collects what the writer writes, in the container the caller answers.
