@@ -57,4 +57,34 @@ TEST(ImportedSlideLooks, TableCellsKeepTheirLines) {
   EXPECT_TRUE(has(page, ">one<br>two &lt; three</td>")) << page;
 }
 
+std::string box(int id, const std::string& placeholder, const std::string& paragraphs) {
+  return "<p:sp><p:nvSpPr><p:cNvPr id=\"" + std::to_string(id) + "\" name=\"B\"/><p:cNvSpPr/><p:nvPr>" +
+         (placeholder.empty() ? "" : "<p:ph type=\"" + placeholder + "\"/>") +
+         "</p:nvPr></p:nvSpPr><p:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"2000000\" cy=\"400000\"/></a:xfrm></p:spPr>"
+         "<p:txBody><a:bodyPr/>" +
+         paragraphs + "</p:txBody></p:sp>";
+}
+
+std::string number_field(const std::string& cached) {
+  return "<a:fld id=\"{B6F15528-21DE-4FAA-801E-634DDDAF4B2B}\" type=\"slidenum\"><a:rPr lang=\"en-US\" sz=\"1200\"/><a:t>" + cached +
+         "</a:t></a:fld>";
+}
+
+// A slide-number field shows the slide's own number, never the one the
+// file last wrote into it (a slide copied from slide 28 of another deck
+// says 28 until PowerPoint draws it again); other text stays as written.
+TEST(ImportedSlideLooks, SlideNumberFieldsShowTheSlidesOwnNumber) {
+  // One numbered slide of three: the deck draws no numbers of its own, so
+  // the slide keeps its number box.
+  const auto pages = pages_of({box(2, "sldNum", para(number_field("28"))),
+                               box(2, "", para(run("28 days"))),
+                               box(2, "", para(run("Page ") + number_field("&lt;#&gt;")))});
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_TRUE(has(pages[0], "vmin;\">1</span>")) << pages[0];
+  EXPECT_FALSE(has(pages[0], "28")) << pages[0];
+  EXPECT_TRUE(has(pages[1], "28 days"));
+  EXPECT_TRUE(has(pages[2], "vmin;\">3</span>")) << pages[2];
+  EXPECT_FALSE(has(pages[2], "&lt;#&gt;"));
+}
+
 }  // namespace
