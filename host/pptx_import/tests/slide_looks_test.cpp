@@ -87,4 +87,28 @@ TEST(ImportedSlideLooks, SlideNumberFieldsShowTheSlidesOwnNumber) {
   EXPECT_FALSE(has(pages[2], "&lt;#&gt;"));
 }
 
+// A line break inside a title's first paragraph is a space in the slide's
+// title, which the slide list and the title box show on one line: a box
+// that drops breaks would make "theCurrent" of "the" and "Current".
+TEST(ImportedSlideLooks, ATitleWithALineBreakIsOneLine) {
+  const std::string br = "<a:br><a:rPr lang=\"en-US\"/></a:br>";
+  struct Case {
+    std::string paragraph;
+    std::string title;
+  } cases[] = {
+      {para(run("the") + br + run("Current")), "the Current"},
+      {para(run("Foo Bar ") + br + run(" Baz Zoo ") + br + br + run("1")), "Foo Bar Baz Zoo 1"},
+      {para(run("Q3") + "<a:br/>" + run("results")), "Q3 results"},
+      {para(run("  two  spaces  ")), "two  spaces"},
+  };
+  for (const Case& c : cases) {
+    auto deck = read_presentation(deck_of({box(2, "title", c.paragraph)}));
+    ASSERT_TRUE(deck) << deck.error();
+    ASSERT_EQ(deck->slides.size(), 1u);
+    EXPECT_EQ(deck->slides[0].title, c.title);
+    // The slide itself keeps its break.
+    EXPECT_EQ(has(deck->slides[0].html, "<br>"), has(c.paragraph, "<a:br")) << c.title;
+  }
+}
+
 }  // namespace
