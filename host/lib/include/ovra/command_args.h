@@ -101,6 +101,8 @@ Result<std::optional<float>> arg_optional_f32(const CommandCall& call, std::stri
 Result<std::optional<uint64_t>> arg_optional_index(const CommandCall& call, std::string_view key);
 Result<std::optional<std::vector<std::string>>> arg_optional_text_list(const CommandCall& call,
                                                                        std::string_view key);
+Result<std::optional<std::vector<uint64_t>>> arg_optional_index_list(const CommandCall& call,
+                                                                    std::string_view key);
 
 // record, and the lists of records: read by the type's own reader
 // (`decode(json::Decoder&, T&)`, found by argument lookup).

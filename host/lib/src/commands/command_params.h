@@ -72,6 +72,8 @@ template <Key K> using OptionalF32 = ChannelKey<K, std::optional<float>, arg_opt
 template <Key K> using OptionalIndex = ChannelKey<K, std::optional<uint64_t>, arg_optional_index>;
 template <Key K>
 using OptionalTextList = ChannelKey<K, std::optional<std::vector<std::string>>, arg_optional_text_list>;
+template <Key K>
+using OptionalIndexList = ChannelKey<K, std::optional<std::vector<uint64_t>>, arg_optional_index_list>;
 template <Key K, class T> using Record = ChannelKey<K, T, arg_record<T>>;
 template <Key K, class T> using OptionalRecord = ChannelKey<K, std::optional<T>, arg_optional_record<T>>;
 

@@ -21,6 +21,8 @@
 #include "ovra/deck_open.h"
 #include "ovra/deck_records.h"
 #include "ovra/export_save.h"
+#include "ovra/pdf_presentation.h"
+#include "ovra/pdf_text_font.h"
 #include "ovra/family_prefs.h"
 #include "ovra/file_watch.h"
 #include "ovra/kept_account.h"
@@ -100,7 +102,7 @@ constexpr CommandRow kRows[] = {
     wired<account_whoami, Runtime>("account_whoami", A),
     wired<add_comment, Index<"index">, Text<"author">, Text<"text">, OptionalText<"replyTo">, Deck>("add_comment", S),
     wired<add_library_model, Text<"id">, Deck>("add_library_model", S),
-    waiting<ByteList<"data">, OptionalF32<"autoAdvanceSeconds">, Deck>("add_pdf_presentation_features", S),
+    wired<add_pdf_presentation_features, ByteList<"data">, OptionalF32<"autoAdvanceSeconds">, OptionalIndexList<"slides">, Deck>("add_pdf_presentation_features", S),
     waiting<ByteList<"data">, Record<"comments", CommentLists>>("add_pptx_comments", S),
     waiting<ByteList<"data">, OptionalTextEntries<"transitions">, OptionalSmallEntries<"advanceMs">>("add_pptx_transitions", S),
     wired<add_recent_file, Deck, Text<"path">, Text<"title">>("add_recent_file", S),
@@ -175,7 +177,7 @@ constexpr CommandRow kRows[] = {
     wired<static_cast<DialogInDeck>(open_presentation_dialog), App, Deck>("open_presentation_dialog", A),
     wired<open_recent, Deck, Text<"path">>("open_recent", S),
     wired<static_cast<bool (*)()>(package_managed)>("package_managed", S),
-    waiting<>("pdf_text_font", S),
+    wired<pdf_text_font>("pdf_text_font", S),
     wired<prepare_origin_save, Deck>("prepare_origin_save", S),
     wired<read_data_file, Text<"name">, Deck>("read_data_file", S),
     wired<read_narration_bytes, Deck>("read_narration_bytes", S),
@@ -184,7 +186,7 @@ constexpr CommandRow kRows[] = {
     wired<reorder_slides, IndexList<"newOrder">, Deck>("reorder_slides", S),
     wired<reveal_in_folder, Deck, Opener>("reveal_in_folder", S),
     wired<save_as_odsl, App, Deck>("save_as_odsl", A),
-    wired<save_export_file, App, ByteList<"data">, Text<"defaultName">, Text<"filterName">, TextList<"filterExt">>(
+    wired<save_with_dialog, App, ByteList<"data">, Text<"defaultName">, Text<"filterName">, TextList<"filterExt">, Deck>(
         "save_export_file", A),
     wired<save_facilitator_slide, Index<"index">, Text<"html">, Deck>("save_facilitator_slide", S),
     wired<save_global_css, Text<"css">, Deck>("save_global_css", S),
@@ -218,7 +220,7 @@ constexpr CommandRow kRows[] = {
     wired<update_comment, Index<"index">, Text<"id">, OptionalFlag<"resolved">, OptionalFlag<"delete">, Deck>("update_comment", S),
     wired<update_manifest_metadata, Fields<MetadataChange, OptionalText<"title">, OptionalText<"description">, OptionalText<"authorName">, OptionalTextList<"tags">, OptionalRecord<"theme", Theme>>, Deck>("update_manifest_metadata", S),
     wired<write_data_file, OptionalText<"name">, Text<"text">, Deck>("write_data_file", S),
-    waiting<Deck, Text<"path">, ByteList<"data">>("write_granted_export", S),
+    wired<write_granted_export, Deck, Text<"path">, ByteList<"data">>("write_granted_export", S),
 };
 
 constexpr bool names_ascend() {
