@@ -35,10 +35,6 @@
   const TEXT_KEYS = ['color', 'fontFamily', 'fontSize', 'fontWeight', 'fontStyle', 'textAlign', 'lineHeight',
     'letterSpacing', 'textTransform', 'textDecorationLine'];
   const RUN_KEYS = new Set(['color', 'fontWeight', 'fontStyle', 'textDecorationLine']);
-  const CARRIED = ['color', 'fontSize', 'fontWeight', 'fontStyle', 'textAlign', 'lineHeight', 'letterSpacing',
-    'textTransform', 'writingMode', 'textOrientation', 'rotate', 'fontVariantCaps', 'columnCount', 'columnGap',
-    'backgroundColor', 'paddingTop', 'paddingRight', 'paddingBottom', 'paddingLeft', 'display', 'flexDirection',
-    'justifyContent'];
   const MAX_MS = 3600000;
 
   const rectOf = (r) => ({ x: r.left, y: r.top, w: r.width, h: r.height });
@@ -59,16 +55,23 @@
     return out.trim();
   }
 
-  function pickStyle(s, opacity) {
-    const out = {};
-    if (s) {
-      for (const k of CARRIED) out[k] = s[k] || '';
-      out.fontFamily = firstFamily(s.fontFamily);
-      out.textDecorationLine = s.textDecorationLine || s.textDecoration || '';
-      out.borderColor = s.borderTopColor || '';
-    }
-    out.opacity = opacity;
-    return out;
+  // `known` holds the values the walk has read already.
+  function pickStyle(s, opacity, known) {
+    if (!s) return { opacity };
+    // Written out name by name: one object of one shape, read by name.
+    const decoration = s.textDecorationLine;
+    return {
+      color: s.color || '', fontFamily: firstFamily(s.fontFamily), fontSize: s.fontSize || '', fontWeight: s.fontWeight || '',
+      fontStyle: s.fontStyle || '', textAlign: s.textAlign || '', lineHeight: s.lineHeight || '',
+      letterSpacing: s.letterSpacing || '', textTransform: s.textTransform || '',
+      textDecorationLine: decoration || s.textDecoration || '', writingMode: s.writingMode || '',
+      textOrientation: s.textOrientation || '', rotate: (known ? known.rotate : s.rotate) || '',
+      fontVariantCaps: s.fontVariantCaps || '', columnCount: s.columnCount || '', columnGap: s.columnGap || '',
+      backgroundColor: s.backgroundColor || '', borderColor: s.borderTopColor || '', paddingTop: s.paddingTop || '',
+      paddingRight: s.paddingRight || '', paddingBottom: s.paddingBottom || '', paddingLeft: s.paddingLeft || '',
+      display: (known ? known.display : s.display) || '', flexDirection: s.flexDirection || '',
+      justifyContent: s.justifyContent || '', opacity,
+    };
   }
 
   // ---- the slide's background ------------------------------------------------
@@ -330,8 +333,13 @@
       if (runs) node.runs = runs;
       const holder = R.firstTextHolder(el);
       if (holder && holder !== el) {
-        const held = pickStyle(styleOf(holder), node.style.opacity);
-        for (const k of TEXT_KEYS) if (!(runs && RUN_KEYS.has(k))) node.style[k] = held[k];
+        const held = styleOf(holder);
+        for (const k of TEXT_KEYS) {
+          if (runs && RUN_KEYS.has(k)) continue;
+          if (k === 'fontFamily') node.style[k] = firstFamily(held ? held.fontFamily : '');
+          else if (k === 'textDecorationLine') node.style[k] = held ? held.textDecorationLine || held.textDecoration || '' : '';
+          else node.style[k] = held ? held[k] || '' : '';
+        }
       }
     }
   }
@@ -390,6 +398,10 @@
   // ---- the walk ----------------------------------------------------------------
 
   function describeSlide(doc, options) {
+    return R.withStyles(() => describeWith(doc, options));
+  }
+
+  function describeWith(doc, options) {
     const body = doc && doc.body;
     if (!body) return { viewport: { w: 0, h: 0 }, background: null, backgroundGradient: null, nodes: [], unsupported: [] };
     const win = doc.defaultView || {};
@@ -402,6 +414,7 @@
     const fullBleeds = [];
     const taken = new Set(Array.from(doc.querySelectorAll('[' + ID_ATTR + ']'), (e) => e.getAttribute(ID_ATTR)));
     const keepsDate = !!doc.querySelector('script[data-od-generated="fields"]');
+    const mayDrawBefore = R.beforeTest(doc);
     let counter = 0;
 
     const idOf = (el) => {
@@ -433,7 +446,11 @@
       const el = at.el;
       const tag = tagOf(el);
       const style = styleOf(el);
-      const ownOpacity = style ? parseFloat(style.opacity) : NaN;
+      // What every element is asked, read once.
+      const known = style ? {
+        display: style.display, visibility: style.visibility, opacity: style.opacity, rotate: style.rotate, transform: style.transform,
+      } : null;
+      const ownOpacity = known ? parseFloat(known.opacity) : NaN;
       const opacity = Math.round(at.opacity * (Number.isFinite(ownOpacity) ? ownOpacity : 1) * 1000) / 1000;
       const below = el !== body;
       let hidden = at.hidden;
@@ -446,7 +463,8 @@
       const equation = at.inEquation || el.hasAttribute('data-od-omml');
       const skipped = SKIP_TAGS.has(tag) || el.hasAttribute('data-od-model-capture') || el.hasAttribute('data-od-geom') ||
         (at.inSvg && !el.hasAttribute('data-od-role')) || equation;
-      if (!hidden && !SKIP_TAGS.has(tag) && R.isHidden(el, style)) hidden = true;
+      if (!hidden && !SKIP_TAGS.has(tag) && known && R.isHidden(el, known)) hidden = true;
+      const turned = !!known && below && R.isTurned(known);
 
       if (!skipped && !hidden) {
         rect = rect || rectOf(el.getBoundingClientRect());
@@ -473,16 +491,15 @@
         const outline = Array.from(el.children).find((k) => k.hasAttribute('data-od-geom')) || null;
         const paint = below && paintable ? (outline ? R.geomPaint(outline, el) : R.panelPaint(el, style)) : null;
         if (below) {
-          const swatch = swatchOf(el, rect);
+          const swatch = mayDrawBefore(el) ? swatchOf(el, rect) : null;
           if (swatch) {
             add({ id: idOf(el) + '-before', tag: 'before', role: 'panel', rect: swatch.rect, style: { opacity }, ancestors: at.ancestors, paint: swatch.paint }, el);
           }
         }
         const cssShape = role === 'shape' && el.namespaceURI !== SVG_NS;
-        const turned = R.isTurned(style);
         if (paint) {
           const panel = withAction({
-            id: idOf(el), tag: tag.toLowerCase(), role: 'panel', rect, style: pickStyle(style, opacity),
+            id: idOf(el), tag: tag.toLowerCase(), role: 'panel', rect, style: pickStyle(style, opacity, known),
             ancestors: at.ancestors, paint, shape: cssShape || outline ? el.getAttribute('data-od-shape') : null,
           });
           if (outline) {
@@ -497,7 +514,7 @@
           if (flip.indexOf('h') >= 0) panel.flipH = true;
           if (flip.indexOf('v') >= 0) panel.flipV = true;
           if (turned) {
-            const turn = R.turnOf(el, style, rect);
+            const turn = R.turnOf(el, known, rect);
             if (turn) panel.turn = turn;
           }
           add(panel, el);
@@ -505,7 +522,7 @@
         let content = false;
         if (below && !(cssShape && paint) && (role || media || (leaf && hasOwnText) || (inferred && hasText) || textBlock)) {
           const node = withAction({
-            id: idOf(el), tag: tag.toLowerCase(), role: role || null, rect, style: pickStyle(style, opacity), ancestors: at.ancestors,
+            id: idOf(el), tag: tag.toLowerCase(), role: role || null, rect, style: pickStyle(style, opacity, known), ancestors: at.ancestors,
           });
           const field = el.getAttribute('data-od-field');
           if (field === 'slide-number') node.field = 'slide-number';
@@ -514,7 +531,7 @@
           if (fit) node.fit = { scale: Number(fit[1]), less: Number(fit[2]) };
           if (at.turned) node.degraded = 'rotation-lost';
           else if (turned) {
-            const turn = R.turnOf(el, style, rect);
+            const turn = R.turnOf(el, known, rect);
             if (turn) node.turn = turn;
             else node.degraded = 'rotation-lost';
           }
@@ -524,7 +541,7 @@
         }
         if (below && !content && hasOwnText) {
           const id = idOf(el);
-          const carried = pickStyle(style, opacity);
+          const carried = pickStyle(style, opacity, known);
           let k = 0;
           for (const n of el.childNodes) {
             if (n.nodeType !== 3 || n.data.trim() === '') continue;
@@ -547,7 +564,7 @@
       const ownId = below ? el.getAttribute(ID_ATTR) : null;
       const childState = {
         hidden,
-        turned: at.turned || (below && R.isTurned(style)),
+        turned: at.turned || turned,
         inSvg: at.inSvg || tag === 'SVG',
         inEquation: equation,
         opacity,

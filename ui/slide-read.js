@@ -48,12 +48,69 @@
   const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
   const round3 = (v) => Math.round(v * 1000) / 1000;
 
-  function styleOf(el, pseudo) {
+  function computed(el, pseudo) {
     try {
       const win = el.ownerDocument.defaultView;
       return win.getComputedStyle(el, pseudo || null);
     } catch (_) {
       return null;
+    }
+  }
+
+  // Every computed value the export reads.
+  const READ = [
+    'display', 'visibility', 'opacity', 'rotate', 'transform', 'color', 'fontFamily', 'fontSize', 'fontWeight',
+    'fontStyle', 'textAlign', 'lineHeight', 'letterSpacing', 'textTransform', 'textDecorationLine', 'textDecoration',
+    'writingMode', 'textOrientation', 'fontVariantCaps', 'columnCount', 'columnGap', 'backgroundColor',
+    'backgroundImage', 'paddingTop', 'paddingRight', 'paddingBottom', 'paddingLeft', 'flexDirection',
+    'justifyContent', 'verticalAlign', 'listStyleType', 'marginTop', 'marginBottom', 'marginRight',
+    'borderTopLeftRadius', 'boxShadow', 'filter', 'fill', 'stroke', 'strokeWidth', 'strokeDasharray',
+    'vectorEffect', 'stopColor', 'accentColor', 'content', 'width', 'height',
+  ];
+  for (const side of ['Top', 'Right', 'Bottom', 'Left']) READ.push('border' + side + 'Width', 'border' + side + 'Style', 'border' + side + 'Color');
+
+  // While one slide is described nothing it reads changes, and reading a
+  // computed value is what the walk spends its time on: each value of each
+  // element is read once and remembered until the walk ends.
+  function Remembered(style) {
+    this.style = style;
+    this.seen = Object.create(null);
+  }
+  for (const name of READ) {
+    Object.defineProperty(Remembered.prototype, name, {
+      get() {
+        const v = this.seen[name];
+        return v !== undefined ? v : (this.seen[name] = this.style[name]);
+      },
+    });
+  }
+
+  let remembered = null;
+
+  function styleOf(el, pseudo) {
+    if (!remembered) return computed(el, pseudo);
+    const key = pseudo || '';
+    let map = remembered.get(key);
+    if (!map) {
+      map = new Map();
+      remembered.set(key, map);
+    }
+    let s = map.get(el);
+    if (s === undefined) {
+      const raw = computed(el, pseudo);
+      s = raw ? new Remembered(raw) : null;
+      map.set(el, s);
+    }
+    return s;
+  }
+
+  function withStyles(fn) {
+    const before = remembered;
+    remembered = new Map();
+    try {
+      return fn();
+    } finally {
+      remembered = before;
     }
   }
 
@@ -465,7 +522,9 @@
     return s;
   }
 
-  const SIDES = ['Top', 'Right', 'Bottom', 'Left'];
+  const SIDES = ['Top', 'Right', 'Bottom', 'Left'].map((side) => ({
+    side: side.toLowerCase(), width: 'border' + side + 'Width', style: 'border' + side + 'Style', color: 'border' + side + 'Color',
+  }));
 
   function panelPaint(el, style) {
     const s = style || styleOf(el);
@@ -474,17 +533,17 @@
     const image = s.backgroundImage;
     const fillIsColour = fill !== null;
     if (fill === null && image && image !== 'none') fill = imageStop(image);
-    const bordered = SIDES.filter((side) => num(s['border' + side + 'Width']) > 0 &&
-      s['border' + side + 'Style'] !== 'none' && !isTransparent(s['border' + side + 'Color']));
+    const bordered = [];
+    for (const side of SIDES) {
+      const width = num(s[side.width]);
+      if (width > 0 && s[side.style] !== 'none' && !isTransparent(s[side.color])) bordered.push({ side, width });
+    }
     let stroke = null;
     let edges = null;
     if (bordered.length === 4) {
-      const w = num(s.borderTopWidth);
-      stroke = { color: s.borderTopColor, width: Number.isFinite(w) ? w : 1, style: s.borderTopStyle };
+      stroke = { color: s.borderTopColor, width: bordered[0].width, style: s.borderTopStyle };
     } else if (bordered.length) {
-      edges = bordered.map((side) => ({
-        side: side.toLowerCase(), color: s['border' + side + 'Color'], width: num(s['border' + side + 'Width']),
-      }));
+      edges = bordered.map((b) => ({ side: b.side.side, color: s[b.side.color], width: b.width }));
     }
     if (fill === null && !stroke && !edges) return null;
     const paint = { fill, stroke, edges, radius: num(s.borderTopLeftRadius) || 0, shadow: shadowOf(s.boxShadow) };
@@ -650,6 +709,61 @@
     return look;
   }
 
+  // Which elements may draw a ::before: asking an element for its
+  // pseudo-element's style computes one, and few elements have any. Only a
+  // style sheet rule naming "before" can give one (a style attribute cannot,
+  // and the browser's own such rules draw no background), so the elements
+  // matching those rules with the pseudo-element taken off are asked; a
+  // sheet that cannot be read, or a rule that cannot be read this way,
+  // means every element is asked. Returns a test, el => boolean.
+  function beforeTest(doc) {
+    const everyone = () => true;
+    const selectors = [];
+    let unsure = false;
+    const visit = (rules, depth) => {
+      if (depth > 16) {
+        unsure = true;
+        return;
+      }
+      for (const rule of Array.from(rules || [])) {
+        const text = rule.selectorText;
+        if (typeof text === 'string') {
+          if (/before/i.test(text)) {
+            if (text.includes('&')) unsure = true;
+            else selectors.push(text.replace(/::?before\b/gi, ':where(*)'));
+          }
+          if (rule.cssRules && rule.cssRules.length) visit(rule.cssRules, depth + 1);
+        } else if (rule.styleSheet) {
+          visitSheet(rule.styleSheet, depth + 1);
+        } else if (rule.cssRules) {
+          visit(rule.cssRules, depth + 1);
+        }
+      }
+    };
+    const visitSheet = (sheet, depth) => {
+      try {
+        visit(sheet.cssRules, depth);
+      } catch (_) {
+        unsure = true;
+      }
+    };
+    try {
+      for (const sheet of Array.from(doc.styleSheets || [])) visitSheet(sheet, 0);
+      for (const sheet of Array.from(doc.adoptedStyleSheets || [])) visitSheet(sheet, 0);
+    } catch (_) {
+      return everyone;
+    }
+    if (unsure) return everyone;
+    if (!selectors.length) return () => false;
+    let asked;
+    try {
+      asked = new Set(doc.querySelectorAll(selectors.join(', ')));
+    } catch (_) {
+      return everyone;
+    }
+    return (el) => asked.has(el);
+  }
+
   function actionOf(el) {
     const acting = el.closest('[data-od-action]');
     if (!acting) return null;
@@ -668,7 +782,7 @@
       return SERIES_VARS.map((name) => {
         probe.style.color = '';
         probe.style.color = 'var(' + name + ')';
-        const s = styleOf(probe);
+        const s = computed(probe);
         return s && s.color ? s.color : null;
       });
     } finally {
@@ -707,6 +821,7 @@
     SKIP_TAGS,
     BLOCK_DISPLAY,
     styleOf,
+    withStyles,
     tagOf,
     collapse,
     ownText,
@@ -739,6 +854,7 @@
     wholeImage,
     cellLook,
     actionOf,
+    beforeTest,
     themeSeries,
     svgDataUri,
   });

@@ -200,6 +200,25 @@ const CASES = [
       assert.deepEqual(m.shapes.map((s) => [s.type, s.chartType || s.reason]), [['chart', 'bar'], ['fallbackImage', 'chart-unbound']]);
       assert.equal(d.nodes.length, 2, 'the colour probe is gone again');
     }],
+  ['a legend key drawn by ::before is a swatch left of its words, whichever way its rule is written',
+    '<style>.key::before { content: ""; width: 10px; height: 10px; background: rgb(0, 128, 0); margin-right: 6px; position: absolute; left: -16px; top: 3px }' +
+      '@media screen { .held:before { content: "x"; width: 8px; height: 8px; background: rgb(0, 0, 200); position: absolute; left: -12px } }' +
+      '.nest { & .deep::before { content: ""; width: 6px; height: 6px; background: rgb(200, 0, 0); position: absolute; left: -10px } }' +
+      '.clear::before { content: ""; width: 6px; height: 6px; position: absolute }</style>' +
+      '<span class="key" style="position: absolute; left: 100px; top: 100px; font-size: 16px">Sales</span>' +
+      '<span class="held" style="position: absolute; left: 100px; top: 200px; font-size: 16px">Held</span>' +
+      '<div class="nest"><span class="deep" style="position: absolute; left: 100px; top: 300px; font-size: 16px">Deep</span></div>' +
+      '<span class="clear" style="position: absolute; left: 100px; top: 400px">Clear</span>' +
+      '<span style="position: absolute; left: 300px; top: 100px">Plain</span>',
+    ({ described: d }) => {
+      const keys = byTag(d, 'before');
+      assert.deepEqual(keys.map((k) => k.paint.fill), ['rgb(0, 128, 0)', 'rgb(0, 0, 200)', 'rgb(200, 0, 0)'], 'no key for a transparent or absent ::before');
+      const sales = byText(d, 'Sales');
+      assert.equal(keys[0].id, sales.id + '-before');
+      near(keys[0].rect.x, sales.rect.x - 10 - 6, 'left of the words by its margin');
+      near(keys[0].rect.y + keys[0].rect.h / 2, sales.rect.y + sales.rect.h / 2, 'centred on the words');
+      near(keys[1].rect.x, byText(d, 'Held').rect.x - 8 - 4, 'a gap of 4 px without a margin');
+    }],
 ];
 
 for (const [name, body, check] of CASES) {
@@ -214,4 +233,20 @@ test('an empty slide and a document without a body', LIMIT, async () => {
   assert.deepEqual([described.nodes, described.background, mapped.background, mapped.shapes], [[], null, 'FFFFFF', []]);
   const none = await slide.page.evaluate(() => SlideDescribe.describeSlide(document.implementation.createDocument(null, 'x'), {}));
   assert.deepEqual(none, { viewport: { w: 0, h: 0 }, background: null, backgroundGradient: null, nodes: [], unsupported: [] });
+});
+
+test('which elements are asked for a ::before: those its rules name, or all when a rule cannot be read', LIMIT, async () => {
+  await slide.load('<style>p.a::before { content: "" } @supports (display: grid) { @media screen { li:nth-child(2)::before { content: "" } } }</style>' +
+    '<p class="a">A</p><p class="b">B</p><ul><li>1</li><li>2</li></ul>');
+  const asked = await slide.page.evaluate(() => {
+    const named = (test) => Array.from(document.body.querySelectorAll('p, li'), (el) => test(el)).join(' ');
+    const first = named(SlideRead.beforeTest(document));
+    const none = SlideRead.beforeTest(document.implementation.createHTMLDocument(''))(document.body);
+    const nested = document.createElement('style');
+    nested.textContent = '.b { &::before { content: "" } }';
+    document.head.appendChild(nested);
+    const all = named(SlideRead.beforeTest(document));
+    return { first, none, all };
+  });
+  assert.deepEqual(asked, { first: 'true false false true', none: false, all: 'true true true true' });
 });
