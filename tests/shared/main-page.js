@@ -11,18 +11,33 @@ const SHEETS = [
   'style.css',
   'vendor/codemirror/codemirror.min.css',
   'vendor/codemirror/addon/hint/show-hint.min.css',
+  'editor-shell.css',
+  'editor-panes.css',
+  'editor-file-page.css',
+  'editor-ribbon.css',
+  'editor-dialogs.css',
   'editor.css',
 ];
 
+// The editor's files, in their order: the context first, start-up last.
+const EDITOR_SCRIPTS = [
+  'editor/context', 'editor/common', 'editor/panes', 'editor/preview', 'editor/canvas-edits',
+  'editor/selection', 'editor/view-and-fields', 'editor/saving', 'editor/import-export', 'editor/opening',
+  'editor/effects', 'editor/slide-list', 'editor/dialogs', 'editor/sections', 'editor/menus',
+  'editor/slide-commands', 'editor/ribbon', 'editor/placement', 'editor/clipboard', 'editor/painter',
+  'editor/templates', 'editor/layouts', 'editor/find', 'editor/galleries', 'editor/equations',
+  'editor/slide-show', 'editor/keys', 'editor/theme', 'editor/file-page', 'editor/formatting', 'editor/start',
+];
+
 const SCRIPTS = [
-  'frame-guard', 'sections', 'text-scan', 'deckio',
+  'frame-guard', 'sections', 'text-scan', 'deckio', 'deckio-blocks', 'deckio-standin', 'deckio-standin-slides',
   'vendor/codemirror/codemirror.min', 'vendor/codemirror/mode/xml', 'vendor/codemirror/mode/javascript',
   'vendor/codemirror/mode/css', 'vendor/codemirror/mode/htmlmixed', 'vendor/codemirror/addon/hint/show-hint.min',
   'vendor/codemirror/addon/hint/xml-hint.min', 'vendor/codemirror/addon/hint/html-hint.min',
   'vendor/codemirror/addon/hint/css-hint.min', 'vendor/codemirror/addon/hint/javascript-hint.min',
   'vendor/html2canvas.min', 'vendor/jspdf.umd.min', 'vendor/pptxgenjs.bundle.min',
   'ui-theme', 'shell/titlebar', 'shell/clipboard-images', 'shell/icons', 'shell/context-menu', 'shell/registry-menu',
-  'deck-commands', 'deck-menu', 'slide-doc', 'transitions', 'animations', 'names', 'canvas', 'arrange', 'manipulate',
+  'deck-commands', 'deck-menu', 'slide-doc', 'transitions', 'animations', 'names', 'canvas-bridge', 'canvas', 'arrange', 'manipulate',
   'elements', 'shapes', 'format-painter', 'find-replace', 'slide-layout', 'icons', 'equations', 'iconlib', 'model3d',
   'slide-size', 'view-layout', 'slide-timing', 'show-keys', 'narration', 'stream-effects', 'ribbon-gallery',
   'backstage', 'template-library', 'themes', 'tokens', 'shell/charts', 'slide-read', 'slide-describe', 'pptx-units',
@@ -31,9 +46,10 @@ const SCRIPTS = [
   'slide-scan',
   'render-ops', 'snapshot', 'render-frame', 'export', 'account', 'stream', 'templates', 'shell/panes',
   'shell/wheel-zoom', 'shell/close-guard', 'shell/formats', 'shell/reveal', 'shell/name-in-documents',
-  'shell/file-watch', 'format-panels', 'view-tab', 'page-setup', 'effects-panels', 'show-panels', 'review-panels', 'editor',
+  'shell/file-watch', 'format-rules', 'format-panels', 'view-tab', 'page-setup', 'effects-panels', 'show-panels',
+  'review-panels', ...EDITOR_SCRIPTS,
   'screenshot', 'smart-diagram', 'shell/ribbon-fit', 'shell/ribbon-collapse',
-  'shell/about', 'convert', 'main', 'main-timing', 'shell/update-gate', 'updates',
+  'shell/about', 'convert', 'main-viewer', 'main-audience', 'main', 'main-timing', 'shell/update-gate', 'updates',
 ];
 
 // Scripts that hold a module's place until it comes, by the module they
@@ -47,4 +63,4 @@ function placesIn(full, present) {
   return present.map((name) => (STAND_INS[name] ? full.indexOf(STAND_INS[name]) - 0.5 : full.indexOf(name)));
 }
 
-module.exports = { SHEETS, SCRIPTS, STAND_INS, placesIn };
+module.exports = { SHEETS, SCRIPTS, EDITOR_SCRIPTS, STAND_INS, placesIn };
