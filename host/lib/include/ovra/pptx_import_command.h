@@ -42,7 +42,8 @@ std::string imported_title(const std::string& path);
 namespace ovra {
 
 // What the import leaves for the page: the imported file's bytes until it
-// clears them, and whether the open deck stores a PowerPoint source.
+// clears them, and whether the open deck stores a PowerPoint source (its
+// index can be read; a poisoned lock is an error, not a no).
 Result<RawBytes> import_source_bytes(AppStateLock& state);
 Status clear_import_source(AppStateLock& state);
 Result<bool> keeps_pptx_source(AppStateLock& state);

@@ -15,6 +15,8 @@
 #include "ovra/files.h"
 #include "ovra/io_error.h"
 #include "ovra/open_dialogs.h"
+#include "ovra/pptx_keep/index.h"
+#include "ovra/pptx_source_store.h"
 #include "ovra/slide_blocks.h"
 #include "ovra/slide_fields.h"
 #include "ovra/utc_time.h"
@@ -225,6 +227,9 @@ Result<Manifest> write_imported_deck(DeckStore& store, const pptx::ImportedDeck&
     }
     m.slides.push_back(std::move(e));
   }
+  if (!deck.kept_parts.empty()) {
+    if (Status s = store_pptx_source(store, deck, m); !s) return s.failure();
+  }
   auto text = manifest_to_json(m);
   if (!text) return text.failure();
   if (Status s = write_in_deck(store, "manifest.json", std::move(*text)); !s) return s.failure();
@@ -327,9 +332,10 @@ Status clear_import_source(AppStateLock& state) {
 
 Result<bool> keeps_pptx_source(AppStateLock& state) {
   auto guard = state.lock();
-  if (!guard) return false;
+  if (!guard) return guard.failure();
   const AppState& s = **guard;
-  return !s.store.none() && read_in_deck(s.store, "pptx/index.json").ok();
+  // Readable is enough: what the index says is read by the export.
+  return !s.store.none() && resolve_entry_in_deck(s.store, pptx::kIndexFile).ok();
 }
 
 }  // namespace ovra

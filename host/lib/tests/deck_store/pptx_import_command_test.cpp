@@ -142,7 +142,8 @@ TEST(ImportPptx, APathThatIsNoTextIsRefusedByTheCommandLayer) {
 TEST(ImportPptx, RefusedFilesKeepTheOpenDeckAndLeaveNothing) {
   Fixture f;
   fixture::Parts many{{"ppt/presentation.xml", fixture::presentation_xml(0)}};
-  for (int i = 0; i < 20000; ++i) many.push_back({"p" + std::to_string(i), ""});
+  // With the content types part the package has 20,001 entries.
+  for (int i = 0; i < 19999; ++i) many.push_back({"p" + std::to_string(i), ""});
   struct Case {
     const char* what;
     std::string bytes;
@@ -198,7 +199,7 @@ TEST(ImportPptx, TheNewDeckIsOpenAndPrivate) {
   EXPECT_TRUE(std::filesystem::path(folder).filename().string().starts_with("ovradeck-import-"));
   EXPECT_EQ(mode_of(folder) & 0777, 0700u);
   EXPECT_TRUE(std::filesystem::is_directory(folder + "/images"));
-  EXPECT_FALSE(std::filesystem::exists(folder + "/pptx"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/pptx/index.json"));
   ASSERT_EQ(s.manifest->slides.size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
     const SlideEntry& e = s.manifest->slides[i];
@@ -214,7 +215,7 @@ TEST(ImportPptx, TheNewDeckIsOpenAndPrivate) {
   auto source = import_source_bytes(f.state);
   ASSERT_TRUE(source.ok());
   EXPECT_EQ(source->bytes.size(), bytes.size());
-  EXPECT_EQ(keeps_pptx_source(f.state).value(), false);
+  EXPECT_EQ(keeps_pptx_source(f.state).value(), true);
   ASSERT_TRUE(clear_import_source(f.state).ok());
   EXPECT_EQ(import_source_bytes(f.state).error(), "There is no imported file to read");
 }
