@@ -1,7 +1,7 @@
 // The parameter kinds a handler row is written in, and the two row makers.
 //
-//   wired<body, Index<"index">, Deck>("get_slide")
-//   waiting<Index<"index">, Deck>("get_slide")
+//   wired<body, Index<"index">, Deck>("get_slide", S)
+//   waiting<Index<"index">, Deck>("get_slide", S)
 //
 // Parameters are taken one after another in the listed order: a channel key
 // by the decoder of its kind, a host-supplied one by taking its handle. The
@@ -159,13 +159,13 @@ Reply run_waiting(Invocation& in) {
 }
 
 template <auto Body, class... P>
-constexpr HandlerRow wired(std::string_view name) {
-  return HandlerRow{name, &run_wired<Body, P...>, true};
+constexpr CommandRow wired(std::string_view name, CommandRuns runs) {
+  return CommandRow{name, runs, &run_wired<Body, P...>, true};
 }
 
 template <class... P>
-constexpr HandlerRow waiting(std::string_view name) {
-  return HandlerRow{name, &run_waiting<P...>, false};
+constexpr CommandRow waiting(std::string_view name, CommandRuns runs) {
+  return CommandRow{name, runs, &run_waiting<P...>, false};
 }
 
 }  // namespace ovra::params

@@ -1,8 +1,10 @@
-// The handler row of every command, in the order of the name table. To wire
-// a body that has landed: turn its row from `waiting<...>` into
-// `wired<body, ...>` with the same parameters, adapting the body's
-// signature below when it differs, and delete its name from
-// host/lib/commands_waiting.txt.
+// The row of every command, in ascending order of the names. A new command
+// is one row here, in its place by name. To wire a body that has landed:
+// turn its row from `waiting<...>` into `wired<body, ...>` with the same
+// parameters, the body taking them in the row's order, and delete its name
+// from host/lib/commands_waiting.txt.
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "command_params.h"
@@ -21,6 +23,7 @@
 #include "ovra/export_save.h"
 #include "ovra/family_prefs.h"
 #include "ovra/file_watch.h"
+#include "ovra/kept_account.h"
 #include "ovra/launch_path.h"
 #include "ovra/library_model.h"
 #include "ovra/narration_commands.h"
@@ -38,6 +41,7 @@
 #include "ovra/slide_commands.h"
 #include "ovra/slide_list_commands.h"
 #include "ovra/show_setup.h"
+#include "ovra/sign_in_commands.h"
 #include "ovra/stay_awake.h"
 #include "ovra/titlebar.h"
 #include "ovra/user_press.h"
@@ -48,6 +52,9 @@ namespace ovra {
 namespace {
 
 using namespace params;
+
+constexpr CommandRuns S = CommandRuns::sync;
+constexpr CommandRuns A = CommandRuns::async;
 
 // One list of comments per slide of the exported file, in slide order.
 using CommentLists = std::vector<std::vector<Out>>;
@@ -373,141 +380,154 @@ Result<std::optional<std::string>> get_facilitator_slide_body(uint64_t index, Ap
 
 // ---- The rows -----------------------------------------------------------------
 
-const HandlerRow kRows[] = {
-    wired<about_info_body, App>("about_info"),
-    waiting<App>("account_destinations"),
-    waiting<App, Text<"code">, Text<"verifier">>("account_exchange"),
-    waiting<App>("account_sign_out"),
-    waiting<App>("account_signed_in"),
-    waiting<App>("account_whoami"),
-    wired<add_comment_body, Index<"index">, Text<"author">, Text<"text">, OptionalText<"replyTo">, Deck>("add_comment"),
-    wired<add_library_model, Text<"id">, Deck>("add_library_model"),
-    waiting<ByteList<"data">, OptionalF32<"autoAdvanceSeconds">, Deck>("add_pdf_presentation_features"),
-    waiting<ByteList<"data">, Record<"comments", CommentLists>>("add_pptx_comments"),
-    waiting<ByteList<"data">, OptionalTextEntries<"transitions">, OptionalSmallEntries<"advanceMs">>("add_pptx_transitions"),
-    wired<add_recent_file_body, App, Deck, Text<"path">, Text<"title">>("add_recent_file"),
-    wired<add_slide_body, Signed<"afterIndex">, Text<"html">, Text<"title">, Deck>("add_slide"),
-    waiting<SignIn>("await_sign_in"),
-    waiting<SignIn>("begin_sign_in"),
-    wired<cache_platform_templates_body, App, Text<"payload">>("cache_platform_templates"),
-    wired<cached_platform_templates_body, App>("cached_platform_templates"),
-    wired<always_true>("can_update_in_place"),
-    waiting<SignIn>("cancel_sign_in"),
-    waiting<App, Deck>("choose_export_folder"),
-    wired<cleanup_scratch, Deck>("cleanup_scratch"),
-    wired<clear_import_source, Deck>("clear_import_source"),
-    wired<quarantine_answer, App>("clear_macos_quarantine"),
-    wired<clear_narration, Deck>("clear_narration"),
-    wired<convert_done_body, App, Convert, Record<"outcome", Outcome>>("convert_done"),
-    wired<convert_job_body, Convert, Deck>("convert_job"),
-    wired<convert_save_deck, Convert, Deck>("convert_save_deck"),
-    wired<create_facilitator_slide_body, Index<"index">, Deck>("create_facilitator_slide"),
-    wired<create_scratch_presentation_body, OptionalText<"title">, Deck>("create_scratch_presentation"),
-    wired<deck_file, Deck>("deck_file"),
-    wired<deck_origin, Deck>("deck_origin"),
-    wired<delete_slide_body, Index<"index">, Deck>("delete_slide"),
-    wired<delete_user_template_body, App, Text<"id">>("delete_user_template"),
-    wired<duplicate_slide_body, Index<"index">, Deck>("duplicate_slide"),
-    wired<ensure_slide_id_body, Index<"index">, Deck>("ensure_slide_id"),
-    waiting<App, Deck>("export_narration"),
-    waiting<Text<"destination">, Deck>("export_to_folder"),
-    wired<file_check_body, Text<"id">>("file_check"),
-    wired<file_keep_body, Text<"id">>("file_keep"),
-    wired<file_unwatch_body, Text<"id">>("file_unwatch"),
-    wired<file_watch_body, Deck, Text<"id">>("file_watch"),
-    wired<get_comments_body, Index<"index">, Deck>("get_comments"),
-    wired<get_deck_fields_body, Deck>("get_deck_fields"),
-    wired<get_facilitator_slide_body, Index<"index">, Deck>("get_facilitator_slide"),
-    wired<get_facilitator_slide_raw_body, Index<"index">, Deck>("get_facilitator_slide_raw"),
-    wired<get_global_css, Deck>("get_global_css"),
-    wired<get_initial_path_body, Deck>("get_initial_path"),
-    wired<get_narration_body, Deck>("get_narration"),
-    wired<get_recent_files_body, App>("get_recent_files"),
-    wired<get_setting_body, App, Text<"key">>("get_setting"),
-    wired<get_show_setup_body, Deck>("get_show_setup"),
-    wired<get_slide_body, Index<"index">, Deck>("get_slide"),
-    wired<get_slide_hide_fields_body, Index<"index">, Deck>("get_slide_hide_fields"),
-    wired<get_slide_ids, Deck>("get_slide_ids"),
-    wired<get_slide_info_body, Index<"index">, Deck>("get_slide_info"),
-    wired<get_slide_raw_body, Index<"index">, Deck>("get_slide_raw"),
-    wired<get_slide_size_body, Deck>("get_slide_size"),
-    wired<get_theme_css, Deck>("get_theme_css"),
-    wired<get_total_slides, Deck>("get_total_slides"),
-    wired<import_asset, App, Text<"kind">, Deck>("import_asset"),
-    wired<import_csv, App, Deck>("import_csv"),
-    wired<import_image, App, Deck>("import_image"),
-    wired<import_pptx, App, Deck, OptionalText<"path">>("import_pptx"),
-    wired<import_source_bytes, Deck>("import_source_bytes"),
-    wired<inline_slide_images_body, Text<"html">, OptionalIndex<"index">, Deck>("inline_slide_images"),
-    waiting<Deck, ByteList<"data">, IndexList<"slides">>("keep_pptx_source"),
-    wired<keeps_pptx_source, Deck>("keeps_pptx_source"),
-    wired<launch_refusal_body>("launch_refusal"),
-    wired<list_assets_body, Text<"kind">, Deck>("list_assets"),
-    wired<list_data_files, Deck>("list_data_files"),
-    wired<list_model_library>("list_model_library"),
-    wired<list_user_templates_body, App>("list_user_templates"),
-    wired<load_presentation_body, Text<"folder">, Deck>("load_presentation"),
-    wired<name_in_documents_get>("name_in_documents_get"),
-    wired<name_in_documents_preview_body, App>("name_in_documents_preview"),
-    wired<name_in_documents_set, Flag<"on">>("name_in_documents_set"),
-    wired<narration_slide_lengths_body, Deck>("narration_slide_lengths"),
-    wired<open_external_body, Text<"url">>("open_external"),
-    wired<open_folder_dialog_body, App, Deck>("open_folder_dialog"),
-    wired<open_in_browser_body, Text<"url">>("open_in_browser"),
-    wired<open_presentation_dialog_body, App, Deck>("open_presentation_dialog"),
-    wired<open_recent_body, App, Deck, Text<"path">>("open_recent"),
-    wired<static_cast<bool (*)()>(package_managed)>("package_managed"),
-    waiting<>("pdf_text_font"),
-    wired<prepare_origin_save_body, Deck>("prepare_origin_save"),
-    wired<read_data_file_body, Text<"name">, Deck>("read_data_file"),
-    wired<read_narration_bytes, Deck>("read_narration_bytes"),
-    wired<remove_facilitator_slide_body, Index<"index">, Deck>("remove_facilitator_slide"),
-    wired<remove_recent_file_body, App, Text<"path">>("remove_recent_file"),
-    wired<reorder_slides_body, IndexList<"newOrder">, Deck>("reorder_slides"),
-    wired<reveal_in_folder_body, Deck>("reveal_in_folder"),
-    wired<save_as_odsl, App, Deck>("save_as_odsl"),
+constexpr CommandRow kRows[] = {
+    wired<about_info_body, App>("about_info", S),
+    wired<account_destinations, Runtime>("account_destinations", A),
+    wired<account_exchange, Runtime, Text<"code">, Text<"verifier">>("account_exchange", A),
+    wired<account_sign_out, Runtime>("account_sign_out", A),
+    wired<account_signed_in>("account_signed_in", S),
+    wired<account_whoami, Runtime>("account_whoami", A),
+    wired<add_comment_body, Index<"index">, Text<"author">, Text<"text">, OptionalText<"replyTo">, Deck>("add_comment", S),
+    wired<add_library_model, Text<"id">, Deck>("add_library_model", S),
+    waiting<ByteList<"data">, OptionalF32<"autoAdvanceSeconds">, Deck>("add_pdf_presentation_features", S),
+    waiting<ByteList<"data">, Record<"comments", CommentLists>>("add_pptx_comments", S),
+    waiting<ByteList<"data">, OptionalTextEntries<"transitions">, OptionalSmallEntries<"advanceMs">>("add_pptx_transitions", S),
+    wired<add_recent_file_body, App, Deck, Text<"path">, Text<"title">>("add_recent_file", S),
+    wired<add_slide_body, Signed<"afterIndex">, Text<"html">, Text<"title">, Deck>("add_slide", S),
+    wired<await_sign_in, SignIn, Runtime>("await_sign_in", A),
+    wired<begin_sign_in, SignIn>("begin_sign_in", A),
+    wired<cache_platform_templates_body, App, Text<"payload">>("cache_platform_templates", S),
+    wired<cached_platform_templates_body, App>("cached_platform_templates", S),
+    wired<always_true>("can_update_in_place", S),
+    wired<cancel_sign_in, SignIn>("cancel_sign_in", S),
+    waiting<App, Deck>("choose_export_folder", A),
+    wired<cleanup_scratch, Deck>("cleanup_scratch", S),
+    wired<clear_import_source, Deck>("clear_import_source", S),
+    wired<quarantine_answer, App>("clear_macos_quarantine", S),
+    wired<clear_narration, Deck>("clear_narration", S),
+    wired<convert_done_body, App, Convert, Record<"outcome", Outcome>>("convert_done", S),
+    wired<convert_job_body, Convert, Deck>("convert_job", S),
+    wired<convert_save_deck, Convert, Deck>("convert_save_deck", S),
+    wired<create_facilitator_slide_body, Index<"index">, Deck>("create_facilitator_slide", S),
+    wired<create_scratch_presentation_body, OptionalText<"title">, Deck>("create_scratch_presentation", S),
+    wired<deck_file, Deck>("deck_file", S),
+    wired<deck_origin, Deck>("deck_origin", S),
+    wired<delete_slide_body, Index<"index">, Deck>("delete_slide", S),
+    wired<delete_user_template_body, App, Text<"id">>("delete_user_template", S),
+    wired<duplicate_slide_body, Index<"index">, Deck>("duplicate_slide", S),
+    wired<ensure_slide_id_body, Index<"index">, Deck>("ensure_slide_id", S),
+    waiting<App, Deck>("export_narration", A),
+    waiting<Text<"destination">, Deck>("export_to_folder", S),
+    wired<file_check_body, Text<"id">>("file_check", S),
+    wired<file_keep_body, Text<"id">>("file_keep", S),
+    wired<file_unwatch_body, Text<"id">>("file_unwatch", S),
+    wired<file_watch_body, Deck, Text<"id">>("file_watch", S),
+    wired<get_comments_body, Index<"index">, Deck>("get_comments", S),
+    wired<get_deck_fields_body, Deck>("get_deck_fields", S),
+    wired<get_facilitator_slide_body, Index<"index">, Deck>("get_facilitator_slide", S),
+    wired<get_facilitator_slide_raw_body, Index<"index">, Deck>("get_facilitator_slide_raw", S),
+    wired<get_global_css, Deck>("get_global_css", S),
+    wired<get_initial_path_body, Deck>("get_initial_path", S),
+    wired<get_narration_body, Deck>("get_narration", S),
+    wired<get_recent_files_body, App>("get_recent_files", S),
+    wired<get_setting_body, App, Text<"key">>("get_setting", S),
+    wired<get_show_setup_body, Deck>("get_show_setup", S),
+    wired<get_slide_body, Index<"index">, Deck>("get_slide", S),
+    wired<get_slide_hide_fields_body, Index<"index">, Deck>("get_slide_hide_fields", S),
+    wired<get_slide_ids, Deck>("get_slide_ids", S),
+    wired<get_slide_info_body, Index<"index">, Deck>("get_slide_info", S),
+    wired<get_slide_raw_body, Index<"index">, Deck>("get_slide_raw", S),
+    wired<get_slide_size_body, Deck>("get_slide_size", S),
+    wired<get_theme_css, Deck>("get_theme_css", S),
+    wired<get_total_slides, Deck>("get_total_slides", S),
+    wired<import_asset, App, Text<"kind">, Deck>("import_asset", A),
+    wired<import_csv, App, Deck>("import_csv", A),
+    wired<import_image, App, Deck>("import_image", A),
+    wired<import_pptx, App, Deck, OptionalText<"path">>("import_pptx", A),
+    wired<import_source_bytes, Deck>("import_source_bytes", S),
+    wired<inline_slide_images_body, Text<"html">, OptionalIndex<"index">, Deck>("inline_slide_images", S),
+    waiting<Deck, ByteList<"data">, IndexList<"slides">>("keep_pptx_source", S),
+    wired<keeps_pptx_source, Deck>("keeps_pptx_source", S),
+    wired<launch_refusal_body>("launch_refusal", S),
+    wired<list_assets_body, Text<"kind">, Deck>("list_assets", S),
+    wired<list_data_files, Deck>("list_data_files", S),
+    wired<list_model_library>("list_model_library", S),
+    wired<list_user_templates_body, App>("list_user_templates", S),
+    wired<load_presentation_body, Text<"folder">, Deck>("load_presentation", S),
+    wired<name_in_documents_get>("name_in_documents_get", S),
+    wired<name_in_documents_preview_body, App>("name_in_documents_preview", S),
+    wired<name_in_documents_set, Flag<"on">>("name_in_documents_set", S),
+    wired<narration_slide_lengths_body, Deck>("narration_slide_lengths", S),
+    wired<open_external_body, Text<"url">>("open_external", S),
+    wired<open_folder_dialog_body, App, Deck>("open_folder_dialog", A),
+    wired<open_in_browser_body, Text<"url">>("open_in_browser", S),
+    wired<open_presentation_dialog_body, App, Deck>("open_presentation_dialog", A),
+    wired<open_recent_body, App, Deck, Text<"path">>("open_recent", S),
+    wired<static_cast<bool (*)()>(package_managed)>("package_managed", S),
+    waiting<>("pdf_text_font", S),
+    wired<prepare_origin_save_body, Deck>("prepare_origin_save", S),
+    wired<read_data_file_body, Text<"name">, Deck>("read_data_file", S),
+    wired<read_narration_bytes, Deck>("read_narration_bytes", S),
+    wired<remove_facilitator_slide_body, Index<"index">, Deck>("remove_facilitator_slide", S),
+    wired<remove_recent_file_body, App, Text<"path">>("remove_recent_file", S),
+    wired<reorder_slides_body, IndexList<"newOrder">, Deck>("reorder_slides", S),
+    wired<reveal_in_folder_body, Deck>("reveal_in_folder", S),
+    wired<save_as_odsl, App, Deck>("save_as_odsl", A),
     wired<save_export_file, App, ByteList<"data">, Text<"defaultName">, Text<"filterName">, TextList<"filterExt">>(
-        "save_export_file"),
-    wired<save_facilitator_slide_body, Index<"index">, Text<"html">, Deck>("save_facilitator_slide"),
-    wired<save_global_css_body, Text<"css">, Deck>("save_global_css"),
-    wired<save_presentation, Deck>("save_presentation"),
-    wired<save_recording_body, ByteList<"bytes">, Text<"ext">, Deck>("save_recording"),
-    wired<save_screenshot_body, App, Deck, Text<"dataUrl">>("save_screenshot"),
-    wired<save_slide_body, Index<"index">, Text<"html">, Text<"title">, OptionalText<"notes">, OptionalText<"transition">, OptionalText<"effectsCss">, OptionalFlag<"transitionEdited">, Deck>("save_slide"),
-    wired<save_user_template_body, App, Text<"name">, Text<"html">>("save_user_template"),
-    wired<screenshot_sources_body, Runtime>("screenshot_sources"),
-    wired<screenshot_take_body, Window, Text<"kind">, Small<"id">, Runtime>("screenshot_take"),
-    wired<set_deck_fields_body, Record<"fields", DeckFields>, Deck>("set_deck_fields"),
-    wired<set_narration_body, Text<"file">, OptionalNumber<"durationSeconds">, Deck>("set_narration"),
-    wired<set_narration_autoplay_body, Flag<"autoplay">, Deck>("set_narration_autoplay"),
-    wired<set_setting_body, App, Text<"key">, AnyValue<"value">>("set_setting"),
-    wired<set_show_setup_body, Flag<"loopShow">, Text<"advance">, OptionalNumber<"advanceSeconds">, Deck>("set_show_setup"),
-    wired<set_slide_advance_body, Index<"index">, OptionalText<"mode">, OptionalNumber<"seconds">, Deck>("set_slide_advance"),
-    wired<set_slide_cue_body, Index<"index">, OptionalNumber<"seconds">, Deck>("set_slide_cue"),
-    wired<set_slide_cue_end_body, Index<"index">, OptionalNumber<"seconds">, Deck>("set_slide_cue_end"),
-    wired<set_slide_duration_body, Index<"index">, Number<"seconds">, Deck>("set_slide_duration"),
-    wired<set_slide_hidden_body, Index<"index">, Flag<"hidden">, Deck>("set_slide_hidden"),
-    wired<set_slide_hide_fields_body, Index<"index">, Flag<"hide">, Deck>("set_slide_hide_fields"),
-    wired<set_slide_section_body, Index<"index">, OptionalText<"name">, Deck>("set_slide_section"),
-    wired<set_slide_size_body, Record<"size", SlideSize>, Deck>("set_slide_size"),
-    wired<set_stay_awake_body, Flag<"on">, KeepAwake>("set_stay_awake"),
-    wired<titlebar_appearance_record>("titlebar_appearance"),
-    wired<always_true>("titlebar_default"),
-    wired<titlebar_install, Window>("titlebar_install"),
-    wired<titlebar_max_hovered>("titlebar_max_hovered"),
+        "save_export_file", A),
+    wired<save_facilitator_slide_body, Index<"index">, Text<"html">, Deck>("save_facilitator_slide", S),
+    wired<save_global_css_body, Text<"css">, Deck>("save_global_css", S),
+    wired<save_presentation, Deck>("save_presentation", S),
+    wired<save_recording_body, ByteList<"bytes">, Text<"ext">, Deck>("save_recording", S),
+    wired<save_screenshot_body, App, Deck, Text<"dataUrl">>("save_screenshot", S),
+    wired<save_slide_body, Index<"index">, Text<"html">, Text<"title">, OptionalText<"notes">, OptionalText<"transition">, OptionalText<"effectsCss">, OptionalFlag<"transitionEdited">, Deck>("save_slide", S),
+    wired<save_user_template_body, App, Text<"name">, Text<"html">>("save_user_template", S),
+    wired<screenshot_sources_body, Runtime>("screenshot_sources", A),
+    wired<screenshot_take_body, Window, Text<"kind">, Small<"id">, Runtime>("screenshot_take", A),
+    wired<set_deck_fields_body, Record<"fields", DeckFields>, Deck>("set_deck_fields", S),
+    wired<set_narration_body, Text<"file">, OptionalNumber<"durationSeconds">, Deck>("set_narration", S),
+    wired<set_narration_autoplay_body, Flag<"autoplay">, Deck>("set_narration_autoplay", S),
+    wired<set_setting_body, App, Text<"key">, AnyValue<"value">>("set_setting", S),
+    wired<set_show_setup_body, Flag<"loopShow">, Text<"advance">, OptionalNumber<"advanceSeconds">, Deck>("set_show_setup", S),
+    wired<set_slide_advance_body, Index<"index">, OptionalText<"mode">, OptionalNumber<"seconds">, Deck>("set_slide_advance", S),
+    wired<set_slide_cue_body, Index<"index">, OptionalNumber<"seconds">, Deck>("set_slide_cue", S),
+    wired<set_slide_cue_end_body, Index<"index">, OptionalNumber<"seconds">, Deck>("set_slide_cue_end", S),
+    wired<set_slide_duration_body, Index<"index">, Number<"seconds">, Deck>("set_slide_duration", S),
+    wired<set_slide_hidden_body, Index<"index">, Flag<"hidden">, Deck>("set_slide_hidden", S),
+    wired<set_slide_hide_fields_body, Index<"index">, Flag<"hide">, Deck>("set_slide_hide_fields", S),
+    wired<set_slide_section_body, Index<"index">, OptionalText<"name">, Deck>("set_slide_section", S),
+    wired<set_slide_size_body, Record<"size", SlideSize>, Deck>("set_slide_size", S),
+    wired<set_stay_awake_body, Flag<"on">, KeepAwake>("set_stay_awake", S),
+    wired<titlebar_appearance_record>("titlebar_appearance", S),
+    wired<always_true>("titlebar_default", S),
+    wired<titlebar_install, Window>("titlebar_install", S),
+    wired<titlebar_max_hovered>("titlebar_max_hovered", S),
     wired<titlebar_set_max_button, Window, Number<"x">, Number<"y">, Number<"width">, Number<"height">>(
-        "titlebar_set_max_button"),
-    wired<update_comment_body, Index<"index">, Text<"id">, OptionalFlag<"resolved">, OptionalFlag<"delete">, Deck>("update_comment"),
-    wired<update_manifest_metadata_body, OptionalText<"title">, OptionalText<"description">, OptionalText<"authorName">, OptionalTextList<"tags">, OptionalRecord<"theme", Theme>, Deck>("update_manifest_metadata"),
-    wired<write_data_file_body, OptionalText<"name">, Text<"text">, Deck>("write_data_file"),
-    waiting<Deck, Text<"path">, ByteList<"data">>("write_granted_export"),
+        "titlebar_set_max_button", S),
+    wired<update_comment_body, Index<"index">, Text<"id">, OptionalFlag<"resolved">, OptionalFlag<"delete">, Deck>("update_comment", S),
+    wired<update_manifest_metadata_body, OptionalText<"title">, OptionalText<"description">, OptionalText<"authorName">, OptionalTextList<"tags">, OptionalRecord<"theme", Theme>, Deck>("update_manifest_metadata", S),
+    wired<write_data_file_body, OptionalText<"name">, Text<"text">, Deck>("write_data_file", S),
+    waiting<Deck, Text<"path">, ByteList<"data">>("write_granted_export", S),
 };
 
-static_assert(std::size(kRows) == 125);
+constexpr bool names_ascend() {
+  for (size_t i = 1; i < std::size(kRows); ++i) {
+    if (!(kRows[i - 1].name < kRows[i].name)) return false;
+  }
+  return true;
+}
+static_assert(names_ascend(), "the lookup needs the names in ascending order, each once");
 
 }  // namespace
 
-std::span<const HandlerRow> handler_rows() { return kRows; }
+std::span<const CommandRow> command_rows() { return kRows; }
+
+const CommandRow* find_command(std::string_view name) {
+  auto it = std::lower_bound(std::begin(kRows), std::end(kRows), name,
+                             [](const CommandRow& c, std::string_view n) { return c.name < n; });
+  if (it == std::end(kRows) || it->name != name) return nullptr;
+  return &*it;
+}
 
 std::string waiting_sentence(std::string_view command) {
   return "The command " + std::string(command) + " is not built into this version of OvraDeck yet.";
