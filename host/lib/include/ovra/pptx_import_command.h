@@ -27,7 +27,8 @@ Result<std::optional<JsonText>> import_pptx(AppHandle& app, AppStateLock& state,
 // open deck stays and no folder is left behind.
 Result<ImportReport> import_pptx_file(AppStateLock& state, const std::string& path);
 
-// Writes every file of the new deck into `store` and answers its manifest.
+// Writes every file of the new deck into `store`, a folder the import has
+// just made (nothing is flushed file by file), and answers its manifest.
 Result<Manifest> write_imported_deck(DeckStore& store, const pptx::ImportedDeck& deck, const std::string& title);
 
 // A slide's PowerPoint transition as its entry's "pptxTransition" record.

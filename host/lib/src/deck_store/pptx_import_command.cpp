@@ -184,12 +184,12 @@ Result<Manifest> write_imported_deck(DeckStore& store, const pptx::ImportedDeck&
   }
   for (const pptx::DeckFile& file : deck.media) {
     if (Status s = validate_file_name(file.name); !s) return s.failure();
-    if (Status s = write_in_deck(store, file.name, file.bytes); !s) return s.failure();
+    if (Status s = write_in_new_deck(store, file.name, file.bytes); !s) return s.failure();
     m.images.push_back(file.name);
   }
   for (const pptx::DeckFile& file : deck.chart_data) {
     if (Status s = validate_file_name(file.name); !s) return s.failure();
-    if (Status s = write_in_deck(store, file.name, file.bytes); !s) return s.failure();
+    if (Status s = write_in_new_deck(store, file.name, file.bytes); !s) return s.failure();
     m.data.push_back(file.name);
   }
   ResolvedLinks links = resolve_slide_links(deck.slides);
@@ -202,7 +202,7 @@ Result<Manifest> write_imported_deck(DeckStore& store, const pptx::ImportedDeck&
     const std::string file = new_slide_file_name();
     std::string page = apply_slide_css(links.pages[i], {.theme = &*m.theme, .effects = std::string()});
     page = inject_fields(page, slide.hide_fields || !m.fields ? nullptr : &*m.fields, i, count);
-    if (Status s = write_in_deck(store, file, std::move(page)); !s) return s.failure();
+    if (Status s = write_in_new_deck(store, file, std::move(page)); !s) return s.failure();
     SlideEntry e;
     e.index = i;
     e.file = file;
@@ -232,7 +232,7 @@ Result<Manifest> write_imported_deck(DeckStore& store, const pptx::ImportedDeck&
   }
   auto text = manifest_to_json(m);
   if (!text) return text.failure();
-  if (Status s = write_in_deck(store, "manifest.json", std::move(*text)); !s) return s.failure();
+  if (Status s = write_in_new_deck(store, "manifest.json", std::move(*text)); !s) return s.failure();
   return m;
 }
 

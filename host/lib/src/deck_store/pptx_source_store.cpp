@@ -13,7 +13,7 @@ Status store_pptx_source(DeckStore& store, const pptx::ImportedDeck& deck, const
     keep.part_names.push_back(part.name);
     const std::string name = "pptx/" + part.name;
     if (!validate_file_name(name)) continue;
-    if (Status s = write_in_deck(store, name, part.bytes); !s) return s;
+    if (Status s = write_in_new_deck(store, name, part.bytes); !s) return s;
   }
   std::vector<pptx::SlideText> slides;
   std::vector<std::string> props;
@@ -32,7 +32,7 @@ Status store_pptx_source(DeckStore& store, const pptx::ImportedDeck& deck, const
   for (size_t i = 0; i < manifest.slides.size() && i < index.slides.size(); ++i) {
     index.slides[i].show_props = slide_show_props(manifest.slides[i], clock);
   }
-  return write_in_deck(store, pptx::kIndexFile, pptx::serialize_index(index));
+  return write_in_new_deck(store, pptx::kIndexFile, pptx::serialize_index(index));
 }
 
 }  // namespace ovra
