@@ -120,8 +120,11 @@ TEST(PptxSlidePictures, APartThatUnpacksPastTheMediaLimitEndsTheImport) {
        stored("ppt/slides/_rels/slide1.xml.rels", slide_rels({{"rId2", "../media/image1.png"}})), bomb});
   auto deck = read_presentation(bytes);
   ASSERT_FALSE(deck);
+  // Reading stops one byte past the size the directory declares, not at
+  // the media limit half a gigabyte later.
   EXPECT_EQ(deck.error(),
-            "The part ppt/media/image1.png unpacks to more than 512 MB (the limit is 512 MB). The file is not opened.");
+            "The part ppt/media/image1.png cannot be read (it unpacks to more than the 1000 bytes its directory "
+            "declares). The file is not opened.");
 }
 
 TEST(PptxSlidePictures, Extensions) {
@@ -164,6 +167,9 @@ TEST(PptxSpeakerNotes, BodyPlaceholderElseEveryText) {
        notes_part(notes_shape("", {"  one ", "two &amp; three", "  "}) + notes_shape("", {"four"})),
        "one\ntwo & three\nfour"},
       {"not XML at all", "These are not notes", std::nullopt},
+      {"a CDATA section is text", notes_part(notes_shape("<p:ph type=\"body\"/>", {"<![CDATA[5 < 6]]> &amp; on"})), "5 < 6 & on"},
+      {"a CDATA section is text where there are no placeholders",
+       notes_part(notes_shape("", {"<![CDATA[a & b]]>"})), "a & b"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -278,6 +284,30 @@ TEST(PptxCharts, ChartFramesBecomeChartElementsWithDataFiles) {
   EXPECT_TRUE(has(second, "a &amp; b")) << second;
   EXPECT_FALSE(has(second, "<c>"));
   EXPECT_TRUE(has(deck->slides[2].html, "viewBox=\"0 0 100.00 50.00\""));
+}
+
+// A chart of more points than anyone can read is told, not drawn: its
+// picture alone would cost more than the rest of the deck.
+TEST(PptxCharts, AChartOfTooManyPointsIsToldNotDrawn) {
+  using namespace ovra::chart::test;
+  auto series = [](const std::string& name, size_t n) {
+    std::vector<std::string> cats, values;
+    for (size_t i = 0; i < n; ++i) {
+      cats.push_back("c" + std::to_string(i));
+      values.push_back(std::to_string(i % 97));
+    }
+    return ser(name, str_cat(cats) + vals(values));
+  };
+  const std::string at_limit = part(bar_plot("col", series("A", 60000) + series("B", 40000)));
+  const std::string past = part(bar_plot("col", series("A", 60000) + series("B", 40001)));
+  auto deck = read_presentation(package({chart_frame("rId2"), chart_frame("rId3")},
+                                        {{{"rId2", "../charts/chart1.xml"}}, {{"rId3", "../charts/chart2.xml"}}},
+                                        {{"ppt/charts/chart1.xml", at_limit}, {"ppt/charts/chart2.xml", past}}));
+  ASSERT_TRUE(deck) << deck.error();
+  EXPECT_EQ(deck->skipped, std::vector<std::string>{"a chart of more than 100000 points (more than a chart can show)"});
+  ASSERT_EQ(deck->chart_data.size(), 1u);
+  EXPECT_TRUE(has(deck->slides[0].html, "data-od-role=\"chart\""));
+  EXPECT_FALSE(has(deck->slides[1].html, "data-od-role=\"chart\""));
 }
 
 TEST(PptxCharts, AChartPartPastItsLimitStopsTheImport) {

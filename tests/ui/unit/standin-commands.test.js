@@ -3,7 +3,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { loadPage, plain, outcome } = require('../lib/load.js');
+const { DECKIO, loadPage, plain, outcome } = require('../lib/load.js');
 
 const REPO = path.resolve(__dirname, '../../..');
 const BUILD = process.env.OVRA_BUILD_DIR || path.join(REPO, 'build');
@@ -39,13 +39,13 @@ test('COMMANDS is the host\'s table less what only the desktop answers, plus the
   const host = hostCommandNames();
   for (const name of NOT_STOOD_IN) assert.ok(host.includes(name), name + ' is a host command');
   const expected = host.filter((name) => !NOT_STOOD_IN.includes(name)).concat(STANDIN_ONLY).sort();
-  const { COMMANDS } = loadPage(['text-scan', 'sections', 'deckio']).DeckIO;
+  const { COMMANDS } = loadPage(['text-scan', 'sections', ...DECKIO]).DeckIO;
   assert.deepEqual(plain(COMMANDS).sort(), expected);
   assert.equal(COMMANDS.length, 119);
 });
 
 test('the commands left out reject with the sentence that names them', async () => {
-  const { DeckIO } = loadPage(['text-scan', 'sections', 'deckio']);
+  const { DeckIO } = loadPage(['text-scan', 'sections', ...DECKIO]);
   DeckIO.seed();
   for (const name of NOT_STOOD_IN) {
     const { error } = await outcome(DeckIO.invoke(name, {}));

@@ -148,8 +148,9 @@ TEST(Dispatch, OneCallEachByNameKeysAndKinds) {
       {"add_pptx_transitions", R"({"data":[],"transitions":[null,"fade"],"advanceMs":[null,5000]})", R, true, rej,
        waiting_sentence("add_pptx_transitions")},
       // Byte lists.
-      {"add_pdf_presentation_features", R"({"data":[0,255]})", R, true, rej,
-       waiting_sentence("add_pdf_presentation_features")},
+      {"add_pdf_presentation_features", R"({"data":[0,255]})", R, true, rej, "No presentation loaded"},
+      {"add_pdf_presentation_features", R"({"data":[0],"slides":[-1]})", R, true, rej,
+       invalid("slides", "add_pdf_presentation_features", "invalid value: integer `-1`, expected usize")},
       {"add_pdf_presentation_features", R"({"data":[256]})", R, true, rej,
        invalid("data", "add_pdf_presentation_features", "invalid value: integer `256`, expected u8")},
       {"add_pdf_presentation_features", R"({"data":[1.5]})", R, true, rej,

@@ -53,7 +53,11 @@ MediaMap extract_slide_pictures(const std::vector<Shape>& shapes, const std::map
 // library against the slide's colour table: a readable chart gets its
 // picture, binding and series in `chart_render` and adds its data file to
 // `chart_data` ("data/pptx-chart-{n}.csv", n counting over the import); one
-// that cannot be read, or whose series are all empty, adds "a chart".
+// that cannot be read, or whose series are all empty, adds "a chart"; one
+// of more points than a chart can show (over all its series) is not drawn
+// and adds `too_many_points_note`.
+inline constexpr size_t kMostChartPoints = 100000;
+std::string too_many_points_note();
 void read_slide_charts(std::vector<Shape>& shapes, const std::map<std::string, std::string>& rels,
                        const std::string& folder, const ColourTable& table, std::vector<DeckFile>& chart_data,
                        std::vector<std::string>& skipped, const PartReader& read_part);
