@@ -476,8 +476,8 @@ TEST(ImportPptx, AFailedStoreLeavesNoFolder) {
 }
 
 std::string transition_of(AppStateLock& state, uint64_t index) {
-  auto raw = get_slide_raw(state, index);
-  auto info = get_slide_info(state, index);
+  auto raw = get_slide_raw(index, state);
+  auto info = get_slide_info(index, state);
   if (!raw || !info) return "no slide";
   const std::string a = raw->transition_source ? json::to_compact(*raw->transition_source) : "none";
   const std::string b = info->transition_source ? json::to_compact(*info->transition_source) : "none";
@@ -507,11 +507,11 @@ TEST(ImportPptx, AnImportedTransitionIsRetainedUntilItsShowSettingsChange) {
   ASSERT_TRUE(import_pptx_file(f.state, f.file("t.pptx", bytes)).ok());
   for (uint64_t i = 0; i < 3; ++i) EXPECT_TRUE(member(transition_of(f.state, i), kept)) << i << transition_of(f.state, i);
 
-  ASSERT_TRUE(set_slide_duration(f.state, 0, 7).ok());
+  ASSERT_TRUE(set_slide_duration(0, 7, f.state).ok());
   EXPECT_TRUE(member(transition_of(f.state, 0), moved)) << transition_of(f.state, 0);
   EXPECT_TRUE(member(transition_of(f.state, 1), kept)) << transition_of(f.state, 1);
 
-  ASSERT_TRUE(set_slide_cue(f.state, 2, 4.0).ok());
+  ASSERT_TRUE(set_slide_cue(2, 4.0, f.state).ok());
   for (uint64_t i = 0; i < 3; ++i) EXPECT_TRUE(member(transition_of(f.state, i), moved)) << i << transition_of(f.state, i);
 
   // Without the index, or with the slide's file known by another name, the
