@@ -21,7 +21,7 @@ const SHEETS = [
 
 // The editor's files, in their order: the context first, start-up last.
 const EDITOR_SCRIPTS = [
-  'editor/context', 'editor/common', 'editor/panes', 'editor/preview', 'editor/canvas-edits',
+  'editor/context', 'editor/common', 'editor/thumbnails', 'editor/panes', 'editor/preview', 'editor/canvas-edits',
   'editor/selection', 'editor/view-and-fields', 'editor/saving', 'editor/import-export', 'editor/opening',
   'editor/effects', 'editor/slide-list', 'editor/dialogs', 'editor/sections', 'editor/menus',
   'editor/slide-commands', 'editor/ribbon', 'editor/placement', 'editor/clipboard', 'editor/painter',
