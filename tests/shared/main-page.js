@@ -36,7 +36,7 @@ const SCRIPTS = [
   'vendor/codemirror/mode/css', 'vendor/codemirror/mode/htmlmixed', 'vendor/codemirror/addon/hint/show-hint.min',
   'vendor/codemirror/addon/hint/xml-hint.min', 'vendor/codemirror/addon/hint/html-hint.min',
   'vendor/codemirror/addon/hint/css-hint.min', 'vendor/codemirror/addon/hint/javascript-hint.min',
-  'vendor/html2canvas.min', 'vendor/jspdf.umd.min', 'vendor/pptxgenjs.bundle.min',
+  'libraries',
   'ui-theme', 'shell/titlebar', 'shell/clipboard-images', 'shell/icons', 'shell/context-menu', 'shell/registry-menu',
   'deck-commands', 'deck-menu', 'slide-doc', 'transitions', 'animations', 'names', 'canvas-bridge', 'canvas', 'arrange', 'manipulate',
   'elements', 'shapes', 'format-painter', 'find-replace', 'slide-layout', 'icons', 'equations', 'iconlib', 'model3d',
