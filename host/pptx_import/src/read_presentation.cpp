@@ -78,6 +78,25 @@ std::string cut_title(const std::string& candidate) {
   return std::string(detail::trim_unicode_space(take_chars(candidate, kTitleMost - 3))) + "...";
 }
 
+// A title is one line: the slide list, the title box and every save after
+// it hold it so, and a field that drops line breaks would glue the words
+// around a break together. A break and the blanks beside it become one space.
+std::string one_line(std::string_view text) {
+  auto is_break = [](char c) { return c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+  auto is_blank = [](char c) { return c == ' ' || c == '\t'; };
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!is_break(text[i])) {
+      out += text[i];
+      continue;
+    }
+    while (!out.empty() && is_blank(out.back())) out.pop_back();
+    while (i + 1 < text.size() && (is_break(text[i + 1]) || is_blank(text[i + 1]))) ++i;
+    out += ' ';
+  }
+  return out;
+}
+
 bool is_title_placeholder(const Shape& s) {
   return s.placeholder_type && (*s.placeholder_type == "title" || *s.placeholder_type == "ctrTitle");
 }
@@ -85,7 +104,7 @@ bool is_title_placeholder(const Shape& s) {
 std::string slide_title(const std::vector<Shape>& shapes, size_t number) {
   for (const Shape& s : shapes) {
     if (!is_title_placeholder(s)) continue;
-    if (auto text = first_paragraph_text(s.paragraphs)) return cut_title(*text);
+    if (auto text = first_paragraph_text(s.paragraphs)) return cut_title(one_line(*text));
     break;
   }
   const Shape* best = nullptr;
@@ -100,7 +119,7 @@ std::string slide_title(const std::vector<Shape>& shapes, size_t number) {
       best_text = *text;
     }
   }
-  if (best) return cut_title(best_text);
+  if (best) return cut_title(one_line(best_text));
   return "Slide " + std::to_string(number);
 }
 

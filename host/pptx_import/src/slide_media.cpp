@@ -151,6 +151,15 @@ std::string media_extension(std::string_view part) {
   return ext;
 }
 
+bool web_view_draws(std::string_view file_name) {
+  static constexpr std::string_view kUndrawn[] = {"emf", "wmf", "emz", "wmz", "tif", "tiff", "wdp", "hdp", "jxr", "pict", "pct", "eps"};
+  const std::string ext = media_extension(file_name);
+  for (std::string_view u : kUndrawn) {
+    if (ext == u) return false;
+  }
+  return true;
+}
+
 MediaMap extract_slide_pictures(const std::vector<Shape>& shapes, const std::map<std::string, std::string>& rels,
                                 const std::string& folder, std::map<std::string, std::string>& media_files,
                                 std::vector<DeckFile>& media, std::vector<std::string>& skipped,
@@ -172,6 +181,10 @@ MediaMap extract_slide_pictures(const std::vector<Shape>& shapes, const std::map
       continue;
     }
     std::string name = "images/pptx-" + std::to_string(media.size() + 1) + "." + media_extension(part);
+    if (!web_view_draws(name)) {
+      skipped.push_back("a picture OvraDeck cannot show, " + part + ", kept as " + name +
+                        " (shown as a frame with its name)");
+    }
     media_files.emplace(part, name);
     pictures[*s.image] = name;
     media.push_back(DeckFile{std::move(name), std::move(*bytes)});

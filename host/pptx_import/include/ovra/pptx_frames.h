@@ -38,12 +38,18 @@ void apply_table_style_bold(std::vector<Shape>& shapes, const TableStyles& style
 // after the last "." of its file name, lower-cased, else "png".
 std::string media_extension(std::string_view part);
 
+// Whether the web view draws a picture file of this name: metafiles,
+// TIFF and the other formats PowerPoint keeps that no browser draws are
+// shown as a plain frame with the file's name instead of a broken picture.
+bool web_view_draws(std::string_view file_name);
+
 // A part's bytes, or none when it cannot be had.
 using PartReader = std::function<std::optional<std::string>(const std::string&)>;
 
 // The pictures one slide's records name, copied into `media` once per
 // part for the whole import (`media_files` remembers them): relationship
-// id to deck file name. A part that is absent adds "image {part}".
+// id to deck file name. A part that is absent adds "image {part}"; one the
+// web view cannot draw is copied all the same and adds one line saying so.
 MediaMap extract_slide_pictures(const std::vector<Shape>& shapes, const std::map<std::string, std::string>& rels,
                                 const std::string& folder, std::map<std::string, std::string>& media_files,
                                 std::vector<DeckFile>& media, std::vector<std::string>& skipped,
