@@ -77,12 +77,14 @@ Editor.controller('filePage', function (ctx) {
     });
   }
 
-  // File page commands whose features come later: dimmed, saying so.
-  const LATER = ['btn-file-export-folder', 'btn-file-export-pdf', 'btn-file-export-pptx', 'btn-file-export-audio'];
+  // File page commands whose features come later: dimmed, saying so. The
+  // PDF tile is live once the export module that writes PDFs is here.
+  const LATER = ['btn-file-export-folder', 'btn-file-export-pptx', 'btn-file-export-audio'];
   const NOT_YET = 'This version of Deck cannot do this yet';
 
   function dimLaterCommands() {
-    for (const id of LATER) {
+    const later = ctx.importExport.canExportPdf() ? LATER : LATER.concat(['btn-file-export-pdf']);
+    for (const id of later) {
       for (const control of [el(id), ...document.querySelectorAll('[data-bs-proxy="' + id + '"]')]) {
         if (!control) continue;
         control.disabled = true;
