@@ -63,6 +63,16 @@
     const vh = finite(viewport.h, 0) || 1;
     const sx = boxW / vw;
     const sy = boxH / vh;
+    // A list or a table whose items the walk described one by one is drawn
+    // from those, at their own boxes; a block drawn whole claims what it holds.
+    const ancestorsOf = (node) => (Array.isArray(node.ancestors) ? node.ancestors.filter((a) => typeof a === 'string') : []);
+    const holding = new Set();
+    for (const node of d.nodes) {
+      if (node && typeof node === 'object' && typeof node.text === 'string' && node.text.trim() !== '') {
+        for (const a of ancestorsOf(node)) holding.add(a);
+      }
+    }
+    const claimed = new Set();
     let runs = 0;
     doc.saveGraphicsState();
     if (fontName) doc.setFont(fontName, 'normal');
@@ -70,6 +80,8 @@
     doc.internal.write('3 Tr');
     for (const node of d.nodes) {
       if (!node || typeof node !== 'object') continue;
+      if (ancestorsOf(node).some((a) => claimed.has(a))) continue;
+      const id = typeof node.id === 'string' ? node.id : null;
       const rows = Array.isArray(node.rows) ? node.rows : null;
       const items = Array.isArray(node.items) ? node.items : null;
       const text = typeof node.text === 'string' ? node.text : '';
@@ -78,6 +90,8 @@
       else if (node.role === 'bullets' || items) kind = 'list';
       else if (TEXT_ROLES.includes(node.role) || text.trim() !== '') kind = 'text';
       if (!kind) continue;
+      if (kind !== 'text' && id !== null && holding.has(id)) continue;
+      if (id !== null) claimed.add(id);
       const rect = node.rect && typeof node.rect === 'object' ? node.rect : {};
       const style = node.style && typeof node.style === 'object' ? node.style : {};
       const f = parseFloat(style.fontSize);
@@ -86,13 +100,23 @@
       const top = oy + finite(rect.y, 0) * sy;
       const width = Math.max(0, finite(rect.w, 0) * sx);
       const baseline = 0.35 * pt;
-      const options = width > 0 ? { maxWidth: width } : {};
       doc.setFontSize(pt);
+      // Lines wrap at the box, but never inside a word the layer's font
+      // draws wider than the slide's did.
+      const fit = (words) => {
+        if (!(width > 0)) return {};
+        let widest = 0;
+        if (typeof doc.getTextWidth === 'function') {
+          for (const word of words.split(/\s+/)) if (word !== '') widest = Math.max(widest, doc.getTextWidth(word));
+        }
+        return { maxWidth: Math.max(width, widest * 1.01) };
+      };
       if (kind === 'table') {
         const kept = rows.filter((row) => Array.isArray(row) && row.some((cell) => String(cell).trim() !== ''));
         const step = kept.length > 0 ? (finite(rect.h, 0) * sy) / kept.length : 0;
         kept.forEach((row, k) => {
-          doc.text(row.map((cell) => String(cell)).join('  '), x, top + k * step + baseline, options);
+          const words = row.map((cell) => String(cell)).join('  ');
+          doc.text(words, x, top + k * step + baseline, fit(words));
           runs += 1;
         });
       } else if (kind === 'list') {
@@ -100,14 +124,14 @@
         for (const item of items || []) {
           const words = typeof item === 'string' ? item.trim() : '';
           if (words === '') continue;
-          doc.text(words, x, y + baseline, options);
+          doc.text(words, x, y + baseline, fit(words));
           runs += 1;
           y += 0.5 * pt;
         }
       } else {
         const words = text.trim();
         if (words !== '') {
-          doc.text(words, x, top + baseline, options);
+          doc.text(words, x, top + baseline, fit(words));
           runs += 1;
         }
       }

@@ -5,7 +5,7 @@
 
 const fs = require('node:fs');
 const path = require('node:path');
-const { execFileSync } = require('node:child_process');
+const { execFileSync, spawnSync } = require('node:child_process');
 
 function page(title, body, head = '') {
   return '<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>' + title + '</title><style>' +
@@ -81,4 +81,53 @@ function writePdfDeck(file) {
   return file;
 }
 
-module.exports = { writePdfDeck, WORDS, SLIDES };
+// What a written PDF holds, as the tools a reader would use see it: qpdf's
+// check, its page size in points, its title and page mode, and each page's
+// words, time on screen and transition.
+function readPdf(file) {
+  const check = spawnSync('qpdf', ['--check', file], { encoding: 'utf8' });
+  const info = execFileSync('pdfinfo', [file]).toString('utf8');
+  const size = /Page size:\s+([\d.]+) x ([\d.]+) pts/.exec(info);
+  const json = JSON.parse(execFileSync('qpdf', ['--json=2', '--json-key=pages', '--json-key=qpdf', file], { maxBuffer: 1 << 28 }));
+  const objects = json.qpdf[1];
+  const value = (ref) => (typeof ref === 'string' && / R$/.test(ref) ? objects['obj:' + ref].value : ref);
+  const trailer = objects.trailer.value;
+  const catalog = value(trailer['/Root']);
+  const pages = json.pages.map((p, k) => {
+    const page = value(p.object);
+    const trans = value(page['/Trans']);
+    return {
+      dur: page['/Dur'] === undefined ? null : page['/Dur'],
+      trans: trans ? trans['/S'] : null,
+      text: execFileSync('pdftotext', ['-f', String(k + 1), '-l', String(k + 1), file, '-']).toString('utf8'),
+    };
+  });
+  const title = value(trailer['/Info'] && value(trailer['/Info'])['/Title']);
+  return {
+    check: check.status,
+    checkSays: check.stdout + check.stderr,
+    size: size ? [Number(size[1]), Number(size[2])] : null,
+    pageMode: catalog['/PageMode'] || null,
+    title: typeof title === 'string' ? title.replace(/^u:/, '') : null,
+    pages,
+  };
+}
+
+// One page drawn at `dpi` as { width, height, at(x, y) → [r, g, b] } from
+// x and y as fractions of the page; kept as a PNG when `png` is given.
+function pagePicture(file, page, { dpi = 24, png } = {}) {
+  const args = ['-r', String(dpi), '-f', String(page), '-l', String(page), '-singlefile'];
+  if (png) execFileSync('pdftoppm', [...args, '-png', file, png.replace(/\.png$/, '')]);
+  const ppm = execFileSync('pdftoppm', [...args, file]);
+  const head = /^P6\s+(\d+)\s+(\d+)\s+255\s/.exec(ppm.subarray(0, 40).toString('latin1'));
+  const width = Number(head[1]);
+  const height = Number(head[2]);
+  const pixels = ppm.subarray(head[0].length);
+  const at = (x, y) => {
+    const i = 3 * (Math.min(height - 1, Math.floor(y * height)) * width + Math.min(width - 1, Math.floor(x * width)));
+    return [pixels[i], pixels[i + 1], pixels[i + 2]];
+  };
+  return { width, height, at };
+}
+
+module.exports = { writePdfDeck, writeFolder, readPdf, pagePicture, WORDS, SLIDES };

@@ -69,6 +69,39 @@ test('the text layer: one run per line of words, invisible, the state put back',
   ]);
 });
 
+test('the text layer draws a list or table from its items where the walk described them, and a block once', () => {
+  const doc = recordingDoc();
+  const description = {
+    viewport: { w: 100, h: 100 },
+    nodes: [
+      node({ id: 'e1', role: 'bullets', items: ['Revenue grew', 'Costs fell'], rect: { x: 10, y: 10, w: 0, h: 0 } }),
+      node({ id: 'e2', role: 'body', text: 'Revenue grew', ancestors: ['e1'], rect: { x: 20, y: 10, w: 0, h: 0 } }),
+      node({ id: 'e3', role: 'body', text: 'Costs fell', ancestors: ['e1'], rect: { x: 20, y: 20, w: 0, h: 0 } }),
+      node({ id: 'e4', role: 'table', rows: [['Northern', '12']], rect: { x: 10, y: 40, w: 0, h: 0 } }),
+      node({ id: 'e6', role: null, text: 'Northern', ancestors: ['e5', 'e4'], rect: { x: 12, y: 40, w: 0, h: 0 } }),
+      node({ id: 'e7', role: null, text: '12', ancestors: ['e5', 'e4'], rect: { x: 40, y: 40, w: 0, h: 0 } }),
+      node({ id: 'e8', role: 'bullets', items: ['only here'], rect: { x: 10, y: 60, w: 0, h: 0 } }),
+      node({ id: 'e9', role: 'body', text: 'Thank you all', rect: { x: 10, y: 80, w: 0, h: 0 } }),
+      node({ id: 'e10', role: null, text: 'all', ancestors: ['e9'], rect: { x: 30, y: 80, w: 0, h: 0 } }),
+    ],
+  };
+  assert.equal(X.drawTextLayer(doc, description, 100, 100), 6);
+  assert.deepEqual(doc.calls.filter((c) => c[0] === 'text').map((c) => [c[1], c[2]]), [
+    ['Revenue grew', 20], ['Costs fell', 20], ['Northern', 12], ['12', 40], ['only here', 10], ['Thank you all', 10],
+  ]);
+});
+
+test('the text layer wraps at the box but never inside a word its font draws wider', () => {
+  const doc = recordingDoc();
+  doc.getTextWidth = (word) => word.length * 2;
+  const description = { viewport: { w: 100, h: 100 }, nodes: [
+    node({ role: null, text: 'Southern', rect: { x: 0, y: 0, w: 10, h: 5 } }),
+    node({ role: null, text: 'a b', rect: { x: 0, y: 10, w: 10, h: 5 } }),
+  ] };
+  X.drawTextLayer(doc, description, 100, 100);
+  assert.deepEqual(doc.calls.filter((c) => c[0] === 'text').map((c) => c[4]), [{ maxWidth: 16.16 }, { maxWidth: 10 }]);
+});
+
 test('the text layer draws nothing for no description, no nodes, or a tiny font below 4 pt', () => {
   for (const d of [null, undefined, {}, { viewport: { w: 1, h: 1 }, nodes: [] }]) {
     const doc = recordingDoc();
