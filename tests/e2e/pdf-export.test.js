@@ -139,7 +139,7 @@ describe('PDF export in the program', () => {
       for (const w of WORDS[k]) assert.ok(words.includes(w), 'page ' + (k + 1) + ' finds "' + w + '" in ' + JSON.stringify(words));
     });
     assert.deepEqual(pdf.pages.map((p) => [p.trans, p.dur]),
-      [['/Fade', 5], ['/Push', null], ['/Wipe', null], [null, 4], ['/Split', 3]]);
+      [['/Fade', 5], ['/Push', 6], ['/Wipe', null], [null, 4], ['/Split', 3]]);
 
     // The list, entering late and from below, stands in its place; the
     // circle the script grows is whole; the throwing slide still drew.

@@ -31,7 +31,7 @@ const SLIDES = [
     html: page('Opening', '<h1 data-od-role="title">Καλημέρα κόσμε</h1><p data-od-role="subtitle">Quarterly review</p>'),
   },
   {
-    file: 'list.html', title: 'Three things', transition: 'push-left',
+    file: 'list.html', title: 'Three things', transition: 'push-left', advance: { mode: 'after', seconds: 6 },
     html: page('Three things', '<h1 data-od-role="title">Three things went well</h1>' +
       '<ul data-od-role="bullets" data-od-anim="fade-in" class="enter"><li>Revenue grew</li><li>Costs fell</li><li>Churn halved</li></ul>',
     '<style>@keyframes enter { from { opacity: 0; transform: translateY(8vmin); } to { opacity: 1; transform: none; } }' +
@@ -58,9 +58,9 @@ const SLIDES = [
   },
 ];
 
-function writeFolder(dir) {
+function writeFolder(dir, slides = SLIDES) {
   fs.mkdirSync(dir, { recursive: true });
-  const entries = SLIDES.map(({ html, ...entry }) => {
+  const entries = slides.map(({ html, ...entry }) => {
     fs.writeFileSync(path.join(dir, entry.file), html);
     return entry;
   });
@@ -71,12 +71,12 @@ function writeFolder(dir) {
 }
 
 // The deck as a package: the mimetype first and stored.
-function writePdfDeck(file) {
+function writePdfDeck(file, slides = SLIDES) {
   const dir = fs.mkdtempSync(path.join(path.dirname(file), 'deck-'));
-  writeFolder(dir);
+  writeFolder(dir, slides);
   fs.writeFileSync(path.join(dir, 'mimetype'), 'application/vnd.ovraoffice.deck');
   execFileSync('zip', ['-q', '-X', '-0', file, 'mimetype'], { cwd: dir });
-  execFileSync('zip', ['-q', '-X', file, 'manifest.json', ...SLIDES.map((s) => s.file)], { cwd: dir });
+  execFileSync('zip', ['-q', '-X', file, 'manifest.json', ...slides.map((s) => s.file)], { cwd: dir });
   fs.rmSync(dir, { recursive: true, force: true });
   return file;
 }
@@ -88,7 +88,10 @@ function readPdf(file) {
   const check = spawnSync('qpdf', ['--check', file], { encoding: 'utf8' });
   const info = execFileSync('pdfinfo', [file]).toString('utf8');
   const size = /Page size:\s+([\d.]+) x ([\d.]+) pts/.exec(info);
-  const json = JSON.parse(execFileSync('qpdf', ['--json=2', '--json-key=pages', '--json-key=qpdf', file], { maxBuffer: 1 << 28 }));
+  // qpdf passes the writer's numbers through as written, "576." too, which
+  // JSON does not allow.
+  const text = execFileSync('qpdf', ['--json=2', '--json-key=pages', '--json-key=qpdf', file], { maxBuffer: 1 << 28 }).toString('utf8');
+  const json = JSON.parse(text.replace(/(\d)\.(\s*[,\]}])/g, '$1.0$2'));
   const objects = json.qpdf[1];
   const value = (ref) => (typeof ref === 'string' && / R$/.test(ref) ? objects['obj:' + ref].value : ref);
   const trailer = objects.trailer.value;
@@ -130,4 +133,4 @@ function pagePicture(file, page, { dpi = 24, png } = {}) {
   return { width, height, at };
 }
 
-module.exports = { writePdfDeck, writeFolder, readPdf, pagePicture, WORDS, SLIDES };
+module.exports = { writePdfDeck, readPdf, pagePicture, page, WORDS, SLIDES };
