@@ -172,7 +172,8 @@
   /**
    * Runs the pass. Options: count, getSlide(position), renderW, renderH,
    * renderer {open, openStatic}, captureImages, prepare, inspect,
-   * slideInches, budgetMs, shouldCancel(), onProgress(current, total, note);
+   * slideInches, budgetMs, shouldCancel(), onProgress(current, total, note),
+   * encodeImage(canvas) (each picture kept as the data address it answers);
    * and for checks and callers that need no PowerPoint pictures: mapSlide,
    * now(), slideDeadlineMs, pictureDeadlineMs, wait(ms), html2canvas,
    * drawFallbacks (false skips drawing the objects that would not map).
@@ -198,6 +199,7 @@
     const began = now();
     const overBudget = () => ceiling !== null && now() - began > ceiling;
     const drawOptions = { html2canvas: o.html2canvas, pictureDeadlineMs: pictureMs };
+    const encodeImage = typeof o.encodeImage === 'function' ? o.encodeImage : null;
 
     // A track follows one handle: a handle that arrives after its attempt
     // was given up is taken away at once.
@@ -251,7 +253,15 @@
         if (o.captureImages) {
           try {
             const canvas = await captureDocument(doc, render, drawOptions);
-            if (canvas) record.image = canvas;
+            if (canvas && encodeImage) {
+              // A deck's worth of full-size canvases would hold gigabytes.
+              const data = encodeImage(canvas);
+              canvas.width = 0;
+              canvas.height = 0;
+              if (typeof data === 'string' && data.startsWith('data:image/')) record.image = data;
+            } else if (canvas) {
+              record.image = canvas;
+            }
           } catch (_) {
             // Without its picture the slide can still be written.
           }
@@ -305,6 +315,8 @@
     list.pictured = [];
     list.stopped = null;
     list.notReached = [];
+    // Milliseconds each slide reached took, every attempt at it counted.
+    list.took = [];
     list.pictureOf = async (position) => (await underDeadline(picture, position)).record;
 
     for (let position = 0; position < count; position++) {
@@ -316,6 +328,7 @@
         break;
       }
       progress(position + 1, count);
+      const slideBegan = now();
       const first = await underDeadline(attempt, position);
       let record = first.record;
       // A script that kept the thread busy would freeze the window again.
@@ -330,6 +343,7 @@
         record = (await underDeadline(picture, position)).record;
         if (record) list.pictured.push(position);
       }
+      list.took.push(now() - slideBegan);
       if (!record) {
         list.gaveUp.push(position);
         progress(position + 1, count, 'gave up on this slide');

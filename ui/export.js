@@ -141,6 +141,14 @@
     return runs;
   }
 
+  // The time the slides took, for the log a slow export is looked into by.
+  function timingLine(records, totalMs) {
+    const took = Array.isArray(records.took) ? records.took.slice().sort((a, b) => a - b) : [];
+    const at = (q) => (took.length > 0 ? Math.round(took[Math.min(took.length - 1, Math.ceil(q * took.length) - 1)]) : 0);
+    return 'PDF export: ' + took.length + ' slides drawn in ' + Math.round(totalMs) + ' ms; a slide took ' + at(0.5) +
+      ' ms (median), ' + at(0.95) + ' ms (95th percentile)';
+  }
+
   /** "slide 3" or "slides 3, 5", for sentences about slides by number. */
   function slidesText(positions) {
     const numbers = positions.map((p) => p + 1);
@@ -154,6 +162,7 @@
   // What a page shows: the slide's picture, or the picture the pass drew
   // of a slide written as one (which has no words to lay over it).
   function pageImage(record) {
+    if (typeof record.image === 'string' && record.image.startsWith('data:image/')) return record.image;
     if (record.image && typeof record.image.toDataURL === 'function') {
       try {
         return record.image.toDataURL('image/jpeg', PAGE_JPEG);
@@ -211,6 +220,7 @@
       if ('budgetMs' in lim) options.budgetMs = lim.budgetMs;
       if (typeof lim.shouldCancel === 'function') options.shouldCancel = lim.shouldCancel;
       if (lim.drawFallbacks === false) options.drawFallbacks = false;
+      if (typeof lim.encodeImage === 'function') options.encodeImage = lim.encodeImage;
       const records = await Engine.describeSlides(options);
       records.count = count;
       for (let i = 0; i < records.length; i++) {
@@ -421,9 +431,11 @@
           if (modal) modal.classList.add('hidden');
         }
         toast('Rendering slides for PDF...', 'info');
-        const limits = { drawFallbacks: false };
+        const limits = { drawFallbacks: false, encodeImage: (canvas) => canvas.toDataURL('image/jpeg', PAGE_JPEG) };
         if (conv && typeof conv.transformHtml === 'function') limits.transformHtml = conv.transformHtml;
+        const began = Date.now();
         const records = await describeAllSlides(showProgress, size.pxW, size.pxH, true, null, limits);
+        log(timingLine(records, Date.now() - began));
         const built = await writePdf(records, size, conv);
         if (!built) {
           if (typeof ctx.showSaveStatus === 'function') ctx.showSaveStatus();
@@ -493,6 +505,7 @@
     SLIDE_NOT_SAVED,
     createExporter,
     drawTextLayer,
+    timingLine,
     addFlow,
   });
 });

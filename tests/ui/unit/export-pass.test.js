@@ -168,6 +168,7 @@ const CASES = [
     name: 'ten slides of 30 s each with the default ceiling (210 s) stop at the ninth',
     setup: { count: 10, plan: Object.fromEntries(Array.from({ length: 10 }, (_, i) => [i, ['slow']])) },
     expect: { indexes: [0, 1, 2, 3, 4, 5, 6, 7], pictured: Array(8).fill(false), gaveUp: [], retried: [], picturedList: [], stopped: { reason: 'budget', at: 8 }, notReached: [8, 9] },
+    took: Array(8).fill(30000),
   },
   {
     name: 'the same deck with no ceiling (budgetMs null) is described to the end',
@@ -192,6 +193,8 @@ test('the describe pass, slide by slide', async (t) => {
       const list = await E.describeSlides(s.options);
       assert.deepEqual(plain(summary(list)), c.expect);
       if (c.progress) assert.deepEqual(s.progress, c.progress);
+      if (c.took) assert.deepEqual(plain(list.took), c.took, 'the time each slide reached took');
+      assert.equal(list.took.length, c.expect.indexes.length + c.expect.gaveUp.length);
       // Every frame the pass opened is gone from the page again.
       const opened = s.log.filter((l) => l.startsWith('open ') || l.startsWith('static ')).length;
       const gone = s.log.filter((l) => l.startsWith('close ')).length;
@@ -222,6 +225,23 @@ test('a record carries its description, scan, counts, picture and the objects dr
   assert.equal(record.image.width, 80, 'the picture is drawn at twice the render size');
   assert.ok(record.shapes[0].data.startsWith('data:image/jpeg'), 'the found element is drawn');
   assert.equal(record.shapes[1].data, undefined, 'an element no longer in the snapshot keeps no picture');
+});
+
+test('with an encoder each picture is kept as the data address it answers, and its canvas let go', async () => {
+  const s = withPositions(scenario({ count: 1 }));
+  s.options.captureImages = true;
+  const drawn = [];
+  s.options.html2canvas = async (root, o) => {
+    const canvas = fakeCanvas(o.width * o.scale, o.height * o.scale);
+    drawn.push(canvas);
+    return canvas;
+  };
+  s.options.encodeImage = (canvas) => canvas.toDataURL('image/jpeg', 0.85);
+  const [record] = await E.describeSlides(s.options);
+  assert.equal(record.image, 'data:image/jpeg;base64,AAAA');
+  assert.deepEqual([drawn[0].width, drawn[0].height], [0, 0]);
+  s.options.encodeImage = () => 'not a picture';
+  assert.equal((await E.describeSlides(s.options))[0].image, undefined);
 });
 
 test('pictureOf draws a slide again after the pass; a blank one is none', async () => {

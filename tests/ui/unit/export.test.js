@@ -102,6 +102,12 @@ test('the text layer wraps at the box but never inside a word its font draws wid
   assert.deepEqual(doc.calls.filter((c) => c[0] === 'text').map((c) => c[4]), [{ maxWidth: 16.16 }, { maxWidth: 10 }]);
 });
 
+test('the log line of an export: the median and 95th percentile of the time a slide took', () => {
+  const took = Object.assign([], { took: Array.from({ length: 20 }, (_, i) => (i + 1) * 10) });
+  assert.equal(X.timingLine(took, 4321.4), 'PDF export: 20 slides drawn in 4321 ms; a slide took 100 ms (median), 190 ms (95th percentile)');
+  assert.equal(X.timingLine([], 0), 'PDF export: 0 slides drawn in 0 ms; a slide took 0 ms (median), 0 ms (95th percentile)');
+});
+
 test('the text layer draws nothing for no description, no nodes, or a tiny font below 4 pt', () => {
   for (const d of [null, undefined, {}, { viewport: { w: 1, h: 1 }, nodes: [] }]) {
     const doc = recordingDoc();
