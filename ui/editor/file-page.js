@@ -77,12 +77,21 @@ Editor.controller('filePage', function (ctx) {
     });
   }
 
-  // File page commands whose features come later: dimmed, saying so.
+  // File page commands whose features come later: dimmed, saying so. Join
+  // a talk waits for the dialog that takes a code; Sign in for the sign-in
+  // to be wired to it.
   const LATER = ['btn-file-export-folder', 'btn-file-export-pdf', 'btn-file-export-pptx', 'btn-file-export-audio'];
-  const NOT_YET = 'This version of Deck cannot do this yet';
+  const NOT_YET = 'Not in this version of Deck yet';
+
+  function laterCommands() {
+    const later = LATER.slice();
+    if (typeof window.openJoinDialog !== 'function') later.push('bs-join-open');
+    if (!ctx.wired.has('account-signin')) later.push('account-signin');
+    return later;
+  }
 
   function dimLaterCommands() {
-    for (const id of LATER) {
+    for (const id of laterCommands()) {
       for (const control of [el(id), ...document.querySelectorAll('[data-bs-proxy="' + id + '"]')]) {
         if (!control) continue;
         control.disabled = true;
