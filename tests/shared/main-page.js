@@ -26,7 +26,8 @@ const EDITOR_SCRIPTS = [
   'editor/effects', 'editor/slide-list', 'editor/dialogs', 'editor/sections', 'editor/menus',
   'editor/slide-commands', 'editor/ribbon', 'editor/placement', 'editor/clipboard', 'editor/painter',
   'editor/templates', 'editor/layouts', 'editor/find', 'editor/galleries', 'editor/equations',
-  'editor/slide-show', 'editor/keys', 'editor/theme', 'editor/file-page', 'editor/formatting', 'editor/start',
+  'editor/slide-show', 'editor/keys', 'editor/theme', 'editor/file-page', 'editor/account-pane', 'editor/formatting',
+  'editor/start',
 ];
 
 const SCRIPTS = [
@@ -40,7 +41,8 @@ const SCRIPTS = [
   'deck-commands', 'deck-menu', 'slide-doc', 'transitions', 'animations', 'names', 'canvas-bridge', 'canvas', 'arrange', 'manipulate',
   'elements', 'shapes', 'format-painter', 'find-replace', 'slide-layout', 'icons', 'equations', 'iconlib', 'model3d',
   'slide-size', 'view-layout', 'slide-timing', 'show-keys', 'narration', 'stream-effects', 'ribbon-gallery',
-  'backstage', 'template-library', 'themes', 'tokens', 'shell/charts', 'slide-describe', 'pptx-map',
+  'backstage', 'template-library', 'themes', 'tokens', 'shell/charts', 'slide-read', 'slide-describe', 'pptx-units',
+  'pptx-map',
   'export-engine', 'export-plan', 'zip-limits-values', 'zip-limits', 'pptx-scan', 'import-report', 'pptx-import',
   'slide-scan',
   'render-ops', 'snapshot', 'render-frame', 'export', 'account', 'stream', 'templates', 'shell/panes',
