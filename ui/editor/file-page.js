@@ -22,6 +22,8 @@ Editor.controller('filePage', function (ctx) {
       },
       hasDeck: () => ctx.presentationInfo !== null,
       confirm: (go) => ctx.saving.confirmSaveBeforeAction(go),
+      // The File page asks for its account line each time it redraws.
+      onRefresh: () => ctx.accountPane.redraw(),
       log,
     };
   }
@@ -49,6 +51,7 @@ Editor.controller('filePage', function (ctx) {
           toast('Could not open that presentation: ' + messageOf(err), 'error');
         }
       }),
+      onRefresh: hooks.onRefresh,
       log,
     });
   }
@@ -77,14 +80,22 @@ Editor.controller('filePage', function (ctx) {
     });
   }
 
-  // File page commands whose features come later: dimmed, saying so. The
-  // PDF tile is live once the export module that writes PDFs is here.
+  // File page commands whose features come later: dimmed, saying so. Join
+  // a talk waits for the dialog that takes a code; Sign in for the sign-in
+  // to be wired to it; the PDF tile for the export module that writes PDFs.
   const LATER = ['btn-file-export-folder', 'btn-file-export-pptx', 'btn-file-export-audio'];
-  const NOT_YET = 'This version of Deck cannot do this yet';
+  const NOT_YET = 'Not in this version of Deck yet';
+
+  function laterCommands() {
+    const later = LATER.slice();
+    if (!ctx.importExport.canExportPdf()) later.push('btn-file-export-pdf');
+    if (typeof window.openJoinDialog !== 'function') later.push('bs-join-open');
+    if (!ctx.wired.has('account-signin')) later.push('account-signin');
+    return later;
+  }
 
   function dimLaterCommands() {
-    const later = ctx.importExport.canExportPdf() ? LATER : LATER.concat(['btn-file-export-pdf']);
-    for (const id of later) {
+    for (const id of laterCommands()) {
       for (const control of [el(id), ...document.querySelectorAll('[data-bs-proxy="' + id + '"]')]) {
         if (!control) continue;
         control.disabled = true;
