@@ -67,6 +67,7 @@ Editor.controller('filePage', function (ctx) {
     onClick('btn-file-import-pptx', () => ctx.saving.confirmSaveBeforeAction(() => ctx.importExport.importPptx()));
     onClick('btn-file-save-odsl', () => ctx.saving.saveAsOdsl());
     onClick('btn-file-save', () => ctx.saving.saveDeck());
+    onClick('btn-file-export-folder', () => ctx.saving.exportToFolder());
     onClick('btn-file-export-audio', async () => {
       try {
         const answer = await invoke('export_narration');
@@ -78,7 +79,7 @@ Editor.controller('filePage', function (ctx) {
   }
 
   // File page commands whose features come later: dimmed, saying so.
-  const LATER = ['btn-file-export-folder', 'btn-file-export-pdf', 'btn-file-export-pptx', 'btn-file-export-audio'];
+  const LATER = ['btn-file-export-pdf', 'btn-file-export-pptx'];
   const NOT_YET = 'This version of Deck cannot do this yet';
 
   function dimLaterCommands() {

@@ -135,7 +135,7 @@ test('start-up: a failing step is said once and the rest works; a deck opens on 
       enabled: controls.filter((c) => !c.disabled).map((c) => c.id).sort(),
       silent: controls.filter((c) => c.disabled && !/: Not in this version of Deck yet$/.test(tip(c)) && !WAIT_FOR_SELECTION.includes(c.id))
         .map((c) => c.id),
-      later: ['btn-file-export-folder', 'btn-file-export-pdf'].map((id) => [document.getElementById(id).disabled, document.getElementById(id).title]),
+      later: ['btn-file-export-pdf', 'btn-file-export-pptx'].map((id) => [document.getElementById(id).disabled, document.getElementById(id).title]),
     };
   }, WAIT_FOR_SELECTION.concat(RESTING));
   // The title bar choice is the caption module's, live wherever it is loaded.
