@@ -87,6 +87,9 @@ Result<std::string> ZipWriter::finish() {
     return fail(e);
   }
   zip_ = nullptr;
+  // The entries are written: their bytes can go before the package's are
+  // copied out.
+  kept_.clear();
   std::string out;
   zip_stat_t st;
   zip_stat_init(&st);

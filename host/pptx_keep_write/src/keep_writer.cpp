@@ -76,7 +76,7 @@ Result<KeepResult> write_kept_pptx(std::string_view export_bytes, const Index& i
   if (auto* refusal = std::get_if<std::string>(&scan)) return fail(*refusal);
   ScanKept& kept = std::get<ScanKept>(scan);
   std::vector<std::string> notes = std::move(kept.notes);
-  const PptxPackage stored = package_from_parts(std::move(kept.parts));
+  PptxPackage stored = package_from_parts(std::move(kept.parts));
 
   if (!sizes_agree(read_slide_size(exported.parts), read_slide_size(stored.parts))) {
     auto data = strip_pptx_marks(std::move(exported));
@@ -268,6 +268,10 @@ Result<KeepResult> write_kept_pptx(std::string_view export_bytes, const Index& i
   put_part(out, "_rels/.rels", write_rels(package_rels), std::nullopt);
 
   report.refused = refusal_lines(notes);
+  // Both packages are read to the end: their parts go before the zip is
+  // written.
+  exported = PptxPackage{};
+  stored = PptxPackage{};
   auto data = write_content_types(std::move(out));
   if (!data) return data.failure();
   return KeepResult{std::move(*data), std::move(report)};
