@@ -33,6 +33,7 @@ struct Source {
   bool blank_layout = true;
   bool notes_master = false;
   std::string extra_presentation;
+  std::string slide3_after;  // behind slide 3's p:cSld
 
   PartMap parts() const {
     PartMap p;
@@ -87,7 +88,7 @@ struct Source {
         p["ppt/comments/comment1.xml"] = "<stored comments/>";
       }
       if (i == 3) r[0].target = "../slideLayouts/slideLayout2.xml";
-      p["ppt/slides/slide" + n + ".xml"] = slide_xml(tree);
+      p["ppt/slides/slide" + n + ".xml"] = slide_xml(tree, i == 3 ? slide3_after : "");
       p["ppt/slides/_rels/slide" + n + ".xml.rels"] = rels(r);
     }
     return p;
@@ -391,6 +392,35 @@ TEST(KeepWriter, RefusedLinesAndTheStoredAppProperties) {
   auto merged = write_kept_pptx(zip_of(package->parts), Deck{}.index, Source{}.parts(), Deck{}.inputs, "null");
   ASSERT_TRUE(merged.ok()) << merged.error();
   EXPECT_EQ(open_pptx_package(merged->data)->parts.at("docProps/app.xml"), "<stored app/>");
+}
+
+TEST(KeepWriter, AnimationsTheFileLoses) {
+  struct Case {
+    std::string name;
+    std::string timing;
+    bool anims_edited;
+    uint64_t dropped, changed, exits;
+  } cases[] = {
+      // The title PowerPoint animated is the export's now but keeps its id.
+      {"carried", timing({effect("entr", "2")}), false, 0, 0, 0},
+      {"a shape gone", timing({effect("exit", "9")}), false, 1, 0, 1},
+      {"animations edited", timing({effect("entr", "2")}), true, 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    Source source;
+    source.slide3_after = c.timing;
+    Deck deck;
+    if (c.anims_edited) {
+      deck.index.slides[2].anims = slide_anims_text(deck.imported[2]);
+      deck.inputs[2].html = html("<h1 data-pptx=\"" + kDeck + "/3/2\" data-od-anim=\"fly\">Slide 3 text, edited</h1>");
+    }
+    Merged m = merge(source, Export{}, deck);
+    EXPECT_EQ(m.report.animations_dropped, c.dropped) << c.name;
+    EXPECT_EQ(m.report.animations_changed, c.changed) << c.name;
+    EXPECT_EQ(m.report.animations_lost.exits, c.exits) << c.name;
+    EXPECT_EQ(m.text("ppt/slides/slide3.xml").find("<p:timing>") != std::string::npos, c.dropped + c.changed == 0)
+        << c.name;
+  }
 }
 
 }  // namespace
