@@ -275,11 +275,16 @@
         added.push(relXml(relId, rel));
       }
     };
+    // Each action number is looked up and written once, however many
+    // shapes carry it.
+    const known = new Map();
     const writable = (n) => {
+      if (known.has(n)) return known.get(n);
       const act = list[n];
       const link = act ? hlinkFor(act.action, slideIds) : null;
-      if (!link || (link.rel && !hasRels)) return null;
-      return { link, tip: act.tip };
+      const w = !link || (link.rel && !hasRels) ? null : { link, tip: act.tip, shape: null, run: null };
+      known.set(n, w);
+      return w;
     };
     let out = xml;
     if (out.indexOf(MARKS.ACTION_OPEN) < 0) return { xml: out, added };
@@ -290,8 +295,9 @@
       if (!w) return tag + (t.closed ? '</p:cNvPr>' : '');
       const relId = 'rIdAct' + (t.number + 1);
       if (w.link.rel) relate(relId, w.link.rel);
-      const open = t.selfClosed ? tag.slice(0, -2).replace(/\s+$/, '') + '>' : tag;
-      return open + hlinkXml(w.link, relId, w.tip) + (t.selfClosed || t.closed ? '</p:cNvPr>' : '');
+      if (w.shape === null) w.shape = hlinkXml(w.link, relId, w.tip);
+      const open = t.selfClosed ? tag.slice(0, -2).trimEnd() + '>' : tag;
+      return open + w.shape + (t.selfClosed || t.closed ? '</p:cNvPr>' : '');
     });
     out = scan.replaceLinkRuns(out, (r) => {
       let props = r.props;
@@ -302,24 +308,24 @@
         openTag = props.slice(0, g + 1);
         inner = scan.withoutElements(props.slice(g + 1, props.length - 8), 'a:hlinkClick');
       } else {
-        openTag = props.slice(0, -2).replace(/\s+$/, '') + '>';
+        openTag = props.slice(0, -2).trimEnd() + '>';
       }
       const w = writable(r.number);
       if (w) {
         const relId = 'rIdLink' + (r.number + 1);
         if (w.link.rel) relate(relId, w.link.rel);
-        const click = hlinkXml(w.link, relId, w.tip);
+        if (w.run === null) w.run = hlinkXml(w.link, relId, w.tip);
         let at = -1;
         for (const name of LINK_AFTER) {
           const found = scan.firstTag(inner, name, false);
           if (found && (at < 0 || found.start < at)) at = found.start;
         }
-        inner = at < 0 ? inner + click : inner.slice(0, at) + click + inner.slice(at);
+        inner = at < 0 ? inner + w.run : inner.slice(0, at) + w.run + inner.slice(at);
       }
       props = inner === '' ? openTag.slice(0, -1) + '/>' : openTag + inner + '</a:rPr>';
       return props + '<a:t>';
     });
-    out = out.replace(/\uE002\d*\uE003?|\uE003/g, '');
+    if (out.indexOf(MARKS.ACTION_OPEN) >= 0 || out.indexOf(MARKS.ACTION_CLOSE) >= 0) out = out.replace(/\uE002\d*\uE003?|\uE003/g, '');
     return { xml: out, added };
   }
 

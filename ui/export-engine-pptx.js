@@ -319,7 +319,7 @@
     }
     const written = await pres.write({ outputType: 'arraybuffer' });
     const slideIds = Array.isArray(options.slideIds) ? options.slideIds.filter((id) => typeof id === 'string') : [];
-    const data = await runPasses(written, lists, slideIds);
+    const data = await E.runPasses(written, lists, slideIds);
     return { data, stats };
   }
 

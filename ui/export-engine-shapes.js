@@ -201,6 +201,7 @@
         '<p:grpSpPr><a:xfrm>' + xfrm + '</a:xfrm></p:grpSpPr>' + members.map((m) => m.text).join('') + '</p:grpSp>';
       next += 1;
     }
+    if (out.indexOf(MARKS.GROUP_OPEN) < 0 && out.indexOf(MARKS.GROUP_CLOSE) < 0) return out;
     return out.replace(/\uE004\d*\uE005?|\uE005/g, '');
   }
 
@@ -251,6 +252,7 @@
       }
       return pictureIn(bare, entry);
     });
+    if (out.indexOf(MARKS.PICTURE_OPEN) < 0 && out.indexOf(MARKS.PICTURE_CLOSE) < 0) return out;
     return out.replace(/\uE010\d*\uE011?|\uE011/g, '');
   }
 
