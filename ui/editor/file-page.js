@@ -22,6 +22,8 @@ Editor.controller('filePage', function (ctx) {
       },
       hasDeck: () => ctx.presentationInfo !== null,
       confirm: (go) => ctx.saving.confirmSaveBeforeAction(go),
+      // The File page asks for its account line each time it redraws.
+      onRefresh: () => ctx.accountPane.redraw(),
       log,
     };
   }
@@ -49,6 +51,7 @@ Editor.controller('filePage', function (ctx) {
           toast('Could not open that presentation: ' + messageOf(err), 'error');
         }
       }),
+      onRefresh: hooks.onRefresh,
       log,
     });
   }
@@ -77,12 +80,21 @@ Editor.controller('filePage', function (ctx) {
     });
   }
 
-  // File page commands whose features come later: dimmed, saying so.
+  // File page commands whose features come later: dimmed, saying so. Join
+  // a talk waits for the dialog that takes a code; Sign in for the sign-in
+  // to be wired to it.
   const LATER = ['btn-file-export-folder', 'btn-file-export-pdf', 'btn-file-export-pptx', 'btn-file-export-audio'];
-  const NOT_YET = 'This version of Deck cannot do this yet';
+  const NOT_YET = 'Not in this version of Deck yet';
+
+  function laterCommands() {
+    const later = LATER.slice();
+    if (typeof window.openJoinDialog !== 'function') later.push('bs-join-open');
+    if (!ctx.wired.has('account-signin')) later.push('account-signin');
+    return later;
+  }
 
   function dimLaterCommands() {
-    for (const id of LATER) {
+    for (const id of laterCommands()) {
       for (const control of [el(id), ...document.querySelectorAll('[data-bs-proxy="' + id + '"]')]) {
         if (!control) continue;
         control.disabled = true;
