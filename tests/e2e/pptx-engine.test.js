@@ -3,7 +3,8 @@
 // Xvfb): ExportEngine.buildPptx of a mapped deck, its bytes handed back as
 // base64 text (toBase64), writes the same slide and notes parts as the
 // modules under node for the same input; the equation check there uses the
-// engine's XML parser.
+// engine's XML parser, and the slides' loss scans are added up by the
+// page's SlideScan as by node's.
 
 const assert = require('node:assert/strict');
 const { after, before, describe, it } = require('node:test');
@@ -48,6 +49,8 @@ before(async () => {
       anim: { name: 'stretch', delayMs: 0, durMs: 400 }, action: 'first',
     }],
   });
+  mapped[0].slideScan = { rows: { 'text-shadow': 2 }, other: { tags: { video: 1 } } };
+  mapped[2].slideScan = { rows: { 'text-shadow': 1, 'not-a-row': 4 }, other: {} };
   display = await startDisplay();
   app = await startApp({ display, binary: PROGRAM });
   await app.waitForPage();
@@ -80,9 +83,19 @@ describe('the PowerPoint writer in the program\'s engine', { timeout: 240000 }, 
     }, mapped, meta);
     assert.equal(ran.error, undefined, String(ran.error));
     const page = ran.value;
-    const node = await E.buildPptx(mapped, meta);
+    globalThis.SlideScan = require('../../ui/slide-scan.js');
+    let node;
+    try {
+      node = await E.buildPptx(mapped, meta);
+    } finally {
+      delete globalThis.SlideScan;
+    }
     assert.deepEqual(page.stats, JSON.parse(JSON.stringify(node.stats)));
     assert.deepEqual(page.stats.degraded, { 'equation-source': 3 });
+    assert.deepEqual(page.stats.slideScan, {
+      rows: { 'text-shadow': { count: 3, slides: [1, 3] } },
+      other: { tags: { video: { count: 1, slides: [1] } }, attrs: {}, roles: {}, inline: {} },
+    });
     const [a, b] = [await partsOf(Buffer.from(page.base64, 'base64')), await partsOf(node.data)];
     assert.deepEqual(Object.keys(a).sort(), Object.keys(b).sort());
     for (const name of Object.keys(b)) assert.equal(a[name], b[name], name);

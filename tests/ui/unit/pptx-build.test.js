@@ -86,6 +86,22 @@ test('each slide\'s scan is added to the total under its slide number', async ()
   }
 });
 
+test('with the real loss scan module the total names each row and tag with its count and slides', async () => {
+  globalThis.SlideScan = require('../../../ui/slide-scan.js');
+  try {
+    const { stats } = await build(deck([
+      slide([text('e1', 'A')], { slideScan: { rows: { 'text-shadow': 2 }, other: { tags: { video: 1 } } } }),
+      slide([text('e1', 'B')], { index: 4, slideScan: { rows: { 'text-shadow': 1, 'no-such-row': 3 }, other: { attrs: { contenteditable: 'many' } } } }),
+    ]));
+    assert.deepEqual(stats.slideScan, {
+      rows: { 'text-shadow': { count: 3, slides: [1, 5] } },
+      other: { tags: { video: { count: 1, slides: [1] } }, attrs: {}, roles: {}, inline: {} },
+    });
+  } finally {
+    delete globalThis.SlideScan;
+  }
+});
+
 test('a failing object is recorded by slide and object, and the other objects still go on', async () => {
   const shapes = [
     text('e1', 'Before'),
