@@ -43,7 +43,7 @@ const SCRIPTS = [
   'slide-size', 'view-layout', 'slide-timing', 'show-keys', 'narration', 'stream-effects', 'ribbon-gallery',
   'backstage', 'template-library', 'themes', 'tokens', 'shell/charts', 'slide-read', 'slide-describe', 'pptx-units',
   'pptx-map',
-  'export-engine', 'export-plan', 'zip-limits-values', 'zip-limits', 'pptx-scan', 'import-report', 'pptx-import',
+  'export-engine', 'export-engine-pass', 'export-plan', 'zip-limits-values', 'zip-limits', 'pptx-scan', 'import-report', 'pptx-import',
   'slide-scan',
   'render-ops', 'snapshot', 'render-frame', 'export', 'account', 'stream', 'templates', 'shell/panes',
   'shell/wheel-zoom', 'shell/close-guard', 'shell/formats', 'shell/reveal', 'shell/name-in-documents',

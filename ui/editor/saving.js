@@ -184,7 +184,7 @@ Editor.controller('saving', function (ctx) {
   }
 
   async function saveIntoPptx() {
-    if (!ctx.exporter) {
+    if (!ctx.importExport.canWritePptx()) {
       toast('This build cannot write PowerPoint files. Use File > Save As.', 'error');
       return false;
     }
@@ -225,7 +225,7 @@ Editor.controller('saving', function (ctx) {
       if (path === null || path === undefined || path === '') return false;
       if (/\.pptx$/i.test(String(path))) {
         if (ctx.pptxFile && sameFilePath(ctx.pptxFile, path)) return await saveIntoPptx();
-        if (!ctx.exporter) {
+        if (!ctx.importExport.canWritePptx()) {
           toast('This build cannot write PowerPoint files. Use File > Save As.', 'error');
           return false;
         }

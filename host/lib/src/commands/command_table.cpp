@@ -34,6 +34,7 @@
 #include "ovra/origin_copy.h"
 #include "ovra/package_managed.h"
 #include "ovra/pptx_import_command.h"
+#include "ovra/pptx_keep_command.h"
 #include "ovra/platform/keep_awake.h"
 #include "ovra/platform/opener.h"
 #include "ovra/recent_files.h"
@@ -159,7 +160,7 @@ constexpr CommandRow kRows[] = {
     wired<import_pptx, App, Deck, OptionalText<"path">>("import_pptx", A),
     wired<import_source_bytes, Deck>("import_source_bytes", S),
     wired<inline_slide_images, Text<"html">, OptionalIndex<"index">, Deck>("inline_slide_images", S),
-    waiting<Deck, ByteList<"data">, IndexList<"slides">>("keep_pptx_source", S),
+    wired<keep_pptx_source, Deck, ByteList<"data">, IndexList<"slides">>("keep_pptx_source", A),
     wired<keeps_pptx_source, Deck>("keeps_pptx_source", S),
     wired<launch_refusal, LaunchArgs>("launch_refusal", S),
     wired<list_assets, Text<"kind">, Deck>("list_assets", S),
