@@ -1,6 +1,6 @@
 #!/bin/sh
-# Importing the whole PowerPoint corpus (read, convert, write each deck)
-# beside "unzip -p" of every file, in the same run. Prints medians, their
+# Importing the whole PowerPoint corpus (read, convert, write each deck with
+# the source parts it keeps) beside "unzip -p" of every file, in the same run. Prints medians, their
 # ratio and the import's peak memory; never fails on a slow figure.
 set -eu
 cd "$(dirname "$0")/.."
@@ -26,8 +26,9 @@ while [ $k -lt "$runs" ]; do
 done
 import_ms=$(awk '{print $2}' "$work/import" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
 unzip_ms=$(sort -n "$work/unzip" | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
-echo "corpus: $(ls "$corpus"/*.pptx | wc -l) files and one budget slide, $(awk 'NR==1 {print $4}' "$work/import") decks written"
+echo "corpus: $(ls "$corpus"/*.pptx | wc -l) files and one budget slide, $(awk 'NR==1 {print $4}' "$work/import") decks written," \
+  "$(awk 'NR==1 {print $10}' "$work/import") of them keeping their source"
 peak_kib=$(awk '{print $8}' "$work/import" | sort -n | tail -1)
-echo "import (read, convert, write): ${import_ms} ms (median of $runs), peak memory $((peak_kib / 1024)) MiB"
+echo "import (read, convert, write, store the source): ${import_ms} ms (median of $runs), peak memory $((peak_kib / 1024)) MiB"
 echo "unzip -p of every file (floor): ${unzip_ms} ms (median of $runs)"
 awk -v a="$import_ms" -v b="$unzip_ms" 'BEGIN { if (b > 0) printf "ratio: %.2f\n", a / b; else print "ratio: n/a" }'

@@ -12,7 +12,7 @@ PACKAGES="build-essential cmake ninja-build pkg-config git
   libx11-dev libxrandr-dev libxcomposite-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   xvfb xauth x11-utils xdotool xclip webkit2gtk-driver chromium openbox xsettingsd desktop-file-utils
-  dbus dbus-x11 gnome-keyring
+  dbus dbus-x11 gnome-keyring curl
   fonts-symbola zip unzip ca-certificates hunspell-en-us
   libicu-dev fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2 fonts-croscore
   fonts-dejavu-core qpdf poppler-utils"

@@ -18,6 +18,7 @@ const JSZip = require('jszip');
 const { chromium } = require('playwright-core');
 const { after, before, describe, it } = require('node:test');
 const { PROGRAM, makeHome, programHasWindow, startApp, startDisplay, waitFor } = require('./lib/app');
+const { typed } = require('./lib/pptx-parts');
 
 const CORPUS = path.resolve(__dirname, '../../../shared/corpus/pptx');
 const NAMED = process.argv.slice(2).filter((a) => /\.pptx$/i.test(a));
@@ -145,7 +146,7 @@ async function listsDeck(file) {
     'Target="slides/slide1.xml"/></Relationships>');
   zip.file('ppt/slides/slide1.xml', '<p:sld' + NS + '><p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id="1" name=""/><p:cNvGrpSpPr/>' +
     '<p:nvPr/></p:nvGrpSpPr><p:grpSpPr/>' + tree + '</p:spTree></p:cSld></p:sld>');
-  fs.writeFileSync(file, await zip.generateAsync({ type: 'nodebuffer', compression: 'DEFLATE' }));
+  fs.writeFileSync(file, await typed(zip).generateAsync({ type: 'nodebuffer', compression: 'DEFLATE' }));
   return file;
 }
 

@@ -22,6 +22,8 @@ Editor.controller('filePage', function (ctx) {
       },
       hasDeck: () => ctx.presentationInfo !== null,
       confirm: (go) => ctx.saving.confirmSaveBeforeAction(go),
+      // The File page asks for its account line each time it redraws.
+      onRefresh: () => ctx.accountPane.redraw(),
       log,
     };
   }
@@ -49,6 +51,7 @@ Editor.controller('filePage', function (ctx) {
           toast('Could not open that presentation: ' + messageOf(err), 'error');
         }
       }),
+      onRefresh: hooks.onRefresh,
       log,
     });
   }

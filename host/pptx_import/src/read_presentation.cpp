@@ -1,8 +1,6 @@
 // The reader's phases in their order: the package checks, the presentation
 // part, the slide list and sections, each slide's shapes and title, then
 // every slide drawn into its page.
-#include <sys/random.h>
-
 #include <algorithm>
 
 #include "ovra/bounded.h"
@@ -17,6 +15,8 @@
 #include "ovra/pptx_draw.h"
 #include "ovra/pptx_page.h"
 #include "ovra/pptx_frames.h"
+#include "ovra/pptx_keep/index.h"
+#include "ovra/pptx_keep/safety_scan.h"
 
 namespace ovra::pptx {
 namespace {
@@ -48,20 +48,6 @@ struct Reading {
     return fail(refusals.front().text() + std::string(kNotOpened));
   }
 };
-
-std::string random_id(size_t n) {
-  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::string out;
-  while (out.size() < n) {
-    unsigned char buf[32];
-    if (::getrandom(buf, sizeof buf, 0) != static_cast<ssize_t>(sizeof buf)) continue;
-    for (unsigned char b : buf) {
-      // 252 is the largest multiple of 36 below 256: no letter is likelier.
-      if (b < 252 && out.size() < n) out.push_back(kAlphabet[b % 36]);
-    }
-  }
-  return out;
-}
 
 std::string take_chars(std::string_view text, size_t count) {
   size_t i = 0;
@@ -281,6 +267,66 @@ Shape background_shape(const Paint& paint, const PresentationFacts& facts) {
   return bg;
 }
 
+// The package's own parts, for the deck to keep: every part read again
+// under the same limits (a refusal still stops the import), made safe by
+// the scan; what the import already copied into the deck as media is
+// listed, not stored twice. Parts are held only up to the most a kept
+// source may have in all; past that the rest is still read against the
+// limits but dropped, and the scan's answer for a package that large is
+// given without running it.
+void keep_source(Reading& reading, const std::map<std::string, std::string>& media_files, ImportedDeck& deck) {
+  PartMap parts;
+  uint64_t held = 0;
+  bool too_large = false;
+  // A count of its own: the conversion already counted what it unpacked,
+  // and reading a part a second time holds no more than the first did.
+  const uint64_t converted = reading.package.unpacked_total;
+  reading.package.unpacked_total = 0;
+  for (uint64_t i = 0; i < reading.package.archive.count(); ++i) {
+    auto name = package_entry_name(reading.package.archive, i);
+    if (!name) continue;
+    auto part = read_part_bounded(reading.package, *name);
+    if (!part) {
+      if (part.refusal().kind != Refusal::Kind::part_missing) reading.refusals.push_back(part.refusal());
+      continue;
+    }
+    held += part->size();
+    if (held > kMostKeptBytes) too_large = true;
+    if (too_large) {
+      parts.clear();
+      continue;
+    }
+    parts[*name] = std::move(*part);
+  }
+  reading.package.unpacked_total = std::max(converted, reading.package.unpacked_total);
+  ScanAnswer scanned = too_large ? ScanAnswer(std::string(kTooLarge)) : scan_pptx_package(std::move(parts));
+  if (auto* failure = std::get_if<std::string>(&scanned)) {
+    deck.refused.push_back("the PowerPoint original (" + *failure + ")");
+  } else {
+    ScanKept& kept = std::get<ScanKept>(scanned);
+    for (std::string& note : kept.notes) deck.refused.push_back(std::move(note));
+    for (auto& [name, bytes] : kept.parts) {
+      if (auto media = media_files.find(name); media != media_files.end()) {
+        deck.kept_media[name] = media->second;
+      } else {
+        deck.kept_parts.push_back(DeckFile{name, std::move(bytes)});
+      }
+    }
+  }
+  // A line that promises the original keeps something only stands when it does.
+  if (deck.kept_parts.empty()) {
+    static constexpr std::string_view kKeptBracket = " (not shown here; kept in the PowerPoint original)";
+    for (std::string& line : deck.skipped) {
+      if (line == kShapeNoEquivalentNote || line == "an embedded object (not shown here; kept in the PowerPoint original)") {
+        line.erase(line.size() - kKeptBracket.size());
+      }
+    }
+  }
+  for (ImportedSlide& s : deck.slides) {
+    if (s.pptx_transition) s.pptx_transition->retained = !deck.kept_parts.empty();
+  }
+}
+
 }  // namespace
 
 Result<ImportedDeck> read_presentation(std::string_view bytes, PartReads* reads) {
@@ -322,7 +368,7 @@ Result<ImportedDeck> read_presentation(std::string_view bytes, PartReads* reads)
   const std::map<std::string, std::string> section_starts = read_section_starts(presentation, ids, rels);
 
   ImportedDeck deck;
-  deck.import_id = random_id(10);
+  deck.import_id = random_part_id();
   SlideContext context(reading, design);
   std::vector<ReadSlide> read;
   std::map<std::string, std::string> media_files;
@@ -416,18 +462,6 @@ Result<ImportedDeck> read_presentation(std::string_view bytes, PartReads* reads)
   deck.skip_title_slide = choice.skip_title_slide;
   deck.slide_width = facts.slide_width;
   deck.slide_height = facts.slide_height;
-  // No part of the PowerPoint file is stored with the deck in this version:
-  // no transition can be written back from the original, and a line must
-  // not promise that the original keeps what the deck leaves out.
-  for (ImportedSlide& s : deck.slides) {
-    if (s.pptx_transition) s.pptx_transition->retained = false;
-  }
-  static constexpr std::string_view kKeptBracket = " (not shown here; kept in the PowerPoint original)";
-  for (std::string& line : deck.skipped) {
-    if (line == kShapeNoEquivalentNote || line == "an embedded object (not shown here; kept in the PowerPoint original)") {
-      line.erase(line.size() - kKeptBracket.size());
-    }
-  }
   for (size_t i = 0; i < read.size(); ++i) {
     SlidePage page = assemble_slide({read[i].part, read[i].number, read[i].shapes, read[i].fields, read[i].pictures}, choice,
                                     deck.import_id, facts.slide_width, facts.slide_height);
@@ -437,6 +471,9 @@ Result<ImportedDeck> read_presentation(std::string_view bytes, PartReads* reads)
     deck.kept_slides.push_back(std::move(page.kept));
   }
   if (auto stop = reading.checkpoint()) return *stop;
+  keep_source(reading, media_files, deck);
+  if (auto stop = reading.checkpoint()) return *stop;
+  for (std::string& line : refusal_lines(deck.refused)) deck.skipped.push_back(std::move(line));
   return deck;
 }
 

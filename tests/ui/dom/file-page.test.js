@@ -178,7 +178,9 @@ test('the recent list: headings, times, search on both panes, forget and open', 
   const before = (await calls(page)).length;
   await page.click('.bs-pane[data-section="start"] .bs-recent:has-text("plan") .bs-recent-forget');
   await page.waitForFunction((n) => __calls.slice(n).some((c) => c[0] === 'get_recent_files'), before);
-  assert.deepEqual((await calls(page)).slice(before).map((c) => c[0]), ['remove_recent_file', 'get_recent_files']);
+  // The redraw asks for the account line too.
+  assert.deepEqual((await calls(page)).slice(before).map((c) => c[0]),
+    ['remove_recent_file', 'get_recent_files', 'account_signed_in']);
   assert.deepEqual((await calls(page, 'remove_recent_file')).map((c) => c[1]), [{ path: '/home/ann/decks/plan' }]);
   assert.equal(await page.evaluate(() => Backstage.isOpen()), true, 'forgetting opens nothing');
 
