@@ -15,7 +15,7 @@ PACKAGES="build-essential cmake ninja-build pkg-config git
   dbus dbus-x11 gnome-keyring curl
   fonts-symbola zip unzip ca-certificates hunspell-en-us
   libicu-dev fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2 fonts-croscore
-  fonts-dejavu-core qpdf poppler-utils"
+  fonts-dejavu-core qpdf poppler-utils libreoffice-impress libxml2-utils"
 
 missing=""
 for p in $PACKAGES; do

@@ -284,8 +284,11 @@ Editor.controller('canvasEdits', function (ctx) {
     if (text === null) text = wholeBody(doc);
     setBodyText(text);
     // The frame already shows the words; a reload would only interrupt
-    // the next click. A new row is not in the frame yet.
+    // the next click. A new row is not in the frame yet. Either way the
+    // frame no longer shows the copy it was last loaded with, so an undo
+    // back to that copy loads it again.
     ctx.frameShows = payload.addRow ? null : { index: ctx.currentSlideIndex, html: ctx.panes.getEditorContent() };
+    ctx.shownOnCanvas = null;
     edited();
   }
 

@@ -6,7 +6,8 @@
 //                                             way a window manager's close
 //                                             button does (WM_DELETE_WINDOW)
 //   ovra-xwindow painted <window id>          status 0 once the window shows
-//                                             more than one colour
+//                                             more than one colour inside
+//                                             its frame
 //   ovra-xwindow pixel <window id> <x> <y>    prints the colour at that point
 //                                             of the window as "r g b"
 //   ovra-xwindow popups                       prints the ids of the popups on
@@ -63,13 +64,20 @@ int shot(const char* file, const char* id_text) {
   return 0;
 }
 
+// Only inside the frame counts: a window that draws its own frame shows
+// its border before the page inside it has painted anything.
+constexpr int kFrameInset = 8;
+
 int painted(const char* id_text) {
   Window id;
   if (!parse_id(id_text, id)) return 2;
   GdkWindow* window = gdk_x11_window_foreign_new_for_display(gdk_display_get_default(), id);
   if (!window) return 1;
-  GdkPixbuf* picture =
-      gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window), gdk_window_get_height(window));
+  int width = gdk_window_get_width(window);
+  int height = gdk_window_get_height(window);
+  if (width <= 2 * kFrameInset || height <= 2 * kFrameInset) return 1;
+  GdkPixbuf* picture = gdk_pixbuf_get_from_window(window, kFrameInset, kFrameInset, width - 2 * kFrameInset,
+                                                  height - 2 * kFrameInset);
   if (!picture) return 1;
   const guchar* pixels = gdk_pixbuf_read_pixels(picture);
   int stride = gdk_pixbuf_get_rowstride(picture);

@@ -244,3 +244,62 @@ test('Open containing folder is dimmed with its reason while the deck is not a f
     'a refusal is said as an error toast');
   await page.close();
 });
+
+// Every control a person can see on the start page, pane by pane: the
+// File page over the editor shell with nothing open, and with a recent
+// list. Each enabled one is clicked on a fresh page and must do something a
+// person sees or the host hears (the File page going away alone is not
+// that); each dimmed one must say why.
+const CONTROL = ':is(button, input, select, textarea, a[href], [role="button"], [role="tab"])';
+
+test('every control on the start page and the File page does something or says why it is dimmed', { timeout: 600000 }, async () => {
+  const answers = `{ get_recent_files: ${RECENTS} }`;
+  const { page } = await mainPage(answers);
+  await page.waitForSelector('.bs-recent');
+  const controls = await page.evaluate((selector) => {
+    const seen = [];
+    const all = Array.from(document.querySelectorAll(selector));
+    for (const pane of Backstage.SECTIONS) {
+      Backstage.show(pane);
+      all.forEach((c, index) => {
+        const r = c.getBoundingClientRect();
+        if (r.width === 0 || r.height === 0 || getComputedStyle(c).visibility === 'hidden') return;
+        const top = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+        if (!top || (top !== c && !c.contains(top))) return;
+        if (seen.some((s) => s.index === index)) return;
+        const label = (c.getAttribute('aria-label') || c.textContent || c.placeholder || c.id || c.className).trim().replace(/\s+/g, ' ');
+        seen.push({ pane, index, label, disabled: !!c.disabled, title: c.title, section: c.dataset.section || null });
+      });
+    }
+    return seen;
+  }, CONTROL);
+  await page.close();
+  assert.ok(controls.length > 20, 'the walk found the page\'s controls: ' + controls.length);
+
+  const silent = controls.filter((c) => c.disabled && c.title.trim() === '').map((c) => c.label);
+  assert.deepEqual(silent, [], 'dimmed without saying why');
+
+  const idle = [];
+  for (const c of controls.filter((x) => !x.disabled)) {
+    const { page: p } = await mainPage(answers);
+    await p.waitForSelector('.bs-recent');
+    // A rail item is clicked from another pane than its own.
+    const from = c.section === c.pane ? (c.pane === 'about' ? 'start' : 'about') : c.pane;
+    await p.evaluate((pane) => Backstage.show(pane), from);
+    await p.evaluate((selector) => {
+      const shown = () => Array.from(document.querySelectorAll('.modal:not(.hidden), dialog[open], .toast, .context-menu'))
+        .filter((n) => n.getBoundingClientRect().width > 0).length;
+      window.__before = { calls: __calls.length, pane: document.querySelector('.bs-pane.active').dataset.section, shown: shown() };
+      window.__didSomething = (target) => __calls.length > __before.calls || shown() > __before.shown ||
+        (Backstage.isOpen() && document.querySelector('.bs-pane.active').dataset.section !== __before.pane) ||
+        (document.activeElement === target && target.matches('input, select, textarea'));
+    }, CONTROL);
+    const target = p.locator(CONTROL).nth(c.index);
+    await target.click({ timeout: 5000 });
+    const handle = await target.elementHandle().catch(() => null);
+    const did = await p.waitForFunction((t) => window.__didSomething(t), handle, { timeout: 3000 }).then(() => true, () => false);
+    if (!did) idle.push(c.pane + ': ' + c.label);
+    await p.close();
+  }
+  assert.deepEqual(idle, [], 'clicked and nothing happened');
+});

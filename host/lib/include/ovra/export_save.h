@@ -43,6 +43,11 @@ std::optional<std::string> write_replacing(const std::string& target, std::strin
 Result<std::optional<std::string>> save_with_dialog(AppHandle& app, Bytes data, std::string default_name,
                                                      std::string filter_name, std::vector<std::string> filter_ext,
                                                      AppStateLock& state);
+// The same for bytes the host already holds (the narration track), which
+// are not copied again on the way to the disk.
+Result<std::optional<std::string>> save_with_dialog(AppHandle& app, std::string bytes, std::string default_name,
+                                                     std::string filter_name, std::vector<std::string> filter_ext,
+                                                     AppStateLock& state);
 
 // Whether `path` names the same file as `granted`, compared as written:
 // either separator, repeated and trailing separators and "." components

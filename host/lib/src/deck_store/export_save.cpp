@@ -46,6 +46,15 @@ std::optional<std::string> write_replacing(const std::string& path, std::string_
 Result<std::optional<std::string>> save_with_dialog(AppHandle& app, Bytes data, std::string default_name,
                                                      std::string filter_name, std::vector<std::string> filter_ext,
                                                      AppStateLock& state) {
+  std::string bytes(data.begin(), data.end());
+  Bytes().swap(data);
+  return save_with_dialog(app, std::move(bytes), std::move(default_name), std::move(filter_name),
+                          std::move(filter_ext), state);
+}
+
+Result<std::optional<std::string>> save_with_dialog(AppHandle& app, std::string bytes, std::string default_name,
+                                                     std::string filter_name, std::vector<std::string> filter_ext,
+                                                     AppStateLock& state) {
   SaveDialogRequest request =
       export_dialog_request(std::move(default_name), std::move(filter_name), std::move(filter_ext));
   Result<std::optional<std::string>> picked = std::optional<std::string>();
@@ -57,8 +66,6 @@ Result<std::optional<std::string>> save_with_dialog(AppHandle& app, Bytes data, 
   if (!picked) return picked.failure();
   if (!*picked) return std::optional<std::string>();
   const std::string& chosen = **picked;
-  std::string bytes(data.begin(), data.end());
-  Bytes().swap(data);
   if (auto guard = state.lock()) bytes = stamp_export_properties(**guard, chosen, std::move(bytes));
   if (auto reason = write_replacing(chosen, bytes)) return fail("Failed to write file: " + *reason);
   if (auto guard = state.lock()) carry_download_mark(**guard, chosen);
