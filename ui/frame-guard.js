@@ -74,7 +74,16 @@
   const consoleRef = root.console;
 
   const records = [];
+  const exempt = new WeakSet();
+  let exemptCount = 0;
   const watched = new WeakSet();
+
+  // The one script that may take the exemption: the export's snapshot
+  // module, beside this file, as it loads.
+  const nativeCurrentScript = Object.getOwnPropertyDescriptor(root.Document.prototype, 'currentScript').get;
+  const nativeScriptSrc = Object.getOwnPropertyDescriptor(root.HTMLScriptElement.prototype, 'src').get;
+  const ownScript = nativeCurrentScript.call(document);
+  const TAKER = ownScript ? new URL('snapshot.js', nativeScriptSrc.call(ownScript) || document.baseURI).href : null;
 
   // Tag names can be faked by custom elements only in other namespaces, so
   // the namespace is part of the test.
@@ -117,7 +126,7 @@
       get: before.get,
       set: function (value) {
         if (!isEmpty(value, name === 'src')) {
-          const why = problemWith(this);
+          const why = problemWith(this, exempt);
           if (why) {
             record(this, where, why);
             throw new Error(CONTENT_REFUSED + why + '.');
@@ -146,7 +155,7 @@
     if (isFrame(this)) {
       const attr = asciiLower(String(name));
       if (attr === 'sandbox') {
-        if (!isSafeSandbox(String(value))) {
+        if (!isSafeSandbox(String(value)) && !exempt.has(this)) {
           record(this, 'setAttribute(sandbox)',
             "sandbox would allow the application's origin (" + String(value) + ')');
           throw new Error(SANDBOX_REFUSED);
@@ -154,7 +163,7 @@
       } else if (attr === 'src' || attr === 'srcdoc') {
         const text = String(value);
         if (text !== '' && text !== 'about:blank') {
-          const why = problemWith(this);
+          const why = problemWith(this, exempt);
           if (why) {
             record(this, 'setAttribute(' + attr + ')', why);
             throw new Error(CONTENT_REFUSED + why + '.');
@@ -225,7 +234,7 @@
 
   function examine(frame, where) {
     if (!frame.isConnected) return;
-    const why = isPlugin(frame) ? PLUGIN_PROBLEM : problemWith(frame);
+    const why = isPlugin(frame) ? PLUGIN_PROBLEM : problemWith(frame, exempt);
     if (!why) return;
     record(frame, where, why);
     nativeRemoveAttribute.call(frame, 'srcdoc');
@@ -287,15 +296,33 @@
 
   watch(document, 'document');
 
+  let capability = function allowPlain(frame) {
+    if (!exempt.has(frame)) {
+      exempt.add(frame);
+      exemptCount += 1;
+    }
+    return frame;
+  };
+
   // The one frame that may keep our origin is the export's snapshot of a
-  // slide, made script-free. Until that export is built, no page script is
-  // handed the exemption: the first to ask would have it.
+  // slide, made script-free: the exemption goes to the snapshot module as
+  // it loads, and to no other script, however early it asks.
+  function takerIsRunning() {
+    const script = nativeCurrentScript.call(document);
+    return !!script && TAKER !== null && nativeScriptSrc.call(script) === TAKER;
+  }
+
   const FrameGuard = Object.freeze({
     isSafeSandbox,
     problemWith,
     violations: () => records.map((r) => ({ where: r.where, why: r.why, srcdoc: r.srcdoc, id: r.id })),
-    plainFrames: () => 0,
-    takeAllowPlain: () => null,
+    plainFrames: () => exemptCount,
+    takeAllowPlain: () => {
+      if (!capability || !takerIsRunning()) return null;
+      const handed = capability;
+      capability = null;
+      return handed;
+    },
   });
 
   lock(root, 'FrameGuard', FrameGuard);

@@ -227,11 +227,23 @@ test('frames that arrive by other routes are removed and recorded', LIMIT, async
   await page.close();
 });
 
-test('no page script is handed the exemption for a plain frame', LIMIT, async () => {
+test('the exemption for a plain frame goes to the export\'s snapshot module alone', LIMIT, async () => {
   const { page } = await guardPage();
   const seen = await page.evaluate(async () => {
-    const first = FrameGuard.takeAllowPlain();
-    const second = FrameGuard.takeAllowPlain();
+    const load = (src, text) => new Promise((resolve) => {
+      const s = document.createElement('script');
+      if (src) {
+        s.src = src;
+        s.onload = resolve;
+      } else {
+        s.textContent = text;
+      }
+      document.head.appendChild(s);
+      if (!src) resolve();
+    });
+    // An early script, inline or from a file of its own, asks first.
+    window.__early = FrameGuard.takeAllowPlain();
+    await load(null, 'window.__inline = FrameGuard.takeAllowPlain();');
     const f = document.createElement('iframe');
     f.id = 'snapshot';
     let threw = null;
@@ -240,9 +252,26 @@ test('no page script is handed the exemption for a plain frame', LIMIT, async ()
     } catch (e) {
       threw = e.message;
     }
-    return { first, second, threw, plainFrames: FrameGuard.plainFrames() };
+    await load('../snapshot.js');
+    const frame = Snapshot.openPlainFrame('<p>a slide</p>', { w: 10, h: 10 });
+    await new Promise((r) => setTimeout(r, 0));
+    const out = {
+      early: window.__early,
+      inline: window.__inline,
+      threw,
+      snapshotHasIt: Snapshot.plainFramesAllowed(),
+      kept: frame.frame.isConnected,
+      after: FrameGuard.takeAllowPlain(),
+      plainFrames: FrameGuard.plainFrames(),
+      recorded: FrameGuard.violations().filter((v) => v.where !== 'document' || v.id !== 'parsed').length,
+    };
+    frame.frame.remove();
+    return out;
   });
-  assert.deepEqual(seen, { first: null, second: null, threw: CONTENT + 'no sandbox attribute.', plainFrames: 0 });
+  assert.deepEqual(seen, {
+    early: null, inline: null, threw: CONTENT + 'no sandbox attribute.', snapshotHasIt: true, kept: true, after: null,
+    plainFrames: 1, recorded: 2,
+  });
   await page.close();
 });
 
