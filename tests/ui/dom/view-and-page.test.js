@@ -408,17 +408,14 @@ test('panels and guides: notes move with their text, the sorter hides the dock, 
   await page.close();
 
   // What was remembered comes back; a text that is not JSON leaves the defaults.
-  const remembered = (text) => 'window.__seedViewPrefs = ' + JSON.stringify(text) + ';' +
-    'document.addEventListener("DOMContentLoaded", () => {}, { once: true });';
+  // The setting is written in the stand-in host once every page script has
+  // run and before the editor starts: this listener comes before its own.
+  const remembered = (text) => 'window.__seedViewPrefs = ' + JSON.stringify(text) + ';';
   for (const [text, ruler, notes] of [[JSON.stringify({ ruler: true, notes: false, grid: 'yes' }), true, false], ['not json', false, true]]) {
     const again = await editorPage([remembered(text), () => {
-      const wait = setInterval(() => {
-        if (!window.__host || !window.__host.real) return;
-        clearInterval(wait);
-        const real = window.__host.real.invoke;
+      document.addEventListener('DOMContentLoaded', () => {
         window.__host.real.invoke('set_setting', { key: 'viewPrefs', value: window.__seedViewPrefs });
-        void real;
-      }, 0);
+      }, { once: true });
     }]);
     await again.page.waitForFunction((r) => document.getElementById('guide-ruler').checked === r &&
       document.getElementById('panel-notes').getAttribute('aria-checked') === String(!r), ruler);
