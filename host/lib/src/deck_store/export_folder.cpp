@@ -81,29 +81,12 @@ std::optional<std::string> write_new_file(const std::string& path, std::string_v
   return std::nullopt;
 }
 
-// Copies in the kernel where it can, so the bytes never pass through here.
 std::optional<std::string> copy_file(const std::string& from, const std::string& to) {
   OwnedFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (!in) return last_os_error();
   OwnedFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (!out) return last_os_error();
-  bool in_kernel = true;
-  for (;;) {
-    if (in_kernel) {
-      ssize_t n = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, size_t{1} << 30, 0);
-      if (n > 0) continue;
-      if (n == 0) break;
-      if (errno == EINTR) continue;
-      if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return last_os_error();
-      in_kernel = false;
-    }
-    char buffer[1 << 16];
-    ssize_t n = ::read(in.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return last_os_error();
-    if (n == 0) break;
-    if (auto failure = write_all(out.get(), std::string_view(buffer, static_cast<size_t>(n)))) return failure;
-  }
+  if (auto failure = copy_all(in.get(), out.get())) return failure;
   if (::close(out.release()) != 0) return last_os_error();
   return std::nullopt;
 }

@@ -16,7 +16,7 @@ std::string narration_extension(const std::string& file) {
 }
 
 Result<std::optional<std::string>> export_narration(AppHandle& app, AppStateLock& state) {
-  std::string bytes;
+  std::optional<HeldFile> track;
   std::string ext;
   std::string title;
   {
@@ -29,14 +29,20 @@ Result<std::optional<std::string>> export_narration(AppHandle& app, AppStateLock
     ext = narration_extension(file);
     title = std::string(detail::trim_unicode_space(s.manifest->title));
     if (title.empty()) title = "narration";
-    // Read now: what is written is the track as it was when asked for,
+    // Taken now: what is written is the track as it was when asked for,
     // whatever happens to the deck while the dialog is open.
-    auto track = resolve_entry_in_deck(s.store, file);
-    if (!track) return track.failure();
-    bytes = track->str();
+    if (const DeckFolder* folder = s.store.folder()) {
+      auto held = open_in_deck_folder(*folder, file);
+      if (!held) return held.failure();
+      track.emplace(std::move(*held));
+    } else {
+      auto held = resolve_entry_in_deck(s.store, file);
+      if (!held) return held.failure();
+      track.emplace(std::move(*held));
+    }
   }
   std::string default_name = title + "." + ext;
-  return save_with_dialog(app, std::move(bytes), std::move(default_name), "Audio", {ext}, state);
+  return save_with_dialog(app, std::move(*track), std::move(default_name), "Audio", {ext}, state);
 }
 
 }  // namespace ovra

@@ -124,6 +124,10 @@ TEST(ChooseExportFolder, AsksForAFolderAndRecordsOnlyAChosenOne) {
   EXPECT_EQ(shown.title, "Choose Export Folder");
   EXPECT_EQ(shown.pick, OpenDialogRequest::Pick::folder);
   EXPECT_TRUE(shown.filters.empty());
+  {
+    auto g = e.h.state.lock();
+    EXPECT_TRUE((*g)->export_folders.empty());
+  }
   EXPECT_EQ(e.export_to(e.destination), "reject: Destination was not chosen as an export folder: " + e.destination);
 
   // Answered as the dialog gave it, recorded in its canonical form.

@@ -32,6 +32,7 @@ TEST(ExportNarration, OffersTheTrackUnderItsTitleAndWritesItByteForByte) {
     std::string title = " My Talk ";
     std::optional<std::string> track = "audio/narration-ab12cd34.webm";
     bool cancel = false;
+    std::string chosen = "chosen.audio";  // the name the user gives
     // The answer: "written" for the chosen path, "null", or the refusal.
     std::string folder_answer = "written";
     std::string package_answer = folder_answer;
@@ -55,6 +56,8 @@ TEST(ExportNarration, OffersTheTrackUnderItsTitleAndWritesItByteForByte) {
       {.what = "a blank title", .title = " \t ", .offered = "narration.webm", .filter = "webm"},
       {.what = "an extension in capitals", .track = "audio/talk.OGG", .offered = "My Talk.OGG", .filter = "OGG"},
       {.what = "cancelled", .cancel = true, .folder_answer = "null", .offered = "My Talk.webm", .filter = "webm"},
+      // Such a name is stamped like a PDF; a track is no PDF, so it stays.
+      {.what = "a name the stamping reads", .chosen = "talk.PDF", .offered = "My Talk.webm", .filter = "webm"},
   };
   for (const Case& c : cases) {
     for (Store kind : {Store::folder, Store::package}) {
@@ -66,7 +69,7 @@ TEST(ExportNarration, OffersTheTrackUnderItsTitleAndWritesItByteForByte) {
       }
       SlideDeck deck(kind, deck_manifest(c.title, c.track), files);
       TempDir out;
-      const std::string chosen = out / "chosen.audio";
+      const std::string chosen = out / c.chosen;
       DialogHost h;
       if (c.open) h.open(deck.path);
       if (c.cancel) {
@@ -101,20 +104,23 @@ TEST(ExportNarration, OffersTheTrackUnderItsTitleAndWritesItByteForByte) {
   }
 }
 
-// The bytes written are the ones read when the export was asked for, even
+// The bytes written are the ones taken when the export was asked for, even
 // when the deck lets go of its track while the dialog is open.
 TEST(ExportNarration, WritesTheTrackAsItWasWhenTheDialogOpened) {
-  SlideDeck deck(Store::package, deck_manifest("Talk", "audio/t.webm"), {{"a.html", "<p>A</p>"}, {"audio/t.webm", kTrack}});
-  TempDir out;
-  DialogHost h;
-  h.open(deck.path);
-  h.app->answer = [&] {
-    EXPECT_EQ(h.call("clear_narration"), "null");
-    return Picked(std::optional<std::string>(out / "t.webm"));
-  };
-  EXPECT_EQ(h.call("export_narration"), json_quoted(out / "t.webm"));
-  EXPECT_EQ(file_bytes(out / "t.webm"), kTrack);
-  EXPECT_EQ(deck.stored("audio/t.webm"), "absent");
+  for (Store kind : {Store::folder, Store::package}) {
+    SCOPED_TRACE(store_name(kind));
+    SlideDeck deck(kind, deck_manifest("Talk", "audio/t.webm"), {{"a.html", "<p>A</p>"}, {"audio/t.webm", kTrack}});
+    TempDir out;
+    DialogHost h;
+    h.open(deck.path);
+    h.app->answer = [&] {
+      EXPECT_EQ(h.call("clear_narration"), "null");
+      return Picked(std::optional<std::string>(out / "t.webm"));
+    };
+    EXPECT_EQ(h.call("export_narration"), json_quoted(out / "t.webm"));
+    EXPECT_EQ(file_bytes(out / "t.webm"), kTrack);
+    EXPECT_EQ(deck.stored("audio/t.webm"), "absent");
+  }
 }
 
 }  // namespace
