@@ -13,6 +13,20 @@ Editor.controller('slideList', function (ctx) {
   // wait a round trip per slide.
   const INFO_READS = 64;
 
+  // Past this many slides, reading each slide's record and drawing each
+  // item takes minutes: the list says so instead of showing nothing.
+  const MOST_LISTED = 10000;
+
+  /** The sentence standing in for the list of a deck too long for it, or
+   * null. */
+  function tooManySlides(count) {
+    if (!(count > MOST_LISTED)) return null;
+    const note = document.createElement('p');
+    note.className = 'slide-list-note';
+    note.textContent = 'This deck has ' + count + ' slides, more than the ' + MOST_LISTED + ' the slide list shows.';
+    return note;
+  }
+
   async function slideInfos(count) {
     const infos = new Array(count);
     const readOne = async (i) => {
@@ -236,6 +250,16 @@ Editor.controller('slideList', function (ctx) {
       return;
     }
     const count = ctx.totalSlides;
+    const tooMany = tooManySlides(count);
+    if (tooMany) {
+      if (run !== slidePanelRun) return;
+      ctx.sectionNames = [];
+      ctx.thumbnails.forgetAll();
+      list.replaceChildren(tooMany);
+      shelf.sweep();
+      ctx.opening.setStatusSlide();
+      return;
+    }
     const infos = await slideInfos(count);
     if (run !== slidePanelRun) return;
     const fragment = document.createDocumentFragment();
@@ -317,6 +341,7 @@ Editor.controller('slideList', function (ctx) {
   }
 
   return Object.freeze({
+    tooManySlides,
     slideInfos,
     runsOf,
     sectionHeader,
