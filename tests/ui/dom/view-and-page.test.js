@@ -480,6 +480,8 @@ test('sorter: sections, a drop moves the slide, a drop on itself or a slide\'s o
   assert.equal(items[0], 'sorter-item active:1S1');
   assert.deepEqual(items.slice(1, 4), ['sorter-item:2S2', 'sorter-section:Middle3 slides', 'sorter-item:3S3']);
   assert.ok(items.includes('sorter-item:4Slide 4'));
+  // A thumbnail's frame comes once its slide is read, after its box is seen.
+  await page.waitForFunction(() => document.querySelectorAll('.sorter-thumb iframe').length === 5);
   const frames = await page.evaluate(() => Array.from(document.querySelectorAll('.sorter-thumb iframe')).map((f) => [f.getAttribute('sandbox'), f.getAttribute('tabindex'),
     f.style.width, f.style.height, /^scale\(/.test(f.style.transform)]));
   assert.deepEqual(frames[0], ['allow-scripts', '-1', '1920px', '1080px', true]);
