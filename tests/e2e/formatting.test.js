@@ -435,7 +435,9 @@ describe('formatting in the program', () => {
       await app.xdotool('mousedown', '3');
       const font = await waitFor('the menu', async () => itemAt('Font'));
       await app.xdotool('mouseup', '3');
-      await app.settle(300);
+      // The release and the focus it moves are handled in the page's next
+      // tasks: two frames and a task later they have run.
+      await page(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 0)))));
       assert.ok(await itemAt('Font'), 'the menu stays open once the button is let go');
       await clickAt(font.x, font.y);
       const bold = await waitFor('the Font submenu', async () => itemAt('Bold'));
