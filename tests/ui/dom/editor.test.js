@@ -149,8 +149,8 @@ test('start-up: a failing step is said once and the rest works; a deck opens on 
     'titlebar-mode', 'ui-theme'].concat(DESIGN_TAB, FORMATTING, ON_EVERY_SLIDE, VIEW_TAB, EFFECT_SHOW_REVIEW).sort());
   // A page size is typed only for a custom page.
   assert.deepEqual(ribbon.silent, ['size-width', 'size-height']);
-  // Save to a folder and the PDF tile are live; the PowerPoint tile waits.
-  assert.deepEqual(ribbon.later, [[false, ''], [true, 'Not in this version of Deck yet'], [false, '']]);
+  // Save to a folder and the two export tiles are live.
+  assert.deepEqual(ribbon.later, [[false, ''], [false, ''], [false, '']]);
   await openDeck(page, deck(['One', 'Two', 'Three']));
   assert.equal(await page.evaluate(() => __host.titles[__host.titles.length - 1]), 'Deck — Q3 review');
   assert.equal(await text(page, 'status-slide'), 'Slide 1 / 3');
@@ -167,7 +167,7 @@ test('start-up: a failing step is said once and the rest works; a deck opens on 
   await openDeck(page, deck(['A', 'B', 'C', 'D', 'E', 'F']));
   await page.evaluate(() => __host.real.invoke('delete_slide', { index: 5 }));
   await click(page, '.slide-item[data-index="5"]');
-  await waitToast(page, 'Failed to load slide: Slide index 5 out of range');
+  await waitToast(page, 'Failed to load slide: No such slide: 5');
   assert.equal(await text(page, 'status-slide'), 'Slide 1 / 6');
   assert.equal(await page.evaluate(() => document.getElementById('slide-title').value), 'A');
   assert.equal(await page.evaluate(() => Editor.currentSlideIndex), 0);
