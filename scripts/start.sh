@@ -87,7 +87,7 @@ for _ in $(seq 600); do
     exit "$status"
   fi
   for candidate in $(xdotool search --onlyvisible --name '^Deck$' 2>/dev/null || true); do
-    if captioned "$candidate" && "$build/ovra-xwindow" painted "$candidate" 2>/dev/null; then
+    if captioned "$candidate" && "$build/ovra-xwindow" drawn "$candidate" 2>/dev/null; then
       window="$candidate"
       break
     fi

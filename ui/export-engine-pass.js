@@ -173,7 +173,8 @@
    * Runs the pass. Options: count, getSlide(position), renderW, renderH,
    * renderer {open, openStatic}, captureImages, prepare, inspect,
    * slideInches, budgetMs, shouldCancel(), onProgress(current, total, note),
-   * encodeImage(canvas) (each picture kept as the data address it answers);
+   * encodeImage(canvas) (each picture kept as the data address it answers),
+   * lookAhead (the next slide opened and settled while one is drawn);
    * and for checks and callers that need no PowerPoint pictures: mapSlide,
    * now(), slideDeadlineMs, pictureDeadlineMs, wait(ms), html2canvas,
    * drawFallbacks (false skips drawing the objects that would not map).
@@ -231,12 +232,59 @@
       }
     }
 
-    async function attempt(position, track) {
-      const html = await o.getSlide(position);
-      const handle = opened(track, await renderer.open(html, { w: render.w, h: render.h }));
-      try {
+    // With `lookAhead` the next slide's frame opens and settles while this
+    // one is measured and drawn: most of a settle is waiting. Once a slide
+    // misses its deadline the pass goes one slide at a time, so a slide
+    // whose script holds the thread cannot make the one before it fail again.
+    let lookAhead = !!o.lookAhead;
+    let ahead = null;
+
+    function dropAhead(next) {
+      if (!next) return;
+      next.track.dead = true;
+      abandon(next.track.handle);
+      next.ready.then((handle) => abandon(handle), () => {});
+    }
+
+    function openAhead(position) {
+      if (!lookAhead || position >= count || (ahead && ahead.position === position) || cancelled() || overBudget()) return;
+      dropAhead(ahead);
+      const track = { handle: null, dead: false };
+      const ready = (async () => {
+        const html = await o.getSlide(position);
+        const handle = opened(track, await renderer.open(html, { w: render.w, h: render.h }));
         await handle.settle();
+        return handle;
+      })();
+      ready.catch(() => {});
+      ahead = { position, track, ready };
+    }
+
+    // The settled frame opened ahead for this slide, or null.
+    async function settledAhead(position, track) {
+      const next = ahead;
+      if (!next || next.position !== position) return null;
+      ahead = null;
+      track.ahead = next;
+      const handle = await next.ready;
+      if (track.dead) {
+        abandon(handle);
+        throw new Error('the attempt was given up');
+      }
+      track.handle = handle;
+      return handle;
+    }
+
+    async function attempt(position, track) {
+      let handle = await settledAhead(position, track);
+      if (!handle) {
+        const html = await o.getSlide(position);
+        handle = opened(track, await renderer.open(html, { w: render.w, h: render.h }));
+      }
+      try {
+        if (!track.ahead) await handle.settle();
         if (o.prepare) await handle.models();
+        openAhead(position + 1);
         const described = await handle.describe({ width: render.w, height: render.h });
         const mapped = mapSlide(described, page);
         const record = mapped && typeof mapped === 'object' ? mapped : { shapes: [], dropped: [] };
@@ -305,6 +353,7 @@
       if (!record) {
         track.dead = true;
         abandon(track.handle);
+        dropAhead(track.ahead);
       }
       return { record, took };
     }
@@ -322,6 +371,8 @@
     for (let position = 0; position < count; position++) {
       const reason = cancelled() ? 'cancelled' : overBudget() ? 'budget' : null;
       if (reason) {
+        dropAhead(ahead);
+        ahead = null;
         list.stopped = { reason, at: position };
         for (let p = position; p < count; p++) list.notReached.push(p);
         progress(position, count, reason === 'cancelled' ? 'cancelled' : 'out of time');
@@ -331,6 +382,7 @@
       const slideBegan = now();
       const first = await underDeadline(attempt, position);
       let record = first.record;
+      if (!record) lookAhead = false;
       // A script that kept the thread busy would freeze the window again.
       const blocked = first.took > 2 * deadline;
       if (!record && !blocked && !cancelled() && !overBudget()) {

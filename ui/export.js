@@ -221,6 +221,7 @@
       if (typeof lim.shouldCancel === 'function') options.shouldCancel = lim.shouldCancel;
       if (lim.drawFallbacks === false) options.drawFallbacks = false;
       if (typeof lim.encodeImage === 'function') options.encodeImage = lim.encodeImage;
+      if (lim.lookAhead === true) options.lookAhead = true;
       const records = await Engine.describeSlides(options);
       records.count = count;
       for (let i = 0; i < records.length; i++) {
@@ -431,7 +432,7 @@
           if (modal) modal.classList.add('hidden');
         }
         toast('Rendering slides for PDF...', 'info');
-        const limits = { drawFallbacks: false, encodeImage: (canvas) => canvas.toDataURL('image/jpeg', PAGE_JPEG) };
+        const limits = { drawFallbacks: false, lookAhead: true, encodeImage: (canvas) => canvas.toDataURL('image/jpeg', PAGE_JPEG) };
         if (conv && typeof conv.transformHtml === 'function') limits.transformHtml = conv.transformHtml;
         const began = Date.now();
         const records = await describeAllSlides(showProgress, size.pxW, size.pxH, true, null, limits);

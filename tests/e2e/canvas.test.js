@@ -490,6 +490,18 @@ ${box('b4', 80, 30)}
       await key(app, id, 'ctrl+s');
       await until(app, 'the deck saved', (s) => s.saved === 'Saved');
       assert.match(fs.readFileSync(path.join(deck, FIRST), 'utf8'), /<h1>Welcome to OvraDeck<\/h1>/);
+
+      // A text edit opened and closed without typing changes nothing, so
+      // the deck stays saved.
+      await pointer(app, id, { to: { x: h1.x + 40, y: h1.cy } }, { click: 2 });
+      await waitFor('the edit open again', () => inFrame(app, () => !!document.querySelector('h1[contenteditable]')));
+      await key(app, id, 'Escape');
+      await waitFor('the edit closed', () => inFrame(app, () => !document.querySelector('[contenteditable]')));
+      // The frame's reports come in order: a selection made after the edit
+      // closed is heard after the edit's own report.
+      await pointer(app, id, { to: { x: frame.x + frame.w - 30, y: frame.y + frame.h - 30 } }, { click: 1 });
+      const after = await until(app, 'the empty stretch selected', (s) => s.selected && s.selected.path.join() !== '0,0');
+      assert.equal(after.saved, 'Saved');
     } finally {
       await app.stop();
     }

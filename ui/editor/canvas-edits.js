@@ -282,6 +282,9 @@ Editor.controller('canvasEdits', function (ctx) {
     }
     let text = spliceChecked(before, pathIn(doc, changed), changed.localName, changed.outerHTML);
     if (text === null) text = wholeBody(doc);
+    // An edit opened and closed without a change (a double click, then a
+    // click elsewhere) leaves the slide as it was, and saved if it was.
+    if (text === before) return;
     setBodyText(text);
     // The frame already shows the words; a reload would only interrupt
     // the next click. A new row is not in the frame yet. Either way the

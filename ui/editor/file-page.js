@@ -70,6 +70,7 @@ Editor.controller('filePage', function (ctx) {
     onClick('btn-file-import-pptx', () => ctx.saving.confirmSaveBeforeAction(() => ctx.importExport.importPptx()));
     onClick('btn-file-save-odsl', () => ctx.saving.saveAsOdsl());
     onClick('btn-file-save', () => ctx.saving.saveDeck());
+    onClick('btn-file-export-folder', () => ctx.saving.exportToFolder());
     onClick('btn-file-export-audio', async () => {
       try {
         const answer = await invoke('export_narration');
@@ -83,7 +84,7 @@ Editor.controller('filePage', function (ctx) {
   // File page commands whose features come later: dimmed, saying so. Join
   // a talk waits for the dialog that takes a code; Sign in for the sign-in
   // to be wired to it; the PDF tile for the export module that writes PDFs.
-  const LATER = ['btn-file-export-folder', 'btn-file-export-pptx', 'btn-file-export-audio'];
+  const LATER = ['btn-file-export-pptx'];
   const NOT_YET = 'Not in this version of Deck yet';
 
   function laterCommands() {

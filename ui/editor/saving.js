@@ -318,6 +318,23 @@ Editor.controller('saving', function (ctx) {
     modal.classList.remove('hidden');
   }
 
+  // Writes the deck out as plain files into a folder picked in the host's
+  // own folder dialog, which is what lets the host write there.
+  async function exportToFolder() {
+    if (!(await commitFirst())) return false;
+    try {
+      await invoke('save_presentation');
+      const destination = await invoke('choose_export_folder');
+      if (destination === null || destination === undefined) return false;
+      await invoke('export_to_folder', { destination });
+      toast('Exported to folder', 'success');
+      return true;
+    } catch (err) {
+      toast('Failed to export: ' + messageOf(err), 'error');
+      return false;
+    }
+  }
+
   function installCloseGuard(again) {
     if (closeGuardOn && !again) return;
     const guard = window.OvraCloseGuard;
@@ -366,6 +383,7 @@ Editor.controller('saving', function (ctx) {
     saveAsOdsl,
     saveBeforeUpdate,
     confirmSaveBeforeAction,
+    exportToFolder,
     installCloseGuard,
     installFileWatch,
   });

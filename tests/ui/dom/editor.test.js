@@ -149,8 +149,8 @@ test('start-up: a failing step is said once and the rest works; a deck opens on 
     'titlebar-mode', 'ui-theme'].concat(DESIGN_TAB, FORMATTING, ON_EVERY_SLIDE, VIEW_TAB, EFFECT_SHOW_REVIEW).sort());
   // A page size is typed only for a custom page.
   assert.deepEqual(ribbon.silent, ['size-width', 'size-height']);
-  // The File page's PDF tile is live: the export module that writes PDFs is here.
-  assert.deepEqual(ribbon.later, [[true, 'Not in this version of Deck yet'], [true, 'Not in this version of Deck yet'], [false, '']]);
+  // Save to a folder and the PDF tile are live; the PowerPoint tile waits.
+  assert.deepEqual(ribbon.later, [[false, ''], [true, 'Not in this version of Deck yet'], [false, '']]);
   await openDeck(page, deck(['One', 'Two', 'Three']));
   assert.equal(await page.evaluate(() => __host.titles[__host.titles.length - 1]), 'Deck — Q3 review');
   assert.equal(await text(page, 'status-slide'), 'Slide 1 / 3');

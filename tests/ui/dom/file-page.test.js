@@ -230,6 +230,10 @@ test('Open containing folder is dimmed with its reason while the deck is not a f
   await page.waitForFunction(() => __calls.some((c) => c[0] === 'deck_file'));
   assert.deepEqual(await read(), ['Open containing folder', true, 'Save the document first. It is not a file on disk yet.',
     'Needs a saved file', false, true, true]);
+  // Where the rail's items stand, which the deck's state must not move.
+  const rail = () => page.evaluate(() => Array.from(document.querySelectorAll('#backstage .bs-nav-item'),
+    (n) => Math.round(n.getBoundingClientRect().top)));
+  const dimmedRail = await rail();
   await page.evaluate(() => {
     window.__deckFile = '/d/talk.ovdk';
     Backstage.dismiss();
@@ -237,6 +241,8 @@ test('Open containing folder is dimmed with its reason while the deck is not a f
   });
   await page.waitForFunction(() => !document.querySelector('.reveal-item').disabled);
   assert.deepEqual((await read()).slice(1, 5), [false, 'Show this file in the file manager', 'Needs a saved file', true]);
+  assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('reveal-why')).visibility), 'hidden');
+  assert.deepEqual(await rail(), dimmedRail, 'Start, New, Open and the rest stay where they were');
   await page.click('.reveal-item');
   await page.waitForFunction(() => __calls.some((c) => c[0] === 'reveal_in_folder'));
   await page.waitForSelector('.toast.error');

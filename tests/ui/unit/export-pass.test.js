@@ -244,6 +244,34 @@ test('with an encoder each picture is kept as the data address it answers, and i
   assert.equal((await E.describeSlides(s.options))[0].image, undefined);
 });
 
+test('looking ahead: the next slide opens and settles while one is drawn, each slide once, every frame closed', async () => {
+  const s = withPositions(scenario({ count: 3 }));
+  s.options.lookAhead = true;
+  const list = await E.describeSlides(s.options);
+  assert.deepEqual(plain(list.map((r) => r.index)), [0, 1, 2]);
+  assert.deepEqual(s.log, ['open 0 #1', 'open 1 #1', 'close 0', 'open 2 #1', 'close 1', 'close 2']);
+});
+
+test('looking ahead: a slide whose early settle fails is tried again, and the pass goes one slide at a time after', async () => {
+  const s = withPositions(scenario({ count: 4, plan: { 1: ['fail', 'ok'] } }));
+  s.options.lookAhead = true;
+  const list = await E.describeSlides(s.options);
+  assert.deepEqual(plain(summary(list)), { indexes: [0, 1, 2, 3], pictured: [false, false, false, false], gaveUp: [], retried: [1],
+    picturedList: [], stopped: null, notReached: [] });
+  assert.deepEqual(s.log, ['open 0 #1', 'open 1 #1', 'close 0', 'abandon 1', 'close 1', 'open 1 #2', 'close 1',
+    'open 2 #1', 'close 2', 'open 3 #1', 'close 3']);
+});
+
+test('looking ahead: a cancel takes the frame opened ahead away, and that slide is not reached', async () => {
+  const s = withPositions(scenario({ count: 4, cancelAt: 0 }));
+  s.options.lookAhead = true;
+  const list = await E.describeSlides(s.options);
+  assert.deepEqual(plain(summary(list)).stopped, { reason: 'cancelled', at: 1 });
+  assert.deepEqual(plain(list.notReached), [1, 2, 3]);
+  const opened = s.log.filter((l) => l.startsWith('open '));
+  assert.deepEqual(opened, ['open 0 #1'], 'nothing opens ahead once a cancel is asked: ' + s.log.join(', '));
+});
+
 test('pictureOf draws a slide again after the pass; a blank one is none', async () => {
   const s = withPositions(scenario({ count: 2, pictures: { 0: 'drawn', 1: 'blank' } }));
   const list = await E.describeSlides(s.options);

@@ -20,6 +20,7 @@
 #include "ovra/deck_metadata.h"
 #include "ovra/deck_open.h"
 #include "ovra/deck_records.h"
+#include "ovra/export_folder.h"
 #include "ovra/export_save.h"
 #include "ovra/pdf_presentation.h"
 #include "ovra/pdf_text_font.h"
@@ -29,11 +30,13 @@
 #include "ovra/launch_path.h"
 #include "ovra/library_model.h"
 #include "ovra/narration_commands.h"
+#include "ovra/narration_export.h"
 #include "ovra/open_address.h"
 #include "ovra/open_dialogs.h"
 #include "ovra/origin_copy.h"
 #include "ovra/package_managed.h"
 #include "ovra/pptx_import_command.h"
+#include "ovra/pptx_export_passes.h"
 #include "ovra/pptx_keep_command.h"
 #include "ovra/platform/keep_awake.h"
 #include "ovra/platform/opener.h"
@@ -91,6 +94,8 @@ json::OrderedValue titlebar_appearance_record() {
 
 using DialogInDeck = Result<std::optional<std::string>> (*)(AppHandle&, AppStateLock&);
 using InitialPathInDeck = std::optional<std::string> (*)(const std::vector<std::string>&, AppStateLock&);
+using BytesToDialog = Result<std::optional<std::string>> (*)(AppHandle&, Bytes, std::string, std::string,
+                                                             std::vector<std::string>, AppStateLock&);
 
 // ---- The rows -----------------------------------------------------------------
 
@@ -104,8 +109,8 @@ constexpr CommandRow kRows[] = {
     wired<add_comment, Index<"index">, Text<"author">, Text<"text">, OptionalText<"replyTo">, Deck>("add_comment", S),
     wired<add_library_model, Text<"id">, Deck>("add_library_model", S),
     wired<add_pdf_presentation_features, ByteList<"data">, OptionalF32<"autoAdvanceSeconds">, OptionalIndexList<"slides">, Deck>("add_pdf_presentation_features", S),
-    waiting<ByteList<"data">, Record<"comments", CommentLists>>("add_pptx_comments", S),
-    waiting<ByteList<"data">, OptionalTextEntries<"transitions">, OptionalSmallEntries<"advanceMs">>("add_pptx_transitions", S),
+    wired<add_pptx_comments, ByteList<"data">, Record<"comments", CommentLists>>("add_pptx_comments", S),
+    wired<add_pptx_transitions, ByteList<"data">, OptionalTextEntries<"transitions">, OptionalSmallEntries<"advanceMs">>("add_pptx_transitions", S),
     wired<add_recent_file, Deck, Text<"path">, Text<"title">>("add_recent_file", S),
     wired<add_slide, Signed<"afterIndex">, Text<"html">, Text<"title">, Deck>("add_slide", S),
     wired<await_sign_in, SignIn, Runtime>("await_sign_in", A),
@@ -114,7 +119,7 @@ constexpr CommandRow kRows[] = {
     wired<cached_platform_templates>("cached_platform_templates", S),
     wired<updates_in_place>("can_update_in_place", S),
     wired<cancel_sign_in, SignIn>("cancel_sign_in", S),
-    waiting<App, Deck>("choose_export_folder", A),
+    wired<choose_export_folder, App, Deck>("choose_export_folder", A),
     wired<cleanup_scratch, Deck>("cleanup_scratch", S),
     wired<clear_import_source, Deck>("clear_import_source", S),
     wired<quarantine_answer>("clear_macos_quarantine", S),
@@ -130,8 +135,8 @@ constexpr CommandRow kRows[] = {
     wired<delete_user_template, Text<"id">>("delete_user_template", S),
     wired<duplicate_slide, Index<"index">, Deck>("duplicate_slide", S),
     wired<ensure_slide_id, Index<"index">, Deck>("ensure_slide_id", S),
-    waiting<App, Deck>("export_narration", A),
-    waiting<Text<"destination">, Deck>("export_to_folder", S),
+    wired<export_narration, App, Deck>("export_narration", A),
+    wired<export_to_folder, Text<"destination">, Deck>("export_to_folder", S),
     wired<file_check, Watcher, Text<"id">>("file_check", S),
     wired<file_keep, Watcher, Text<"id">>("file_keep", S),
     wired<file_unwatch, Watcher, Text<"id">>("file_unwatch", S),
@@ -187,7 +192,7 @@ constexpr CommandRow kRows[] = {
     wired<reorder_slides, IndexList<"newOrder">, Deck>("reorder_slides", S),
     wired<reveal_in_folder, Deck, Opener>("reveal_in_folder", S),
     wired<save_as_odsl, App, Deck>("save_as_odsl", A),
-    wired<save_with_dialog, App, ByteList<"data">, Text<"defaultName">, Text<"filterName">, TextList<"filterExt">, Deck>(
+    wired<static_cast<BytesToDialog>(save_with_dialog), App, ByteList<"data">, Text<"defaultName">, Text<"filterName">, TextList<"filterExt">, Deck>(
         "save_export_file", A),
     wired<save_facilitator_slide, Index<"index">, Text<"html">, Deck>("save_facilitator_slide", S),
     wired<save_global_css, Text<"css">, Deck>("save_global_css", S),
