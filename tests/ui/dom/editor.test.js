@@ -167,7 +167,7 @@ test('start-up: a failing step is said once and the rest works; a deck opens on 
   await openDeck(page, deck(['A', 'B', 'C', 'D', 'E', 'F']));
   await page.evaluate(() => __host.real.invoke('delete_slide', { index: 5 }));
   await click(page, '.slide-item[data-index="5"]');
-  await waitToast(page, 'Failed to load slide: Slide index 5 out of range');
+  await waitToast(page, 'Failed to load slide: No such slide: 5');
   assert.equal(await text(page, 'status-slide'), 'Slide 1 / 6');
   assert.equal(await page.evaluate(() => document.getElementById('slide-title').value), 'A');
   assert.equal(await page.evaluate(() => Editor.currentSlideIndex), 0);
