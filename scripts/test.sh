@@ -26,6 +26,21 @@ else
   failed=$((failed + 1))
 fi
 
+# The fuzz targets, built with clang and run a few seconds each on their
+# corpora, so that one that no longer builds or now crashes is caught.
+scripts/fuzz.sh >build/test-logs/fuzz.log 2>&1
+tail -n 9 build/test-logs/fuzz.log
+fuzz=$(grep -E '^[0-9]+ fuzz targets ran, [0-9]+ failed$' build/test-logs/fuzz.log | tail -n 1)
+if [ -n "$fuzz" ]; then
+  ran=$(echo "$fuzz" | awk '{print $1}')
+  bad=$(echo "$fuzz" | awk '{print $5}')
+  passed=$((passed + ran - bad))
+  failed=$((failed + bad))
+else
+  echo "test: the fuzz targets did not build or run; see build/test-logs/fuzz.log"
+  failed=$((failed + 1))
+fi
+
 # Pages and the whole program: node's TAP summary lines.
 tap_layer() {
   name=$1

@@ -26,7 +26,8 @@ const EDITOR_SCRIPTS = [
   'editor/effects', 'editor/slide-list', 'editor/dialogs', 'editor/sections', 'editor/menus',
   'editor/slide-commands', 'editor/ribbon', 'editor/placement', 'editor/clipboard', 'editor/painter',
   'editor/templates', 'editor/layouts', 'editor/find', 'editor/galleries', 'editor/equations',
-  'editor/slide-show', 'editor/keys', 'editor/theme', 'editor/file-page', 'editor/account-pane', 'editor/formatting',
+  'editor/slide-show', 'editor/keys', 'editor/theme', 'editor/file-page', 'editor/account-pane', 'editor/streaming',
+  'editor/formatting',
   'editor/start',
 ];
 

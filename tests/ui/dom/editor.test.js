@@ -105,10 +105,10 @@ const VIEW_TAB = ['view-design', 'view-split', 'view-preview', 'view-presenter-m
   'zoom-fit-slide', 'guide-ruler', 'guide-guides', 'guide-safe', 'guide-grid', 'guide-snap', 'device-desktop', 'device-tablet',
   'device-mobile', 'theme-light', 'theme-dark'];
 const EFFECT_SHOW_REVIEW = ['anim-clear', 'anim-delay', 'anim-duration', 'anim-preview', 'btn-anim-more', 'btn-apply-transition-all',
-  'btn-insert-action', 'btn-insert-model', 'btn-models', 'btn-pic-action', 'btn-shape-action', 'btn-transition-more', 'narration-import',
+  'btn-insert-action', 'btn-insert-model', 'btn-models', 'btn-pic-action', 'btn-shape-action', 'btn-transition-more', 'join-open', 'narration-import',
   'narration-record', 'narration-remove', 'narration-stop', 'narration-time', 'review-add', 'review-show', 'review-spellcheck', 'show-advance',
   'show-clear-timings', 'show-from-here', 'show-from-start', 'show-hide-slide', 'show-loop', 'show-presenter', 'show-rehearse',
-  'transition-preview'].concat(['fade-in', 'fly-in-left', 'rise', 'zoom-in'].map((id) => 'strip-anim-' + id),
+  'stream-open', 'stream-stop', 'transition-preview'].concat(['fade-in', 'fly-in-left', 'rise', 'zoom-in'].map((id) => 'strip-anim-' + id),
   ['fade', 'none', 'push', 'wipe', 'zoom'].map((id) => 'strip-transition-' + id));
 // Off while there is nothing for them to do: no direction for no
 // transition, no timing for a deck that advances on click.
@@ -167,7 +167,7 @@ test('start-up: a failing step is said once and the rest works; a deck opens on 
   await openDeck(page, deck(['A', 'B', 'C', 'D', 'E', 'F']));
   await page.evaluate(() => __host.real.invoke('delete_slide', { index: 5 }));
   await click(page, '.slide-item[data-index="5"]');
-  await waitToast(page, 'Failed to load slide: Slide index 5 out of range');
+  await waitToast(page, 'Failed to load slide: No such slide: 5');
   assert.equal(await text(page, 'status-slide'), 'Slide 1 / 6');
   assert.equal(await page.evaluate(() => document.getElementById('slide-title').value), 'A');
   assert.equal(await page.evaluate(() => Editor.currentSlideIndex), 0);
