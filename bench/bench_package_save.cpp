@@ -3,16 +3,18 @@
 // a package deck does. Measured on decks of about 10, 100 and 500 MB of
 // pictures (random bytes, which do not compress, like real media), first
 // right after the deck was opened and then save after save, beside the
-// floor: `cp` of the same package file followed by `sync`.
+// floor: `cp` of the same package file followed by an fsync of the copy.
 //
 // `BM_SaveSlideCommand` runs the real `save_slide` command on a deck with a
 // theme and header and footer fields, so the generated blocks are built and
 // the slide's entry and manifest.json change as the editor's saves change
 // them.
 //
-// Counters: `floor_ms` is the cp + sync time of the same file in the same
+// Counters: `floor_ms` is the cp + fsync time of the same file in the same
 // run, `ratio` the save's time over it (the goal is within 1.5x).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -82,11 +84,14 @@ std::string make_package(int mb) {
   return path;
 }
 
-double cp_sync_ms(const std::string& path) {
+double cp_fsync_ms(const std::string& path) {
   const std::string copy = work_folder() + "/copy.ovdk";
-  const std::string command = "cp '" + path + "' '" + copy + "' && sync";
+  const std::string command = "cp '" + path + "' '" + copy + "'";
   auto t0 = Clock::now();
   if (std::system(command.c_str()) != 0) std::abort();
+  int fd = ::open(copy.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || ::fsync(fd) != 0) std::abort();
+  ::close(fd);
   double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
   std::filesystem::remove(copy);
   return ms;
@@ -117,7 +122,7 @@ void BM_FirstSaveAfterOpening(benchmark::State& state) {
     auto opened = ovra::read_deck_archive(path);
     if (!opened) std::abort();
     ovra::DeckStore store{std::move(*opened)};
-    floor += cp_sync_ms(path);
+    floor += cp_fsync_ms(path);
     state.ResumeTiming();
     double ms = save_one_slide_ms(store, ++edit);
     state.SetIterationTime(ms / 1000);
@@ -139,7 +144,7 @@ void BM_SaveAfterSave(benchmark::State& state) {
   int runs = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    floor += cp_sync_ms(path);
+    floor += cp_fsync_ms(path);
     state.ResumeTiming();
     double ms = save_one_slide_ms(store, ++edit);
     state.SetIterationTime(ms / 1000);
@@ -161,7 +166,7 @@ void BM_SaveSlideCommand(benchmark::State& state) {
   int runs = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    floor += cp_sync_ms(path);
+    floor += cp_fsync_ms(path);
     ovra::SlideSave s;
     s.index = 7;
     s.html = slide_html(7, ++edit);
