@@ -10,8 +10,8 @@ const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { after, before, describe, it } = require('node:test');
 const { PROGRAM, makeHome, programHasWindow, spawnProgram, startDisplay } = require('./lib/app');
+const { CORPUS, needCorpus } = require('../shared/corpus');
 
-const CORPUS = path.resolve(__dirname, '../../../shared/corpus/pptx');
 const SOURCE = path.join(CORPUS, 'txt-font-props.pptx');
 
 let display;
@@ -30,8 +30,9 @@ after(async () => {
 });
 
 function skipped(t) {
+  if (!needCorpus(t, path.basename(SOURCE))) return true;
   if (display) return false;
-  t.skip(fs.existsSync(SOURCE) ? 'the program has no window in this build' : 'the corpus is not here');
+  t.skip('the program has no window in this build');
   return true;
 }
 
