@@ -1,0 +1,98 @@
+#!/usr/bin/env node
+'use strict';
+// Counts one test layer for scripts/test.sh from what the layer left behind:
+//
+//   node scripts/test-count.js ctest build/test-logs/ctest.xml   (CTest's JUnit file)
+//   node scripts/test-count.js tap build/test-logs/unit.tap       (node's TAP, tests/shared/tap-reporter.mjs)
+//
+// Prints "P F S" (passed, failed, skipped) on the first line, then one line
+// per skipped test ("skipped: <test>: <reason>") and per failed one
+// ("failed: <test>"). A skip is never a pass: a case that did not run is
+// either skipped with its reason or failed.
+
+const fs = require('node:fs');
+
+function unescape(text) {
+  return text
+    .replace(/&lt;/g, '<')
+    .replace(/&gt;/g, '>')
+    .replace(/&quot;/g, '"')
+    .replace(/&apos;/g, "'")
+    .replace(/&#(\d+);/g, (_, n) => String.fromCodePoint(Number(n)))
+    .replace(/&amp;/g, '&');
+}
+
+// GoogleTest prints "<file>:<line>: Skipped" and then the message, up to
+// the "[  SKIPPED ]" line of the case.
+function gtestSkipReason(output) {
+  const m = /: Skipped\n([\s\S]*?)\n\[  SKIPPED \]/.exec(output);
+  const reason = m ? m[1].trim().replace(/\s*\n\s*/g, ' ') : '';
+  return reason || 'no reason given';
+}
+
+function ctest(file) {
+  const xml = fs.readFileSync(file, 'utf8');
+  const out = { passed: 0, failed: 0, skipped: 0, lines: [] };
+  for (const m of xml.matchAll(/<testcase\b([^>]*?)(?:\/>|>([\s\S]*?)<\/testcase>)/g)) {
+    const attrs = Object.fromEntries([...m[1].matchAll(/(\w+)="([^"]*)"/g)].map((a) => [a[1], unescape(a[2])]));
+    const body = m[2] || '';
+    const skippedTag = /<skipped\b[^>]*?message="([^"]*)"/.exec(body);
+    const output = unescape((/<system-out>([\s\S]*?)<\/system-out>/.exec(body) || ['', ''])[1]);
+    if (attrs.status === 'run') {
+      out.passed += 1;
+    } else if (attrs.status === 'notrun' && skippedTag && skippedTag[1] === 'SKIP_REGULAR_EXPRESSION_MATCHED') {
+      out.skipped += 1;
+      out.lines.push('skipped: ' + attrs.name + ': ' + gtestSkipReason(output));
+    } else if (attrs.status === 'disabled') {
+      out.skipped += 1;
+      out.lines.push('skipped: ' + attrs.name + ': disabled');
+    } else {
+      // Failed, timed out, crashed, or could not be started.
+      out.failed += 1;
+      out.lines.push('failed: ' + attrs.name + (skippedTag ? ' (' + unescape(skippedTag[1]) + ')' : ''));
+    }
+  }
+  if (out.passed + out.failed + out.skipped === 0) {
+    out.failed = 1;
+    out.lines.push('failed: CTest ran no tests');
+  }
+  return out;
+}
+
+function tap(file) {
+  const text = fs.readFileSync(file, 'utf8');
+  const count = (word) => {
+    const all = [...text.matchAll(new RegExp('^# ' + word + ' (\\d+)$', 'gm'))];
+    return all.length ? Number(all[all.length - 1][1]) : null;
+  };
+  const pass = count('pass');
+  const fail = count('fail');
+  const out = { passed: 0, failed: 0, skipped: 0, lines: [] };
+  if (pass === null || fail === null) {
+    out.failed = 1;
+    out.lines.push('failed: the layer did not report a summary');
+    return out;
+  }
+  out.passed = pass;
+  // A cancelled test did not finish: its file ended, or a hook before it failed.
+  out.failed = fail + (count('cancelled') || 0);
+  const named = [...text.matchAll(/^# skipped: (.*)$/gm)].map((m) => 'skipped: ' + m[1]);
+  // The reporter names every skip, a skipped suite as one; the bare
+  // counts stand where it was not used.
+  out.skipped = Math.max(named.length, (count('skipped') || 0) + (count('todo') || 0));
+  out.lines.push(...named);
+  // Top-level failures, as "not ok N - name" at any depth with their name.
+  for (const m of text.matchAll(/^(\s*)not ok \d+ - (.*?)(?: # (?:SKIP|TODO).*)?$/gm)) {
+    out.lines.push('failed: ' + (m[1] ? '  ' : '') + m[2]);
+  }
+  return out;
+}
+
+const [kind, file] = process.argv.slice(2);
+let result;
+try {
+  result = kind === 'ctest' ? ctest(file) : tap(file);
+} catch (err) {
+  result = { passed: 0, failed: 1, skipped: 0, lines: ['failed: ' + err.message] };
+}
+process.stdout.write([result.passed + ' ' + result.failed + ' ' + result.skipped, ...result.lines].join('\n') + '\n');
