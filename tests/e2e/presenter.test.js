@@ -180,7 +180,7 @@ before(async () => {
   const home = makeHome('ovra-e2e-presenter-');
   settingsFile = path.join(home.config, 'com.ovraoffice.deck', 'settings.json');
   const deck = writeDeck(path.join(fs.realpathSync(home.work), 'talk'));
-  app = await startApp({ display, home, binary: PROGRAM, args: [deck], keepStatus: true });
+  app = await startApp({ display, home, binary: PROGRAM, args: [deck] });
   mainId = await app.windowId('Deck \u2014 Timed talk');
   await waitFor('the deck in the editor', async () =>
     (await app.run(() => document.getElementById('status-slide').textContent)).value === 'Slide 1 / 5', { timeout: 30000 });
