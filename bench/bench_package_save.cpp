@@ -164,7 +164,7 @@ void BM_SaveSlideCommand(benchmark::State& state) {
   const std::string path = work_folder() + "/command-" + std::to_string(state.range(0)) + ".ovdk";
   std::filesystem::copy_file(source, path, std::filesystem::copy_options::overwrite_existing);
   ovra::AppStateLock deck;
-  if (!ovra::grant_chosen_path(deck, path).ok() || !ovra::load_presentation(deck, path).ok()) std::abort();
+  if (!ovra::grant_chosen_path(deck, path).ok() || !ovra::load_presentation(path, deck).ok()) std::abort();
   int edit = 0;
   double save = 0;
   Floors floor;
@@ -179,7 +179,7 @@ void BM_SaveSlideCommand(benchmark::State& state) {
     s.effects_css = ".od-t-fade { opacity: 1; }";
     state.ResumeTiming();
     auto t0 = Clock::now();
-    if (!ovra::save_slide(deck, s).ok()) std::abort();
+    if (!ovra::save_slide(s, deck).ok()) std::abort();
     double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     state.SetIterationTime(ms / 1000);
     save += ms;

@@ -92,13 +92,13 @@ void BM_ReplaceAll(benchmark::State& state) {
     state.PauseTiming();
     std::filesystem::copy_file(source, path, std::filesystem::copy_options::overwrite_existing);
     ovra::AppStateLock deck;
-    if (!ovra::grant_chosen_path(deck, path).ok() || !ovra::load_presentation(deck, path).ok()) std::abort();
+    if (!ovra::grant_chosen_path(deck, path).ok() || !ovra::load_presentation(path, deck).ok()) std::abort();
     floor += copies_ms(path, flush);
     state.ResumeTiming();
     auto t0 = Clock::now();
     std::vector<ovra::SlideRawInfo> read;
     for (int i = 0; i < kSlides; ++i) {
-      auto raw = ovra::get_slide_raw(deck, static_cast<uint64_t>(i));
+      auto raw = ovra::get_slide_raw(static_cast<uint64_t>(i), deck);
       if (!raw) std::abort();
       read.push_back(std::move(*raw));
     }
@@ -110,7 +110,7 @@ void BM_ReplaceAll(benchmark::State& state) {
       if (at == std::string::npos) std::abort();
       s.html = html.replace(at, 7, "falcon");
       s.title = read[static_cast<size_t>(i)].title;
-      if (!ovra::save_slide(deck, s).ok()) std::abort();
+      if (!ovra::save_slide(s, deck).ok()) std::abort();
     }
     double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     state.SetIterationTime(ms / 1000);

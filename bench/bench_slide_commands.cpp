@@ -92,7 +92,7 @@ double shell_ms(const std::string& command) {
 void open_copy(ovra::AppStateLock& state, const std::string& source, const std::string& name) {
   const std::string path = work_folder() + "/" + name;
   std::filesystem::copy_file(source, path, std::filesystem::copy_options::overwrite_existing);
-  if (!ovra::grant_chosen_path(state, path).ok() || !ovra::load_presentation(state, path).ok()) std::abort();
+  if (!ovra::grant_chosen_path(state, path).ok() || !ovra::load_presentation(path, state).ok()) std::abort();
 }
 
 std::string open_path(ovra::AppStateLock& state) {
@@ -130,7 +130,7 @@ void run_command(benchmark::State& state, Command&& command) {
 
 void BM_AddSlide(benchmark::State& state) {
   run_command(state, [](ovra::AppStateLock& deck) {
-    return ovra::add_slide(deck, 3, "<!DOCTYPE html><html><head><style></style></head><body></body></html>", "New").ok();
+    return ovra::add_slide(3, "<!DOCTYPE html><html><head><style></style></head><body></body></html>", "New", deck).ok();
   });
 }
 
@@ -145,12 +145,12 @@ void BM_ReorderSlides(benchmark::State& state) {
     std::vector<uint64_t> order{count - 1};
     for (uint64_t i = 0; i + 1 < count; ++i) order.push_back(i);
     (void)n;
-    return ovra::reorder_slides(deck, order).ok();
+    return ovra::reorder_slides(order, deck).ok();
   });
 }
 
 void BM_DeleteSlideWithId(benchmark::State& state) {
-  run_command(state, [](ovra::AppStateLock& deck) { return ovra::delete_slide(deck, 1).ok(); });
+  run_command(state, [](ovra::AppStateLock& deck) { return ovra::delete_slide(1, deck).ok(); });
 }
 
 void BM_InlineSlideImages(benchmark::State& state) {
@@ -170,7 +170,7 @@ void BM_InlineSlideImages(benchmark::State& state) {
   }
   html += "</body></html>";
   ovra::AppStateLock deck;
-  if (!ovra::grant_chosen_path(deck, path).ok() || !ovra::load_presentation(deck, path).ok()) std::abort();
+  if (!ovra::grant_chosen_path(deck, path).ok() || !ovra::load_presentation(path, deck).ok()) std::abort();
   double spent = 0, floor = 0;
   int runs = 0;
   for (auto _ : state) {
@@ -178,7 +178,7 @@ void BM_InlineSlideImages(benchmark::State& state) {
     floor += shell_ms("unzip -p '" + path + "'" + names + " | base64 -w0 > /dev/null");
     state.ResumeTiming();
     auto t0 = Clock::now();
-    auto copy = ovra::inline_slide_images(deck, html, 0);
+    auto copy = ovra::inline_slide_images(html, 0, deck);
     if (!copy) std::abort();
     benchmark::DoNotOptimize(copy->size());
     double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();

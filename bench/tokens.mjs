@@ -7,7 +7,7 @@ import { createRequire } from 'node:module';
 import { performance } from 'node:perf_hooks';
 
 const require = createRequire(import.meta.url);
-const { themeCss } = require('../ui/deckio.js');
+const { themeCss } = require('../ui/deckio-blocks.js');
 const DeckTokens = require('../ui/tokens.js');
 
 const deps = { themeCss };

@@ -1,11 +1,13 @@
 // Which drawing each icon name of the two sets wears. A string names a
 // drawing of lucide-static (icons/{name}.svg); { hand: name } names one of
 // the drawings below, made on the same grid where the package has none.
-// In the program's set, SAME marks a name drawn as the shell set draws it.
+// In the program's set, SAME marks a name drawn as the shell set draws it:
+// ui/icons.js takes that drawing from the shell set instead of a copy.
 //
 // After changing this table, run `node scripts/vendor.mjs --icons`: it
 // writes the drawings into ui/shell/icons.js, ui/icons.js, the select arrow
-// of ui/shell/theme.css and the File page glyphs of ui/index.html. Every
+// of ui/shell/theme.css and the File page glyphs of the main page's part
+// ui/index/5-file-page.html. Every
 // build checks that those still match.
 
 export const SAME = Symbol('drawn as the shell set draws it');
@@ -459,6 +461,6 @@ export const PROGRAM = {
   section: SAME,
 };
 
-// The File page's line drawings in ui/index.html, by the program's names
+// The File page's line drawings in the main page, by the program's names
 // (else the shell's): <svg class="bs-glyph" data-glyph="{name}">.
 export const GLYPH_SETS = ['program', 'shell'];

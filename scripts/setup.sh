@@ -14,7 +14,8 @@ PACKAGES="build-essential cmake ninja-build pkg-config git
   xvfb xauth x11-utils xdotool xclip webkit2gtk-driver chromium openbox xsettingsd desktop-file-utils
   dbus dbus-x11 gnome-keyring
   fonts-symbola zip unzip ca-certificates hunspell-en-us
-  libicu-dev fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2 fonts-croscore"
+  libicu-dev fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2 fonts-croscore
+  fonts-dejavu-core qpdf poppler-utils"
 
 missing=""
 for p in $PACKAGES; do
@@ -31,7 +32,11 @@ if [ -n "$missing" ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $missing >/dev/null
 fi
 
-if [ ! -d node_modules ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
+# A node_modules that is a link belongs to another checkout: `npm ci` would
+# empty the folder it leads to, so only a real folder is installed into.
+if [ -L node_modules ]; then
+  :
+elif [ ! -d node_modules ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
   echo "setup: npm ci"
   npm ci --no-audit --no-fund --loglevel=error
 fi

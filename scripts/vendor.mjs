@@ -332,11 +332,13 @@ export function lineSets(table = { SHELL, PROGRAM, SAME }, pkgIcons = path.join(
     }
   }
   const program = {};
+  const asShell = new Set();
   for (const [name, source] of Object.entries(table.PROGRAM)) {
     try {
       if (source === table.SAME) {
         if (!(name in shell)) throw new Error('is drawn as the shell set draws it, but the shell set has no such name');
         program[name] = shell[name];
+        asShell.add(name);
       } else {
         program[name] = lineDrawing(source, pkgIcons);
       }
@@ -344,28 +346,52 @@ export function lineSets(table = { SHELL, PROGRAM, SAME }, pkgIcons = path.join(
       throw new Error('program icon ' + name + ': ' + err.message);
     }
   }
-  return { shell, program };
+  return { shell, program, asShell };
 }
 
 const BEGIN_JS = '// BEGIN generated drawings: node scripts/vendor.mjs --icons';
 const END_JS = '// END generated drawings';
 const BEGIN_CSS = '/* BEGIN generated select arrows: node scripts/vendor.mjs --icons */';
 const END_CSS = '/* END generated select arrows */';
+// The main page's part that holds the File page (see scripts/page.js).
+const FILE_PAGE = 'ui/index/5-file-page.html';
 const GLYPH = /(<svg class="bs-glyph" data-glyph="([A-Za-z0-9_]+)"[^>]*>)([\s\S]*?)(<\/svg>)/g;
 
-function bodiesBlock(bodies, indent) {
+// A set's drawings by name, in order. Names in `asShell` are drawn as the
+// shell set draws them and are written as runs of names that take the
+// shell set's drawings (`...asShell('a b c')`), never as a second copy.
+const SHELL_RUN = 96;
+
+function bodiesBlock(bodies, indent, asShell = new Set()) {
   const lines = [indent + BEGIN_JS, indent + 'const BODIES = {'];
+  let run = [];
+  const endRun = () => {
+    if (run.length) lines.push(indent + "  ...asShell('" + run.join(' ') + "'),");
+    run = [];
+  };
   for (const [name, body] of Object.entries(bodies)) {
+    if (asShell.has(name)) {
+      if (run.length && (run.join(' ') + ' ' + name).length > SHELL_RUN) endRun();
+      run.push(name);
+      continue;
+    }
+    endRun();
     if (body.includes("'") || body.includes('\\')) throw new Error('the drawing of ' + name + ' cannot stand in quotes');
     lines.push(indent + '  ' + name + ": '" + body + "',");
   }
+  endRun();
   lines.push(indent + '};', indent + END_JS);
   return lines.join('\n');
 }
 
+// What a block names, in order: [name, its drawing] or [name, null] for a
+// name that takes the shell set's drawing.
 function readBodies(block) {
-  const out = {};
-  for (const m of block.matchAll(/^\s*([A-Za-z0-9_]+): '([^']*)',$/gm)) out[m[1]] = m[2];
+  const out = [];
+  for (const m of block.matchAll(/^\s*(?:([A-Za-z0-9_]+): '([^']*)'|\.\.\.asShell\('([A-Za-z0-9_ ]*)'\)),$/gm)) {
+    if (m[3] !== undefined) for (const name of m[3].split(' ')) out.push([name, null]);
+    else out.push([m[1], m[2]]);
+  }
   return out;
 }
 
@@ -400,23 +426,25 @@ function between(text, begin, end, file) {
 function lineTargets(sets) {
   const glyph = (name) => {
     for (const set of GLYPH_SETS) if (sets[set][name]) return sets[set][name];
-    throw new Error('ui/index.html: the File page glyph ' + name + ' is in neither icon set');
+    throw new Error(FILE_PAGE + ': the File page glyph ' + name + ' is in neither icon set');
   };
-  const jsTarget = (rel, bodies) => ({
+  const jsTarget = (rel, bodies, asShell = new Set()) => ({
     rel,
     make(text) {
       const at = between(text, BEGIN_JS, END_JS, rel);
-      return at.before + bodiesBlock(bodies, at.indent) + at.after;
+      return at.before + bodiesBlock(bodies, at.indent, asShell) + at.after;
     },
+    // A name whose drawing, or whether it takes the shell set's, is not the table's.
     differ(text) {
-      const found = readBodies(between(text, BEGIN_JS, END_JS, rel).block);
-      const names = new Set([...Object.keys(found), ...Object.keys(bodies)]);
-      return [...names].filter((n) => found[n] !== bodies[n]);
+      const found = new Map(readBodies(between(text, BEGIN_JS, END_JS, rel).block));
+      const wanted = new Map(Object.entries(bodies).map(([name, body]) => [name, asShell.has(name) ? null : body]));
+      const names = new Set([...found.keys(), ...wanted.keys()]);
+      return [...names].filter((n) => found.get(n) !== wanted.get(n));
     },
   });
   return [
     jsTarget('ui/shell/icons.js', sets.shell),
-    jsTarget('ui/icons.js', sets.program),
+    jsTarget('ui/icons.js', sets.program, sets.asShell),
     {
       rel: 'ui/shell/theme.css',
       make(text) {
@@ -428,7 +456,7 @@ function lineTargets(sets) {
       },
     },
     {
-      rel: 'ui/index.html',
+      rel: FILE_PAGE,
       make(text) {
         return text.replace(GLYPH, (_, open, name, body, close) => open + glyph(name) + close);
       },
@@ -467,7 +495,7 @@ export function checkLines(root = ROOT) {
     throw new Error('these drawings are not the ones scripts/icon-table.mjs names (run node scripts/vendor.mjs --icons, ' +
       'or change the table, never the files): ' + wrong.join('; '));
   }
-  return sets;
+  return { shell: sets.shell, program: sets.program };
 }
 
 // ---- run -------------------------------------------------------------------

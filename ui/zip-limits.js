@@ -123,6 +123,11 @@
         return;
       }
       const limit = limitFor(name, lim);
+      // A stream that outgrows the size its directory declares is not the
+      // part the file says it holds: a few kilobytes can inflate to
+      // gigabytes, and the zip reader would only say so at the end.
+      const sizes = declaredSizes(entry);
+      const declared = sizes && sizes.unpacked < limit ? sizes.unpacked : null;
       const chunks = [];
       let count = 0;
       let settled = false;
@@ -143,6 +148,13 @@
       stream.on('data', (chunk) => {
         if (settled) return;
         count += chunk.length;
+        if (declared !== null && count > declared) {
+          try { stream.pause(); } catch (_) { /* already stopped */ }
+          chunks.length = 0;
+          settle(reject, new Error('The part ' + name + ' cannot be read (it unpacks to more than the ' + declared +
+            ' bytes its directory declares).'));
+          return;
+        }
         if (count > limit) {
           try { stream.pause(); } catch (_) { /* already stopped */ }
           chunks.length = 0;

@@ -14,7 +14,7 @@ const { PROGRAM, makeHome, programHasWindow, run, startApp, startDisplay, waitFo
 const { SLIDE_TEMPLATES } = require('../../ui/templates.js');
 const Themes = require('../../ui/themes.js');
 const DeckTokens = require('../../ui/tokens.js');
-const { themeCss } = require('../../ui/deckio.js');
+const { themeCss } = require('../../ui/deckio-blocks.js');
 
 let display;
 let app;

@@ -194,7 +194,9 @@ describe('PowerPoint pictures, tables and notes in the program', () => {
           }
           expected.push(files.get(part));
         }
-        const drawn = [...slideHtml(deck, i).matchAll(/<img src="(images\/[^"]+)"/g)].map((m) => m[1]);
+        // A format no web view draws (an embedded object's metafile preview) is a frame naming its copy.
+        const drawn = [...slideHtml(deck, i).matchAll(/<img src="(images\/[^"]+)"|data-od-role="image"[^>]*><span>(pptx-[^<]+)<\/span>/g)]
+          .map((m) => m[1] || 'images/' + m[2]);
         assert.deepEqual(drawn, expected, name + ' slide ' + (i + 1));
         pictures += drawn.length;
       }
@@ -286,11 +288,14 @@ describe('PowerPoint pictures, tables and notes in the program', () => {
     assert.ok(notes >= 3, 'slides with notes (' + notes + ')');
   });
 
-  it('shows an embedded object by its preview picture and says what it is', async (t) => {
+  it('shows an embedded object by its preview picture, or a frame naming it where that is a metafile, and says what it is', async (t) => {
     if (skipped(t)) return;
     const deck = imported.get('shp-access-ole-object.pptx');
     assert.ok(deck.report.skipped.some((line) => line.startsWith('an embedded object')), deck.report.skipped.join(' | '));
-    assert.ok(slideHtml(deck, 0).includes('<img src="images/pptx-1.'), 'the preview picture');
+    assert.ok(deck.report.skipped.includes('a picture OvraDeck cannot show, ppt/media/image1.emf, kept as '
+      + 'images/pptx-1.emf (shown as a frame with its name)'), deck.report.skipped.join(' | '));
+    assert.ok(slideHtml(deck, 0).includes('<span>pptx-1.emf</span>'), 'the preview\'s frame');
+    assert.ok(!slideHtml(deck, 0).includes('<img src="images/pptx-1.emf"'), 'no broken picture');
   });
 
   it('looks right in the editor: cropped pictures, merged cells, an embedded object\'s preview', async (t) => {

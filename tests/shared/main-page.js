@@ -11,18 +11,23 @@ const SHEETS = [
   'style.css',
   'vendor/codemirror/codemirror.min.css',
   'vendor/codemirror/addon/hint/show-hint.min.css',
+  'editor-shell.css',
+  'editor-panes.css',
+  'editor-file-page.css',
+  'editor-ribbon.css',
+  'editor-dialogs.css',
   'editor.css',
 ];
 
 const SCRIPTS = [
-  'frame-guard', 'sections', 'text-scan', 'deckio',
+  'frame-guard', 'sections', 'text-scan', 'deckio', 'deckio-blocks', 'deckio-standin', 'deckio-standin-slides',
   'vendor/codemirror/codemirror.min', 'vendor/codemirror/mode/xml', 'vendor/codemirror/mode/javascript',
   'vendor/codemirror/mode/css', 'vendor/codemirror/mode/htmlmixed', 'vendor/codemirror/addon/hint/show-hint.min',
   'vendor/codemirror/addon/hint/xml-hint.min', 'vendor/codemirror/addon/hint/html-hint.min',
   'vendor/codemirror/addon/hint/css-hint.min', 'vendor/codemirror/addon/hint/javascript-hint.min',
   'vendor/html2canvas.min', 'vendor/jspdf.umd.min', 'vendor/pptxgenjs.bundle.min',
   'ui-theme', 'shell/titlebar', 'shell/clipboard-images', 'shell/icons', 'shell/context-menu', 'shell/registry-menu',
-  'deck-commands', 'deck-menu', 'slide-doc', 'transitions', 'animations', 'names', 'canvas', 'arrange', 'manipulate',
+  'deck-commands', 'deck-menu', 'slide-doc', 'transitions', 'animations', 'names', 'canvas-bridge', 'canvas', 'arrange', 'manipulate',
   'elements', 'shapes', 'format-painter', 'find-replace', 'slide-layout', 'icons', 'equations', 'iconlib', 'model3d',
   'slide-size', 'view-layout', 'slide-timing', 'show-keys', 'narration', 'stream-effects', 'ribbon-gallery',
   'backstage', 'template-library', 'themes', 'tokens', 'shell/charts', 'slide-describe', 'pptx-map',
@@ -30,9 +35,9 @@ const SCRIPTS = [
   'slide-scan',
   'render-ops', 'snapshot', 'render-frame', 'export', 'account', 'stream', 'templates', 'shell/panes',
   'shell/wheel-zoom', 'shell/close-guard', 'shell/formats', 'shell/reveal', 'shell/name-in-documents',
-  'shell/file-watch', 'format-panels', 'view-tab', 'page-setup', 'effects-panels', 'show-panels', 'review-panels', 'editor',
+  'shell/file-watch', 'format-rules', 'format-panels', 'view-tab', 'page-setup', 'effects-panels', 'show-panels', 'review-panels', 'editor',
   'screenshot', 'smart-diagram', 'shell/ribbon-fit', 'shell/ribbon-collapse',
-  'shell/about', 'convert', 'main', 'main-timing', 'shell/update-gate', 'updates',
+  'shell/about', 'convert', 'main-viewer', 'main-audience', 'main', 'main-timing', 'shell/update-gate', 'updates',
 ];
 
 // Scripts that hold a module's place until it comes, by the module they

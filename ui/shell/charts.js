@@ -28,6 +28,12 @@
 
   // ---- CSV ----------------------------------------------------------------
 
+  // A data file marks a text that begins like a formula (after any
+  // apostrophes of its own) with one more apostrophe, so that a spreadsheet
+  // opening it shows text; the cell is the text without that mark.
+  const FORMULA_MARK = /^'+[=+\-@\t\r]/;
+  const cellOf = (field) => (FORMULA_MARK.test(field) ? field.slice(1) : field);
+
   function parseCsv(text, delimiter) {
     const sep = delimiter === undefined || delimiter === null ? ',' : String(delimiter);
     const s = String(text === undefined || text === null ? '' : text).replace(/\r\n/g, '\n').replace(/\r/g, '\n');
@@ -51,10 +57,10 @@
       } else if (c === '"') {
         quoted = true;
       } else if (c === sep) {
-        row.push(field);
+        row.push(cellOf(field));
         field = '';
       } else if (c === '\n') {
-        row.push(field);
+        row.push(cellOf(field));
         rows.push(row);
         row = [];
         field = '';
@@ -63,7 +69,7 @@
       }
     }
     if (field !== '' || row.length) {
-      row.push(field);
+      row.push(cellOf(field));
       rows.push(row);
     }
     while (rows.length && rows[rows.length - 1].every((cell) => cell.trim() === '')) rows.pop();

@@ -320,7 +320,9 @@
     return { ICONS, apply };
   }
 
-  const ShellIcons = Object.freeze(Object.assign(iconSet(BODIES), { iconSet }));
+  // The drawings themselves go out too: the program's set draws many of its
+  // names as this set does, and takes them from here.
+  const ShellIcons = Object.freeze(Object.assign(iconSet(BODIES), { iconSet, BODIES: Object.freeze(BODIES) }));
   root.ShellIcons = ShellIcons;
   root.Icons = ShellIcons;
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <cerrno>
 #include <set>
@@ -83,10 +85,24 @@ struct FolderFile {
   uint64_t size;
 };
 
+bool inside(const std::string& canonical, const std::string& root) {
+  if (root == "/" || canonical == root) return true;
+  return canonical.size() > root.size() && canonical.compare(0, root.size(), root) == 0 &&
+         canonical[root.size()] == '/';
+}
+
+void warn(const std::string& message) {
+  std::string line = "[ovradeck:warn] " + message + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
 // The walk remembers the folders on its way down by device and inode, so a
-// link back to a folder above cannot make it go on without end.
-Status walk(const std::string& root, const std::string& folder, std::vector<FolderFile>& files,
-            std::vector<std::pair<dev_t, ino_t>>& ancestors) {
+// link back to a folder above cannot make it go on without end. It reads
+// as the program does: a link may lead anywhere inside the deck, and what
+// one leads to outside it is no part of the deck (a shared deck must not
+// print the reader's own files).
+Status walk(const std::string& root, const std::string& real_root, const std::string& folder,
+            std::vector<FolderFile>& files, std::vector<std::pair<dev_t, ino_t>>& ancestors) {
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return fail(folder + ": " + last_os_error());
   struct stat self {};
@@ -103,18 +119,28 @@ Status walk(const std::string& root, const std::string& folder, std::vector<Fold
     std::string path = folder + "/" + n;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) continue;  // an entry that cannot be reached is skipped
+    std::string rel = path.substr(root.size());
+    while (!rel.empty() && rel[0] == '/') rel.erase(0, 1);
+    std::replace(rel.begin(), rel.end(), '\\', '/');
+    rel = utf8_lossy(rel);
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) continue;
+    std::string real(resolved);
+    std::free(resolved);
+    if (!inside(real, real_root)) {
+      warn(rel + " is outside the presentation folder, so the dump leaves it out");
+      continue;
+    }
     if (S_ISDIR(st.st_mode)) {
       bool loop = std::find(ancestors.begin(), ancestors.end(),
                             std::make_pair(st.st_dev, st.st_ino)) != ancestors.end();
       if (loop) continue;
-      result = walk(root, path, files, ancestors);
+      result = walk(root, real_root, path, files, ancestors);
       if (!result) break;
       continue;
     }
-    std::string rel = path.substr(root.size());
-    while (!rel.empty() && rel[0] == '/') rel.erase(0, 1);
-    std::replace(rel.begin(), rel.end(), '\\', '/');
-    files.push_back({utf8_lossy(rel), path, static_cast<uint64_t>(st.st_size)});
+    // What is read is the file the check found, not the link again.
+    files.push_back({rel, real, static_cast<uint64_t>(st.st_size)});
   }
   ancestors.pop_back();
   return result;
@@ -288,7 +314,11 @@ std::string fnv1a_hex(const std::string& bytes) {
 Status list_deck_files(const std::string& root, const std::string& folder, EntryMap& map) {
   std::vector<FolderFile> files;
   std::vector<std::pair<dev_t, ino_t>> ancestors;
-  if (auto s = walk(root, folder, files, ancestors); !s) return s;
+  char* resolved = ::realpath(root.c_str(), nullptr);
+  if (!resolved) return fail(root + ": " + last_os_error());
+  const std::string real_root(resolved);
+  std::free(resolved);
+  if (auto s = walk(root, real_root, folder, files, ancestors); !s) return s;
   Budget budget{root};
   uint64_t declared = 0;
   for (const FolderFile& f : files) {

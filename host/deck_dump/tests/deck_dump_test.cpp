@@ -206,6 +206,28 @@ TEST(DeckDump, FolderLinkBackToAParentDoesNotLoop) {
   EXPECT_EQ(*r, "=== deck ===\nslides: 0\n\n=== other files ===\nimages/a.png: 1 bytes, checksum af63fc4c860222ec\n");
 }
 
+// The dump reads a deck folder as the program does: a link may lead
+// anywhere inside the deck, and nothing outside it is read, whether a
+// slide file or a whole folder leads there.
+TEST(DeckDump, LinksOutOfTheFolderAreNotFollowed) {
+  TempDir d;
+  const std::string deck = d.path() + "/deck", outside = d.path() + "/outside";
+  write_folder(outside, {{"secret.txt", "SECRET FILE"}, {"data/table.csv", "SECRET,TABLE"}});
+  write_folder(deck, {{"manifest.json", R"({"slides":[{"title":"Out","file":"a.html"},{"title":"In","file":"b.html"}]})"},
+                      {"slides/real.html", "<p>inside</p>\n"}});
+  ASSERT_EQ(::symlink((outside + "/secret.txt").c_str(), (deck + "/a.html").c_str()), 0);
+  ASSERT_EQ(::symlink("slides/real.html", (deck + "/b.html").c_str()), 0);
+  ASSERT_EQ(::symlink((outside + "/data").c_str(), (deck + "/data").c_str()), 0);
+  ASSERT_EQ(::symlink("../outside/secret.txt", (deck + "/slides/up.txt").c_str()), 0);
+  auto r = ovra::dump_deck(deck);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r->find("SECRET"), std::string::npos) << *r;
+  EXPECT_EQ(*r,
+            "=== deck ===\nslides: 2\n\n=== slide 1 : Out (a.html) ===\n\n(slide file is missing from the deck)\n"
+            "=== slide 2 : In (b.html) ===\n\n<p>inside</p>\n\n=== other files ===\n\n--- slides/real.html ---\n"
+            "<p>inside</p>\n");
+}
+
 // The deck limits hold for the dump too; sparse files make the sizes real
 // to the system without writing gigabytes.
 TEST(DeckDump, DeckLimits) {

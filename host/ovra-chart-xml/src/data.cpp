@@ -198,9 +198,16 @@ json chart_series_json(const Chart& chart) {
 }
 
 std::string csv_field(const std::string& text) {
-  if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
+  // A spreadsheet that opens the data file runs a cell beginning like a
+  // formula; an apostrophe before it makes it text there, and the deck's
+  // own reader drops that apostrophe again (one already there counts as
+  // part of the text, so it gets one more).
+  const size_t lead = text.find_first_not_of('\'');
+  const bool formula = lead != std::string::npos && std::string_view("=+-@\t\r").find(text[lead]) != std::string_view::npos;
+  const std::string cell = formula ? "'" + text : text;
+  if (cell.find_first_of(",\"\n\r") == std::string::npos) return cell;
   std::string out = "\"";
-  for (char c : text) {
+  for (char c : cell) {
     if (c == '"') out += "\"\"";
     else out.push_back(c);
   }

@@ -36,6 +36,30 @@ TEST(ChartBinding, SalesAndCost) {
             R"([{"labels":["Q1","Q2"],"name":"Sales","values":[10.0,20.0]},{"labels":["Q1","Q2"],"name":"Cost","values":[4.0,5.0]}])");
 }
 
+// Categories and series names come from somebody else's file, and the data
+// file is opened in spreadsheets: nothing in it may read as a formula.
+TEST(ChartData, TextThatBeginsLikeAFormulaStaysText) {
+  const std::vector<std::pair<std::string, std::string>> fields = {
+      {"=cmd|' /C calc'!A0", "'=cmd|' /C calc'!A0"},
+      {"+1+1", "'+1+1"},
+      {"-2+3", "'-2+3"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"\tx", "'\tx"},
+      {"=a,b", "\"'=a,b\""},
+      {"a=b", "a=b"},
+      {"'=own", "''=own"},
+      {"'plain", "'plain"},
+      {"", ""},
+  };
+  for (const auto& [text, field] : fields) EXPECT_EQ(csv_field(text), field) << text;
+
+  Chart c;
+  c.kind = "column";
+  c.series = {series("=HYPERLINK(\"x\")", {"=1+1", "Q2"}, {-10, 20})};
+  // Numbers stay numbers, the minus of -10 included.
+  EXPECT_EQ(chart_data_csv(c), "Category,\"'=HYPERLINK(\"\"x\"\")\"\n'=1+1,-10\nQ2,20\n");
+}
+
 TEST(ChartBinding, OneTableOfCharts) {
   Chart pie = sales_and_cost();
   pie.kind = "pie";

@@ -55,7 +55,15 @@ Result<Bindings> root_namespaces(std::string_view input, const Event& root) {
   while (walk.next(a)) {
     // A prefix declared twice would leave its meaning to chance.
     if (a.repeated) return fail("the attribute " + std::string(a.name) + " is given twice");
-    if (a.name.starts_with("xmlns:")) bindings[utf8_lossy(a.value)] = std::string(a.name.substr(6));
+    if (!a.name.starts_with("xmlns:")) continue;
+    // "xmlns::" or "xmlns:a:b" binds no prefix a tag can carry: the fields
+    // added under it would be tags no reader can place, and each rewrite
+    // would add them again.
+    std::string_view prefix = a.name.substr(6);
+    if (prefix.empty() || prefix.find(':') != std::string_view::npos) {
+      return fail("core.xml declares " + std::string(a.name) + ", which names no prefix");
+    }
+    bindings[utf8_lossy(a.value)] = std::string(prefix);
   }
   if (walk.failed()) return fail(walk.error()->text());
   return bindings;

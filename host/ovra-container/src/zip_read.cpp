@@ -5,6 +5,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 #include "ovra/io_error.h"
@@ -43,7 +44,9 @@ Result<ZipArchive> ZipArchive::open_fd(int owned_fd) {
     return fail("invalid Zip archive: " + error_text(&err));
   }
   zip_error_fini(&err);
-  return ZipArchive(z, {}, fd);
+  ZipArchive archive(z, {}, fd);
+  if (Status s = archive.check_names(); !s) return s.failure();
+  return archive;
 }
 
 Result<ZipArchive> ZipArchive::open_memory(std::string_view bytes) {
@@ -59,7 +62,9 @@ Result<ZipArchive> ZipArchive::open_memory(std::string_view bytes) {
     return fail("invalid Zip archive: " + error_text(&err));
   }
   zip_error_fini(&err);
-  return ZipArchive(z, bytes, -1);
+  ZipArchive archive(z, bytes, -1);
+  if (Status s = archive.check_names(); !s) return s.failure();
+  return archive;
 }
 
 ZipArchive::ZipArchive(ZipArchive&& o) noexcept
@@ -118,11 +123,17 @@ uint64_t le(const std::string& b, size_t at, int bytes) {
   return v;
 }
 
-// The local header offsets of every directory entry, in directory order,
-// the directory found as the end check found it (end record at the very
-// end, else the one end record before trailing bytes; Zip64 when a locator
-// stands before it; an archive with bytes in front shifted accordingly).
-std::optional<std::vector<uint64_t>> read_local_offsets(const RawBytes& raw) {
+// Where each directory entry's local header begins, and the entry's name
+// as the directory spells it, in directory order; the directory found as
+// the end check found it (end record at the very end, else the one end
+// record before trailing bytes; Zip64 when a locator stands before it; an
+// archive with bytes in front shifted accordingly).
+struct DirectoryEntry {
+  uint64_t local_header;
+  std::string name;
+};
+
+std::optional<std::vector<DirectoryEntry>> read_directory(const RawBytes& raw) {
   const uint64_t total = raw.size();
   const uint64_t window = std::min<uint64_t>(total, 2 * 65536 + 21);
   std::string tail;
@@ -168,7 +179,7 @@ std::optional<std::vector<uint64_t>> read_local_offsets(const RawBytes& raw) {
   }
   std::string dir;
   if (!raw.read(dir_offset + shift, static_cast<size_t>(dir_size), dir)) return std::nullopt;
-  std::vector<uint64_t> out;
+  std::vector<DirectoryEntry> out;
   size_t p = 0;
   for (uint64_t e = 0; e < entries; ++e) {
     if (p + 46 > dir.size() || le(dir, p, 4) != 0x02014b50) return std::nullopt;
@@ -184,17 +195,53 @@ std::optional<std::vector<uint64_t>> read_local_offsets(const RawBytes& raw) {
         x += 4 + len;
       }
     }
-    out.push_back(offset + shift);
+    out.push_back({offset + shift, dir.substr(p + 46, name)});
     p += 46 + name + extra + comment;
   }
   return out;
 }
 
+// A package whose directory names one entry twice, or names an entry
+// otherwise than its own local header does, reads one way in one reader and
+// another way in the next (which copy of a name wins is the reader's
+// choice): it is refused as damaged. Answers the local header offsets.
+Result<std::vector<uint64_t>> check_entry_names(const RawBytes& raw) {
+  auto directory = read_directory(raw);
+  // A directory only libzip could find is read as libzip reads it; the
+  // offsets are then unknown and every local header check fails.
+  if (!directory) return std::vector<uint64_t>{};
+  std::unordered_set<std::string_view> seen;
+  std::vector<uint64_t> offsets;
+  offsets.reserve(directory->size());
+  std::string header, local;
+  for (const DirectoryEntry& e : *directory) {
+    if (!seen.insert(e.name).second) return fail("invalid Zip archive: the package holds two entries named " + e.name);
+    // A header that cannot be read is the local header check's to report.
+    if (raw.read(e.local_header, 30, header) && le(header, 0, 4) == 0x04034b50 &&
+        raw.read(e.local_header + 30, static_cast<size_t>(le(header, 26, 2)), local) && local != e.name) {
+      return fail("invalid Zip archive: the entry " + e.name + " is named " + local + " in its local header");
+    }
+    offsets.push_back(e.local_header);
+  }
+  return offsets;
+}
+
 }  // namespace
+
+Status ZipArchive::check_names() {
+  auto offsets = check_entry_names(RawBytes(memory_, fd_));
+  if (!offsets) return offsets.failure();
+  local_headers_ = std::move(*offsets);
+  return {};
+}
 
 Status ZipArchive::check_local_header(uint64_t index) const {
   const RawBytes raw(memory_, fd_);
-  if (!local_headers_) local_headers_ = read_local_offsets(raw).value_or(std::vector<uint64_t>{});
+  if (!local_headers_) {
+    auto directory = read_directory(raw);
+    local_headers_.emplace();
+    for (const DirectoryEntry& e : directory.value_or(std::vector<DirectoryEntry>{})) local_headers_->push_back(e.local_header);
+  }
   std::string header;
   if (index >= local_headers_->size() || !raw.read((*local_headers_)[index], 30, header) ||
       le(header, 0, 4) != 0x04034b50) {
@@ -255,6 +302,14 @@ Result<uint64_t> ZipArchive::stream(uint64_t index, uint64_t limit,
                                     const std::function<void(std::string_view)>& sink,
                                     bool* missing) const {
   if (missing) *missing = false;
+  // A stream that outgrows the size its directory declares is not the
+  // entry the file says it holds: reading stops one byte past that size
+  // (a few kilobytes can inflate to gigabytes), not at the caller's limit.
+  zip_stat_t st;
+  zip_stat_init(&st);
+  const bool sized = zip_stat_index(z_, index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE);
+  const bool declared_first = sized && st.size < limit;
+  if (declared_first) limit = st.size;
   zip_file_t* f = zip_fopen_index(z_, index, 0);
   if (!f) {
     int code = zip_error_code_zip(zip_get_error(z_));
@@ -280,6 +335,9 @@ Result<uint64_t> ZipArchive::stream(uint64_t index, uint64_t limit,
   }
   if (done > limit) {
     zip_fclose(f);
+    if (declared_first) {
+      return fail("it unpacks to more than the " + std::to_string(st.size) + " bytes its directory declares");
+    }
     return done;
   }
   // libzip verifies the checksum when the entry is closed after a full read.

@@ -164,7 +164,8 @@ std::string read_text(BoundedPackage& p, const std::string& name) {
 
 TEST(BoundedPackage, PartsAreCountedAsTheyUnpack) {
   // A directory that says 1 KB for a stream of 200 MiB of zeros: the read
-  // stops one byte past the slide limit.
+  // stops one byte past what the directory declares, long before the
+  // slide limit (a part of kilobytes can inflate to gigabytes).
   ZipEntry liar = ovra::testing::deflate_entry("ppt/slides/slide1.xml", std::string(200 * kMiB, '\0'));
   liar.size = 1024;
   ZipEntry encrypted{"ppt/slides/slide2.xml", "<p/>"};
@@ -175,7 +176,8 @@ TEST(BoundedPackage, PartsAreCountedAsTheyUnpack) {
   BoundedPackage p = open_checked(bytes);
 
   EXPECT_EQ(read_text(p, "ppt/slides/slide1.xml"),
-            "The part ppt/slides/slide1.xml unpacks to more than 128 MB (the limit is 128 MB).");
+            "The part ppt/slides/slide1.xml cannot be read (it unpacks to more than the 1024 bytes its directory "
+            "declares).");
   EXPECT_EQ(read_text(p, "ppt/slides/slide2.xml"),
             "The part ppt/slides/slide2.xml cannot be read (No password provided).");
   EXPECT_EQ(read_text(p, "ppt/slides/slide3.xml"), "The part ppt/slides/slide3.xml cannot be read (CRC error).");

@@ -126,6 +126,10 @@ TEST(CoreProperties, PartsItCannotUnderstandAreErrors) {
       {"", "core.xml has no root element"},
       {"<cp:coreProperties xmlns:cp=\"" + kCore + "\" xmlns:dc=\"urn:a\" xmlns:dc=\"urn:b\"></cp:coreProperties>",
        "the attribute xmlns:dc is given twice"},
+      {"<cp:coreProperties xmlns:cp=\"" + kCore + "\" xmlns::=\"" + kDc + "\"></cp:coreProperties>",
+       "core.xml declares xmlns::, which names no prefix"},
+      {"<cp:coreProperties xmlns:cp=\"" + kCore + "\" xmlns:d:c=\"" + kDcTerms + "\"></cp:coreProperties>",
+       "core.xml declares xmlns:d:c, which names no prefix"},
   };
   CoreProps p = props();
   for (const auto& [in, error] : cases) {
@@ -262,6 +266,34 @@ TEST(PackageProperties, RewritesTheTwoPartsAndCopiesTheRestAsPacked) {
   auto bare_out = ovra::set_package_properties(bare, "X", props());
   ASSERT_TRUE(bare_out.ok());
   ASSERT_EQ(raw_entries(*bare_out).size(), 1u);
+}
+
+// What one export writes, the next export over that file reads again: a
+// second pass finds everything the first wrote and adds nothing, whatever
+// namespaces the file came with.
+TEST(PackageProperties, ASecondPassChangesNothing) {
+  using ovra::testing::deflate_entry;
+  const std::vector<std::string> cores = {
+      "<cp:coreProperties" + kAllNs + "><dc:title>Old</dc:title><cp:revision>3</cp:revision></cp:coreProperties>",
+      "<cp:coreProperties xmlns:cp=\"" + kCore + "\" xmlns:dc=\"urn:not-dc\"><dc:title>x</dc:title></cp:coreProperties>",
+      "<cp:coreProperties xmlns:cp=\"" + kCore + "\" xmlns::=\"" + kDc + "\"></cp:coreProperties>",
+      "<cp:coreProperties xmlns:cp=\"" + kCore + "\" xmlns:d:c=\"" + kDcTerms + "\"></cp:coreProperties>",
+  };
+  for (const std::string& core : cores) {
+    auto once = ovra::set_package_properties(ovra::testing::make_zip({deflate_entry("docProps/core.xml", core)}), "X", props());
+    ASSERT_TRUE(once.ok()) << core << ": " << once.error();
+    auto twice = ovra::set_package_properties(*once, "X", props());
+    ASSERT_TRUE(twice.ok()) << core << ": " << twice.error();
+    const std::string written = entry_text(*once, "docProps/core.xml");
+    EXPECT_EQ(entry_text(*twice, "docProps/core.xml"), written) << core;
+    // Every element name it wrote is a plain or prefixed name.
+    ovra::xml::Reader reader(written);
+    ovra::xml::Event e;
+    while (reader.next(e) && e.kind != ovra::xml::Kind::end) {
+      if (e.is_tag()) EXPECT_LE(std::count(e.name.begin(), e.name.end(), ':'), 1) << written;
+    }
+    EXPECT_FALSE(reader.failed()) << written;
+  }
 }
 
 TEST(PackageProperties, FailsWholeOnTextThatIsNotUtf8OrANonZip) {

@@ -19,6 +19,7 @@ struct ZipEntry {
   int64_t packed = -1;       // declared packed size; -1: the data's length
   int64_t crc = -1;          // -1: the checksum of the data (right for stored data)
   bool encrypted = false;    // marked as encrypted (its data is not)
+  std::string local_name;    // the name in the local header; empty: the same as `name`
 };
 
 inline void put_le(std::string& b, uint64_t v, int bytes) {
@@ -61,7 +62,8 @@ inline std::string make_zip(const std::vector<ZipEntry>& entries, const std::str
     const uint64_t size = e.size < 0 ? e.data.size() : static_cast<uint64_t>(e.size);
     const uint64_t packed = e.packed < 0 ? e.data.size() : static_cast<uint64_t>(e.packed);
     const uint32_t crc = e.crc < 0 ? crc_of(e.data) : static_cast<uint32_t>(e.crc);
-    auto common = [&](std::string& b) {
+    const std::string& local_name = e.local_name.empty() ? e.name : e.local_name;
+    auto common = [&](std::string& b, const std::string& name) {
       put_le(b, 20, 2);          // version needed
       put_le(b, 0x0800 | (e.encrypted ? 1 : 0), 2);  // names in UTF-8
       put_le(b, e.method, 2);
@@ -70,16 +72,16 @@ inline std::string make_zip(const std::vector<ZipEntry>& entries, const std::str
       put_le(b, crc, 4);
       put_le(b, packed, 4);
       put_le(b, size, 4);
-      put_le(b, e.name.size(), 2);
+      put_le(b, name.size(), 2);
       put_le(b, 0, 2);           // extra field
     };
     put_le(out, 0x04034b50, 4);
-    common(out);
-    out += e.name;
+    common(out, local_name);
+    out += local_name;
     out += e.data;
     put_le(dir, 0x02014b50, 4);
     put_le(dir, 20, 2);  // version made by
-    common(dir);
+    common(dir, e.name);
     put_le(dir, 0, 2);   // comment
     put_le(dir, 0, 2);   // disk
     put_le(dir, 0, 2);   // internal attributes

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "ovra/utf8.h"
+
 namespace ovra {
 namespace {
 
@@ -44,24 +46,6 @@ bool append_entries(const CompoundFile& f, uint32_t sector, std::vector<uint32_t
   return true;
 }
 
-void append_utf16(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 std::string decode_name(std::string_view entry) {
   const uint16_t length = le16(entry, 64);
   size_t bytes = std::min<size_t>(length, 64);
@@ -72,12 +56,12 @@ std::string decode_name(std::string_view entry) {
     if (unit >= 0xD800 && unit <= 0xDBFF && i + 4 <= bytes) {
       uint32_t low = le16(entry, i + 2);
       if (low >= 0xDC00 && low <= 0xDFFF) {
-        append_utf16(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+        append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
         i += 2;
         continue;
       }
     }
-    append_utf16(out, unit >= 0xD800 && unit <= 0xDFFF ? 0xFFFD : unit);
+    append_utf8(out, unit >= 0xD800 && unit <= 0xDFFF ? 0xFFFD : unit);
   }
   return out;
 }
@@ -224,7 +208,7 @@ std::string latin1_to_utf8(std::string_view bytes) {
   for (char c : bytes) {
     const auto b = static_cast<uint8_t>(c);
     if (b == 0) break;
-    append_utf16(out, b);
+    append_utf8(out, b);
   }
   return out;
 }

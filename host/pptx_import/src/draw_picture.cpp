@@ -128,6 +128,17 @@ PictureDrawing draw_picture(const Shape& s, const MediaMap& media) {
     out.content = hidden;
     return out;
   }
+  if (!web_view_draws(found->second)) {
+    // A plain frame naming the file; a background stays plain.
+    if (!s.background) {
+      const size_t slash = found->second.rfind('/');
+      out.style += " border: 0.12vmin dashed var(--od-muted); display: flex; align-items: center; justify-content: center;"
+                   " color: var(--od-muted); font-size: 1.7vmin; overflow: hidden;";
+      out.content = "<span>" + escape_markup(found->second.substr(slash == std::string::npos ? 0 : slash + 1)) + "</span>";
+    }
+    out.content += hidden;
+    return out;
+  }
   const std::string src = escape_markup(found->second);
   if (!s.crop) {
     out.content = "<img src=\"" + src + "\" alt=\"\" style=\"width: 100%; height: 100%; object-fit: " +

@@ -1,7 +1,7 @@
 // A table frame as one HTML table: the column grid in percentages, row
 // heights and cell lengths in vmin of the slide height, one cell element
 // per cell that is not covered by a neighbour's span, and each cell's
-// flattened text, escaped.
+// flattened text, escaped, its paragraphs and breaks on lines of their own.
 #include <cmath>
 #include <string>
 
@@ -47,6 +47,19 @@ std::string cell_style(const TableCell* cell, bool plain_header, double h_pt, co
   return css;
 }
 
+// The flattened text keeps a line feed between paragraphs and for each
+// break; markup would fold it into a space.
+std::string cell_markup(std::string_view text) {
+  std::string out;
+  for (size_t at = 0;;) {
+    const size_t feed = text.find('\n', at);
+    out += escape_markup(text.substr(at, feed == std::string_view::npos ? std::string_view::npos : feed - at));
+    if (feed == std::string_view::npos) return out;
+    out += "<br>";
+    at = feed + 1;
+  }
+}
+
 }  // namespace
 
 std::string draw_table(const Shape& s, double slide_height) {
@@ -79,7 +92,7 @@ std::string draw_table(const Shape& s, double slide_height) {
       if (cell && cell->grid_span > 1) attributes += " colspan=\"" + std::to_string(cell->grid_span) + "\"";
       if (cell && cell->row_span > 1) attributes += " rowspan=\"" + std::to_string(cell->row_span) + "\"";
       out += std::string("<") + tag + attributes + " style=\"" + cell_style(cell, plain_header, h_pt, s.table_font, table_size) +
-             "\">" + escape_markup(detail::trim_unicode_space(texts[j])) + "</" + tag + ">";
+             "\">" + cell_markup(detail::trim_unicode_space(texts[j])) + "</" + tag + ">";
     }
     out += "</tr>";
   }

@@ -299,6 +299,7 @@ std::optional<std::string> omml_to_mathml(std::string_view omml, bool display) {
         break;
       }
       case xml::Kind::text:
+      case xml::Kind::cdata:  // character data, written another way
         stack.back().text.append(e.body);
         break;
       case xml::Kind::reference:

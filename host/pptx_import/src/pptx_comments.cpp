@@ -22,10 +22,10 @@ std::string author_of(const std::map<std::string, std::string>& authors, const s
   return it == authors.end() ? "Unknown" : it->second;
 }
 
-// Character data of a text event or a reference; an unknown reference
-// gives nothing.
+// Character data of a text event, a CDATA section or a reference; an
+// unknown reference gives nothing.
 void append_text(std::string& out, const xml::Event& e) {
-  if (e.kind == xml::Kind::text) out.append(e.body);
+  if (e.kind == xml::Kind::text || e.kind == xml::Kind::cdata) out.append(e.body);
   else if (e.kind == xml::Kind::reference) out += xml::resolve_reference(e.name).value_or("");
 }
 

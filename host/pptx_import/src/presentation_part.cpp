@@ -197,7 +197,10 @@ std::map<std::string, std::string> read_section_starts(std::string_view presenta
   while (reader.next(e) && e.kind != Kind::end) {
     const std::string_view local = xml::local_after_first(e.name);
     if (e.is_tag() && local == "section") {
-      open = xml_attr(reader.bytes_of(e), "name").value_or("");
+      // The name is the user's text: "A &amp; B" names the section A & B.
+      // A reference that does not resolve leaves the name as written.
+      const std::string raw = xml_attr(reader.bytes_of(e), "name").value_or("");
+      open = xml::decode(raw).value_or(raw);
       first_taken = false;
       if (e.kind == Kind::empty_tag) open.reset();
     } else if (e.is_tag() && local == "sldId" && open && !first_taken) {

@@ -142,6 +142,7 @@ class Walk {
       handle(reader, e);
     }
     out_.broken = !ended;
+    if (passed_over_) out_.notes.push_back(too_many_shapes_note(passed_over_));
     for (Shape& s : out_.shapes) apply_autofit(s);
     if (!backgrounds_.empty()) out_.shapes.insert(out_.shapes.begin(), std::move(backgrounds_.front()));
     return std::move(out_);
@@ -173,9 +174,10 @@ class Walk {
       end(local, e);
       return;
     }
-    if (e.kind == Kind::text || e.kind == Kind::reference) {
+    if (e.kind == Kind::text || e.kind == Kind::cdata || e.kind == Kind::reference) {
       std::string resolved;
-      if (e.kind == Kind::text) {
+      // A CDATA section is character data written another way.
+      if (e.kind == Kind::text || e.kind == Kind::cdata) {
         resolved = e.body;
       } else if (auto r = resolve_entity(e.name); r && *r != std::string(1, '\0')) {
         // NUL is no XML character, so "&#0;" adds nothing.
@@ -605,6 +607,12 @@ class Walk {
     const bool keep = !all_paragraphs_blank(s.paragraphs) || s.image || !s.table_texts.empty() || s.chart || s.fill ||
                       s.line_colour || (s.kind == ShapeKind::connector && (s.cx > 0 || s.cy > 0));
     if (!keep) return;
+    // More than anyone can show on one slide: what comes after the first
+    // ones is counted and told, not drawn.
+    if (out_.shapes.size() >= kMostSlideShapes) {
+      ++passed_over_;
+      return;
+    }
     for (auto g = groups_.rbegin(); g != groups_.rend(); ++g) {
       const double sx = g->ch_ext_cx > 0 ? g->ext_cx / g->ch_ext_cx : 1;
       const double sy = g->ch_ext_cy > 0 ? g->ext_cy / g->ch_ext_cy : 1;
@@ -634,6 +642,7 @@ class Walk {
   std::string_view text_;
   const ColourTable& table_;
   ShapeTree out_;
+  size_t passed_over_ = 0;
   std::vector<std::string_view> stack_;
   std::vector<Group> groups_;
   std::vector<Shape> backgrounds_;
@@ -651,6 +660,11 @@ class Walk {
 };
 
 }  // namespace
+
+std::string too_many_shapes_note(size_t passed_over) {
+  return std::to_string(passed_over) + (passed_over == 1 ? " shape" : " shapes") + " after the first " +
+         std::to_string(kMostSlideShapes) + " on one slide (more than a slide can show)";
+}
 
 ShapeTree read_shape_tree(std::string_view slide, const ColourTable& table) { return Walk(slide, table).run(); }
 

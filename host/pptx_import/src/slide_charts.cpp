@@ -11,6 +11,10 @@
 
 namespace ovra::pptx {
 
+std::string too_many_points_note() {
+  return "a chart of more than " + std::to_string(kMostChartPoints) + " points (more than a chart can show)";
+}
+
 void read_slide_charts(std::vector<Shape>& shapes, const std::map<std::string, std::string>& rels,
                        const std::string& folder, const ColourTable& table, std::vector<DeckFile>& chart_data,
                        std::vector<std::string>& skipped, const PartReader& read_part) {
@@ -25,6 +29,12 @@ void read_slide_charts(std::vector<Shape>& shapes, const std::map<std::string, s
     }
     if (!read || !chart::remove_empty_series(*read)) {
       skipped.emplace_back("a chart");
+      continue;
+    }
+    size_t points = 0;
+    for (const chart::ChartSeries& series : read->series) points += series.values.size();
+    if (points > kMostChartPoints) {
+      skipped.push_back(too_many_points_note());
       continue;
     }
     std::string name = "data/pptx-chart-" + std::to_string(chart_data.size() + 1) + ".csv";

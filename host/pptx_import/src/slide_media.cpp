@@ -35,6 +35,15 @@ std::string reference_text(std::string_view name) {
   return *r;
 }
 
+// Text, a CDATA section (character data written another way) or a
+// reference, and the characters it stands for.
+bool is_character_data(const xml::Event& e) {
+  return e.kind == xml::Kind::text || e.kind == xml::Kind::cdata || e.kind == xml::Kind::reference;
+}
+std::string character_data(const xml::Event& e) {
+  return e.kind == xml::Kind::reference ? reference_text(e.name) : std::string(e.body);
+}
+
 // Pass one: the paragraphs of the shapes whose placeholder is the notes
 // body. None when the part has no placeholder at all.
 std::optional<std::string> placeholder_notes(std::string_view part) {
@@ -57,9 +66,8 @@ std::optional<std::string> placeholder_notes(std::string_view part) {
       }
     } else if (w.end()) {
       if (w.local() == "sp" && type == std::optional<std::string>("body")) append_trimmed_texts(paragraphs, notes);
-    } else if ((e.kind == xml::Kind::text || e.kind == xml::Kind::reference) && w.parent() == "t" && w.inside("sp") &&
-               !paragraphs.empty()) {
-      *paragraphs.back() += e.kind == xml::Kind::text ? std::string(e.body) : reference_text(e.name);
+    } else if (is_character_data(e) && w.parent() == "t" && w.inside("sp") && !paragraphs.empty()) {
+      *paragraphs.back() += character_data(e);
     }
   }
   // A body cut off by the end of the part keeps what it had.
@@ -95,8 +103,8 @@ std::string every_text(std::string_view part) {
       open_text.emplace();
     } else if (w.end() && w.local() == "t") {
       flush();
-    } else if ((e.kind == xml::Kind::text || e.kind == xml::Kind::reference) && w.parent() == "t" && open_text) {
-      *open_text += e.kind == xml::Kind::text ? std::string(e.body) : reference_text(e.name);
+    } else if (is_character_data(e) && w.parent() == "t" && open_text) {
+      *open_text += character_data(e);
     }
   }
   flush();
@@ -143,6 +151,15 @@ std::string media_extension(std::string_view part) {
   return ext;
 }
 
+bool web_view_draws(std::string_view file_name) {
+  static constexpr std::string_view kUndrawn[] = {"emf", "wmf", "emz", "wmz", "tif", "tiff", "wdp", "hdp", "jxr", "pict", "pct", "eps"};
+  const std::string ext = media_extension(file_name);
+  for (std::string_view u : kUndrawn) {
+    if (ext == u) return false;
+  }
+  return true;
+}
+
 MediaMap extract_slide_pictures(const std::vector<Shape>& shapes, const std::map<std::string, std::string>& rels,
                                 const std::string& folder, std::map<std::string, std::string>& media_files,
                                 std::vector<DeckFile>& media, std::vector<std::string>& skipped,
@@ -164,6 +181,10 @@ MediaMap extract_slide_pictures(const std::vector<Shape>& shapes, const std::map
       continue;
     }
     std::string name = "images/pptx-" + std::to_string(media.size() + 1) + "." + media_extension(part);
+    if (!web_view_draws(name)) {
+      skipped.push_back("a picture OvraDeck cannot show, " + part + ", kept as " + name +
+                        " (shown as a frame with its name)");
+    }
     media_files.emplace(part, name);
     pictures[*s.image] = name;
     media.push_back(DeckFile{std::move(name), std::move(*bytes)});

@@ -2,6 +2,7 @@
 // then each slide's page is drawn without the field shapes the deck now
 // draws itself, each element marked with where it came from.
 #include <algorithm>
+#include <unordered_set>
 
 #include "ovra/pptx_actions.h"
 #include "ovra/pptx_draw.h"
@@ -19,10 +20,16 @@ bool shows_some_field(const DeckFieldChoice& deck) {
   return deck.show_slide_number || deck.show_date || deck.footer_text.has_value();
 }
 
-template <class T>
-void append_once(std::vector<T>& list, const T& value) {
-  if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
-}
+// A list in first-seen order, each value once; the set beside it keeps a
+// slide of many shapes from searching the whole list for every one.
+struct FirstSeen {
+  std::vector<std::string>& list;
+  std::unordered_set<std::string> seen;
+  explicit FirstSeen(std::vector<std::string>& l) : list(l), seen(l.begin(), l.end()) {}
+  void add(const std::string& value) {
+    if (seen.insert(value).second) list.push_back(value);
+  }
+};
 
 // The shape's identity, group and action, as attributes of its element.
 std::string identity_attributes(const Shape& s) {
@@ -122,29 +129,33 @@ SlidePage assemble_slide(SlideToDraw slide, const DeckFieldChoice& deck, const s
   }
 
   std::vector<std::string> groups;
+  FirstSeen group_list(groups);
   std::map<std::string, size_t> group_counts;
   for (const Shape& s : shapes) {
     if (!s.group) continue;
-    append_once(groups, *s.group);
+    group_list.add(*s.group);
     ++group_counts[*s.group];
   }
   const std::map<std::string, std::string> names = assign_group_ids(groups, group_counts);
 
   const std::string prefix = import_id + "/" + std::to_string(slide.number) + "/";
+  FirstSeen drawn(page.kept.drawn);
+  std::map<std::string, FirstSeen> members;
+  std::unordered_set<std::string> still;
   for (Shape& s : shapes) {
     if (s.group) {
       if (auto name = names.find(*s.group); name != names.end()) s.od_group = name->second;
     }
     if (!s.id) continue;
+    still.insert(*s.id);
     s.pptx_id = prefix + *s.id;
     if (s.group) s.pptx_group = prefix + *s.group;
     const std::string& key = s.group ? *s.group : *s.id;
-    append_once(page.kept.drawn, key);
-    append_once(page.kept.members[key], *s.pptx_id);
+    drawn.add(key);
+    members.try_emplace(key, page.kept.members[key]).first->second.add(*s.pptx_id);
   }
   for (const std::string& id : noted) {
-    const bool still = std::any_of(shapes.begin(), shapes.end(), [&](const Shape& s) { return s.id == id; });
-    if (!still) page.kept.furniture.push_back(id);
+    if (!still.contains(id)) page.kept.furniture.push_back(id);
   }
 
   for (const Shape& s : shapes) {

@@ -48,7 +48,8 @@ TEST(PptxComments, OlderFormatThreads) {
                            older("2", "1", "Are you sure?", "authorId=\"1\" idx=\"2\"") +
                            older("1", "3", "[Resolved] yes", "authorId=\"2\" idx=\"1\"") +
                            older("1", "4", "A &amp; B &#65;", "authorId=\"9\" idx=\"9\"", "2021-03-04T05:06:07+01:00") +
-                           older("7", "1", "No author") + "</p:cmLst>";
+                           older("7", "1", "No author") + older("1", "5", "<![CDATA[x < y]]>") +
+                           "</p:cmLst>";
   const auto got = read_pptx_comments(
       reader_of({{"ppt/comments/comment3.xml", part}, {"ppt/commentAuthors.xml", kOlderAuthors}}),
       {"ppt/comments/comment3.xml", "ppt/comments/missing.xml"}, 3);
@@ -58,6 +59,7 @@ TEST(PptxComments, OlderFormatThreads) {
                             "s3-1-3 <s3-1-2> Ann Lee [2021-03-04T05:06:07.123Z] R [Resolved] yes",
                             "s3-1-4 <-> Ann Lee [2021-03-04T05:06:07+01:00] A & B A",
                             "s3-7-1 <-> Unknown [2021-03-04T05:06:07.123Z] No author",
+                            "s3-1-5 <-> Ann Lee [2021-03-04T05:06:07.123Z] x < y",
                         }));
   // Without the authors part every author is unknown.
   const auto bare = read_pptx_comments(reader_of({{"ppt/comments/c.xml", part}}), {"ppt/comments/c.xml"}, 3);

@@ -48,7 +48,8 @@ TEST(PptxPackage, RefusalsAreOneSentenceAndReadNothing) {
       {"a deflate bomb", pack({{"ppt/presentation.xml", presentation_xml(0)}, {"ppt/media/image1.png", std::string(100u << 20, '\0')}}),
        ""},
       {"a slide whose directory understates its size", lying,
-       "The part ppt/slides/slide1.xml unpacks to more than 128 MB (the limit is 128 MB). The file is not opened."},
+       "The part ppt/slides/slide1.xml cannot be read (it unpacks to more than the 1024 bytes its directory declares). "
+       "The file is not opened."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -169,14 +170,21 @@ TEST(PptxSections, FirstSlideOfEachNamedSection) {
       "<p14:section name=\"Main &amp; more\" id=\"{B}\"><p14:sldIdLst><p14:sldId id=\"258\"/></p14:sldIdLst></p14:section>"
       "<p14:section name=\"  \" id=\"{C}\"><p14:sldIdLst><p14:sldId id=\"259\"/></p14:sldIdLst></p14:section>"
       "<p14:section name=\"Empty\" id=\"{D}\"><p14:sldIdLst/></p14:section>"
+      "<p14:section name=\"&#32;\" id=\"{E}\"><p14:sldIdLst><p14:sldId id=\"260\"/></p14:sldIdLst></p14:section>"
+      "<p14:section name=\"Caf&#xE9; &bad; &lt;\" id=\"{F}\"><p14:sldIdLst><p14:sldId id=\"261\"/></p14:sldIdLst></p14:section>"
+      "<p14:section name=\"R&#233;sum&#xe9; &lt;2&gt;\" id=\"{G}\"><p14:sldIdLst><p14:sldId id=\"262\"/></p14:sldIdLst></p14:section>"
       "</p14:sectionLst></p:ext></p:extLst>";
-  auto deck = read_presentation(deck_of({"", "", "", ""}, sections));
+  auto deck = read_presentation(deck_of({"", "", "", "", "", "", ""}, sections));
   ASSERT_TRUE(deck.ok()) << deck.error();
-  ASSERT_EQ(deck->slides.size(), 4u);
+  ASSERT_EQ(deck->slides.size(), 7u);
   EXPECT_EQ(deck->slides[0].section, "Intro");
   EXPECT_EQ(deck->slides[1].section, std::nullopt);
-  EXPECT_EQ(deck->slides[2].section, "Main &amp; more");  // as written
+  // Names are the user's text, references read as what they stand for.
+  EXPECT_EQ(deck->slides[2].section, "Main & more");
   EXPECT_EQ(deck->slides[3].section, std::nullopt);
+  EXPECT_EQ(deck->slides[4].section, std::nullopt);  // blank once read
+  EXPECT_EQ(deck->slides[5].section, "Caf&#xE9; &bad; &lt;");  // a reference that names nothing: as written
+  EXPECT_EQ(deck->slides[6].section, "R\xC3\xA9sum\xC3\xA9 <2>");
 }
 
 TEST(PptxTitles, PlaceholderThenLargestThenHighest) {

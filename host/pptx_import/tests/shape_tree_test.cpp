@@ -192,4 +192,21 @@ TEST(PptxShapeTree, ShapeProperties) {
   EXPECT_EQ(grouped.shapes[0].fill, "#FF0000");
 }
 
+// A slide of more shapes than anyone can show keeps the first ones, and
+// the note says how many more there were; the limit itself is drawn whole.
+TEST(PptxShapeTree, ASlideOfTooManyShapesKeepsTheFirstOnes) {
+  auto tree_of = [](size_t n) {
+    std::string tree;
+    for (size_t i = 0; i < n; ++i) tree += sp(static_cast<int>(i + 2), xfrm(0, 0, 10, 10), "", "w" + std::to_string(i));
+    return read_shape_tree(sld(tree), {});
+  };
+  const ShapeTree at_limit = tree_of(kMostSlideShapes);
+  EXPECT_EQ(at_limit.shapes.size(), kMostSlideShapes);
+  EXPECT_TRUE(at_limit.notes.empty());
+  const ShapeTree past = tree_of(kMostSlideShapes + 2);
+  ASSERT_EQ(past.shapes.size(), kMostSlideShapes);
+  EXPECT_EQ(past.shapes.back().id, std::to_string(kMostSlideShapes + 1));
+  EXPECT_EQ(past.notes, std::vector<std::string>{"2 shapes after the first 20000 on one slide (more than a slide can show)"});
+}
+
 }  // namespace

@@ -94,6 +94,35 @@ TEST(PptxSlidePictures, AnAbsentPartIsOneLinePerPicture) {
   EXPECT_EQ(deck->skipped, std::vector<std::string>(3, "image ppt/media/image9.png"));
 }
 
+// Metafiles (an embedded object's preview, mostly) and TIFF are copied into
+// the deck, but no web view draws them: the slide shows a frame naming the
+// file instead of a broken picture, and the import says so once per part.
+TEST(PptxSlidePictures, APictureTheWebViewCannotDrawIsAFrameWithItsName) {
+  const std::string emf = std::string("\x01\0\0\0", 4) + std::string(36, '\0') + " EMF" + std::string(60, '\0');
+  const std::vector<std::pair<std::string, std::string>> rels = {
+      {"rId2", "../media/image1.emf"}, {"rId3", "../media/image2.png"}, {"rId4", "../media/image3.TIFF"}};
+  auto deck = read_presentation(package({picture_shape(2, "rId2") + picture_shape(3, "rId3") + picture_shape(4, "rId4"),
+                                         picture_shape(2, "rId2")},
+                                        {rels, rels},
+                                        {{"ppt/media/image1.emf", emf}, {"ppt/media/image2.png", "png"}, {"ppt/media/image3.TIFF", "II*"}}));
+  ASSERT_TRUE(deck) << deck.error();
+  ASSERT_EQ(deck->media.size(), 3u);
+  EXPECT_EQ(deck->media[0].bytes, emf);
+  EXPECT_EQ(deck->skipped,
+            (std::vector<std::string>{
+                "a picture OvraDeck cannot show, ppt/media/image1.emf, kept as images/pptx-1.emf (shown as a frame with "
+                "its name)",
+                "a picture OvraDeck cannot show, ppt/media/image3.TIFF, kept as images/pptx-3.tiff (shown as a frame "
+                "with its name)"}));
+  for (const ImportedSlide& slide : deck->slides) {
+    EXPECT_FALSE(has(slide.html, "src=\"images/pptx-1.emf\"")) << slide.html;
+    EXPECT_TRUE(has(slide.html, "<span>pptx-1.emf</span>")) << slide.html;
+    EXPECT_TRUE(has(slide.html, "border: 0.12vmin dashed var(--od-muted);"));
+  }
+  EXPECT_TRUE(has(deck->slides[0].html, "<img src=\"images/pptx-2.png\""));
+  EXPECT_TRUE(has(deck->slides[0].html, "<span>pptx-3.tiff</span>"));
+}
+
 TEST(PptxSlidePictures, APartThatUnpacksPastTheMediaLimitEndsTheImport) {
   // 513 MiB of zeros in well under a megabyte: one flushed deflate block of
   // 1 MiB repeated, then an empty last block. The directory says 1000 bytes.
@@ -121,8 +150,11 @@ TEST(PptxSlidePictures, APartThatUnpacksPastTheMediaLimitEndsTheImport) {
        stored("ppt/slides/_rels/slide1.xml.rels", slide_rels({{"rId2", "../media/image1.png"}})), bomb});
   auto deck = read_presentation(bytes);
   ASSERT_FALSE(deck);
+  // Reading stops one byte past the size the directory declares, not at
+  // the media limit half a gigabyte later.
   EXPECT_EQ(deck.error(),
-            "The part ppt/media/image1.png unpacks to more than 512 MB (the limit is 512 MB). The file is not opened.");
+            "The part ppt/media/image1.png cannot be read (it unpacks to more than the 1000 bytes its directory "
+            "declares). The file is not opened.");
 }
 
 TEST(PptxSlidePictures, Extensions) {
@@ -165,6 +197,9 @@ TEST(PptxSpeakerNotes, BodyPlaceholderElseEveryText) {
        notes_part(notes_shape("", {"  one ", "two &amp; three", "  "}) + notes_shape("", {"four"})),
        "one\ntwo & three\nfour"},
       {"not XML at all", "These are not notes", std::nullopt},
+      {"a CDATA section is text", notes_part(notes_shape("<p:ph type=\"body\"/>", {"<![CDATA[5 < 6]]> &amp; on"})), "5 < 6 & on"},
+      {"a CDATA section is text where there are no placeholders",
+       notes_part(notes_shape("", {"<![CDATA[a & b]]>"})), "a & b"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -281,6 +316,30 @@ TEST(PptxCharts, ChartFramesBecomeChartElementsWithDataFiles) {
   EXPECT_TRUE(has(deck->slides[2].html, "viewBox=\"0 0 100.00 50.00\""));
 }
 
+// A chart of more points than anyone can read is told, not drawn: its
+// picture alone would cost more than the rest of the deck.
+TEST(PptxCharts, AChartOfTooManyPointsIsToldNotDrawn) {
+  using namespace ovra::chart::test;
+  auto series = [](const std::string& name, size_t n) {
+    std::vector<std::string> cats, values;
+    for (size_t i = 0; i < n; ++i) {
+      cats.push_back("c" + std::to_string(i));
+      values.push_back(std::to_string(i % 97));
+    }
+    return ser(name, str_cat(cats) + vals(values));
+  };
+  const std::string at_limit = part(bar_plot("col", series("A", 60000) + series("B", 40000)));
+  const std::string past = part(bar_plot("col", series("A", 60000) + series("B", 40001)));
+  auto deck = read_presentation(package({chart_frame("rId2"), chart_frame("rId3")},
+                                        {{{"rId2", "../charts/chart1.xml"}}, {{"rId3", "../charts/chart2.xml"}}},
+                                        {{"ppt/charts/chart1.xml", at_limit}, {"ppt/charts/chart2.xml", past}}));
+  ASSERT_TRUE(deck) << deck.error();
+  EXPECT_EQ(deck->skipped, std::vector<std::string>{"a chart of more than 100000 points (more than a chart can show)"});
+  ASSERT_EQ(deck->chart_data.size(), 1u);
+  EXPECT_TRUE(has(deck->slides[0].html, "data-od-role=\"chart\""));
+  EXPECT_FALSE(has(deck->slides[1].html, "data-od-role=\"chart\""));
+}
+
 TEST(PptxCharts, AChartPartPastItsLimitStopsTheImport) {
   using namespace ovra::chart::test;
   const std::string huge = part(bar_plot("col", ser("S", vals({"1"})))) + std::string(3u << 20, ' ');
@@ -294,7 +353,8 @@ TEST(PptxCharts, AChartPartPastItsLimitStopsTheImport) {
 }
 
 // Every corpus picture that has its part is drawn from a deck file holding
-// the part's bytes, and every table cell's words land in its cell.
+// the part's bytes (or, for an embedded object's metafile preview, framed
+// with that file's name), and every table cell's words land in its cell.
 TEST(PptxCorpusFrames, PicturesAndCells) {
   const std::string corpus = std::string(OVRA_SOURCE_DIR) + "/../shared/corpus/pptx";
   for (const char* name : {"shp-picture.pptx", "ph-populated-placeholders.pptx", "tbl-cell.pptx", "test_slides.pptx",
@@ -306,7 +366,18 @@ TEST(PptxCorpusFrames, PicturesAndCells) {
     ASSERT_TRUE(deck) << deck.error();
     std::string pages;
     for (const auto& s : deck->slides) pages += s.html;
-    for (const DeckFile& f : deck->media) EXPECT_TRUE(has(pages, "src=\"" + f.name + "\"")) << f.name;
+    for (const DeckFile& f : deck->media) {
+      if (web_view_draws(f.name)) {
+        EXPECT_TRUE(has(pages, "src=\"" + f.name + "\"")) << f.name;
+      } else {
+        EXPECT_FALSE(has(pages, "src=\"" + f.name + "\"")) << f.name;
+        EXPECT_TRUE(has(pages, "<span>" + f.name.substr(f.name.rfind('/') + 1) + "</span>")) << f.name;
+      }
+    }
+    if (std::string(name) == "shp-access-ole-object.pptx") {
+      ASSERT_FALSE(deck->media.empty());
+      EXPECT_FALSE(web_view_draws(deck->media[0].name)) << deck->media[0].name;
+    }
     if (std::string(name) == "shp-picture.pptx" || std::string(name) == "shp-access-ole-object.pptx") {
       EXPECT_FALSE(deck->media.empty());
     }

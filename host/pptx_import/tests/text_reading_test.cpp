@@ -197,4 +197,15 @@ TEST(PptxTextCorpus, ParagraphSpacingAndFit) {
   EXPECT_EQ(html.find(" data-od-fit=", fit + 1), std::string::npos);  // only the shrinking box
 }
 
+// XML may write a run's characters as a CDATA section: the run keeps them,
+// as it keeps text written with references.
+TEST(PptxTextReading, CdataIsText) {
+  ShapeTree tree = read_shape_tree(
+      slide_with("<a:bodyPr/><a:p><a:r><a:t><![CDATA[5 < 6 & <b>]]></a:t></a:r><a:r><a:t>&amp;<![CDATA[]]>!</a:t></a:r></a:p>"), {});
+  const Paragraph& p = first_paragraph(tree);
+  ASSERT_EQ(p.runs.size(), 2u);
+  EXPECT_EQ(p.runs[0].text, "5 < 6 & <b>");
+  EXPECT_EQ(p.runs[1].text, "&!");
+}
+
 }  // namespace

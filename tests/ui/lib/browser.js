@@ -1,7 +1,8 @@
 'use strict';
 // Headless Chromium over playwright-core, and a small HTTP server on the
-// loopback address that serves the page folder at "/" and the test fixtures
-// at "/fixtures/" (file:// would change the origin rules the pages rely on).
+// loopback address that serves the page folder at "/" (the main page made
+// from its parts, as the build makes it) and the test fixtures at
+// "/fixtures/" (file:// would change the origin rules the pages rely on).
 
 const fs = require('node:fs');
 const http = require('node:http');
@@ -9,6 +10,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { chromium } = require('playwright-core');
 const { UI } = require('./load.js');
+const { assemblePage } = require('../../../scripts/page.js');
 
 const FIXTURES = path.resolve(__dirname, '../fixtures');
 const CHROMIUM = process.env.OVRA_CHROMIUM || '/usr/bin/chromium';
@@ -48,6 +50,13 @@ function fileFor(urlPath) {
 function startServer() {
   const server = http.createServer((req, res) => {
     const file = fileFor(req.url);
+    // The main page as the build makes it from its parts, so a check never
+    // sees a page older than the parts it changed.
+    if (file === path.join(UI, 'index.html')) {
+      res.writeHead(200, { 'content-type': TYPES['.html'], 'cache-control': 'no-store' });
+      res.end(assemblePage(UI));
+      return;
+    }
     if (!file || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       res.writeHead(404, { 'content-type': 'text/plain' });
       res.end('not found');

@@ -8,6 +8,9 @@ const vm = require('node:vm');
 
 const UI = path.resolve(__dirname, '../../../ui');
 
+// DeckIO as the page loads it: the bridge, then the parts handed to it.
+const DECKIO = ['deckio', 'deckio-blocks', 'deckio-standin', 'deckio-standin-slides'];
+
 function minimalWindow(extra) {
   const win = {
     console,
@@ -50,4 +53,4 @@ async function outcome(promise) {
   }
 }
 
-module.exports = { UI, loadPage, addScript, plain, outcome };
+module.exports = { UI, DECKIO, loadPage, addScript, plain, outcome };

@@ -4,7 +4,7 @@ const assert = require('node:assert/strict');
 const { webcrypto } = require('node:crypto');
 const { loadPage, plain } = require('../lib/load.js');
 
-const { Canvas: C } = loadPage(['text-scan', 'canvas'], { crypto: webcrypto });
+const { Canvas: C } = loadPage(['text-scan', 'canvas-bridge', 'canvas'], { crypto: webcrypto });
 const TOKEN = '0123456789abcdef0123456789abcdef';
 
 // Where the bridge's script lands, as the text before it.

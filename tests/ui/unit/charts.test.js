@@ -15,6 +15,8 @@ test('parseCsv: quotes, line ends, trailing blank rows and other delimiters', ()
     ['a\tb\n1\t"2\t3"', '\t', [['a', 'b'], ['1', '2\t3']]],
     ['last,', undefined, [['last', '']]],
     ['', undefined, []],
+    // The apostrophe that keeps a formula-like text a text in a spreadsheet.
+    ["'=1+1,\"'=a,b\",'-3,'@x,'plain,''=y\n", undefined, [['=1+1', '=a,b', '-3', '@x', "'plain", "'=y"]]],
   ];
   for (const [text, delimiter, rows] of cases) assert.deepEqual(plain(C.parseCsv(text, delimiter)), rows, JSON.stringify(text));
 });

@@ -5,9 +5,8 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
-const { UI, loadPage, plain } = require('../lib/load.js');
+const { loadPage, plain } = require('../lib/load.js');
+const { assemblePage } = require('../../../scripts/page.js');
 
 const page = loadPage(['shell/icons', 'shell/registry-menu', 'deck-commands', 'deck-menu', 'ribbon-gallery']);
 const { DeckCommands, DeckMenu, ShellIcons, RibbonGallery } = page;
@@ -31,7 +30,7 @@ test('the registry: unique ids, known tabs and places, icons from the shell set'
 });
 
 test('every command presses one ribbon button of the main page', () => {
-  const html = fs.readFileSync(path.join(UI, 'index.html'), 'utf8');
+  const html = assemblePage();
   const tags = new Map();
   for (const m of html.matchAll(/<([a-z]+)\b[^>]*\sid="([^"]+)"/g)) {
     tags.set(m[2], (tags.get(m[2]) || []).concat(m[1]));

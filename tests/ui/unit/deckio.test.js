@@ -2,7 +2,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { UI, loadPage, plain, outcome } = require('../lib/load.js');
+const { UI, DECKIO, loadPage, plain, outcome } = require('../lib/load.js');
 
 const noStandin = (cmd) => 'No browser stand-in for the command ' + cmd +
   '. Add one to deckio or the control that calls it cannot be tested outside the desktop.';
@@ -22,7 +22,7 @@ function fakeShell(reply) {
 }
 
 test('without a bridge, names the stand-in lacks reject with the sentence naming them', async () => {
-  const win = loadPage(['deckio']);
+  const win = loadPage([...DECKIO]);
   const names = ['toString', 'constructor', 'hasOwnProperty', '__proto__', 'valueOf', 'no_such', 'about_info', ''];
   for (const name of names) {
     const { error } = await outcome(win.DeckIO.invoke(name, {}));
@@ -33,7 +33,7 @@ test('without a bridge, names the stand-in lacks reject with the sentence naming
 });
 
 test('COMMANDS lists exactly what the stand-in answers', async () => {
-  const win = loadPage(['deckio']);
+  const win = loadPage([...DECKIO]);
   const { COMMANDS } = win.DeckIO;
   assert.ok(COMMANDS.length > 0);
   assert.ok(Object.isFrozen(COMMANDS));
@@ -47,7 +47,7 @@ test('COMMANDS lists exactly what the stand-in answers', async () => {
 });
 
 test('stand-in answers and arguments are copies', async () => {
-  const win = loadPage(['deckio']);
+  const win = loadPage([...DECKIO]);
   const { invoke } = win.DeckIO;
   const mine = { list: [1, 2], nested: { a: 'x' } };
   await invoke('set_setting', { key: 'ui.view', value: mine });
@@ -76,7 +76,7 @@ test('stand-in answers and arguments are copies', async () => {
 });
 
 test('a value that cannot be copied rejects instead of throwing', async () => {
-  const win = loadPage(['deckio']);
+  const win = loadPage([...DECKIO]);
   let promise;
   assert.doesNotThrow(() => { promise = win.DeckIO.invoke('set_setting', { key: 'k', value: 10n }); });
   const { error } = await outcome(promise);
@@ -85,7 +85,7 @@ test('a value that cannot be copied rejects instead of throwing', async () => {
 });
 
 test('a bridge put on the global after loading is found, used and kept', async () => {
-  const win = loadPage(['deckio']);
+  const win = loadPage([...DECKIO]);
   const { DeckIO } = win;
   assert.equal(DeckIO.hasBackend(), false);
 
@@ -109,7 +109,7 @@ test('a bridge put on the global after loading is found, used and kept', async (
 });
 
 test('the bridge gets the caller\'s arguments and its promise comes back unchanged', async () => {
-  const win = loadPage(['deckio']);
+  const win = loadPage([...DECKIO]);
   const settled = Promise.reject('Command no_such not found');
   settled.catch(() => {});
   const { shell, calls } = fakeShell(() => settled);
@@ -123,7 +123,7 @@ test('the bridge gets the caller\'s arguments and its promise comes back unchang
 });
 
 test('a bridge that throws at once still answers with a rejected promise', async () => {
-  const win = loadPage(['deckio']);
+  const win = loadPage([...DECKIO]);
   win.__OVRA_SHELL__ = { core: { invoke() { throw new Error('channel closed'); } } };
   let promise;
   assert.doesNotThrow(() => { promise = win.DeckIO.invoke('get_total_slides'); });
@@ -139,7 +139,7 @@ test('only an object with an invoke operation counts as the bridge', async () =>
     ['a number', 7],
   ];
   for (const [label, shape] of shapes) {
-    const win = loadPage(['deckio'], { __OVRA_SHELL__: shape });
+    const win = loadPage([...DECKIO], { __OVRA_SHELL__: shape });
     await win.DeckIO.invoke('set_setting', { key: 'k', value: 'v' });
     assert.equal(await win.DeckIO.invoke('get_setting', { key: 'k' }), 'v', label);
     assert.equal(win.DeckIO.hasBackend(), false, label);
@@ -147,7 +147,7 @@ test('only an object with an invoke operation counts as the bridge', async () =>
 });
 
 test('on the program\'s own origin a missing bridge is an error, not the stand-in', async () => {
-  const win = loadPage(['deckio'], { location: { protocol: 'ovra-app:', href: 'ovra-app://localhost/index.html' } });
+  const win = loadPage([...DECKIO], { location: { protocol: 'ovra-app:', href: 'ovra-app://localhost/index.html' } });
   const { DeckIO } = win;
   for (const name of ['save_presentation', 'set_setting', 'toString']) {
     const { error } = await outcome(DeckIO.invoke(name, { key: 'k', value: 'v' }));
@@ -165,14 +165,14 @@ test('on the program\'s own origin a missing bridge is an error, not the stand-i
 
 test('other origins without a bridge use the stand-in', async () => {
   for (const protocol of ['http:', 'https:', 'file:']) {
-    const win = loadPage(['deckio'], { location: { protocol } });
+    const win = loadPage([...DECKIO], { location: { protocol } });
     await win.DeckIO.invoke('set_setting', { key: 'k', value: protocol });
     assert.equal(await win.DeckIO.invoke('get_setting', { key: 'k' }), protocol);
   }
 });
 
 test('without a bridge the window stand-in does nothing and resolves', async () => {
-  const win = loadPage(['deckio']);
+  const win = loadPage([...DECKIO]);
   const w = win.DeckIO.getCurrentWindow();
   assert.equal(await w.isFullscreen(), false);
   for (const op of ['setTitle', 'setFullscreen', 'close', 'show', 'destroy']) {
@@ -191,7 +191,7 @@ test('the shell\'s current window is answered when the bridge offers one', () =>
     ['without them', { core: { invoke: () => Promise.resolve() } }, false],
   ];
   for (const [label, shell, isShells] of cases) {
-    const win = loadPage(['deckio'], { __OVRA_SHELL__: shell });
+    const win = loadPage([...DECKIO], { __OVRA_SHELL__: shell });
     const w = win.DeckIO.getCurrentWindow();
     assert.equal(w === shellWindow, isShells, label);
     if (!isShells) assert.equal(typeof w.isFullscreen, 'function', label);

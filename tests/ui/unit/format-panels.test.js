@@ -6,7 +6,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { loadPage } = require('../lib/load.js');
 
-const { FormatPanels: F } = loadPage(['format-panels']);
+const { FormatPanels: F } = loadPage(['format-rules', 'format-panels']);
 
 test('Grow and Shrink: the next step in the direction pressed, none past either end', () => {
   const cases = [

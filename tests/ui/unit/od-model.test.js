@@ -6,7 +6,7 @@ const os = require('node:os');
 const path = require('node:path');
 const vm = require('node:vm');
 const { execFileSync } = require('node:child_process');
-const { loadPage, plain } = require('../lib/load.js');
+const { DECKIO, loadPage, plain } = require('../lib/load.js');
 
 const REPO = path.resolve(__dirname, '../../..');
 const VIEWER = path.join(REPO, 'host/lib/model_viewer/od-model.js');
@@ -336,7 +336,7 @@ test('mount: a box says what became of its model', async () => {
 // The browser stand-in deck answers the gallery rows itself; they must be
 // the host's rows, which the host's tests hold to the same table.
 test('the stand-in deck lists the host\'s library rows', async () => {
-  const { DeckIO } = loadPage(['text-scan', 'sections', 'deckio']);
+  const { DeckIO } = loadPage(['text-scan', 'sections', ...DECKIO]);
   const rows = plain(await DeckIO.invoke('list_model_library', {}));
   assert.deepEqual(rows, TABLE.map(({ id, name, category }) => ({ id, name, category })));
 });

@@ -5,7 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { loadPage, plain } = require('../lib/load.js');
+const { DECKIO, loadPage, plain } = require('../lib/load.js');
 
 const table = require(path.join(__dirname, '../../shared/section_cases.json'));
 
@@ -34,7 +34,7 @@ test('reordering hands on the section of a dragged opener (section rules)', () =
 });
 
 async function standInNames(c, command, args) {
-  const { DeckIO, DeckSections } = loadPage(['text-scan', 'sections', 'deckio']);
+  const { DeckIO, DeckSections } = loadPage(['text-scan', 'sections', ...DECKIO]);
   DeckIO.seed({ slides: c.sections.map((section, i) => ({ title: 'S' + i, section })) });
   await DeckIO.invoke(command, args);
   const count = await DeckIO.invoke('get_total_slides', {});

@@ -59,9 +59,15 @@ function strays(sheet, css) {
   return found;
 }
 
+// The editor's face is one sheet in several files, read here as one.
+const EDITOR_SHEETS = ['editor-shell.css', 'editor-panes.css', 'editor-file-page.css', 'editor-ribbon.css',
+  'editor-dialogs.css', 'editor.css'];
+const read = (sheet) => (sheet === 'editor.css' ? EDITOR_SHEETS : [sheet])
+  .map((file) => fs.readFileSync(path.join(UI, file), 'utf8')).join('\n');
+
 test('no sheet names a colour outside a token or the fixed colours', () => {
   for (const sheet of SHEETS) {
-    assert.deepEqual(strays(sheet, fs.readFileSync(path.join(UI, sheet), 'utf8')), [], sheet);
+    assert.deepEqual(strays(sheet, read(sheet)), [], sheet);
   }
 });
 

@@ -3,7 +3,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { loadPage } = require('../lib/load.js');
+const { DECKIO, loadPage } = require('../lib/load.js');
 
 // The table the host's generators are held to as well (host test
 // SlideBlocksTwin), so the two sides give one text for one input.
@@ -21,7 +21,7 @@ function stoppedDate(ms) {
   };
 }
 
-const page = loadPage(['text-scan', 'sections', 'deckio'], { Date: stoppedDate(CASES.now_ms) });
+const page = loadPage(['text-scan', 'sections', ...DECKIO], { Date: stoppedDate(CASES.now_ms) });
 const D = page.DeckIO;
 
 test('the shared table: themeCss gives the host\'s token text', () => {

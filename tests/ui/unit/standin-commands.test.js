@@ -3,20 +3,20 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { loadPage, plain, outcome } = require('../lib/load.js');
+const { DECKIO, loadPage, plain, outcome } = require('../lib/load.js');
 
-const DISPATCH = path.resolve(__dirname, '../../../host/lib/src/commands/dispatch.cpp');
+const REPO = path.resolve(__dirname, '../../..');
+const BUILD = process.env.OVRA_BUILD_DIR || path.join(REPO, 'build');
+const NAMES = path.join(BUILD, 'host/lib/command_names.txt');
 
-// The host's command names, read from its one table of them: the rows
-// `{"name", S}` / `{"name", A}` of `kCommands`, whose declared size must
-// match what was read, so a change of layout fails here instead of
-// silently reading fewer names.
+// The host's command names, as the build writes them from its one table:
+// one a line, in ascending order, each once.
 function hostCommandNames() {
-  const source = fs.readFileSync(DISPATCH, 'utf8');
-  const table = /std::array<CommandName,\s*(\d+)>\s*kCommands\s*=\s*\{\{([\s\S]*?)\}\};/.exec(source);
-  assert.ok(table, 'kCommands not found in ' + DISPATCH);
-  const names = [...table[2].matchAll(/\{\s*"([a-z0-9_]+)"\s*,\s*[SA]\s*\}/g)].map((m) => m[1]);
-  assert.equal(names.length, Number(table[1]), 'rows read against the declared size');
+  assert.ok(fs.existsSync(NAMES), 'build the host first (scripts/build.sh): ' + NAMES + ' is missing');
+  const names = fs.readFileSync(NAMES, 'utf8').split('\n');
+  assert.equal(names.pop(), '', 'the list ends with a line break');
+  for (const name of names) assert.match(name, /^[a-z][a-z0-9_]*$/, 'a command name');
+  assert.deepEqual(names, [...new Set(names)].sort(), 'ascending, each once');
   return names;
 }
 
@@ -37,16 +37,15 @@ const noStandin = (cmd) => 'No browser stand-in for the command ' + cmd +
 
 test('COMMANDS is the host\'s table less what only the desktop answers, plus the stand-in\'s own', () => {
   const host = hostCommandNames();
-  assert.equal(host.length, 125);
   for (const name of NOT_STOOD_IN) assert.ok(host.includes(name), name + ' is a host command');
   const expected = host.filter((name) => !NOT_STOOD_IN.includes(name)).concat(STANDIN_ONLY).sort();
-  const { COMMANDS } = loadPage(['text-scan', 'sections', 'deckio']).DeckIO;
+  const { COMMANDS } = loadPage(['text-scan', 'sections', ...DECKIO]).DeckIO;
   assert.deepEqual(plain(COMMANDS).sort(), expected);
   assert.equal(COMMANDS.length, 119);
 });
 
 test('the commands left out reject with the sentence that names them', async () => {
-  const { DeckIO } = loadPage(['text-scan', 'sections', 'deckio']);
+  const { DeckIO } = loadPage(['text-scan', 'sections', ...DECKIO]);
   DeckIO.seed();
   for (const name of NOT_STOOD_IN) {
     const { error } = await outcome(DeckIO.invoke(name, {}));

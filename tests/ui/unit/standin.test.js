@@ -1,11 +1,11 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadPage, plain, outcome } = require('../lib/load.js');
+const { DECKIO, loadPage, plain, outcome } = require('../lib/load.js');
 
 // A page with a fresh stand-in, and shorthands for its calls.
 function page(deck) {
-  const { DeckIO } = loadPage(['text-scan', 'sections', 'deckio']);
+  const { DeckIO } = loadPage(['text-scan', 'sections', ...DECKIO]);
   if (deck !== false) DeckIO.seed(deck);
   const call = async (cmd, args) => plain(await DeckIO.invoke(cmd, args));
   const refusal = async (cmd, args) => {

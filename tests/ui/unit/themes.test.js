@@ -3,9 +3,9 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { loadPage, plain } = require('../lib/load.js');
+const { DECKIO, loadPage, plain } = require('../lib/load.js');
 
-const page = loadPage(['sections', 'text-scan', 'deckio', 'themes', 'tokens']);
+const page = loadPage(['sections', 'text-scan', ...DECKIO, 'themes', 'tokens']);
 const T = page.Themes;
 const K = page.DeckTokens;
 const deps = { themeCss: page.DeckIO.themeCss };

@@ -123,7 +123,7 @@ test('the drawings in the page files are the table\'s; a hand edit stops the che
 
   const root = fs.mkdtempSync(path.join(os.tmpdir(), 'ovra-lines-'));
   try {
-    for (const rel of ['shell/icons.js', 'icons.js', 'shell/theme.css', 'index.html']) {
+    for (const rel of ['shell/icons.js', 'icons.js', 'shell/theme.css', 'index/5-file-page.html']) {
       fs.mkdirSync(path.dirname(path.join(root, 'ui', rel)), { recursive: true });
       fs.copyFileSync(path.join(ui, rel), path.join(root, 'ui', rel));
     }
@@ -135,13 +135,13 @@ test('the drawings in the page files are the table\'s; a hand edit stops the che
     };
     edit('icons.js', "  fontGrow: '", "  fontGrow: '<circle cx=\"1\" cy=\"1\" r=\"1\"/>");
     edit('shell/icons.js', /\n {4}check: '[^']*',/.exec(fs.readFileSync(path.join(ui, 'shell/icons.js'), 'utf8'))[0], '');
-    edit('index.html', 'data-glyph="save" viewBox="0 0 24 24" aria-hidden="true"><', 'data-glyph="save" viewBox="0 0 24 24" aria-hidden="true"><path d="M0 0"/><');
+    edit('index/5-file-page.html', 'data-glyph="save" viewBox="0 0 24 24" aria-hidden="true"><', 'data-glyph="save" viewBox="0 0 24 24" aria-hidden="true"><path d="M0 0"/><');
     assert.throws(() => checkLines(root), (err) => /ui\/shell\/icons\.js: check;/.test(err.message) &&
-      /ui\/icons\.js: fontGrow;/.test(err.message) && /ui\/index\.html: save$/.test(err.message) &&
+      /ui\/icons\.js: fontGrow;/.test(err.message) && /ui\/index\/5-file-page\.html: save$/.test(err.message) &&
       /run node scripts\/vendor\.mjs --icons/.test(err.message));
-    assert.deepEqual(writeLines(root), ['ui/shell/icons.js', 'ui/icons.js', 'ui/index.html']);
+    assert.deepEqual(writeLines(root), ['ui/shell/icons.js', 'ui/icons.js', 'ui/index/5-file-page.html']);
     checkLines(root);
-    for (const rel of ['shell/icons.js', 'icons.js', 'index.html']) {
+    for (const rel of ['shell/icons.js', 'icons.js', 'index/5-file-page.html']) {
       assert.equal(fs.readFileSync(path.join(root, 'ui', rel), 'utf8'), fs.readFileSync(path.join(ui, rel), 'utf8'), rel);
     }
   } finally {

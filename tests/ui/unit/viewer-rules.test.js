@@ -8,7 +8,7 @@ const assert = require('node:assert/strict');
 const { loadPage } = require('../lib/load.js');
 
 const quiet = { console: { log() {}, error() {}, warn() {} } };
-const page = loadPage(['main'], quiet);
+const page = loadPage(['main-viewer', 'main-audience', 'main'], quiet);
 
 test('nextVisibleIn walks past hidden slides, wrapping only on a looping deck', () => {
   const all = [0, 1, 2, 3, 4];

@@ -166,21 +166,35 @@ test('check skips parts that declare no sizes and honours the given limits', asy
 test('readBytes hands out a part whole, and refuses one that unpacks past its limit', async () => {
   const slide = Buffer.from('<p:sld>' + 'x'.repeat(300000) + '</p:sld>');
   const zip = await packageOf([['ppt/slides/slide1.xml', slide], ['ppt/media/a.bin', new Uint8Array([0, 1, 255])]]);
-  // The directory understates the slide: the directory check lets it through.
-  declare(zip, 'ppt/slides/slide1.xml', 100, 1024);
+  // A directory that states more than the limit: the read stops at the limit.
+  declare(zip, 'ppt/slides/slide1.xml', 100, 200 * 1024);
   const limits = ZipLimits.make({ part_bytes: 128 * 1024 });
-  assert.equal(refusalOf(() => ZipLimits.check(zip, limits)), null);
-
   const { error } = await outcome(ZipLimits.readBytes(zip, 'ppt/slides/slide1.xml', limits));
   assert.deepEqual({ message: error.message, refusal: error.refusal, part: error.part }, {
     message: 'The part ppt/slides/slide1.xml unpacks to more than 128 KB (the limit is 128 KB).',
     refusal: true, part: 'ppt/slides/slide1.xml',
   });
 
-  // Within the limit, the zip reader itself notices the understatement.
-  const understated = await outcome(ZipLimits.readBytes(zip, 'ppt/slides/slide1.xml', ZipLimits.DEFAULT));
-  assert.ok(understated.error instanceof Error);
+  // The directory understates the slide: the directory check lets it
+  // through, and the read stops one chunk past what the directory says,
+  // not at the limit, as a zip reader that only finds out at the end would.
+  declare(zip, 'ppt/slides/slide1.xml', 100, 1024);
+  assert.equal(refusalOf(() => ZipLimits.check(zip, limits)), null);
+  // A slide that packs poorly, so that it unpacks chunk by chunk.
+  let seed = 7;
+  const noisy = Buffer.from(Array.from({ length: 2 * MiB }, () => 97 + ((seed = (seed * 48271) % 2147483647) % 26)));
+  const big = await packageOf([['ppt/slides/slide1.xml', noisy]]);
+  declare(big, 'ppt/slides/slide1.xml', big.files['ppt/slides/slide1.xml']._data.compressedSize, 1024);
+  const chunks = [];
+  const entry = big.files['ppt/slides/slide1.xml'];
+  const stream = entry.internalStream;
+  entry.internalStream = (type) => stream.call(entry, type).on('data', (c) => chunks.push(c.length));
+  const understated = await outcome(ZipLimits.readBytes(big, 'ppt/slides/slide1.xml', ZipLimits.DEFAULT));
+  entry.internalStream = stream;
+  assert.equal(understated.error.message,
+    'The part ppt/slides/slide1.xml cannot be read (it unpacks to more than the 1024 bytes its directory declares).');
   assert.equal(understated.error.refusal, undefined);
+  assert.ok(chunks.reduce((a, b) => a + b, 0) < noisy.length / 2, 'the stream was stopped long before its end');
 
   const honest = await packageOf([['ppt/slides/slide1.xml', slide]]);
   const whole = await ZipLimits.readBytes(honest, 'ppt/slides/slide1.xml', ZipLimits.make({ part_bytes: slide.length }));

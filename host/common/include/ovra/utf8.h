@@ -1,8 +1,10 @@
-// UTF-8 checks and the lossy conversion that replaces every invalid sequence
-// with U+FFFD, the way reports show bytes that are not text.
+// UTF-8 checks, the lossy conversion that replaces every invalid sequence
+// with U+FFFD (the way reports show bytes that are not text), and the
+// writing of one code point.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,5 +22,9 @@ struct Utf8Fault {
 };
 std::optional<Utf8Fault> first_utf8_fault(std::string_view bytes);
 std::string utf8_lossy(std::string_view bytes);
+
+// Appends the code point's one to four bytes. The caller gives a scalar
+// value (at most U+10FFFF, no surrogate); readers replace others first.
+void append_utf8(std::string& out, uint32_t code_point);
 
 }  // namespace ovra

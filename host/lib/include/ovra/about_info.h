@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "ovra/build_facts.h"
+#include "ovra/command_call.h"
 #include "ovra/json/value.h"
 
 namespace ovra {
@@ -19,6 +20,9 @@ struct AboutInfo {
 
 AboutInfo about_info(std::string_view app, std::string_view version, std::string_view shell_version,
                      const about::BuildFacts& facts = about::build_facts());
+
+// about_info: this program, "Deck", with the versions the shell reports.
+AboutInfo deck_about_info(AppHandle& app);
 
 // The reply: app, version, suiteVersion, release, build, commit,
 // commitDate, modified, gitState, built, target, profile, shellVersion.

@@ -12,6 +12,7 @@
 // key is absent; when the call carries raw bytes every key decoder fails.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -100,6 +101,8 @@ Result<std::optional<float>> arg_optional_f32(const CommandCall& call, std::stri
 Result<std::optional<uint64_t>> arg_optional_index(const CommandCall& call, std::string_view key);
 Result<std::optional<std::vector<std::string>>> arg_optional_text_list(const CommandCall& call,
                                                                        std::string_view key);
+Result<std::optional<std::vector<uint64_t>>> arg_optional_index_list(const CommandCall& call,
+                                                                    std::string_view key);
 
 // record, and the lists of records: read by the type's own reader
 // (`decode(json::Decoder&, T&)`, found by argument lookup).
@@ -183,6 +186,30 @@ Reply reply_value(const J& v) {
 Reply reply_value(JsonText v);
 Reply reply_value(std::optional<JsonText> v);
 Reply reply_value(std::nullopt_t);
+
+// A record or none, and a list of records, for every type with a
+// `reply_value` of its own (the records of `record_replies.h`).
+template <class T>
+concept Replied = requires(const T& v) {
+  { reply_value(v) } -> std::same_as<Reply>;
+};
+
+template <Replied T>
+Reply reply_value(const std::optional<T>& v) {
+  return v ? reply_value(*v) : reply_value(std::nullopt);
+}
+
+template <Replied T>
+Reply reply_value(const std::vector<T>& list) {
+  std::string out = "[";
+  for (const T& item : list) {
+    Reply one = reply_value(item);
+    if (one.kind() != Reply::Kind::json) return one;
+    if (out.size() > 1) out += ',';
+    out += one.text();
+  }
+  return Reply::json(out + "]");
+}
 
 namespace args_detail {
 template <class T>

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ovra/app_state.h"
+#include "ovra/command_args.h"
 #include "ovra/command_call.h"
 #include "ovra/convert_job.h"
 #include "ovra/shared_state.h"
@@ -16,7 +17,7 @@ namespace ovra {
 // convert_job: the job as JSON text, or none outside a conversion. Grants
 // the input for opening and, for a PowerPoint or PDF output, makes the
 // output the one granted export path.
-Result<std::optional<std::string>> convert_job(SharedState<ConvertState>& convert,
+Result<std::optional<JsonText>> convert_job(SharedState<ConvertState>& convert,
                                                SharedState<AppState>& state);
 
 // convert_done: writes the outcome to the result file and ends the process

@@ -19,14 +19,14 @@ inline constexpr size_t kChartDataLimit = 2097152;
 
 // list_assets {kind}: a copy of the manifest's list of that kind (compared
 // exactly); an unknown kind, or no deck, answers an empty list.
-Result<std::vector<std::string>> list_assets(AppStateLock& state, std::string_view kind);
+Result<std::vector<std::string>> list_assets(std::string_view kind, AppStateLock& state);
 
 // list_data_files: the "data" list.
 Result<std::vector<std::string>> list_data_files(AppStateLock& state);
 
 // read_data_file {name}: any deck file's text, the name checked exactly as
 // given (a leading "./" is refused, not removed).
-Result<std::string> read_data_file(AppStateLock& state, const std::string& name);
+Result<std::string> read_data_file(const std::string& name, AppStateLock& state);
 
 // write_data_file {name, text}: stores the table under the name, by default
 // "data/chart-{n}.csv" with the smallest n from 1 not yet in the "data"
@@ -34,8 +34,8 @@ Result<std::string> read_data_file(AppStateLock& state, const std::string& name)
 // rewrites a package. Answers the name. The size is checked before anything
 // else ("Too much data for one chart"), and the name must be a ".csv" below
 // "data/" ("Chart data has to be a CSV in the deck's data folder").
-Result<std::string> write_data_file(AppStateLock& state, const std::optional<std::string>& name,
-                                    const std::string& text);
+Result<std::string> write_data_file(const std::optional<std::string>& name,
+                                    const std::string& text, AppStateLock& state);
 
 // The file name an imported picture gets inside the deck: the source's file
 // stem with everything but ASCII letters, digits, "_", "-" and "." made "_",

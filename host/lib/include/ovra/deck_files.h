@@ -70,10 +70,18 @@ void warn(std::string_view message);
 std::vector<std::string> deck_slide_files(const std::vector<SlideEntry>& slides);
 
 // The files below one subfolder of a deck folder, copying nothing:
-// ("{subfolder}/…/{file}", path) pairs sorted by deck-relative name, links
-// skipped; a missing subfolder gives none; "Failed to read {path}: {error}"
-// for any other listing failure.
+// ("{subfolder}/…/{file}", path) pairs sorted by deck-relative name (byte
+// order). A link is followed while it stays inside the deck and listed
+// under its own name; one that leads out ends the listing with "{name} is
+// outside the presentation folder". Pipes, sockets and devices are passed
+// over. A missing subfolder gives none; "Failed to read {path}: {error}"
+// for any other failure to list or examine.
 Result<std::vector<std::pair<std::string, std::string>>> copy_folder_tree(const std::string& folder,
                                                                           const std::string& subfolder);
+
+// Appends the relative path of every file below `folder`, depth first,
+// each folder's names in byte order, `prefix` and "/" before each; links
+// are listed, never followed. "Failed to read {folder}: {error}".
+Status list_folder_files(const std::string& folder, const std::string& prefix, std::vector<std::string>& out);
 
 }  // namespace ovra

@@ -37,11 +37,11 @@ struct MetadataChange {
 // slide file in show order, then stamps `modified`, writes manifest.json
 // and rewrites a package. The first failure ends it; what was done before
 // stays done, and the in-memory manifest keeps the new fields.
-Status update_manifest_metadata(AppStateLock& state, const MetadataChange& change);
+Status update_manifest_metadata(const MetadataChange& change, AppStateLock& state);
 
 // get_slide_info {index}: "No presentation loaded", "Slide index {index}
 // out of range".
-Result<SlideInfo> get_slide_info(AppStateLock& state, uint64_t index);
+Result<SlideInfo> get_slide_info(uint64_t index, AppStateLock& state);
 
 // get_slide_ids: each slide's id or none; no deck answers an empty list.
 Result<std::vector<std::optional<std::string>>> get_slide_ids(AppStateLock& state);

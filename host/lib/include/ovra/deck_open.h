@@ -29,7 +29,7 @@ extern const char* const kScratchSlideTemplate;
 // load_presentation {folder}: opens a granted deck folder or package (the
 // extension decides, in any case) and makes it the open deck. The reading
 // runs without the lock; nothing is installed unless every step succeeded.
-Result<PresentationInfo> load_presentation(AppStateLock& state, const std::string& folder);
+Result<PresentationInfo> load_presentation(const std::string& folder, AppStateLock& state);
 
 // save_presentation: stamps the manifest's `modified` with the current
 // time and writes manifest.json, and for a package the whole package.
@@ -40,7 +40,7 @@ Status save_presentation(AppStateLock& state);
 // folder "ovradeck-scratch-{8 characters}" of the system temporary folder,
 // with the title (trimmed; "New Presentation" when there is none) as the
 // slide's heading. The manifest's title is "Untitled Presentation".
-Result<PresentationInfo> create_scratch_presentation(AppStateLock& state, const std::optional<std::string>& title);
+Result<PresentationInfo> create_scratch_presentation(const std::optional<std::string>& title, AppStateLock& state);
 
 // cleanup_scratch: removes the open scratch deck's folder (the deck stays
 // open) and forgets the PowerPoint origin.

@@ -1,5 +1,5 @@
-// The host's one command handler: the 125 command names, matched exactly,
-// each handed to its handler, which answers the call exactly once.
+// The host's one command handler: the names of the command table, matched
+// exactly, each handed to its handler, which answers the call exactly once.
 //
 // Start-up builds a CommandHost (the registered states and the async
 // runtime, all living until the process ends) and gives the shell
@@ -15,27 +15,15 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string_view>
 
 #include "ovra/command_args.h"
 #include "ovra/command_call.h"
+#include "ovra/command_table.h"
 #include "ovra/host_states.h"
 #include "ovra/task_runtime.h"
 
 namespace ovra {
-
-enum class CommandRuns { sync, async };
-
-struct CommandName {
-  std::string_view name;
-  CommandRuns runs;
-};
-
-// All 125 names in ascending byte order.
-std::span<const CommandName> command_names();
-// The command of exactly this name, or null. Allocates nothing.
-const CommandName* find_command(std::string_view name);
 
 // What start-up hands the command layer.
 struct CommandHost {
@@ -51,9 +39,6 @@ struct Invocation {
   // The async task running the command, 0 for a synchronous one.
   uint64_t task_id = 0;
 };
-
-// A command's handler: decodes, runs the body, gives the answer.
-using HandlerFn = Reply (*)(Invocation&);
 
 bool dispatch_command(CommandCall&& call, const CommandHost& host);
 

@@ -1,13 +1,19 @@
-// Export files the page builds in memory (design tokens today) reach the
-// disk through the system's save dialog: the host asks where, then writes
-// the bytes there. The file is replaced through a temporary file beside it,
-// so a write that fails half way leaves the file that was there before.
+// Export files the page builds in memory reach the disk through one of two
+// doors: the system's save dialog, where the host asks where and writes
+// there, or the one path the user already chose in another dialog (Save As
+// to a PowerPoint file, saving back into the imported PowerPoint file) or a
+// conversion job named, which may be written once. On both roads a PDF or
+// PowerPoint file is stamped with the deck's properties just before it is
+// written. The file is replaced through a temporary file beside it, so a
+// write that fails half way leaves the file that was there before.
 #pragma once
 
 #include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
+#include "ovra/app_state.h"
 #include "ovra/command_call.h"
 #include "ovra/result.h"
 
@@ -25,12 +31,36 @@ SaveDialogRequest export_dialog_request(std::string default_name, std::string fi
 // failed write, "could not flush {target}: {error}", or, for a link that
 // leads nowhere, "cannot write {path}: the link points to nothing usable
 // ({error})".
-std::optional<std::string> write_replacing(const std::string& target, const Bytes& bytes);
+std::optional<std::string> write_replacing(const std::string& target, std::string_view bytes);
 
-// save_export_file: the chosen path, none when the user cancelled (nothing
-// is written then), or "Dialog channel error: …", "Dialog task error: …",
+// save_export_file {data, defaultName, filterName, filterExt}, and the
+// narration export's dialog: shows the export dialog with no lock held;
+// cancelled, nothing is written or stamped and none is answered. A chosen
+// path: the bytes are stamped under a brief hold of the state's lock
+// (written unstamped when the lock is poisoned), then written with no lock
+// held. "Dialog channel error: …", "Dialog task error: …", "Failed to write
+// file: {reason}".
+Result<std::optional<std::string>> save_with_dialog(AppHandle& app, Bytes data, std::string default_name,
+                                                     std::string filter_name, std::vector<std::string> filter_ext,
+                                                     AppStateLock& state);
+
+// Whether `path` names the same file as `granted`, compared as written:
+// either separator, repeated and trailing separators and "." components
+// make no difference; the names compare exactly, letter case included.
+bool same_export_path(std::string_view granted, std::string_view path);
+
+// write_granted_export {path, data}: only the path of the export grant, and
+// only once: the grant is used before anything is written, so a write that
+// fails has used it too. Stamped, then written whole; answers the path as
+// sent. "That file was not chosen in a Save As dialog" (the grant stays),
 // "Failed to write file: {reason}".
-Result<std::optional<std::string>> save_export_file(AppHandle& app, Bytes data, std::string default_name,
-                                                     std::string filter_name, std::vector<std::string> filter_ext);
+Result<std::string> write_granted_export(AppStateLock& state, std::string path, Bytes data);
+
+// On Windows an exported file takes the download mark (the Zone.Identifier
+// stream, at most 4096 bytes) of the deck's package file, else of the
+// PowerPoint file it was imported from, so that the system still warns
+// about content that came from the internet. Files here carry no such
+// mark: there is nothing to copy.
+inline void carry_download_mark(const AppState&, const std::string&) {}
 
 }  // namespace ovra

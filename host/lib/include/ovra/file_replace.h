@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ovra {
 
@@ -62,6 +63,13 @@ std::optional<ReplaceFailure> replace_in_folder(int dir, const std::string& leaf
 // ending in "..") is `not_a_file_path`.
 std::optional<ReplaceFailure> replace_at_path(const std::string& target, const ContentWriter& write,
                                               OwnedFd* kept = nullptr);
+
+// Removes from the open folder `dir` what replacements of this program left
+// when their process was killed mid-write: "{leaf}.{process id}-{n}.tmp"
+// (with `leaf`, for that one file only; without, for any file), a regular
+// file of this user whose process no longer runs and that no one holds
+// open for writing. Nothing else is touched. Answers the names removed.
+std::vector<std::string> remove_stale_temporaries(int dir, std::optional<std::string_view> leaf);
 
 // The package writers' sentence for a failure: "{target} is not a file
 // path", "cannot write {target}: {error}", "cannot write {target}: no free

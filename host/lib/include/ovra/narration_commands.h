@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ovra/app_state.h"
+#include "ovra/command_args.h"
 #include "ovra/command_call.h"
 #include "ovra/manifest.h"
 #include "ovra/result.h"
@@ -26,19 +27,19 @@ namespace ovra {
 inline constexpr uint64_t kRecordingCeiling = 134217728;
 
 // get_narration: the NarrationInfo reply text.
-Result<std::string> get_narration(AppStateLock& state);
+Result<JsonText> get_narration(AppStateLock& state);
 
 // set_narration {file, durationSeconds}: makes a file of the deck's `audio`
 // list (compared exactly) the track, keeping `autoplay` and any other key of
 // a track it replaces. "{file} is not in this deck".
-Status set_narration(AppStateLock& state, const std::string& file, std::optional<double> duration_seconds);
+Status set_narration(const std::string& file, std::optional<double> duration_seconds, AppStateLock& state);
 
 // clear_narration: removes the track, its file and its name in `audio`, and
 // every slide's cue and cue end (also when the deck had no track).
 Status clear_narration(AppStateLock& state);
 
 // set_narration_autoplay {autoplay}. "This deck has no narration track".
-Status set_narration_autoplay(AppStateLock& state, bool autoplay);
+Status set_narration_autoplay(bool autoplay, AppStateLock& state);
 
 // read_narration_bytes: the track file, whole. "This deck has no narration
 // track", or the deck's read sentence.
@@ -53,13 +54,13 @@ std::string recording_extension(const std::string& ext);
 // Checked in this order, the first two before the deck is locked: "{ext} is
 // not an audio format this can play", "That recording is {n} MB, over the
 // 128 MB ceiling", "The recording is empty", "No presentation is open".
-Result<std::string> save_recording(AppStateLock& state, const Bytes& bytes, const std::string& ext);
+Result<std::string> save_recording(const Bytes& bytes, const std::string& ext, AppStateLock& state);
 
 // The milliseconds of each slide's stretch of the track (null for a slide
 // with none), or an empty list when the deck is not timed against a track.
 // A stretch ends at the next cue in time (hidden slides' included), else at
 // the track's length, and never past a set end.
-std::vector<std::optional<uint32_t>> narration_slide_lengths(const Manifest& manifest);
+std::vector<std::optional<uint32_t>> track_slide_lengths(const Manifest& manifest);
 
 // narration_slide_lengths: the list above, empty without a deck.
 Result<std::vector<std::optional<uint32_t>>> narration_slide_lengths(AppStateLock& state);

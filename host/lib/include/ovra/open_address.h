@@ -9,6 +9,7 @@
 
 #include "ovra/platform/opener.h"
 #include "ovra/result.h"
+#include "ovra/user_press.h"
 
 namespace ovra {
 
@@ -19,9 +20,11 @@ namespace ovra {
 std::string safe_mail_address(std::string_view address);
 
 // open_external {url}: only an address a slide link may hold ("That address
-// is not one a link may open"), a mail address as `safe_mail_address`
-// leaves it; "Could not open the address: {error}".
-Status open_external(platform::Opener& opener, const std::string& url);
+// is not one a link may open"), and only after a real press in the window,
+// which the gate spends ("A link opens only when it is clicked in the
+// slide"): a slide's own script cannot make one. A mail address as
+// `safe_mail_address` leaves it; "Could not open the address: {error}".
+Status open_external(platform::Opener& opener, UserPressGate& gate, const std::string& url);
 
 // open_in_browser {url}: trimmed of Unicode white space, it must begin with
 // "https://", or be plain http to the loopback address with a port,

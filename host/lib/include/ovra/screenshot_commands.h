@@ -31,8 +31,8 @@ Result<json::OrderedValue> screenshot_sources(TaskRuntime& runtime, const Captur
 // the calling window is minimised first and, after `settle` and whatever the
 // capture's outcome, shown again and given the focus; the window's own
 // failures there are ignored. Takes no lock.
-Result<std::string> screenshot_take(TaskRuntime& runtime, WindowHandle& window, std::string_view kind,
-                                    uint32_t id, const CaptureOpener& open, std::chrono::milliseconds settle);
+Result<std::string> screenshot_take(WindowHandle& window, std::string_view kind, uint32_t id, TaskRuntime& runtime,
+                                    const CaptureOpener& open, std::chrono::milliseconds settle);
 
 // How long a minimised window is given to leave the screen.
 inline constexpr std::chrono::milliseconds kScreenSettle{450};

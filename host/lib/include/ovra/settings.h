@@ -1,10 +1,11 @@
 // The window settings: settings.json in the user's config folder, one JSON
 // object read whole on every call and written whole under one process-wide
 // lock. The page reaches it only through `get_setting` / `set_setting` and
-// their allow-list; the sign-in keeps its account keys here too, the account
-// token among them, which is stored only in protected form.
+// their allow-list; the sign-in keeps its account keys here too, but never
+// the account token, which lives in the user's key ring (kept_account.h).
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,19 +27,17 @@ Result<std::string> settings_path();
 // lock: the file only ever changes by a rename.
 json::Value load_settings();
 
-// Sets `key` to `value`, or removes it when `value` is null. A string under
-// "accountToken" is stored protected. A file that cannot be read is kept as
-// "settings.json.unreadable-{n}" before it is replaced. The failure is the
-// system's text; settings.json is then unchanged.
+// Sets `key` to `value`, or removes it when `value` is null. A file that
+// cannot be read is kept as "settings.json.unreadable-{n}" before it is
+// replaced. The failure is the system's text; settings.json is then
+// unchanged.
 Status store_setting(std::string_view key, const json::Value& value);
 
-// The account token in clear, or none: absent, not a string, not Base64, or
-// not protected by this user here.
-std::optional<std::string> read_account_token();
-
-// Forgets the account: removes accountToken, accountState, accountCache and
-// accountName in one change.
-Status account_store();
+// One read, change and write of the file under the settings lock, the lock
+// every writer of settings.json takes. `edit` gets the stored object ({} for
+// a missing or unreadable file); it answers whether to write the object
+// back, or a failure, which is answered with nothing written.
+Status change_settings(const std::function<Result<bool>(json::Value&)>& edit);
 
 // The allow-list of keys the window may read, and may write.
 bool readable_setting(std::string_view key);

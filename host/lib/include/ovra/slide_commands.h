@@ -49,8 +49,8 @@ Status write_model_files(DeckChange& change, const std::string& text);
 
 // ---- Reading and saving one slide -------------------------------------------
 
-Result<std::string> get_slide(AppStateLock& state, uint64_t index);
-Result<SlideRawInfo> get_slide_raw(AppStateLock& state, uint64_t index);
+Result<std::string> get_slide(uint64_t index, AppStateLock& state);
+Result<SlideRawInfo> get_slide_raw(uint64_t index, AppStateLock& state);
 
 struct SlideSave {
   uint64_t index = 0;
@@ -61,25 +61,25 @@ struct SlideSave {
   std::optional<std::string> effects_css;
   bool transition_edited = false;
 };
-Status save_slide(AppStateLock& state, const SlideSave& save);
+Status save_slide(const SlideSave& save, AppStateLock& state);
 
-Result<std::string> inline_slide_images(AppStateLock& state, const std::string& html,
-                                        std::optional<uint64_t> index);
+Result<std::string> inline_slide_images(const std::string& html,
+                                        std::optional<uint64_t> index, AppStateLock& state);
 
 // ---- Header and footer fields --------------------------------------------------
 
 // The record, or the all-off record when no deck is open or it has none.
 Result<DeckFields> get_deck_fields(AppStateLock& state);
-Status set_deck_fields(AppStateLock& state, const DeckFields& fields);
-Result<bool> get_slide_hide_fields(AppStateLock& state, uint64_t index);
-Result<bool> set_slide_hide_fields(AppStateLock& state, uint64_t index, bool hide);
+Status set_deck_fields(const DeckFields& fields, AppStateLock& state);
+Result<bool> get_slide_hide_fields(uint64_t index, AppStateLock& state);
+Result<bool> set_slide_hide_fields(uint64_t index, bool hide, AppStateLock& state);
 
 // ---- Slide size and global style sheet ---------------------------------------
 
 // The stored size, or none.
 Result<std::optional<SlideSize>> get_slide_size(AppStateLock& state);
-Status set_slide_size(AppStateLock& state, const SlideSize& size);
+Status set_slide_size(const SlideSize& size, AppStateLock& state);
 Result<std::string> get_global_css(AppStateLock& state);
-Status save_global_css(AppStateLock& state, const std::string& css);
+Status save_global_css(const std::string& css, AppStateLock& state);
 
 }  // namespace ovra

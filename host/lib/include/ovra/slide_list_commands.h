@@ -24,39 +24,39 @@ namespace ovra {
 
 // The new slide's index: first for a negative `after`, else after it, at
 // the end for an index past the last.
-Result<uint64_t> add_slide(AppStateLock& state, int32_t after, const std::string& html, const std::string& title);
+Result<uint64_t> add_slide(int32_t after, const std::string& html, const std::string& title, AppStateLock& state);
 // Also deletes the slide's files and takes the links to it off the others.
-Status delete_slide(AppStateLock& state, uint64_t index);
+Status delete_slide(uint64_t index, AppStateLock& state);
 // The copy's index.
-Result<uint64_t> duplicate_slide(AppStateLock& state, uint64_t index);
-Status reorder_slides(AppStateLock& state, const std::vector<uint64_t>& new_order);
+Result<uint64_t> duplicate_slide(uint64_t index, AppStateLock& state);
+Status reorder_slides(const std::vector<uint64_t>& new_order, AppStateLock& state);
 
 // ---- One slide's settings -------------------------------------------------------
 
-Result<bool> set_slide_hidden(AppStateLock& state, uint64_t index, bool hidden);
+Result<bool> set_slide_hidden(uint64_t index, bool hidden, AppStateLock& state);
 // The name stored, or none.
-Result<std::optional<std::string>> set_slide_section(AppStateLock& state, uint64_t index,
-                                                     const std::optional<std::string>& name);
-Result<std::string> ensure_slide_id(AppStateLock& state, uint64_t index);
+Result<std::optional<std::string>> set_slide_section(uint64_t index,
+                                                     const std::optional<std::string>& name, AppStateLock& state);
+Result<std::string> ensure_slide_id(uint64_t index, AppStateLock& state);
 
 // ---- Comments -----------------------------------------------------------------------
 
 // The slide's comments; none when no deck is open or the index is past the end.
-Result<std::vector<Comment>> get_comments(AppStateLock& state, uint64_t index);
-Result<Comment> add_comment(AppStateLock& state, uint64_t index, const std::string& author, const std::string& text,
-                            const std::optional<std::string>& reply_to);
-Status update_comment(AppStateLock& state, uint64_t index, const std::string& id, std::optional<bool> resolved,
-                      std::optional<bool> remove);
+Result<std::vector<Comment>> get_comments(uint64_t index, AppStateLock& state);
+Result<Comment> add_comment(uint64_t index, const std::string& author, const std::string& text,
+                            const std::optional<std::string>& reply_to, AppStateLock& state);
+Status update_comment(uint64_t index, const std::string& id, std::optional<bool> resolved,
+                      std::optional<bool> remove, AppStateLock& state);
 
 // ---- Facilitator slides ---------------------------------------------------------
 
 // The page a new facilitator slide starts as, with the title marker "__TITLE__".
 extern const char* const kFacilitatorStarter;
 
-Result<std::string> create_facilitator_slide(AppStateLock& state, uint64_t index);
-Result<std::optional<SlideRawInfo>> get_facilitator_slide_raw(AppStateLock& state, uint64_t index);
-Status save_facilitator_slide(AppStateLock& state, uint64_t index, const std::string& html);
-Status remove_facilitator_slide(AppStateLock& state, uint64_t index);
-Result<std::optional<std::string>> get_facilitator_slide(AppStateLock& state, uint64_t index);
+Result<std::string> create_facilitator_slide(uint64_t index, AppStateLock& state);
+Result<std::optional<SlideRawInfo>> get_facilitator_slide_raw(uint64_t index, AppStateLock& state);
+Status save_facilitator_slide(uint64_t index, const std::string& html, AppStateLock& state);
+Status remove_facilitator_slide(uint64_t index, AppStateLock& state);
+Result<std::optional<std::string>> get_facilitator_slide(uint64_t index, AppStateLock& state);
 
 }  // namespace ovra

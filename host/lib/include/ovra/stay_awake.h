@@ -18,6 +18,6 @@ struct StayAwake {
 // so the next call with the same wish asks again: "SetThreadExecutionState
 // refused" (the program's one wording for it; the system's reason goes to
 // the standard error stream).
-Result<bool> set_stay_awake(SharedState<StayAwake>& state, platform::KeepAwake& system, bool on);
+Result<bool> set_stay_awake(bool on, SharedState<StayAwake>& state, platform::KeepAwake& system);
 
 }  // namespace ovra

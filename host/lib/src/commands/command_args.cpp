@@ -148,6 +148,11 @@ Result<std::optional<std::vector<std::string>>> arg_optional_text_list(const Com
   return arg_optional_record<std::vector<std::string>>(call, key);
 }
 
+Result<std::optional<std::vector<uint64_t>>> arg_optional_index_list(const CommandCall& call,
+                                                                    std::string_view key) {
+  return optional_arg<std::vector<uint64_t>>(call, key, read_index_list);
+}
+
 // ---- Replies ----------------------------------------------------------------
 
 Reply Reply::json(std::string text) {

@@ -66,7 +66,7 @@ bool is_kept_char(unsigned char c) {
 
 }  // namespace
 
-Result<std::vector<std::string>> list_assets(AppStateLock& state, std::string_view kind) {
+Result<std::vector<std::string>> list_assets(std::string_view kind, AppStateLock& state) {
   auto guard = state.lock();
   if (!guard) return guard.failure();
   const AppState& s = **guard;
@@ -76,9 +76,9 @@ Result<std::vector<std::string>> list_assets(AppStateLock& state, std::string_vi
   return *list;
 }
 
-Result<std::vector<std::string>> list_data_files(AppStateLock& state) { return list_assets(state, "data"); }
+Result<std::vector<std::string>> list_data_files(AppStateLock& state) { return list_assets("data", state); }
 
-Result<std::string> read_data_file(AppStateLock& state, const std::string& name) {
+Result<std::string> read_data_file(const std::string& name, AppStateLock& state) {
   if (Status s = validate_file_name(name); !s) return s.failure();
   auto guard = state.lock();
   if (!guard) return guard.failure();
@@ -87,8 +87,8 @@ Result<std::string> read_data_file(AppStateLock& state, const std::string& name)
   return read_in_deck(s.store, name);
 }
 
-Result<std::string> write_data_file(AppStateLock& state, const std::optional<std::string>& name,
-                                    const std::string& text) {
+Result<std::string> write_data_file(const std::optional<std::string>& name,
+                                    const std::string& text, AppStateLock& state) {
   if (text.size() > kChartDataLimit) return fail("Too much data for one chart");
   auto guard = state.lock();
   if (!guard) return guard.failure();

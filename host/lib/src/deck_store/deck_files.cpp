@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 
 #include "ovra/file_replace.h"
 #include "ovra/files.h"
@@ -101,10 +102,9 @@ Status write_folder_file(const std::string& folder, std::string_view name, std::
   return fail("Failed to write " + path + ": " + failure->error);
 }
 
-Status list_tree(const std::string& dir_path, const std::string& relative,
-                 std::vector<std::pair<std::string, std::string>>& out) {
-  DIR* dir = ::opendir(dir_path.c_str());
-  if (!dir) return fail("Failed to read " + dir_path + ": " + last_os_error());
+// The entry names of a folder, "." and ".." left out; the error is the
+// system's text.
+Result<std::vector<std::string>> entry_names(DIR* dir) {
   std::vector<std::string> names;
   errno = 0;
   while (dirent* e = ::readdir(dir)) {
@@ -112,23 +112,10 @@ Status list_tree(const std::string& dir_path, const std::string& relative,
     if (n != "." && n != "..") names.emplace_back(n);
     errno = 0;
   }
-  int read_error = errno;
+  const int read_error = errno;
   ::closedir(dir);
-  if (read_error) return fail("Failed to read " + dir_path + ": " + os_error_text(read_error));
-  for (const std::string& n : names) {
-    const std::string path = join(dir_path, n);
-    const std::string rel = relative + "/" + n;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return fail("Failed to read " + path + ": " + last_os_error());
-    if (S_ISDIR(st.st_mode)) {
-      if (Status s = list_tree(path, rel, out); !s) return s;
-    } else if (S_ISREG(st.st_mode)) {
-      // Links are skipped, and so are pipes and devices, which a read
-      // could block on or never finish.
-      out.emplace_back(rel, path);
-    }
-  }
-  return {};
+  if (read_error) return fail(os_error_text(read_error));
+  return names;
 }
 
 }  // namespace
@@ -270,16 +257,66 @@ std::vector<std::string> deck_slide_files(const std::vector<SlideEntry>& slides)
 Result<std::vector<std::pair<std::string, std::string>>> copy_folder_tree(const std::string& folder,
                                                                           const std::string& subfolder) {
   std::vector<std::pair<std::string, std::string>> out;
-  const std::string root = join(folder, subfolder);
-  struct stat st {};
-  if (::lstat(root.c_str(), &st) != 0) {
-    if (errno == ENOENT) return out;
-    return fail("Failed to read " + root + ": " + last_os_error());
+  // Deck-relative names as the folder holds them; the listing shows them as
+  // text.
+  std::vector<std::string> stack = {subfolder};
+  // A link back up to a folder already listed would list for ever.
+  std::set<std::pair<dev_t, ino_t>> listed;
+  while (!stack.empty()) {
+    const std::string relative = std::move(stack.back());
+    stack.pop_back();
+    auto path = ensure_inside_deck(folder, relative);
+    if (!path) return path.failure();
+    DIR* dir = ::opendir(path->c_str());
+    if (!dir) {
+      if (errno == ENOENT) continue;
+      return fail("Failed to read " + *path + ": " + last_os_error());
+    }
+    struct stat self {};
+    if (::fstat(::dirfd(dir), &self) == 0 && !listed.insert({self.st_dev, self.st_ino}).second) {
+      ::closedir(dir);
+      continue;
+    }
+    auto names = entry_names(dir);
+    if (!names) return fail("Failed to read " + *path + ": " + names.error());
+    for (const std::string& n : *names) {
+      const std::string child_name = relative + "/" + n;
+      // A link is followed while it stays inside the deck.
+      auto child = ensure_inside_deck(folder, child_name);
+      if (!child) return child.failure();
+      struct stat st {};
+      if (::stat(child->c_str(), &st) != 0) return fail("Failed to read " + *child + ": " + last_os_error());
+      if (S_ISDIR(st.st_mode)) {
+        stack.push_back(child_name);
+      } else if (S_ISREG(st.st_mode)) {
+        out.emplace_back(utf8_lossy(child_name), *child);
+      }
+      // Pipes, sockets and devices are passed over: a read could block on
+      // them or never finish.
+    }
   }
-  if (S_ISLNK(st.st_mode)) return out;
-  if (Status s = list_tree(root, subfolder, out); !s) return s.failure();
   std::sort(out.begin(), out.end());
   return out;
+}
+
+Status list_folder_files(const std::string& folder, const std::string& prefix, std::vector<std::string>& out) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return fail("Failed to read " + folder + ": " + last_os_error());
+  auto names = entry_names(dir);
+  if (!names) return fail("Failed to read " + folder + ": " + names.error());
+  std::sort(names->begin(), names->end());
+  for (const std::string& n : *names) {
+    const std::string relative = prefix.empty() ? n : prefix + "/" + n;
+    const std::string path = join(folder, n);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return fail("Failed to read " + folder + ": " + last_os_error());
+    if (S_ISDIR(st.st_mode)) {
+      if (Status s = list_folder_files(path, relative, out); !s) return s;
+    } else {
+      out.push_back(relative);
+    }
+  }
+  return {};
 }
 
 }  // namespace ovra

@@ -40,7 +40,7 @@ Status write_manifest(DeckStore& store, const Manifest& manifest) {
   return write_in_deck(store, "manifest.json", std::move(*text));
 }
 
-Status update_manifest_metadata(AppStateLock& state, const MetadataChange& change) {
+Status update_manifest_metadata(const MetadataChange& change, AppStateLock& state) {
   // The lock covers the whole change, so a theme change reaches every slide
   // file, manifest.json and the package before any other command looks.
   auto guard = state.lock();
@@ -61,7 +61,7 @@ Status update_manifest_metadata(AppStateLock& state, const MetadataChange& chang
   return deck_change.commit();
 }
 
-Result<SlideInfo> get_slide_info(AppStateLock& state, uint64_t index) {
+Result<SlideInfo> get_slide_info(uint64_t index, AppStateLock& state) {
   auto guard = state.lock();
   if (!guard) return guard.failure();
   const AppState& s = **guard;

@@ -1,7 +1,10 @@
 #include "ovra/deck_open.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -11,6 +14,7 @@
 #include "ovra/convert_job.h"
 #include "ovra/deck_files.h"
 #include "ovra/deck_package.h"
+#include "ovra/file_replace.h"
 #include "ovra/io_error.h"
 #include "ovra/slide_blocks.h"
 #include "ovra/unicode_space.h"
@@ -157,12 +161,51 @@ static void remove_replaced_scratch(const std::optional<std::string>& folder, co
   if (ec) warn("failed to remove scratch folder " + *folder + ": " + os_error_text(ec.value()));
 }
 
-Result<PresentationInfo> load_presentation(AppStateLock& state, const std::string& folder) {
+// A save whose process was killed mid-write leaves its temporary file
+// beside the package (as large as the deck), or beside a deck folder's
+// file; opening the deck again clears what no running process owns. The
+// package's temporaries lie beside the file a link leads to, where the
+// writer puts them.
+static void clear_stale_temporaries(const std::string& path, bool package) {
+  auto report = [&](const std::string& folder, const std::vector<std::string>& removed) {
+    for (const std::string& name : removed) warn("removed " + folder + "/" + name + ", left by a save that did not finish");
+  };
+  if (package) {
+    auto real = canonical_path(path);
+    if (!real) return;
+    const size_t slash = real->rfind('/');
+    if (slash == std::string::npos) return;
+    const std::string folder = slash == 0 ? "/" : real->substr(0, slash);
+    OwnedFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir) report(folder, remove_stale_temporaries(dir.get(), real->substr(slash + 1)));
+    return;
+  }
+  // A deck folder's files are written into the folder and the folders
+  // beside its slides (images, data and the rest), never through a link.
+  OwnedFd top(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!top) return;
+  report(path, remove_stale_temporaries(top.get(), std::nullopt));
+  DIR* listing = ::fdopendir(::dup(top.get()));
+  if (!listing) return;
+  std::vector<std::string> folders;
+  while (dirent* e = ::readdir(listing)) {
+    const std::string_view n = e->d_name;
+    if (n != "." && n != "..") folders.emplace_back(n);
+  }
+  ::closedir(listing);
+  for (const std::string& name : folders) {
+    OwnedFd sub(::openat(top.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (sub) report(path + "/" + name, remove_stale_temporaries(sub.get(), std::nullopt));
+  }
+}
+
+Result<PresentationInfo> load_presentation(const std::string& folder, AppStateLock& state) {
   {
     auto guard = state.lock();
     if (!guard) return guard.failure();
     if (auto granted = require_granted(**guard, folder); !granted) return granted.failure();
   }
+  clear_stale_temporaries(folder, is_deck_file(folder));
 
   DeckStore store;
   if (is_deck_file(folder)) {
@@ -204,7 +247,7 @@ Status save_presentation(AppStateLock& state) {
   return {};
 }
 
-Result<PresentationInfo> create_scratch_presentation(AppStateLock& state, const std::optional<std::string>& title) {
+Result<PresentationInfo> create_scratch_presentation(const std::optional<std::string>& title, AppStateLock& state) {
   auto folder = make_scratch_folder();
   if (!folder) return folder.failure();
   if (::mkdir((*folder + "/images").c_str(), 0700) != 0) {

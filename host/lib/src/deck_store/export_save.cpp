@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 
+#include "ovra/export_props.h"
 #include "ovra/file_replace.h"
 #include "ovra/io_error.h"
 
@@ -27,7 +28,7 @@ SaveDialogRequest export_dialog_request(std::string default_name, std::string fi
   return {"Export", {{std::move(filter_name), std::move(filter_ext)}}, std::move(default_name), std::nullopt};
 }
 
-std::optional<std::string> write_replacing(const std::string& path, const Bytes& bytes) {
+std::optional<std::string> write_replacing(const std::string& path, std::string_view data) {
   std::string target = path;
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
@@ -37,14 +38,14 @@ std::optional<std::string> write_replacing(const std::string& path, const Bytes&
     if (!real) return "cannot write " + path + ": the link points to nothing usable (" + last_os_error() + ")";
     target = real.get();
   }
-  std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   auto failure = replace_at_path(target, [data](int fd) { return write_all(fd, data); });
   if (failure) return sentence(target, *failure);
   return std::nullopt;
 }
 
-Result<std::optional<std::string>> save_export_file(AppHandle& app, Bytes data, std::string default_name,
-                                                     std::string filter_name, std::vector<std::string> filter_ext) {
+Result<std::optional<std::string>> save_with_dialog(AppHandle& app, Bytes data, std::string default_name,
+                                                     std::string filter_name, std::vector<std::string> filter_ext,
+                                                     AppStateLock& state) {
   SaveDialogRequest request =
       export_dialog_request(std::move(default_name), std::move(filter_name), std::move(filter_ext));
   Result<std::optional<std::string>> picked = std::optional<std::string>();
@@ -55,8 +56,46 @@ Result<std::optional<std::string>> save_export_file(AppHandle& app, Bytes data, 
   }
   if (!picked) return picked.failure();
   if (!*picked) return std::optional<std::string>();
-  if (auto reason = write_replacing(**picked, data)) return fail("Failed to write file: " + *reason);
+  const std::string& chosen = **picked;
+  std::string bytes(data.begin(), data.end());
+  Bytes().swap(data);
+  if (auto guard = state.lock()) bytes = stamp_export_properties(**guard, chosen, std::move(bytes));
+  if (auto reason = write_replacing(chosen, bytes)) return fail("Failed to write file: " + *reason);
+  if (auto guard = state.lock()) carry_download_mark(**guard, chosen);
   return picked;
+}
+
+bool same_export_path(std::string_view granted, std::string_view path) {
+  auto parts = [](std::string_view p) {
+    std::vector<std::string_view> out;
+    // A path from the root is not the same as one relative to somewhere.
+    out.push_back(!p.empty() && (p[0] == '/' || p[0] == '\\') ? "/" : "");
+    size_t at = 0;
+    while (at <= p.size()) {
+      size_t end = p.find_first_of("/\\", at);
+      if (end == std::string_view::npos) end = p.size();
+      std::string_view part = p.substr(at, end - at);
+      if (!part.empty() && part != ".") out.push_back(part);
+      at = end + 1;
+    }
+    return out;
+  };
+  return parts(granted) == parts(path);
+}
+
+Result<std::string> write_granted_export(AppStateLock& state, std::string path, Bytes data) {
+  auto guard = state.lock();
+  if (!guard) return guard.failure();
+  AppState& s = **guard;
+  if (!s.granted_export || !same_export_path(*s.granted_export, path))
+    return fail("That file was not chosen in a Save As dialog");
+  s.granted_export.reset();
+  std::string bytes(data.begin(), data.end());
+  Bytes().swap(data);
+  bytes = stamp_export_properties(s, path, std::move(bytes));
+  if (auto reason = write_replacing(path, bytes)) return fail("Failed to write file: " + *reason);
+  carry_download_mark(s, path);
+  return path;
 }
 
 }  // namespace ovra

@@ -1,12 +1,15 @@
 #include "ovra/file_replace.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <limits>
 
 #include "ovra/io_error.h"
 
@@ -132,6 +135,71 @@ std::optional<ReplaceFailure> replace_at_path(const std::string& target, const C
   if (dir < 0) return ReplaceFailure{ReplaceFailure::Step::create, last_os_error()};
   OwnedFd dir_fd(dir);
   return replace_in_folder(dir, leaf, write, kept);
+}
+
+namespace {
+
+// The process id in a temporary name of ours for `leaf` (any leaf when
+// none is given), or none when the name is not one this program makes.
+std::optional<pid_t> temporary_owner(std::string_view name, std::optional<std::string_view> leaf) {
+  if (!name.ends_with(".tmp")) return std::nullopt;
+  name.remove_suffix(4);
+  const size_t dash = name.rfind('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  const size_t dot = name.rfind('.', dash);
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  if (leaf && name.substr(0, dot) != *leaf) return std::nullopt;
+  auto digits = [](std::string_view d) {
+    return !d.empty() && d.size() <= 20 && d.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  const std::string_view pid = name.substr(dot + 1, dash - dot - 1), n = name.substr(dash + 1);
+  if (!digits(pid) || !digits(n)) return std::nullopt;
+  uint64_t value = 0;
+  auto r = std::from_chars(pid.data(), pid.data() + pid.size(), value);
+  if (r.ec != std::errc() || value == 0 || value > static_cast<uint64_t>(std::numeric_limits<pid_t>::max())) {
+    return std::nullopt;
+  }
+  return static_cast<pid_t>(value);
+}
+
+// Whether some process holds the file open for writing: a read lease is
+// refused while one does. Where no lease can be taken the answer is no,
+// and the dead owner alone decides.
+bool held_for_writing(int dir, const char* name) {
+  OwnedFd fd(::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) return errno != ENOENT;
+  if (::fcntl(fd.get(), F_SETLEASE, F_RDLCK) != 0) return errno == EAGAIN;
+  ::fcntl(fd.get(), F_SETLEASE, F_UNLCK);
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::string> remove_stale_temporaries(int dir, std::optional<std::string_view> leaf) {
+  std::vector<std::string> removed;
+  const int listed = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0) return removed;
+  DIR* d = ::fdopendir(listed);
+  if (!d) {
+    ::close(listed);
+    return removed;
+  }
+  std::vector<std::pair<std::string, pid_t>> candidates;
+  while (dirent* e = ::readdir(d)) {
+    if (auto pid = temporary_owner(e->d_name, leaf)) candidates.emplace_back(e->d_name, *pid);
+  }
+  ::closedir(d);
+  for (const auto& [name, pid] : candidates) {
+    // A process that still runs may be writing it now; so may this one.
+    if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    struct stat st {};
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+      continue;
+    }
+    if (held_for_writing(dir, name.c_str())) continue;
+    if (::unlinkat(dir, name.c_str(), 0) == 0) removed.push_back(name);
+  }
+  return removed;
 }
 
 std::string package_write_sentence(const std::string& target, const ReplaceFailure& failure) {

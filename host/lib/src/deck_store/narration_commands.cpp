@@ -26,15 +26,15 @@ Status check_open(const AppState& s) {
 
 }  // namespace
 
-Result<std::string> get_narration(AppStateLock& state) {
+Result<JsonText> get_narration(AppStateLock& state) {
   auto guard = state.lock();
   if (!guard) return guard.failure();
   const AppState& s = **guard;
   if (!s.manifest) return fail(kNoPresentationOpen);
-  return write_narration_info_reply(narration_info(*s.manifest));
+  return JsonText{write_narration_info_reply(narration_info(*s.manifest))};
 }
 
-Status set_narration(AppStateLock& state, const std::string& file, std::optional<double> duration_seconds) {
+Status set_narration(const std::string& file, std::optional<double> duration_seconds, AppStateLock& state) {
   auto guard = state.lock();
   if (!guard) return guard.failure();
   AppState& s = **guard;
@@ -72,7 +72,7 @@ Status clear_narration(AppStateLock& state) {
   return change.commit();
 }
 
-Status set_narration_autoplay(AppStateLock& state, bool autoplay) {
+Status set_narration_autoplay(bool autoplay, AppStateLock& state) {
   auto guard = state.lock();
   if (!guard) return guard.failure();
   AppState& s = **guard;
@@ -102,7 +102,7 @@ std::string recording_extension(const std::string& ext) {
   return out;
 }
 
-Result<std::string> save_recording(AppStateLock& state, const Bytes& bytes, const std::string& ext) {
+Result<std::string> save_recording(const Bytes& bytes, const std::string& ext, AppStateLock& state) {
   const std::string normal = recording_extension(ext);
   if (std::find(std::begin(kRecordingExtensions), std::end(kRecordingExtensions), normal) ==
       std::end(kRecordingExtensions)) {
@@ -128,7 +128,7 @@ Result<std::string> save_recording(AppStateLock& state, const Bytes& bytes, cons
   return name;
 }
 
-std::vector<std::optional<uint32_t>> narration_slide_lengths(const Manifest& m) {
+std::vector<std::optional<uint32_t>> track_slide_lengths(const Manifest& m) {
   if (!narration_info(m).timed) return {};
   std::vector<std::optional<uint32_t>> out;
   for (const SlideEntry& slide : m.slides) {
@@ -164,7 +164,7 @@ Result<std::vector<std::optional<uint32_t>>> narration_slide_lengths(AppStateLoc
   if (!guard) return guard.failure();
   const AppState& s = **guard;
   if (!s.manifest) return std::vector<std::optional<uint32_t>>{};
-  return narration_slide_lengths(*s.manifest);
+  return track_slide_lengths(*s.manifest);
 }
 
 }  // namespace ovra

@@ -33,11 +33,11 @@ std::string show_setup_reply(const Manifest* manifest) {
   return json::to_compact(o);
 }
 
-Result<std::string> get_show_setup(AppStateLock& state) {
+Result<JsonText> get_show_setup(AppStateLock& state) {
   auto guard = state.lock();
   if (!guard) return guard.failure();
   const AppState& s = **guard;
-  return show_setup_reply(s.manifest ? &*s.manifest : nullptr);
+  return JsonText{show_setup_reply(s.manifest ? &*s.manifest : nullptr)};
 }
 
 }  // namespace ovra
@@ -63,7 +63,7 @@ Status check_slide(const AppState& s, uint64_t index) {
 
 }  // namespace
 
-Status set_slide_cue(AppStateLock& state, uint64_t index, std::optional<double> seconds) {
+Status set_slide_cue(uint64_t index, std::optional<double> seconds, AppStateLock& state) {
   auto guard = state.lock();
   if (!guard) return guard.failure();
   AppState& s = **guard;
@@ -76,7 +76,7 @@ Status set_slide_cue(AppStateLock& state, uint64_t index, std::optional<double> 
   return change.commit();
 }
 
-Status set_slide_cue_end(AppStateLock& state, uint64_t index, std::optional<double> seconds) {
+Status set_slide_cue_end(uint64_t index, std::optional<double> seconds, AppStateLock& state) {
   auto guard = state.lock();
   if (!guard) return guard.failure();
   AppState& s = **guard;
@@ -93,8 +93,8 @@ Status set_slide_cue_end(AppStateLock& state, uint64_t index, std::optional<doub
   return change.commit();
 }
 
-Status set_slide_advance(AppStateLock& state, uint64_t index, const std::optional<std::string>& mode,
-                         std::optional<double> seconds) {
+Status set_slide_advance(uint64_t index, const std::optional<std::string>& mode,
+                         std::optional<double> seconds, AppStateLock& state) {
   auto guard = state.lock();
   if (!guard) return guard.failure();
   AppState& s = **guard;
@@ -115,7 +115,7 @@ Status set_slide_advance(AppStateLock& state, uint64_t index, const std::optiona
   return change.commit();
 }
 
-Status set_slide_duration(AppStateLock& state, uint64_t index, double seconds) {
+Status set_slide_duration(uint64_t index, double seconds, AppStateLock& state) {
   auto guard = state.lock();
   if (!guard) return guard.failure();
   AppState& s = **guard;
@@ -128,8 +128,8 @@ Status set_slide_duration(AppStateLock& state, uint64_t index, double seconds) {
   return change.commit();
 }
 
-Status set_show_setup(AppStateLock& state, bool loop_show, const std::string& advance,
-                      std::optional<double> advance_seconds) {
+Status set_show_setup(bool loop_show, const std::string& advance,
+                      std::optional<double> advance_seconds, AppStateLock& state) {
   auto guard = state.lock();
   if (!guard) return guard.failure();
   AppState& s = **guard;

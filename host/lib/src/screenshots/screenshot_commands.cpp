@@ -22,8 +22,8 @@ Result<json::OrderedValue> screenshot_sources(TaskRuntime& runtime, const Captur
   return serialize_capture_listing(*listing);
 }
 
-Result<std::string> screenshot_take(TaskRuntime& runtime, WindowHandle& window, std::string_view kind,
-                                    uint32_t id, const CaptureOpener& open, std::chrono::milliseconds settle) {
+Result<std::string> screenshot_take(WindowHandle& window, std::string_view kind, uint32_t id, TaskRuntime& runtime,
+                                    const CaptureOpener& open, std::chrono::milliseconds settle) {
   const std::string kind_text(kind);
   auto capture = [&] {
     return runtime.run_blocking([&]() -> Result<std::string> {

@@ -7,6 +7,8 @@ AboutInfo about_info(std::string_view app, std::string_view version, std::string
   return AboutInfo{std::string(app), std::string(version), std::string(shell_version), facts};
 }
 
+AboutInfo deck_about_info(AppHandle& app) { return about_info("Deck", app.app_version(), app.shell_version()); }
+
 json::OrderedValue about_info_reply(const AboutInfo& info) {
   const about::BuildFacts& b = info.build;
   json::OrderedValue r = json::OrderedValue::object();

@@ -17,11 +17,10 @@ Result<std::optional<Job>> copy_job(SharedState<ConvertState>& convert) {
 
 }  // namespace
 
-Result<std::optional<std::string>> convert_job(SharedState<ConvertState>& convert,
-                                               SharedState<AppState>& state) {
+Result<std::optional<JsonText>> convert_job(SharedState<ConvertState>& convert, SharedState<AppState>& state) {
   auto job = copy_job(convert);
   if (!job) return job.failure();
-  if (!*job) return std::optional<std::string>();
+  if (!*job) return std::optional<JsonText>();
   const Job& j = **job;
   {
     auto g = state.lock();
@@ -29,7 +28,7 @@ Result<std::optional<std::string>> convert_job(SharedState<ConvertState>& conver
     grant_path(**g, j.input);
     if (j.to == Format::pptx || j.to == Format::pdf) (*g)->granted_export = j.output;
   }
-  return std::optional<std::string>(json::to_compact(serialize_job(j)));
+  return std::optional<JsonText>(JsonText{json::to_compact(serialize_job(j))});
 }
 
 Status convert_done(AppHandle& app, SharedState<ConvertState>& convert, const Outcome& outcome) {

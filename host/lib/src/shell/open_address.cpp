@@ -60,8 +60,9 @@ std::string safe_mail_address(std::string_view address) {
   return out;
 }
 
-Status open_external(platform::Opener& opener, const std::string& url) {
+Status open_external(platform::Opener& opener, UserPressGate& gate, const std::string& url) {
   if (!actions::is_valid("url:" + url)) return fail("That address is not one a link may open");
+  if (!gate.take(UserPressGate::Clock::now())) return fail("A link opens only when it is clicked in the slide");
   if (Status s = opener.open_address(safe_mail_address(url)); !s)
     return fail("Could not open the address: " + s.error());
   return {};

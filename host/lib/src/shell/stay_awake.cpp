@@ -4,7 +4,7 @@
 
 namespace ovra {
 
-Result<bool> set_stay_awake(SharedState<StayAwake>& state, platform::KeepAwake& system, bool on) {
+Result<bool> set_stay_awake(bool on, SharedState<StayAwake>& state, platform::KeepAwake& system) {
   // The lock keeps the recorded state and the system's request in step.
   auto guard = state.lock();
   if (!guard) return guard.failure();

@@ -31,7 +31,7 @@ std::string free_comment_id(const std::vector<Comment>& comments) {
 
 }  // namespace
 
-Result<std::vector<Comment>> get_comments(AppStateLock& state, uint64_t index) {
+Result<std::vector<Comment>> get_comments(uint64_t index, AppStateLock& state) {
   auto guard = state.lock();
   if (!guard) return guard.failure();
   const AppState& s = **guard;
@@ -39,8 +39,8 @@ Result<std::vector<Comment>> get_comments(AppStateLock& state, uint64_t index) {
   return s.manifest->slides[index].comments;
 }
 
-Result<Comment> add_comment(AppStateLock& state, uint64_t index, const std::string& author, const std::string& text,
-                            const std::optional<std::string>& reply_to) {
+Result<Comment> add_comment(uint64_t index, const std::string& author, const std::string& text,
+                            const std::optional<std::string>& reply_to, AppStateLock& state) {
   std::string_view trimmed = detail::trim_unicode_space(text);
   if (trimmed.empty()) return fail("A comment needs some text");
   auto guard = state.lock();
@@ -71,8 +71,8 @@ Result<Comment> add_comment(AppStateLock& state, uint64_t index, const std::stri
   return made;
 }
 
-Status update_comment(AppStateLock& state, uint64_t index, const std::string& id, std::optional<bool> resolved,
-                      std::optional<bool> remove) {
+Status update_comment(uint64_t index, const std::string& id, std::optional<bool> resolved,
+                      std::optional<bool> remove, AppStateLock& state) {
   auto guard = state.lock();
   if (!guard) return guard.failure();
   if (Status s = check_index(**guard, index); !s) return s;

@@ -74,7 +74,7 @@ std::optional<std::string> read_paired(const DeckStore& store, const std::string
 
 }  // namespace
 
-Result<std::string> create_facilitator_slide(AppStateLock& state, uint64_t index) {
+Result<std::string> create_facilitator_slide(uint64_t index, AppStateLock& state) {
   auto guard = state.lock();
   if (!guard) return guard.failure();
   if (Status s = check_index(**guard, index); !s) return s.failure();
@@ -99,7 +99,7 @@ Result<std::string> create_facilitator_slide(AppStateLock& state, uint64_t index
   return file;
 }
 
-Result<std::optional<SlideRawInfo>> get_facilitator_slide_raw(AppStateLock& state, uint64_t index) {
+Result<std::optional<SlideRawInfo>> get_facilitator_slide_raw(uint64_t index, AppStateLock& state) {
   auto guard = state.lock();
   if (!guard) return guard.failure();
   if (Status s = check_index(**guard, index); !s) return s.failure();
@@ -118,7 +118,7 @@ Result<std::optional<SlideRawInfo>> get_facilitator_slide_raw(AppStateLock& stat
   return std::optional<SlideRawInfo>(std::move(info));
 }
 
-Status save_facilitator_slide(AppStateLock& state, uint64_t index, const std::string& html) {
+Status save_facilitator_slide(uint64_t index, const std::string& html, AppStateLock& state) {
   auto guard = state.lock();
   if (!guard) return guard.failure();
   if (Status s = check_index(**guard, index); !s) return s;
@@ -131,7 +131,7 @@ Status save_facilitator_slide(AppStateLock& state, uint64_t index, const std::st
   return change.commit();
 }
 
-Status remove_facilitator_slide(AppStateLock& state, uint64_t index) {
+Status remove_facilitator_slide(uint64_t index, AppStateLock& state) {
   auto guard = state.lock();
   if (!guard) return guard.failure();
   if (Status s = check_index(**guard, index); !s) return s;
@@ -152,7 +152,7 @@ Status remove_facilitator_slide(AppStateLock& state, uint64_t index) {
   return change.commit();
 }
 
-Result<std::optional<std::string>> get_facilitator_slide(AppStateLock& state, uint64_t index) {
+Result<std::optional<std::string>> get_facilitator_slide(uint64_t index, AppStateLock& state) {
   auto guard = state.lock();
   if (!guard) return guard.failure();
   if (Status s = check_index(**guard, index); !s) return s.failure();

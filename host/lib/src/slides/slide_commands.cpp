@@ -102,7 +102,7 @@ Status write_model_files(DeckChange& change, const std::string& text) {
 
 // ---- Reading and saving one slide -------------------------------------------
 
-Result<std::string> get_slide(AppStateLock& state, uint64_t index) {
+Result<std::string> get_slide(uint64_t index, AppStateLock& state) {
   auto guard = state.lock();
   if (!guard) return guard.failure();
   auto deck = loaded_deck(**guard);
@@ -113,7 +113,7 @@ Result<std::string> get_slide(AppStateLock& state, uint64_t index) {
   return inline_assets(*text, deck->store);
 }
 
-Result<SlideRawInfo> get_slide_raw(AppStateLock& state, uint64_t index) {
+Result<SlideRawInfo> get_slide_raw(uint64_t index, AppStateLock& state) {
   auto guard = state.lock();
   if (!guard) return guard.failure();
   auto deck = loaded_deck(**guard);
@@ -133,7 +133,7 @@ Result<SlideRawInfo> get_slide_raw(AppStateLock& state, uint64_t index) {
   return info;
 }
 
-Status save_slide(AppStateLock& state, const SlideSave& save) {
+Status save_slide(const SlideSave& save, AppStateLock& state) {
   auto guard = state.lock();
   if (!guard) return guard.failure();
   auto deck = loaded_deck(**guard);
@@ -153,8 +153,8 @@ Status save_slide(AppStateLock& state, const SlideSave& save) {
   return change.commit();
 }
 
-Result<std::string> inline_slide_images(AppStateLock& state, const std::string& html,
-                                        std::optional<uint64_t> index) {
+Result<std::string> inline_slide_images(const std::string& html,
+                                        std::optional<uint64_t> index, AppStateLock& state) {
   auto guard = state.lock();
   if (!guard) return guard.failure();
   const AppState& s = **guard;
@@ -180,7 +180,7 @@ Result<DeckFields> get_deck_fields(AppStateLock& state) {
   return *s.manifest->fields;
 }
 
-Status set_deck_fields(AppStateLock& state, const DeckFields& fields) {
+Status set_deck_fields(const DeckFields& fields, AppStateLock& state) {
   auto guard = state.lock();
   if (!guard) return guard.failure();
   if (auto deck = loaded_deck(**guard); !deck) return deck.failure();
@@ -205,7 +205,7 @@ Status set_deck_fields(AppStateLock& state, const DeckFields& fields) {
   return change.commit();
 }
 
-Result<bool> get_slide_hide_fields(AppStateLock& state, uint64_t index) {
+Result<bool> get_slide_hide_fields(uint64_t index, AppStateLock& state) {
   auto guard = state.lock();
   if (!guard) return guard.failure();
   auto deck = loaded_deck(**guard);
@@ -213,7 +213,7 @@ Result<bool> get_slide_hide_fields(AppStateLock& state, uint64_t index) {
   return index < deck->manifest.slides.size() && deck->manifest.slides[index].hide_fields;
 }
 
-Result<bool> set_slide_hide_fields(AppStateLock& state, uint64_t index, bool hide) {
+Result<bool> set_slide_hide_fields(uint64_t index, bool hide, AppStateLock& state) {
   auto guard = state.lock();
   if (!guard) return guard.failure();
   auto deck = loaded_deck(**guard);
@@ -236,7 +236,7 @@ Result<std::optional<SlideSize>> get_slide_size(AppStateLock& state) {
   return s.manifest->slide_size;
 }
 
-Status set_slide_size(AppStateLock& state, const SlideSize& size) {
+Status set_slide_size(const SlideSize& size, AppStateLock& state) {
   auto guard = state.lock();
   if (!guard) return guard.failure();
   if (auto deck = loaded_deck(**guard); !deck) return deck.failure();
@@ -271,7 +271,7 @@ Result<std::string> get_global_css(AppStateLock& state) {
   return read_global_css(s.store);
 }
 
-Status save_global_css(AppStateLock& state, const std::string& css) {
+Status save_global_css(const std::string& css, AppStateLock& state) {
   auto guard = state.lock();
   if (!guard) return guard.failure();
   if (auto deck = loaded_deck(**guard); !deck) return deck.failure();

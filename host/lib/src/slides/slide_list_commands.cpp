@@ -92,7 +92,7 @@ Status check_deck_and_index(AppState& s, uint64_t index) {
 
 // ---- Adding, deleting, duplicating, reordering ---------------------------------
 
-Result<uint64_t> add_slide(AppStateLock& state, int32_t after, const std::string& html, const std::string& title) {
+Result<uint64_t> add_slide(int32_t after, const std::string& html, const std::string& title, AppStateLock& state) {
   auto guard = state.lock();
   if (!guard) return guard.failure();
   if (auto deck = loaded_deck(**guard); !deck) return deck.failure();
@@ -117,7 +117,7 @@ Result<uint64_t> add_slide(AppStateLock& state, int32_t after, const std::string
   return at;
 }
 
-Status delete_slide(AppStateLock& state, uint64_t index) {
+Status delete_slide(uint64_t index, AppStateLock& state) {
   auto guard = state.lock();
   if (!guard) return guard.failure();
   auto deck = loaded_deck(**guard);
@@ -147,7 +147,7 @@ Status delete_slide(AppStateLock& state, uint64_t index) {
   return change.commit();
 }
 
-Result<uint64_t> duplicate_slide(AppStateLock& state, uint64_t index) {
+Result<uint64_t> duplicate_slide(uint64_t index, AppStateLock& state) {
   auto guard = state.lock();
   if (!guard) return guard.failure();
   if (Status s = check_deck_and_index(**guard, index); !s) return s.failure();
@@ -175,7 +175,7 @@ Result<uint64_t> duplicate_slide(AppStateLock& state, uint64_t index) {
   return index + 1;
 }
 
-Status reorder_slides(AppStateLock& state, const std::vector<uint64_t>& new_order) {
+Status reorder_slides(const std::vector<uint64_t>& new_order, AppStateLock& state) {
   auto guard = state.lock();
   if (!guard) return guard.failure();
   auto deck = loaded_deck(**guard);
@@ -222,7 +222,7 @@ Status reorder_slides(AppStateLock& state, const std::vector<uint64_t>& new_orde
 
 // ---- One slide's settings -------------------------------------------------------
 
-Result<bool> set_slide_hidden(AppStateLock& state, uint64_t index, bool hidden) {
+Result<bool> set_slide_hidden(uint64_t index, bool hidden, AppStateLock& state) {
   auto guard = state.lock();
   if (!guard) return guard.failure();
   auto deck = loaded_deck(**guard);
@@ -240,8 +240,8 @@ Result<bool> set_slide_hidden(AppStateLock& state, uint64_t index, bool hidden) 
   return hidden;
 }
 
-Result<std::optional<std::string>> set_slide_section(AppStateLock& state, uint64_t index,
-                                                     const std::optional<std::string>& name) {
+Result<std::optional<std::string>> set_slide_section(uint64_t index,
+                                                     const std::optional<std::string>& name, AppStateLock& state) {
   auto guard = state.lock();
   if (!guard) return guard.failure();
   if (auto deck = loaded_deck(**guard); !deck) return deck.failure();
@@ -262,7 +262,7 @@ Result<std::optional<std::string>> set_slide_section(AppStateLock& state, uint64
   return stored;
 }
 
-Result<std::string> ensure_slide_id(AppStateLock& state, uint64_t index) {
+Result<std::string> ensure_slide_id(uint64_t index, AppStateLock& state) {
   auto guard = state.lock();
   if (!guard) return guard.failure();
   if (Status s = check_deck_and_index(**guard, index); !s) return s.failure();

@@ -8,16 +8,11 @@
 #include <functional>
 #include <mutex>
 
-#include "ovra/base64.h"
-#include "ovra/platform/credential_store.h"
 #include "ovra/platform/folders.h"
 #include "ovra/user_files.h"
-#include "ovra/utf8.h"
 
 namespace ovra {
 namespace {
-
-constexpr std::string_view kAccountToken = "accountToken";
 
 // Orders every change to settings.json made by this process; it guards no
 // data of its own. A body that throws releases it, and the next change
@@ -51,13 +46,16 @@ bool allowed(std::string_view key, bool for_writing) {
   return true;
 }
 
-// Reads, edits and rewrites the file under the settings lock.
-Status change_settings(const std::function<void(json::Value&)>& edit) {
+}  // namespace
+
+Status change_settings(const std::function<Result<bool>(json::Value&)>& edit) {
   auto path = settings_path();
   if (!path) return path.failure();
   std::lock_guard<std::mutex> hold(settings_lock());
   StoredObject stored = read_stored_object(*path);
-  edit(stored.object);
+  auto write = edit(stored.object);
+  if (!write) return write.failure();
+  if (!*write) return {};
   std::string text = settings_to_json(stored.object);
   std::uint64_t n = temp_counter.fetch_add(1);
   Replacement how;
@@ -66,8 +64,6 @@ Status change_settings(const std::function<void(json::Value&)>& edit) {
   how.keep_old = stored.unreadable;
   return replace_file(*path, text, how);
 }
-
-}  // namespace
 
 Result<std::string> settings_path() {
   auto dir = platform::app_config_dir();
@@ -84,38 +80,13 @@ json::Value load_settings() {
 }
 
 Status store_setting(std::string_view key, const json::Value& value) {
-  json::Value stored = value;
-  if (key == kAccountToken && !value.is_null()) {
-    // The token never reaches the disk in clear, whatever the caller passes.
-    if (!value.is_string()) return fail("The account token must be text");
-    auto sealed = platform::protect_for_user(value.get_ref<const std::string&>());
-    if (!sealed) return sealed.failure();
-    stored = base64_encode(*sealed);
-  }
   std::string name(key);
-  return change_settings([&](json::Value& object) {
-    if (stored.is_null())
+  return change_settings([&](json::Value& object) -> Result<bool> {
+    if (value.is_null())
       object.erase(name);
     else
-      object[name] = stored;
-  });
-}
-
-std::optional<std::string> read_account_token() {
-  json::Value settings = load_settings();
-  auto it = settings.find(kAccountToken);
-  if (it == settings.end() || !it->is_string()) return std::nullopt;
-  auto sealed = base64_decode(it->get_ref<const std::string&>());
-  if (!sealed) return std::nullopt;
-  auto clear = platform::unprotect_for_user(*sealed);
-  if (!clear || !is_valid_utf8(*clear)) return std::nullopt;
-  return clear;
-}
-
-Status account_store() {
-  return change_settings([](json::Value& object) {
-    for (const char* key : {"accountToken", "accountState", "accountCache", "accountName"})
-      object.erase(key);
+      object[name] = value;
+    return true;
   });
 }
 

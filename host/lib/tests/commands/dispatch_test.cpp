@@ -148,8 +148,9 @@ TEST(Dispatch, OneCallEachByNameKeysAndKinds) {
       {"add_pptx_transitions", R"({"data":[],"transitions":[null,"fade"],"advanceMs":[null,5000]})", R, true, rej,
        waiting_sentence("add_pptx_transitions")},
       // Byte lists.
-      {"add_pdf_presentation_features", R"({"data":[0,255]})", R, true, rej,
-       waiting_sentence("add_pdf_presentation_features")},
+      {"add_pdf_presentation_features", R"({"data":[0,255]})", R, true, rej, "No presentation loaded"},
+      {"add_pdf_presentation_features", R"({"data":[0],"slides":[-1]})", R, true, rej,
+       invalid("slides", "add_pdf_presentation_features", "invalid value: integer `-1`, expected usize")},
       {"add_pdf_presentation_features", R"({"data":[256]})", R, true, rej,
        invalid("data", "add_pdf_presentation_features", "invalid value: integer `256`, expected u8")},
       {"add_pdf_presentation_features", R"({"data":[1.5]})", R, true, rej,
@@ -235,23 +236,22 @@ std::vector<std::string> waiting_list() {
 }
 
 TEST(Dispatch, TableIsWiredPlusWaiting) {
-  auto names = command_names();
-  auto rows = handler_rows();
-  ASSERT_EQ(names.size(), 125u);
-  ASSERT_EQ(rows.size(), names.size());
-  size_t async = 0;
-  for (size_t i = 0; i < names.size(); ++i) {
-    EXPECT_EQ(rows[i].name, names[i].name) << "row " << i << " is out of step with the name table";
-    std::string_view n = names[i].name;
+  auto rows = command_rows();
+  ASSERT_FALSE(rows.empty());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    std::string_view n = rows[i].name;
     EXPECT_GE(n.size(), 9u) << n;
     EXPECT_LE(n.size(), 29u) << n;
     EXPECT_TRUE(std::all_of(n.begin(), n.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; })) << n;
-    EXPECT_EQ(find_command(n), &names[i]);
-    if (names[i].runs == CommandRuns::async) ++async;
+    EXPECT_EQ(find_command(n), &rows[i]);
+    EXPECT_NE(rows[i].run, nullptr) << n;
   }
-  EXPECT_EQ(async, 18u);
   EXPECT_EQ(find_command("save_as_odsl")->runs, CommandRuns::async);
+  EXPECT_EQ(find_command("open_presentation_dialog")->runs, CommandRuns::async);
+  EXPECT_EQ(find_command("get_slide")->runs, CommandRuns::sync);
   EXPECT_EQ(find_command("save_as_odl"), nullptr);
+  EXPECT_EQ(find_command("zzzz_past_the_last"), nullptr);
+  EXPECT_EQ(find_command("aaaa_before_the_first"), nullptr);
 
   auto waiting = waiting_list();
   ASSERT_FALSE(waiting.empty()) << "commands_waiting.txt not found or empty";
@@ -259,13 +259,13 @@ TEST(Dispatch, TableIsWiredPlusWaiting) {
   std::set<std::string> waiting_set(waiting.begin(), waiting.end());
   EXPECT_EQ(waiting_set.size(), waiting.size()) << "a name is listed twice";
   for (const std::string& w : waiting) {
-    const CommandName* c = find_command(w);
+    const CommandRow* c = find_command(w);
     ASSERT_NE(c, nullptr) << w << " is waiting but is not a command";
-    EXPECT_FALSE(rows[static_cast<size_t>(c - names.data())].has_body) << w << " has a body: strike it from the list";
+    EXPECT_FALSE(c->has_body) << w << " has a body: strike it from the list";
   }
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (!waiting_set.count(std::string(names[i].name))) {
-      EXPECT_TRUE(rows[i].has_body) << names[i].name << " has no body and is not listed as waiting";
+  for (const CommandRow& row : rows) {
+    if (!waiting_set.count(std::string(row.name))) {
+      EXPECT_TRUE(row.has_body) << row.name << " has no body and is not listed as waiting";
     }
   }
 }
@@ -356,8 +356,8 @@ Result<bool> read_the_state(SharedState<ConvertState>& convert) {
   return (*guard)->job.has_value();
 }
 
-constexpr HandlerRow kThrowing = params::wired<change_then_throw, params::Convert>("probe");
-constexpr HandlerRow kReading = params::wired<read_the_state, params::Convert>("probe");
+constexpr CommandRow kThrowing = params::wired<change_then_throw, params::Convert>("probe", CommandRuns::sync);
+constexpr CommandRow kReading = params::wired<read_the_state, params::Convert>("probe", CommandRuns::sync);
 
 TEST(Dispatch, AThrowingBodyPoisonsItsStateAndIsStillAnsweredOnce) {
   RegisteredHost r;
@@ -435,7 +435,8 @@ Status throw_holding_the_deck(AppStateLock& state) {
   throw std::runtime_error("a deck body lost its footing");
 }
 
-constexpr HandlerRow kThrowingDeck = params::wired<throw_holding_the_deck, params::Deck>("probe");
+constexpr CommandRow kThrowingDeck =
+    params::wired<throw_holding_the_deck, params::Deck>("probe", CommandRuns::async);
 
 TEST(Dispatch, AfterAPoisonedDeckStateDeckCommandsSaySoAndTheOthersAnswer) {
   ovra::testing::TempHome home;

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <charconv>
+#include <filesystem>
+#include <functional>
 
 #include "deck_fixtures.h"
 #include "ovra/file_replace.h"
@@ -239,26 +243,111 @@ TEST(EnsureInsideDeck, CanonicalFormsDecide) {
   }
 }
 
-TEST(CopyFolderTree, SortedFilesWithoutLinks) {
-  TempDir deck, elsewhere;
-  put_file(deck / "images/b.png", "b");
-  put_file(deck / "images/a/z.png", "z");
-  put_file(deck / "images/a.png", "a");
-  put_file(elsewhere / "x.png", "x");
-  ::symlink((elsewhere / "x.png").c_str(), (deck / "images/link.png").c_str());
-  ::symlink(elsewhere.path.c_str(), (deck / "images/linked").c_str());
-  ::symlink(elsewhere.path.c_str(), (deck / "data").c_str());
-
-  auto images = copy_folder_tree(deck.path, "images");
-  ASSERT_TRUE(images.ok()) << images.error();
-  std::vector<std::string> names;
-  for (auto& [name, path] : *images) {
-    names.push_back(name);
-    EXPECT_EQ(path, deck / name);
+// One asset folder of a deck, listed: byte order, links followed while
+// they stay inside the deck, never out of it.
+TEST(CopyFolderTree, ListsByByteOrderAndFollowsLinksOnlyInsideTheDeck) {
+  struct Case {
+    const char* name;
+    std::function<void(const TempDir& deck, const TempDir& elsewhere)> lay;
+    const char* folder;
+    std::vector<std::pair<std::string, std::string>> listed;  // name, then the source below the deck
+    std::string refusal;
+  };
+  auto link = [](const std::string& to, const std::string& at) { ASSERT_EQ(::symlink(to.c_str(), at.c_str()), 0); };
+  const Case cases[] = {
+      {"capitals first, subfolders at their place",
+       [](const TempDir& d, const TempDir&) {
+         put_file(d / "images/apple.png", "a");
+         put_file(d / "images/Apple.png", "A");
+         put_file(d / "images/a/z.png", "z");
+         put_file(d / "images/b.png", "b");
+       },
+       "images",
+       {{"images/Apple.png", "images/Apple.png"},
+        {"images/a/z.png", "images/a/z.png"},
+        {"images/apple.png", "images/apple.png"},
+        {"images/b.png", "images/b.png"}},
+       ""},
+      {"a link to a deck file is listed under its own name, through the link",
+       [&](const TempDir& d, const TempDir&) {
+         put_file(d / "data/real.png", "r");
+         put_file(d / "images/own.png", "o");
+         link(d / "data/real.png", d / "images/linked.png");
+       },
+       "images",
+       {{"images/linked.png", "images/linked.png"}, {"images/own.png", "images/own.png"}},
+       ""},
+      {"a link to a deck folder is listed as a folder, once even when it leads back up",
+       [&](const TempDir& d, const TempDir&) {
+         put_file(d / "data/x.csv", "x");
+         std::filesystem::create_directories(d / "images");
+         link(d / "data", d / "images/tables");
+         link(d / "images", d / "images/again");
+       },
+       "images",
+       {{"images/tables/x.csv", "images/tables/x.csv"}},
+       ""},
+      {"a link that leads out of the deck",
+       [&](const TempDir& d, const TempDir& e) {
+         put_file(e / "x.png", "x");
+         put_file(d / "images/a.png", "a");
+         link(e / "x.png", d / "images/x.png");
+       },
+       "images", {}, "images/x.png is outside the presentation folder"},
+      {"an asset folder that is a link out of the deck",
+       [&](const TempDir& d, const TempDir& e) {
+         put_file(e / "x.png", "x");
+         link(e.path, d / "images");
+       },
+       "images", {}, "images is outside the presentation folder"},
+      {"a pipe is passed over",
+       [](const TempDir& d, const TempDir&) {
+         put_file(d / "audio/a.mp3", "a");
+         ASSERT_EQ(::mkfifo((d / "audio/pipe").c_str(), 0600), 0);
+       },
+       "audio", {{"audio/a.mp3", "audio/a.mp3"}}, ""},
+      {"a missing folder", [](const TempDir&, const TempDir&) {}, "models", {}, ""},
+      {"an empty folder",
+       [](const TempDir& d, const TempDir&) { std::filesystem::create_directories(d / "models/empty"); },
+       "models", {}, ""},
+  };
+  for (const Case& c : cases) {
+    TempDir deck, elsewhere;
+    c.lay(deck, elsewhere);
+    auto listed = copy_folder_tree(deck.path, c.folder);
+    if (!c.refusal.empty()) {
+      ASSERT_FALSE(listed) << c.name;
+      EXPECT_EQ(listed.error(), c.refusal) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(listed) << c.name << ": " << listed.error();
+    std::vector<std::pair<std::string, std::string>> want;
+    for (const auto& [name, below] : c.listed) want.emplace_back(name, deck / below);
+    EXPECT_EQ(*listed, want) << c.name;
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"images/a.png", "images/a/z.png", "images/b.png"}));
-  EXPECT_TRUE(copy_folder_tree(deck.path, "data")->empty());
-  EXPECT_TRUE(copy_folder_tree(deck.path, "models")->empty());
+}
+
+TEST(ListFolderFiles, DepthFirstInByteOrderWithLinksListedNotFollowed) {
+  TempDir top, elsewhere;
+  put_file(top / "b.txt", "b");
+  put_file(top / "a/z.txt", "z");
+  put_file(top / "a/B.txt", "B");
+  put_file(top / "C.txt", "C");
+  put_file(elsewhere / "inner/x.txt", "x");
+  ASSERT_EQ(::symlink((elsewhere / "inner").c_str(), (top / "linked").c_str()), 0);
+  std::filesystem::create_directories(top / "empty");
+  std::vector<std::string> out = {"kept"};
+  ASSERT_TRUE(list_folder_files(top.path, "", out).ok());
+  EXPECT_EQ(out, (std::vector<std::string>{"kept", "C.txt", "a/B.txt", "a/z.txt", "b.txt", "linked"}));
+
+  std::vector<std::string> prefixed;
+  ASSERT_TRUE(list_folder_files(top / "a", "deck/a", prefixed).ok());
+  EXPECT_EQ(prefixed, (std::vector<std::string>{"deck/a/B.txt", "deck/a/z.txt"}));
+
+  std::vector<std::string> none;
+  auto missing = list_folder_files(top / "nowhere", "", none);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().rfind("Failed to read " + (top / "nowhere") + ": ", 0), 0u) << missing.error();
 }
 
 TEST(DeckSlideFiles, SlidesThenTheirFacilitatorPages) {

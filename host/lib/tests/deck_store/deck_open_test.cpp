@@ -1,8 +1,12 @@
 #include "ovra/deck_open.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 
 #include <regex>
 #include <stdexcept>
@@ -11,6 +15,7 @@
 #include "ovra/convert_job.h"
 #include "ovra/deck_files.h"
 #include "ovra/deck_package.h"
+#include "ovra/file_replace.h"
 #include "ovra/slide_blocks.h"
 #include "ovra/utc_time.h"
 
@@ -73,7 +78,7 @@ TEST(LoadPresentation, GrantsAndReadingErrors) {
       {dir / "none.ovdk", "error: File not found in archive: manifest.json"},
       {dir / "bom", "error: Invalid manifest.json: expected value at line 1 column 1"},
   };
-  for (const Case& c : cases) EXPECT_EQ(info_text(load_presentation(state, c.path)), c.expected) << c.path;
+  for (const Case& c : cases) EXPECT_EQ(info_text(load_presentation(c.path, state)), c.expected) << c.path;
   auto g = state.lock();
   EXPECT_TRUE((*g)->store.none());
   EXPECT_FALSE((*g)->manifest);
@@ -93,7 +98,7 @@ TEST(LoadPresentation, InstallsFolderOrPackageByExtension) {
     (*g)->pptx_origin = "/d/x.pptx";
   }
   const std::string info = R"({"title":"T","author":"A","description":"","total_slides":1,"theme":null})";
-  EXPECT_EQ(info_text(load_presentation(state, dir / "deck")), info);
+  EXPECT_EQ(info_text(load_presentation(dir / "deck", state)), info);
   {
     auto g = state.lock();
     ASSERT_TRUE((*g)->store.folder());
@@ -102,17 +107,103 @@ TEST(LoadPresentation, InstallsFolderOrPackageByExtension) {
     EXPECT_FALSE((*g)->pptx_origin);
   }
   // A link to a granted package is the same file, in another form.
-  EXPECT_EQ(info_text(load_presentation(state, dir / "alias.odsl")), info);
+  EXPECT_EQ(info_text(load_presentation(dir / "alias.odsl", state)), info);
   auto g = state.lock();
   ASSERT_TRUE((*g)->store.archive());
   EXPECT_EQ((*g)->store.archive()->path, dir / "alias.odsl");
   EXPECT_EQ((*g)->store.archive()->entries.at("a.html").str(), "A");
 }
 
+// ---- What a killed save left -------------------------------------------------
+
+void stop_for_good(const std::string&) { ::_exit(9); }
+
+// A save of `path` by a child process that dies once its temporary file is
+// complete: the temporary file stays, as after a kill. Answers the pid.
+pid_t killed_save(const std::string& path, const std::string& name) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    set_before_rename_hook(stop_for_good);
+    if (is_deck_file(path)) {
+      DeckArchive next{path, {{"manifest.json", EntryBytes(kManifest)}, {"a.html", EntryBytes("new")}}, nullptr};
+      (void)write_deck_archive(path, next);
+    } else {
+      DeckStore folder{DeckFolder{path}};
+      (void)write_in_deck(folder, name, "new");
+    }
+    ::_exit(3);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 9 ? child : -1;
+}
+
+std::vector<std::string> names_in(const std::string& folder) {
+  std::vector<std::string> out;
+  for (auto& e : std::filesystem::directory_iterator(folder)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(LoadPresentation, ClearsWhatAKilledSaveLeftAndNothingElse) {
+  TempDir dir;
+  put_file(dir / "pkg/talk.ovdk", make_zip({{"manifest.json", kManifest}, {"a.html", "A"}}));
+  const pid_t dead = killed_save(dir / "pkg/talk.ovdk", "");
+  ASSERT_GT(dead, 0);
+  ASSERT_EQ(names_in(dir / "pkg").size(), 2u) << "the killed save left its temporary file";
+  const std::string left = names_in(dir / "pkg")[1];
+  ASSERT_TRUE(left.starts_with("talk.ovdk." + std::to_string(dead) + "-")) << left;
+
+  // Look-alikes that must stay: a live process's (this one's, and its
+  // parent's), a dead one's that someone still writes, a link, names this
+  // program does not make, another file's temporary.
+  const std::string live = "talk.ovdk." + std::to_string(::getpid()) + "-7.tmp";
+  const std::string parent = "talk.ovdk." + std::to_string(::getppid()) + "-7.tmp";
+  const std::string written = "talk.ovdk." + std::to_string(dead) + "-8.tmp";
+  const std::string link = "talk.ovdk." + std::to_string(dead) + "-9.tmp";
+  const std::string pkg = dir / "pkg";
+  for (const std::string& n : std::vector<std::string>{live, parent, written, "talk.ovdk.tmp", "talk.ovdk.12x-1.tmp",
+                                                        "talk.ovdk.backup", "other.ovdk." + std::to_string(dead) + "-1.tmp"}) {
+    put_file(pkg + "/" + n, "keep");
+  }
+  ASSERT_EQ(::symlink("talk.ovdk", (pkg + "/" + link).c_str()), 0);
+  OwnedFd writer(::open((pkg + "/" + written).c_str(), O_WRONLY | O_CLOEXEC));
+  ASSERT_TRUE(writer);
+  const auto before = names_in(dir / "pkg");
+
+  // A folder deck: a killed write of its slide, beside it and in images/.
+  put_file(dir / "deck/manifest.json", kManifest);
+  put_file(dir / "deck/a.html", "A");
+  put_file(dir / "deck/images/p.png", "P");
+  const pid_t slide_writer = killed_save(dir / "deck", "a.html");
+  const pid_t image_writer = killed_save(dir / "deck", "images/p.png");
+  ASSERT_GT(slide_writer, 0);
+  ASSERT_GT(image_writer, 0);
+  ASSERT_EQ(names_in(dir / "deck").size(), 4u);
+  ASSERT_EQ(names_in(dir / "deck/images").size(), 2u);
+
+  AppStateLock state;
+  {
+    auto g = state.lock();
+    grant_path(**g, dir / "pkg/talk.ovdk");
+    grant_path(**g, dir / "deck");
+  }
+  ASSERT_TRUE(load_presentation(dir / "pkg/talk.ovdk", state).ok());
+  auto after = before;
+  after.erase(std::find(after.begin(), after.end(), left));
+  EXPECT_EQ(names_in(dir / "pkg"), after);
+  EXPECT_EQ(file_bytes(dir / "pkg/talk.ovdk"), make_zip({{"manifest.json", kManifest}, {"a.html", "A"}}));
+
+  ASSERT_TRUE(load_presentation(dir / "deck", state).ok());
+  EXPECT_EQ(names_in(dir / "deck"), (std::vector<std::string>{"a.html", "images", "manifest.json"}));
+  EXPECT_EQ(names_in(dir / "deck/images"), std::vector<std::string>{"p.png"});
+  EXPECT_EQ(file_bytes(dir / "deck/a.html"), "A");
+}
+
 TEST(CreateScratchPresentation, OneSlideDeckInAPrivateFolder) {
   OwnTemp temp;
   AppStateLock state;
-  auto info = create_scratch_presentation(state, std::string("A<&"));
+  auto info = create_scratch_presentation(std::string("A<&"), state);
   EXPECT_EQ(info_text(info),
             R"({"title":"Untitled Presentation","author":"Unknown","description":"","total_slides":1,)"
             R"("theme":{"background":"#ffffff","foreground":"#16181d","accent":"#c23049","secondary":"#5b3fa8"}})");
@@ -166,7 +257,7 @@ TEST(CreateScratchPresentation, HeadingFromTheTitle) {
   };
   for (const Case& c : cases) {
     AppStateLock state;
-    ASSERT_TRUE(create_scratch_presentation(state, c.title).ok());
+    ASSERT_TRUE(create_scratch_presentation(c.title, state).ok());
     auto g = state.lock();
     const std::string html = file_bytes((*g)->store.folder()->path + "/" + (*g)->manifest->slides[0].file);
     EXPECT_NE(html.find(c.heading), std::string::npos) << c.heading;
@@ -185,7 +276,7 @@ TEST(ScratchReplaced, ItsFolderGoesOnlyOnceTheNewDeckIsInPlace) {
     auto g = state.lock();
     for (const char* p : {"deck", "broken", "bare.ovdk"}) grant_path(**g, dir / p);
   }
-  ASSERT_TRUE(create_scratch_presentation(state, std::nullopt).ok());
+  ASSERT_TRUE(create_scratch_presentation(std::nullopt, state).ok());
   const auto scratch_path = [&] {
     auto g = state.lock();
     return (*g)->store.folder()->path;
@@ -194,7 +285,7 @@ TEST(ScratchReplaced, ItsFolderGoesOnlyOnceTheNewDeckIsInPlace) {
 
   // Every open that fails leaves the scratch deck whole and still open.
   for (const std::string& bad : {dir / "broken", dir / "bare.ovdk", dir / "never-granted"}) {
-    EXPECT_FALSE(load_presentation(state, bad).ok()) << bad;
+    EXPECT_FALSE(load_presentation(bad, state).ok()) << bad;
     EXPECT_TRUE(exists_no_follow(first + "/manifest.json")) << bad;
     auto g = state.lock();
     EXPECT_TRUE((*g)->scratch) << bad;
@@ -202,25 +293,25 @@ TEST(ScratchReplaced, ItsFolderGoesOnlyOnceTheNewDeckIsInPlace) {
   }
 
   // A new scratch deck replaces the old one, whose folder goes.
-  ASSERT_TRUE(create_scratch_presentation(state, std::nullopt).ok());
+  ASSERT_TRUE(create_scratch_presentation(std::nullopt, state).ok());
   const std::string second = scratch_path();
   EXPECT_NE(second, first);
   EXPECT_FALSE(exists_no_follow(first));
   EXPECT_EQ(temp.scratch_folders(), std::vector<std::string>{second});
 
   // So does an opened deck; the opened deck itself is left as it was.
-  ASSERT_TRUE(load_presentation(state, dir / "deck").ok());
+  ASSERT_TRUE(load_presentation(dir / "deck", state).ok());
   EXPECT_FALSE(exists_no_follow(second));
   EXPECT_TRUE(temp.scratch_folders().empty());
   EXPECT_EQ(file_bytes(dir / "deck/manifest.json"), kManifest);
-  ASSERT_TRUE(load_presentation(state, dir / "deck").ok()) << "opening over a deck that is no scratch removes nothing";
+  ASSERT_TRUE(load_presentation(dir / "deck", state).ok()) << "opening over a deck that is no scratch removes nothing";
   EXPECT_EQ(file_bytes(dir / "deck/manifest.json"), kManifest);
 }
 
 TEST(CleanupScratch, RemovesOnlyAScratchFolder) {
   OwnTemp temp;
   AppStateLock state;
-  ASSERT_TRUE(create_scratch_presentation(state, std::nullopt).ok());
+  ASSERT_TRUE(create_scratch_presentation(std::nullopt, state).ok());
   std::string folder;
   {
     auto g = state.lock();
@@ -244,7 +335,7 @@ TEST(CleanupScratch, RemovesOnlyAScratchFolder) {
     auto g = state.lock();
     grant_path(**g, dir / "deck");
   }
-  ASSERT_TRUE(load_presentation(state, dir / "deck").ok());
+  ASSERT_TRUE(load_presentation(dir / "deck", state).ok());
   {
     auto g = state.lock();
     (*g)->pptx_origin = "/d/from.pptx";
@@ -266,7 +357,7 @@ TEST(SavePresentation, StampsAndRewritesThePackage) {
     grant_path(**g, dir / "talk.ovdk");
   }
   EXPECT_EQ(save_presentation(state).error(), "No presentation loaded");
-  ASSERT_TRUE(load_presentation(state, dir / "talk.ovdk").ok());
+  ASSERT_TRUE(load_presentation(dir / "talk.ovdk", state).ok());
   ASSERT_TRUE(save_presentation(state).ok());
 
   auto back = read_deck_archive(dir / "talk.ovdk");
@@ -294,7 +385,7 @@ TEST(SavePresentation, DoesNothingWhileAConversionRuns) {
       auto g = state.lock();
       grant_path(**g, dir / "deck");
     }
-    if (!load_presentation(state, dir / "deck").ok()) ::_exit(10);
+    if (!load_presentation(dir / "deck", state).ok()) ::_exit(10);
     set_conversion_flag();
     if (!save_presentation(state).ok()) ::_exit(11);
     auto g = state.lock();
@@ -317,8 +408,8 @@ TEST(DeckCommands, APoisonedLockAnswersEveryCommand) {
   } catch (const std::runtime_error&) {
   }
   const std::string poisoned = "poisoned lock: another task failed inside";
-  EXPECT_EQ(info_text(load_presentation(state, dir.path)), "error: " + poisoned);
-  EXPECT_EQ(info_text(create_scratch_presentation(state, std::nullopt)), "error: " + poisoned);
+  EXPECT_EQ(info_text(load_presentation(dir.path, state)), "error: " + poisoned);
+  EXPECT_EQ(info_text(create_scratch_presentation(std::nullopt, state)), "error: " + poisoned);
   EXPECT_TRUE(temp.scratch_folders().empty());
   EXPECT_EQ(save_presentation(state).error(), poisoned);
   EXPECT_EQ(cleanup_scratch(state).error(), poisoned);

@@ -461,6 +461,29 @@ TEST(PackDeck, FolderDeckInItsOrder) {
   EXPECT_EQ(s ? "ok" : s.error(), "Invalid path component in filename: ../b.html");
 }
 
+// A picture reached through a link inside the deck travels with it; one
+// that leads out of the deck stops Save As before a file is written.
+TEST(PackDeck, FolderDeckLinksInsideTheDeckAreCarriedAndOnesLeadingOutRefused) {
+  TempDir dir;
+  const std::string deck = dir / "deck";
+  put_file(deck + "/a.html", "A");
+  put_file(deck + "/data/real.png", "R");
+  put_file(dir / "outside/x.png", "X");
+  std::filesystem::create_directories(deck + "/images");
+  ASSERT_EQ(::symlink((deck + "/data/real.png").c_str(), (deck + "/images/shown.png").c_str()), 0);
+  Manifest m;
+  m.slides.resize(1);
+  m.slides[0].file = "a.html";
+  DeckStore store{DeckFolder{deck}};
+  ASSERT_TRUE(pack_deck(dir / "in.ovdk", store, m).ok());
+  EXPECT_EQ(reopened(dir / "in.ovdk").at("images/shown.png"), "R");
+
+  ASSERT_EQ(::symlink((dir / "outside/x.png").c_str(), (deck + "/images/x.png").c_str()), 0);
+  Status s = pack_deck(dir / "out.ovdk", store, m);
+  EXPECT_EQ(s ? "ok" : s.error(), "images/x.png is outside the presentation folder");
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.ovdk"));
+}
+
 TEST(IsDeckFile, ExtensionInAnyCase) {
   struct Case {
     const char* path;

@@ -40,7 +40,8 @@ class ExportDialogApp final : public AppHandle {
 Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 Picked run(ExportDialogApp& app, std::string_view text) {
-  return save_export_file(app, bytes_of(text), "Plan-tokens.json", "Design tokens", {"json"});
+  AppStateLock state;
+  return save_with_dialog(app, bytes_of(text), "Plan-tokens.json", "Design tokens", {"json"}, state);
 }
 
 std::vector<std::string> names_in(const std::string& folder) {
@@ -119,21 +120,21 @@ TEST(WriteReplacing, ALinkKeepsPointingAtTheFileItReplaced) {
   put_file(dir.path + "/kept/tokens.json", "old");
   const std::string link = dir.path + "/tokens.json";
   std::filesystem::create_symlink(dir.path + "/kept/tokens.json", link);
-  EXPECT_EQ(write_replacing(link, bytes_of("new")), std::nullopt);
+  EXPECT_EQ(write_replacing(link, "new"), std::nullopt);
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(file_bytes(dir.path + "/kept/tokens.json"), "new");
 
   const std::string dangling = dir.path + "/gone.json";
   std::filesystem::create_symlink(dir.path + "/nowhere/x.json", dangling);
-  std::optional<std::string> reason = write_replacing(dangling, bytes_of("x"));
+  std::optional<std::string> reason = write_replacing(dangling, "x");
   ASSERT_TRUE(reason);
   EXPECT_EQ(reason->rfind("cannot write " + dangling + ": the link points to nothing usable (", 0), 0u) << *reason;
 }
 
 TEST(WriteReplacing, APathWithoutAFileNameOrFolderIsRefused) {
   TempDir dir;
-  EXPECT_EQ(write_replacing(dir.path + "/..", bytes_of("x")), dir.path + "/.. is not a file path");
-  std::optional<std::string> reason = write_replacing(dir.path + "/missing/t.json", bytes_of("x"));
+  EXPECT_EQ(write_replacing(dir.path + "/..", "x"), dir.path + "/.. is not a file path");
+  std::optional<std::string> reason = write_replacing(dir.path + "/missing/t.json", "x");
   ASSERT_TRUE(reason);
   EXPECT_EQ(reason->rfind("cannot write " + dir.path + "/missing/t.json: ", 0), 0u) << *reason;
 }

@@ -326,7 +326,7 @@ TEST(FileWatchCommands, AChangeBetweenTheOpeningAndTheWatchIsTold) {
       auto g = state.lock();
       grant_path(**g, path);
     }
-    auto opened = load_presentation(state, path);
+    auto opened = load_presentation(path, state);
     ASSERT_TRUE(opened) << opened.error();
 
     ASSERT_EQ(outside(c.script, {other.path, path}), 0);

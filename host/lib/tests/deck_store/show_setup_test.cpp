@@ -46,7 +46,7 @@ TEST(GetShowSetup, AnswersTheDeckThatIsOpen) {
   AppStateLock state;
   auto empty = get_show_setup(state);
   ASSERT_TRUE(empty.ok());
-  EXPECT_EQ(*empty, show_setup_reply(nullptr));
+  EXPECT_EQ(empty->text, show_setup_reply(nullptr));
   {
     auto g = state.lock();
     auto manifest = read_manifest(R"({"title":"T","slides":[{"file":"a.html","title":"A","hidden":true}]})");
@@ -55,7 +55,7 @@ TEST(GetShowSetup, AnswersTheDeckThatIsOpen) {
   }
   auto open = get_show_setup(state);
   ASSERT_TRUE(open.ok());
-  EXPECT_NE(open->find(R"("hidden":[0])"), std::string::npos) << *open;
+  EXPECT_NE(open->text.find(R"("hidden":[0])"), std::string::npos) << open->text;
 }
 
 }  // namespace

@@ -335,7 +335,7 @@ TEST(NarrationCommands, RecordingsAreCheckedThenStoredUnderANewName) {
     h.open(deck->path);
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(store_name(kind)) + " " + c.ext);
-      auto saved = save_recording(h.state, c.bytes, c.ext);
+      auto saved = save_recording(c.bytes, c.ext, h.state);
       if (saved) {
         EXPECT_TRUE(std::regex_match(*saved, std::regex(c.answer))) << *saved;
         EXPECT_EQ(deck->stored(*saved), std::string(c.bytes.begin(), c.bytes.end()));
@@ -355,11 +355,11 @@ TEST(NarrationCommands, TheRecordingCeilingIs128MiB) {
   DeckCommandHost h;
   h.open(deck->path);
   std::vector<uint8_t> bytes(kRecordingCeiling + 1, 7);
-  auto over = save_recording(h.state, bytes, "webm");
+  auto over = save_recording(bytes, "webm", h.state);
   ASSERT_FALSE(over);
   EXPECT_EQ(over.error(), "That recording is 128 MB, over the 128 MB ceiling");
   bytes.pop_back();
-  auto at = save_recording(h.state, bytes, "webm");
+  auto at = save_recording(bytes, "webm", h.state);
   ASSERT_TRUE(at) << at.error();
   EXPECT_EQ(std::filesystem::file_size(deck->path + "/" + *at), kRecordingCeiling);
 }

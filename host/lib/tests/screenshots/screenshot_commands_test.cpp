@@ -183,7 +183,7 @@ TEST(ScreenshotTake, AScreenIsTakenWithTheWindowOutOfTheWayAndBroughtBackWhateve
   for (const Case& c : cases) {
     RecordingWindow w;
     w.refuse = c.refuse;
-    auto got = screenshot_take(runtime, w, c.kind, c.id, opener(), std::chrono::milliseconds(0));
+    auto got = screenshot_take(w, c.kind, c.id, runtime, opener(), std::chrono::milliseconds(0));
     if (c.answer) {
       EXPECT_EQ(answer(got), std::string("reject: ") + c.answer);
     } else {
@@ -197,7 +197,7 @@ TEST(ScreenshotTake, AScreenIsTakenWithTheWindowOutOfTheWayAndBroughtBackWhateve
   // A worker that never runs still leaves the window restored.
   runtime.shutdown();
   RecordingWindow w;
-  auto cancelled = screenshot_take(runtime, w, "screen", 5, opener(), std::chrono::milliseconds(0));
+  auto cancelled = screenshot_take(w, "screen", 5, runtime, opener(), std::chrono::milliseconds(0));
   ASSERT_FALSE(cancelled);
   EXPECT_NE(cancelled.error().find(" was cancelled"), std::string::npos);
   EXPECT_EQ(w.asked, (std::vector<std::string>{"minimise", "restore", "focus"}));

@@ -128,7 +128,7 @@ TEST_F(ConvertCommands, DoneThatCannotWriteStillEnds) {
 }
 
 TEST_F(ConvertCommands, SaveDeckWritesExactlyTheJobsOutput) {
-  ASSERT_TRUE(create_scratch_presentation(deck_, std::string("Job deck")).ok());
+  ASSERT_TRUE(create_scratch_presentation(std::string("Job deck"), deck_).ok());
   start_job(Format::pptx, dir_ + "/out.pptx");
   EXPECT_EQ(call("convert_save_deck", "{}").text, "the job does not write an OvraDeck file");
 

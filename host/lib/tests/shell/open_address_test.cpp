@@ -88,6 +88,9 @@ TEST(OpenAddress, MailAddressesKeepOnlyPlainHeaderFields) {
   for (const Case& c : cases) EXPECT_EQ(safe_mail_address(c.address), c.kept) << c.address;
 }
 
+// A press noted just now.
+void press(UserPressGate& gate) { gate.note(UserPressGate::Clock::now()); }
+
 TEST(OpenAddress, LinksOpenOnlyWhatASlideLinkMayHold) {
   struct Case {
     const char* url;
@@ -105,15 +108,30 @@ TEST(OpenAddress, LinksOpenOnlyWhatASlideLinkMayHold) {
   };
   for (const Case& c : cases) {
     FakeOpener opener;
-    Status s = open_external(opener, c.url);
+    UserPressGate gate;
+    press(gate);
+    Status s = open_external(opener, gate, c.url);
     EXPECT_EQ(s.ok() ? "" : s.error(), c.answer) << c.url;
     EXPECT_EQ(opener.opened, c.opened) << c.url;
   }
   FakeOpener broken;
   broken.works = false;
-  EXPECT_EQ(open_external(broken, "https://example.org").error(),
+  UserPressGate gate;
+  press(gate);
+  EXPECT_EQ(open_external(broken, gate, "https://example.org").error(),
             "Could not open the address: Failed to find default application for content type "
             "‘x-scheme-handler/https’");
+}
+
+TEST(OpenAddress, ALinkOpensOnlyAfterAPressAndOnePressOpensOne) {
+  FakeOpener opener;
+  UserPressGate gate;
+  const std::string refused = "A link opens only when it is clicked in the slide";
+  EXPECT_EQ(open_external(opener, gate, "https://example.org").error(), refused);
+  press(gate);
+  EXPECT_TRUE(open_external(opener, gate, "https://example.org").ok());
+  EXPECT_EQ(open_external(opener, gate, "https://example.org/again").error(), refused);
+  EXPECT_EQ(opener.opened, std::vector<std::string>{"https://example.org"});
 }
 
 TEST(OpenAddress, TheBrowserOpensOnlySecurePagesAndTheLoopbackListener) {

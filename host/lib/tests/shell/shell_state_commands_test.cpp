@@ -63,7 +63,7 @@ TEST(StayAwake, AsksTheSystemOnlyForAChange) {
     FakeKeepAwake system;
     for (const Step& step : c.steps) {
       system.refuses = step.refuses;
-      auto r = set_stay_awake(state, system, step.on);
+      auto r = set_stay_awake(step.on, state, system);
       EXPECT_EQ(r.ok() ? (*r ? "true" : "false") : r.error(), std::string(step.answer)) << c.what;
     }
     EXPECT_EQ(system.asked, c.asked) << c.what;
@@ -71,7 +71,7 @@ TEST(StayAwake, AsksTheSystemOnlyForAChange) {
   SharedState<StayAwake> poisoned;
   poisoned.poison();
   FakeKeepAwake system;
-  EXPECT_EQ(set_stay_awake(poisoned, system, true).error(), "poisoned lock: another task failed inside");
+  EXPECT_EQ(set_stay_awake(true, poisoned, system).error(), "poisoned lock: another task failed inside");
   EXPECT_TRUE(system.asked.empty());
 }
 

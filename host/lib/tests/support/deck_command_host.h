@@ -30,7 +30,7 @@ struct DeckCommandHost {
   // Grants the folder or package and makes it the open deck.
   void open(const std::string& path) {
     ASSERT_TRUE(grant_chosen_path(state, path).ok());
-    auto info = load_presentation(state, path);
+    auto info = load_presentation(path, state);
     ASSERT_TRUE(info.ok()) << info.error();
   }
 };

@@ -23,7 +23,8 @@ class ZipArchive {
   // failure and when the archive is destroyed). Failures read as the zip
   // reader's texts: "i/o error: {end check text}" for a package the end
   // check refuses, "invalid Zip archive: {reason}" for one the reader cannot
-  // make sense of.
+  // make sense of, or whose directory names an entry twice or otherwise
+  // than the entry's own header does.
   static Result<ZipArchive> open_fd(int owned_fd);
   // Opens a package held in memory; the bytes must outlive the archive.
   static Result<ZipArchive> open_memory(std::string_view bytes);
@@ -54,12 +55,16 @@ class ZipArchive {
   Status open_entry(uint64_t index, bool packed, bool* missing = nullptr) const;
   // Reads the entry whole, but never more than `limit` + 1 bytes: a result
   // longer than `limit` means the entry is larger than allowed. Failures
-  // (a wrong checksum among them) are the reader's text.
+  // (a wrong checksum, a stream longer than declared among them) are the
+  // reader's text.
   Result<std::string> read(uint64_t index, uint64_t limit) const;
   // Unpacks the entry chunk by chunk into `sink`, stopping once more than
   // `limit` bytes have come through (the last chunk is cut to limit + 1).
-  // Answers how many bytes were handed on. `missing` is set when the
-  // failure is that the reader finds no such entry.
+  // Answers how many bytes were handed on. An entry whose stream outgrows
+  // the size its directory declares (below `limit`) fails one byte past
+  // that size: "it unpacks to more than the {n} bytes its directory
+  // declares". `missing` is set when the failure is that the reader finds
+  // no such entry.
   Result<uint64_t> stream(uint64_t index, uint64_t limit,
                           const std::function<void(std::string_view)>& sink,
                           bool* missing = nullptr) const;
@@ -71,6 +76,9 @@ class ZipArchive {
 
  private:
   ZipArchive(zip* z, std::string_view memory, int fd) : z_(z), memory_(memory), fd_(fd) {}
+  // Refuses a directory that names an entry twice or otherwise than its
+  // local header does; remembers where the local headers are.
+  Status check_names();
   zip* z_ = nullptr;
   // Where the archive came from, to read it a second time.
   std::string_view memory_;

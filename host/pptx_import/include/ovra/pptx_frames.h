@@ -38,12 +38,18 @@ void apply_table_style_bold(std::vector<Shape>& shapes, const TableStyles& style
 // after the last "." of its file name, lower-cased, else "png".
 std::string media_extension(std::string_view part);
 
+// Whether the web view draws a picture file of this name: metafiles,
+// TIFF and the other formats PowerPoint keeps that no browser draws are
+// shown as a plain frame with the file's name instead of a broken picture.
+bool web_view_draws(std::string_view file_name);
+
 // A part's bytes, or none when it cannot be had.
 using PartReader = std::function<std::optional<std::string>(const std::string&)>;
 
 // The pictures one slide's records name, copied into `media` once per
 // part for the whole import (`media_files` remembers them): relationship
-// id to deck file name. A part that is absent adds "image {part}".
+// id to deck file name. A part that is absent adds "image {part}"; one the
+// web view cannot draw is copied all the same and adds one line saying so.
 MediaMap extract_slide_pictures(const std::vector<Shape>& shapes, const std::map<std::string, std::string>& rels,
                                 const std::string& folder, std::map<std::string, std::string>& media_files,
                                 std::vector<DeckFile>& media, std::vector<std::string>& skipped,
@@ -53,7 +59,11 @@ MediaMap extract_slide_pictures(const std::vector<Shape>& shapes, const std::map
 // library against the slide's colour table: a readable chart gets its
 // picture, binding and series in `chart_render` and adds its data file to
 // `chart_data` ("data/pptx-chart-{n}.csv", n counting over the import); one
-// that cannot be read, or whose series are all empty, adds "a chart".
+// that cannot be read, or whose series are all empty, adds "a chart"; one
+// of more points than a chart can show (over all its series) is not drawn
+// and adds `too_many_points_note`.
+inline constexpr size_t kMostChartPoints = 100000;
+std::string too_many_points_note();
 void read_slide_charts(std::vector<Shape>& shapes, const std::map<std::string, std::string>& rels,
                        const std::string& folder, const ColourTable& table, std::vector<DeckFile>& chart_data,
                        std::vector<std::string>& skipped, const PartReader& read_part);

@@ -223,6 +223,10 @@ inline constexpr std::string_view kCannotDrawNote =
     "(drawn as a rectangle)";
 inline constexpr size_t kMostPathCommands = 4000;
 inline constexpr size_t kMostSlidePathCommands = 20000;
+// A slide holds at most this many drawn shapes; the note says how many
+// more the file had.
+inline constexpr size_t kMostSlideShapes = 20000;
+std::string too_many_shapes_note(size_t passed_over);
 
 // One custGeom element's text against the shape's size: its path, or the
 // note saying why it is drawn as its box.

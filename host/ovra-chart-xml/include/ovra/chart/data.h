@@ -33,8 +33,10 @@ std::vector<std::string> chart_column_names(const Chart& chart, const std::strin
 nlohmann::json chart_binding_json(const Chart& chart, const std::string& source);
 nlohmann::json chart_series_json(const Chart& chart);
 std::string chart_data_csv(const Chart& chart);
-// Quoted when it holds a comma, a double quote, a line feed or a carriage
-// return, inner quotes doubled; otherwise unchanged.
+// A text that begins with "=", "+", "-", "@", a tab or a carriage return,
+// after any apostrophes of its own, gets an apostrophe in front, so that a spreadsheet shows it as text;
+// then quoted when it holds a comma, a double quote, a line feed or a
+// carriage return, inner quotes doubled; otherwise unchanged.
 std::string csv_field(const std::string& text);
 // Whole numbers below 10^15 as integers, others in the shortest decimal
 // form that reads back the same, never with an exponent.

@@ -1,15 +1,16 @@
-// Per-user protection of small secrets kept in the program's own files (the
-// account token in settings.json): bytes protected here can be given back
-// only to the same user on the same computer, and are never stored in clear.
+// The user's protected credential storage, holding the account token: one
+// item owned by this application, readable only by the same user on the
+// same computer, never written anywhere in clear.
 //
-// Windows (documented, not built here): CryptProtectData and
-// CryptUnprotectData in the scope of the current user, with
-// CRYPTPROTECT_UI_FORBIDDEN.
+// Windows (documented, not built here): one generic credential of the
+// Credential Manager (CredWriteW / CredReadW / CredDeleteW) named after the
+// application.
 //
-// Linux: the bytes are sealed with AES-256-GCM under a 256-bit key that lives
-// in the user's Secret Service (libsecret), in the default collection. The
-// key is made on first use. Nothing here ever asks the user anything: a
-// locked or missing key ring makes protection fail and reading give none.
+// Linux: one item of the user's Secret Service (libsecret) in the default
+// collection, schema "com.ovraoffice.deck.AccountToken", attribute
+// `application` = "com.ovraoffice.deck". Nothing here ever asks the user
+// anything: a locked or missing key ring makes keeping fail and reading
+// give none.
 #pragma once
 
 #include <optional>
@@ -20,12 +21,16 @@
 
 namespace ovra::platform {
 
-// The protected form of `clear`, or the system's text of why it could not be
-// protected (no Secret Service, a locked key ring, ...).
-Result<std::string> protect_for_user(std::string_view clear);
+// The token, or none: no item, a locked key ring, no Secret Service, or a
+// value that is not UTF-8 text.
+std::optional<std::string> read_account_secret();
 
-// The clear bytes, or none when they cannot be recovered here: another
-// user's or computer's data, a damaged value, no key, no Secret Service.
-std::optional<std::string> unprotect_for_user(std::string_view protected_bytes);
+// Keeps `secret` in place of any earlier one, or says why the key ring
+// could not keep it (the system's own description where it gave one).
+Status store_account_secret(std::string_view secret);
+
+// Removes the item; one that is not there is no failure. A locked key ring
+// keeps it, and that is said.
+Status erase_account_secret();
 
 }  // namespace ovra::platform
