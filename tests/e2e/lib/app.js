@@ -122,9 +122,10 @@ async function startDisplay({ width = 1920, height = 1080, windowManager = false
       }, { timeout: 60000 });
     } catch (err) {
       const r = await run('xprop', ['-root'], env);
+      const server = child.exitCode === null && child.signalCode === null ? 'runs' : 'ended with ' + (child.signalCode || child.exitCode);
       for (const p of [wm, child]) if (p.exitCode === null) p.kill('SIGKILL');
-      throw new Error(err.message + '; it said: ' + (said.trim() || 'nothing') + '; the root window: ' +
-        (r.stdout + r.stderr).trim().slice(0, 400));
+      throw new Error(err.message + '; it said: ' + (said.trim() || 'nothing') + '; display ' + display + ', whose server ' +
+        server + ' and said: ' + (errors.trim() || 'nothing') + '; its root window: ' + (r.stdout + r.stderr).trim().slice(0, 400));
     }
   }
   return {
