@@ -30,6 +30,15 @@ function gtestSkipReason(output) {
   return reason || 'no reason given';
 }
 
+// The first failure GoogleTest printed: "<file>:<line>: Failure" and what
+// follows it, on one line.
+function gtestFailure(output) {
+  const m = /^(\S+:\d+): Failure\n((?:(?!\[  FAILED  \]|Google Test trace:).*\n){1,4})/m.exec(output);
+  if (!m) return '';
+  const said = m[2].split('\n').map((l) => l.trim()).filter((l) => l && l !== 'Failed').join(' ');
+  return (m[1] + ': ' + said).slice(0, 300);
+}
+
 function ctest(file) {
   const xml = fs.readFileSync(file, 'utf8');
   const out = { passed: 0, failed: 0, skipped: 0, lines: [] };
@@ -49,7 +58,8 @@ function ctest(file) {
     } else {
       // Failed, timed out, crashed, or could not be started.
       out.failed += 1;
-      out.lines.push('failed: ' + attrs.name + (skippedTag ? ' (' + unescape(skippedTag[1]) + ')' : ''));
+      const why = gtestFailure(output) || (skippedTag ? unescape(skippedTag[1]) : '');
+      out.lines.push('failed: ' + attrs.name + (why ? ': ' + why : ''));
     }
   }
   if (out.passed + out.failed + out.skipped === 0) {
@@ -81,9 +91,10 @@ function tap(file) {
   // counts stand where it was not used.
   out.skipped = Math.max(named.length, (count('skipped') || 0) + (count('todo') || 0));
   out.lines.push(...named);
-  // Top-level failures, as "not ok N - name" at any depth with their name.
-  for (const m of text.matchAll(/^(\s*)not ok \d+ - (.*?)(?: # (?:SKIP|TODO).*)?$/gm)) {
-    out.lines.push('failed: ' + (m[1] ? '  ' : '') + m[2]);
+  // Failures at any depth, each with the first line of its error.
+  for (const m of text.matchAll(/^(\s*)not ok \d+ - (.*?)(?: # (?:SKIP|TODO).*)?\n((?:\1 .*\n)*)/gm)) {
+    const error = /^\s*error: (?:\|-\n\s*)?'?(.*?)'?$/m.exec(m[3]);
+    out.lines.push('failed: ' + (m[1] ? '  ' : '') + m[2] + (error && error[1] ? ': ' + error[1].slice(0, 300) : ''));
   }
   return out;
 }

@@ -57,7 +57,7 @@ if [ "$rc" -ne 0 ] && [ "$(echo "$report" | head -n 1 | cut -d' ' -f2)" = 0 ]; t
     awk 'NR == 1 { $2 = $2 + 1 } { print }')
 fi
 count_layer host "$report"
-[ "$rc" -ne 0 ] && echo "  (CTest's output: build/test-logs/ctest.log)"
+if [ "$rc" -ne 0 ]; then echo "  (CTest's output: build/test-logs/ctest.log)"; fi
 
 # Pages and the whole program: node's TAP with the skips named
 # (tests/shared/tap-reporter.mjs).
@@ -75,7 +75,10 @@ tap_layer() {
       awk 'NR == 1 { $2 = $2 + 1 } { print }')
   fi
   count_layer "$name" "$report"
-  [ "$rc" -ne 0 ] && echo "  (its output: $log)"
+  if [ "$rc" -ne 0 ]; then
+    echo "  (its output: $log)"
+    [ -d build/test-logs/$name ] && echo "  (each program's output, status and any core: build/test-logs/$name/)"
+  fi
 }
 
 has_script() { node -e "process.exit(require('./package.json').scripts['$1'] ? 0 : 1)"; }
