@@ -70,11 +70,8 @@ async function dragCost(page, cdp, html, all, moves) {
   return spent / moves;
 }
 
-function rewrite(html) {
-  return html
-    .replace('<script src="deckio.js"></script>', '<script src="deckio.js"></script>\n<script src="/fixtures/editor-host.js"></script>')
-    .replace('<script src="editor.js"></script>', '<script src="/fixtures/editor-standins.js"></script>\n<script src="editor.js"></script>');
-}
+// The page over the browser stand-in host, as the editor's browser checks open it.
+const { standInRewrite: rewrite } = require('../tests/ui/lib/editor-page.js');
 
 // The release in the editor: from the button coming up to the canvas frame
 // loaded again with the move written; then the same copy into a bare frame.

@@ -12,11 +12,8 @@ import { createRequire } from 'node:module';
 const require = createRequire(import.meta.url);
 const { startBrowser } = require('../tests/ui/lib/browser.js');
 
-function rewrite(html) {
-  return html
-    .replace('<script src="deckio.js"></script>', '<script src="deckio.js"></script>\n<script src="/fixtures/editor-host.js"></script>')
-    .replace('<script src="editor.js"></script>', '<script src="/fixtures/editor-standins.js"></script>\n<script src="editor.js"></script>');
-}
+// The page over the browser stand-in host, as the editor's browser checks open it.
+const { standInRewrite: rewrite } = require('../tests/ui/lib/editor-page.js');
 
 function slide(n, lines) {
   const body = [];

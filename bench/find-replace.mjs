@@ -92,9 +92,7 @@ async function inProgram() {
 
 async function inChromium() {
   const { startBrowser } = require('../tests/ui/lib/browser.js');
-  const rewrite = (html) => html
-    .replace('<script src="deckio.js"></script>', '<script src="deckio.js"></script>\n<script src="/fixtures/editor-host.js"></script>')
-    .replace('<script src="editor.js"></script>', '<script src="/fixtures/editor-standins.js"></script>\n<script src="editor.js"></script>');
+  const { standInRewrite: rewrite } = require('../tests/ui/lib/editor-page.js');
   const browser = await startBrowser();
   try {
     const { page } = await browser.open('/index.html', { rewrite });

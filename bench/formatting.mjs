@@ -29,11 +29,8 @@ function slide() {
     '<div class="slide">\n' + boxes.join('\n') + '\n</div>\n</body>\n</html>\n';
 }
 
-function rewrite(html) {
-  return html
-    .replace('<script src="deckio.js"></script>', '<script src="deckio.js"></script>\n<script src="/fixtures/editor-host.js"></script>')
-    .replace('<script src="editor.js"></script>', '<script src="/fixtures/editor-standins.js"></script>\n<script src="editor.js"></script>');
-}
+// The page over the browser stand-in host, as the editor's browser checks open it.
+const { standInRewrite: rewrite } = require('../tests/ui/lib/editor-page.js');
 
 async function editor(browser, panels) {
   const { page } = await browser.open('/index.html', { rewrite });

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Importing the whole PowerPoint corpus (read, convert, write each deck, all
-# files in one process) beside "unzip -p" of every file, in the same run.
+# Importing the whole PowerPoint corpus (read, convert, write each deck with
+# the source parts it keeps, all files in one process) beside "unzip -p" of
+# every file, in the same run.
 # The floor is one "unzip -p" process per file (65 with the budget slide),
 # which mostly measures process start; beside it, one "unzip -p" process
 # reading every file. Prints every run, the medians, the ratio to each floor
@@ -44,9 +45,9 @@ import_ms=$(awk '{print $2}' "$work/import" | median)
 each_ms=$(median <"$work/unzip-each")
 once_ms=$(median <"$work/unzip-once")
 every() { tr '\n' ' ' | sed 's/ $//'; }
-echo "corpus: $((files - 1)) files and one budget slide, $(awk 'NR==1 {print $4}' "$work/import") decks written; load: $(uptime | sed 's/.*load average: //')"
+echo "corpus: $((files - 1)) files and one budget slide, $(awk 'NR==1 {print $4}' "$work/import") decks written, $(awk 'NR==1 {print $10}' "$work/import") of them keeping their source; load: $(uptime | sed 's/.*load average: //')"
 peak_kib=$(awk '{print $8}' "$work/import" | sort -n | tail -1)
-echo "import (read, convert, write), every file in one process: ${import_ms} ms (median of $runs; runs: $(awk '{print $2}' "$work/import" | every)), peak memory $((peak_kib / 1024)) MiB"
+echo "import (read, convert, write, store the source), every file in one process: ${import_ms} ms (median of $runs; runs: $(awk '{print $2}' "$work/import" | every)), peak memory $((peak_kib / 1024)) MiB"
 echo "floor: unzip -p, one process per file ($files processes): ${each_ms} ms (median of $runs; runs: $(every <"$work/unzip-each"))"
 echo "       unzip -p, one process for every file: ${once_ms} ms (median of $runs; runs: $(every <"$work/unzip-once"))"
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "n/a" }'; }

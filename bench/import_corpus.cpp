@@ -1,7 +1,8 @@
 // Imports every PowerPoint file named on the command line the way the
 // import command does after its grant: read the file, convert it, write the
-// new deck into a fresh folder (removed afterwards). Prints the total
-// milliseconds, how many files gave a deck and the process's peak memory.
+// new deck into a fresh folder with the parts of the source it keeps
+// (removed afterwards). Prints the total milliseconds, how many files gave a
+// deck, how many of those keep their source and the process's peak memory.
 // Used by import.sh.
 //
 // With "--write-budget-slide <file>" it writes instead a presentation whose
@@ -58,7 +59,7 @@ int write_budget_slide(const char* path) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::string_view(argv[1]) == "--write-budget-slide") return write_budget_slide(argv[2]);
   const auto start = std::chrono::steady_clock::now();
-  int decks = 0, refused = 0;
+  int decks = 0, refused = 0, keeping = 0;
   const std::string root = std::filesystem::temp_directory_path() / ("ovra-bench-import-" + std::to_string(::getpid()));
   for (int i = 1; i < argc; ++i) {
     auto bytes = ovra::read_whole_file(argv[i]);
@@ -73,11 +74,13 @@ int main(int argc, char** argv) {
     ovra::DeckStore store;
     store.where = ovra::DeckFolder{folder};
     if (ovra::write_imported_deck(store, *deck, "Bench")) ++decks;
+    if (std::filesystem::exists(folder + "/pptx/index.json")) ++keeping;
     std::filesystem::remove_all(folder);
   }
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   struct rusage usage {};
   ::getrusage(RUSAGE_SELF, &usage);
-  std::printf("import_ms %.1f decks %d without_slides %d peak_kib %ld\n", ms, decks, refused, usage.ru_maxrss);
+  std::printf("import_ms %.1f decks %d without_slides %d peak_kib %ld keeping %d\n", ms, decks, refused, usage.ru_maxrss,
+              keeping);
   return 0;
 }

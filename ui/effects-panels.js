@@ -6,7 +6,7 @@
  * element. The editor derives the effects block from those records, so
  * nothing here touches a style sheet the person owns.
  *
- * `create(ctx)` is given the editor's own operations (see editor.js) and
+ * `create(ctx)` is given the editor's own operations (see editor/ribbon.js) and
  * answers the steps and refreshers the editor calls.
  */
 (function (root) {

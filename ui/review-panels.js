@@ -7,7 +7,7 @@
  * to the wrong place. Texts that come from people or files are always put
  * in as text.
  *
- * `create(ctx)` is given the editor's own operations (see editor.js).
+ * `create(ctx)` is given the editor's own operations (see editor/ribbon.js).
  */
 (function (root) {
   'use strict';

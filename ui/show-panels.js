@@ -6,7 +6,7 @@
  * governs a slide and how a track and its cues go together are the pure
  * modules SlideTiming and Narration; this file only asks them.
  *
- * `create(ctx)` is given the editor's own operations (see editor.js).
+ * `create(ctx)` is given the editor's own operations (see editor/ribbon.js).
  */
 (function (root) {
   'use strict';

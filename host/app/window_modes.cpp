@@ -5,6 +5,7 @@
 
 #include "ovra/app_handle_cell.h"
 #include "ovra/convert_job.h"
+#include "ovra/deck_lane.h"
 #include "ovra/dispatch.h"
 #include "ovra/family_prefs.h"
 #include "ovra/file_watch.h"
@@ -33,8 +34,9 @@ int run_window_modes(const std::vector<std::string>& args, ConvertState convert)
   static SharedState<ConvertState> convert_state(std::move(convert));
   static SharedState<StayAwake> stay_awake;
   static TaskRuntime runtime;
+  static DeckLane lane;
   static const CommandHost host{
-      HostStates{&app_state, &pending_sign_in, &convert_state, &stay_awake}, &runtime};
+      HostStates{&app_state, &pending_sign_in, &convert_state, &stay_awake}, &runtime, &lane};
 
   window::ShellOptions options;
   options.args = args;
@@ -52,6 +54,8 @@ int run_window_modes(const std::vector<std::string>& args, ConvertState convert)
     start_file_watcher(app);
   };
   int status = window::run_application(std::move(options));
+  // What the page asked to save before its window closed is written first.
+  lane.finish();
   runtime.shutdown();
   return status;
 }

@@ -269,7 +269,16 @@ describe('an imported deck keeps its PowerPoint show', () => {
     if (skipped(t)) return;
     const arrived = await importThroughDialog(path.join(work, 'kept.pptx'), { report: true });
     const report = arrived.report.map((line) => line.replace(/^The importer could not read /, '').replace(/\.$/, ''));
+    // The page's scan of the file comes first, worded for a deck that keeps
+    // its PowerPoint source.
+    const kept = ' Saved to PowerPoint, it is written back as it was, unless what it is on is changed here';
     assert.deepEqual(report, [
+      '3 entrance effects on slide 5 waited for a click or came in a paragraph at a time: here the whole shape comes in, ' +
+        'in turn, once the slide opens.' + kept,
+      '1 group on slide 5: each becomes one Deck group; a group inside a group is merged into it.' + kept,
+      '2 equations on slide 3: drawn from PowerPoint\'s equations, and written back to PowerPoint as they were; check how they ' +
+        'look on those slides',
+      'Other content this program does not recognise: m:box (300), p14:vortex (1).' + kept,
       'a link on words that runs a program or opens a file (not kept, for safety)',
       'an action that runs a program or opens a file (not kept, for safety)',
       TRANSITION_NOTE,
@@ -285,8 +294,8 @@ describe('an imported deck keeps its PowerPoint show', () => {
     assert.deepEqual(slides.map((s) => s.hidden === true), [false, false, false, true, false]);
     const record = (s) => (s.pptxTransition ? JSON.stringify(s.pptxTransition) : null);
     assert.deepEqual(slides.map(record), [
-      '{"advanceOnClick":true,"durationMs":null,"effect":"wipe","rendered":"wipe-right","retained":false,"speed":"med","unsupported":false}',
-      '{"advanceOnClick":true,"durationMs":2000,"effect":"vortex","rendered":"fade","retained":false,"speed":"slow","unsupported":true}',
+      '{"advanceOnClick":true,"durationMs":null,"effect":"wipe","rendered":"wipe-right","retained":true,"speed":"med","unsupported":false}',
+      '{"advanceOnClick":true,"durationMs":2000,"effect":"vortex","rendered":"fade","retained":true,"speed":"slow","unsupported":true}',
       null, null, null,
     ]);
 
@@ -363,7 +372,8 @@ describe('an imported deck keeps its PowerPoint show', () => {
       const s = await showing();
       return s.index === 1 && !s.busy && s.doc.includes('Vortex') ? s : null;
     });
-    assert.ok(second.doc.includes('body { animation: od-t-fade 0.4s both }'), 'the fade fallback at 0.4 s');
+    // The source is kept, so the fallback plays at the file's own 2 s.
+    assert.ok(second.doc.includes('body { animation: od-t-fade 2s both }'), 'the fade fallback at the imported 2 s');
     await app.xdotool('key', 'Left');
     const first = await waitFor('slide 1 again', async () => {
       const s = await showing();
@@ -412,7 +422,8 @@ describe('an imported deck keeps its PowerPoint show', () => {
       await shot('import-actions-' + file.replace('.pptx', ''));
     }
     const s = await importThroughDialog(path.join(work, 'shp-movie-props.pptx'), { report: true });
-    assert.ok(s.report.includes('The importer could not read a click action OvraDeck has no equivalent for.'), s.report.join('\n'));
+    assert.ok(s.report.includes('The importer could not read a click action OvraDeck has no equivalent for ' +
+      '(not shown here; kept in the PowerPoint original).'), s.report.join('\n'));
     await closeReport();
     const movie = importedManifest();
     const page = fs.readFileSync(path.join(movie.folder, movie.manifest.slides[0].file), 'utf8');

@@ -3,7 +3,9 @@
 // real file dialog shows its slides in the presentation's order, with their
 // titles, text and sections, in the slide list and on the canvas, with the
 // toast; a file with a missing slide opens the report; a text file named
-// .pptx is refused in one sentence and the deck open before stays.
+// .pptx is refused in one sentence and the deck open before stays. The
+// report says what the page's scan of the file found, worded for a deck
+// that keeps its PowerPoint source, and names a source refused whole.
 
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -12,6 +14,7 @@ const JSZip = require('jszip');
 const { after, before, describe, it } = require('node:test');
 const { PROGRAM, makeHome, programHasWindow, startApp, startDisplay, waitFor } = require('./lib/app');
 const { CORPUS, needCorpus } = require('../shared/corpus');
+const { typed } = require('./lib/pptx-parts');
 
 const NS = ' xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"' +
   ' xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"' +
@@ -36,8 +39,9 @@ function slideXml(title, lines, background) {
 // A package whose presentation lists `order` (slide part numbers, ids from
 // 256 on) with the sections given as [name, first slide id]; `slides` maps
 // a part number to its title and lines, and parts it leaves out are absent.
-async function pptx(file, { order, sections = [], slides }) {
+async function pptx(file, { order, sections = [], slides, parts = {} }) {
   const zip = new JSZip();
+  for (const [name, text] of Object.entries(parts)) zip.file(name, text);
   const ids = order.map((n, i) => '<p:sldId id="' + (256 + i) + '" r:id="rId' + (10 + n) + '"/>').join('');
   const lists = sections.map(([name, id]) => '<p14:section name="' + name + '" id="{' + id + '}"><p14:sldIdLst>' +
     '<p14:sldId id="' + id + '"/></p14:sldIdLst></p14:section>').join('');
@@ -51,7 +55,7 @@ async function pptx(file, { order, sections = [], slides }) {
   for (const [n, [title, lines, background]] of Object.entries(slides)) {
     zip.file('ppt/slides/slide' + n + '.xml', slideXml(title, lines, background));
   }
-  fs.writeFileSync(file, await zip.generateAsync({ type: 'nodebuffer', compression: 'DEFLATE' }));
+  fs.writeFileSync(file, await typed(zip).generateAsync({ type: 'nodebuffer', compression: 'DEFLATE' }));
   return file;
 }
 
@@ -80,6 +84,15 @@ before(async () => {
   await pptx(path.join(work, 'gaps.pptx'), {
     order: [1, 7],
     slides: { 1: ['Still here', ['The other slide is gone']] },
+  });
+  await pptx(path.join(work, 'runs-a-program.pptx'), {
+    order: [1],
+    slides: { 1: ['A layout that starts a program', ['Its click runs a program']] },
+    parts: {
+      'ppt/slideLayouts/slideLayout1.xml': '<p:sldLayout' + NS + '><p:cSld><p:spTree><p:sp><p:nvSpPr>' +
+        '<p:cNvPr id="2" name="Run"><a:hlinkClick r:id="" action="ppaction://program"/></p:cNvPr><p:cNvSpPr/><p:nvPr/>' +
+        '</p:nvSpPr><p:spPr/></p:sp></p:spTree></p:cSld></p:sldLayout>',
+    },
   });
   await pptx(path.join(work, 'dark.pptx'), {
     order: [1],
@@ -126,6 +139,7 @@ const seen = () => app.run(() => ({
   canvas: document.getElementById('visual-preview').srcdoc || '',
   said: window.__said.slice(),
   report: Array.from(document.querySelectorAll('dialog.oo-import-report li'), (li) => li.textContent),
+  fates: Array.from(document.querySelectorAll('dialog.oo-import-report li'), (li) => li.dataset.fate || null),
   filePage: !!(window.Backstage && Backstage.isOpen()),
 })).then((r) => r.value);
 
@@ -173,7 +187,7 @@ describe('PowerPoint import in the program', () => {
     assert.deepEqual(ordered.items, ['[Opening]', 'Where we are', 'Why it matters', '[Plan]', 'What comes next']);
     assert.ok(ordered.canvas.includes('Two teams &amp; one budget'), 'the body text on the canvas');
     assert.equal(ordered.filePage, false);
-    assert.deepEqual(ordered.said.filter((s) => s.includes('Import')), ['info: Imported 3 slides. What the file contained could not be checked']);
+    assert.deepEqual(ordered.said.filter((s) => s.includes('Import')), ['success: Imported 3 slides']);
     assert.deepEqual(ordered.report, []);
     await shot('import-ordered');
 
@@ -254,12 +268,55 @@ describe('PowerPoint import in the program', () => {
     assert.ok(second.canvas.includes('#E6B9B8'));
     await shot('import-sld-slide-2');
     for (const file of ['shp-groupshape.pptx', 'shp-common-props.pptx']) {
-      const first = await opened(file);
+      await opened(file);
+      // Both have groups, which the report names.
+      await waitFor('the report', async () => (await seen()).report.length > 0, { timeout: 30000 });
+      await app.run(() => document.querySelector('dialog.oo-import-report button').click());
+      const first = await waitFor('the report to close', async () => {
+        const s = await seen();
+        return s.report.length === 0 ? s : null;
+      });
       assert.match(first.slide, /^Slide 1 \//);
       assert.ok(first.canvas.includes('data-od-role'));
       const stem = file.replace(/\.pptx$/, '');
       await shot('import-' + stem + '-canvas');
       await inShow('import-' + stem + '-show');
     }
+  });
+
+  it('names what the deck does not carry as kept in the PowerPoint original, and a refused original', async (t) => {
+    if (skipped(t)) return;
+    const KEPT_NOTE = 'Saved to PowerPoint, it is written back as it was, unless what it is on is changed here.';
+    const reported = async (file) => {
+      const before = (await seen()).said.length;
+      await openThroughDialog(path.join(work, file));
+      return waitFor('the report of ' + file, async () => {
+        const s = await seen();
+        return s.report.length > 0 && s.said.slice(before).some((w) => w.includes(': Imported ')) ? { ...s, said: s.said.slice(before) } : null;
+      }, { timeout: 30000 });
+    };
+    const close = async () => {
+      await app.run(() => document.querySelector('dialog.oo-import-report button').click());
+      await waitFor('the report to close', async () => (await seen()).report.length === 0);
+    };
+
+    const refused = await reported('runs-a-program.pptx');
+    assert.deepEqual(refused.report, ['The importer could not read the PowerPoint original (an action that runs a program or ' +
+      'opens a file in ppt/slideLayouts/slideLayout1.xml) (not kept, for safety).']);
+    assert.deepEqual(refused.items, ['A layout that starts a program']);
+    await shot('import-refused-original');
+    await close();
+
+    // A real file's groups; the corpus is asked for last, since a skip
+    // hides a failure that comes after it.
+    if (!needCorpus(t, 'shp-groupshape.pptx')) return;
+    const groups = await reported('shp-groupshape.pptx');
+    assert.deepEqual(groups.said.filter((w) => w.includes('could not be checked')), []);
+    const at = groups.report.indexOf('1 group on slide 1: each becomes one Deck group; a group inside a group is merged into it. ' +
+      KEPT_NOTE);
+    assert.notEqual(at, -1, groups.report.join('\n'));
+    assert.equal(groups.fates[at], 'kept');
+    await shot('import-kept-groups');
+    await close();
   });
 });

@@ -19,6 +19,7 @@ const { chromium } = require('playwright-core');
 const { after, before, describe, it } = require('node:test');
 const { PROGRAM, makeHome, programHasWindow, startApp, startDisplay, waitFor } = require('./lib/app');
 const { CORPUS, needCorpus } = require('../shared/corpus');
+const { typed } = require('./lib/pptx-parts');
 
 const NAMED = process.argv.slice(2).filter((a) => /\.pptx$/i.test(a));
 const FILES = (NAMED.length ? NAMED.map((n) => path.resolve(CORPUS, n))
@@ -145,7 +146,7 @@ async function listsDeck(file) {
     'Target="slides/slide1.xml"/></Relationships>');
   zip.file('ppt/slides/slide1.xml', '<p:sld' + NS + '><p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id="1" name=""/><p:cNvGrpSpPr/>' +
     '<p:nvPr/></p:nvGrpSpPr><p:grpSpPr/>' + tree + '</p:spTree></p:cSld></p:sld>');
-  fs.writeFileSync(file, await zip.generateAsync({ type: 'nodebuffer', compression: 'DEFLATE' }));
+  fs.writeFileSync(file, await typed(zip).generateAsync({ type: 'nodebuffer', compression: 'DEFLATE' }));
   return file;
 }
 

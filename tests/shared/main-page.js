@@ -19,6 +19,16 @@ const SHEETS = [
   'editor.css',
 ];
 
+// The editor's files, in their order: the context first, start-up last.
+const EDITOR_SCRIPTS = [
+  'editor/context', 'editor/common', 'editor/panes', 'editor/preview', 'editor/canvas-edits',
+  'editor/selection', 'editor/view-and-fields', 'editor/saving', 'editor/import-export', 'editor/opening',
+  'editor/effects', 'editor/slide-list', 'editor/dialogs', 'editor/sections', 'editor/menus',
+  'editor/slide-commands', 'editor/ribbon', 'editor/placement', 'editor/clipboard', 'editor/painter',
+  'editor/templates', 'editor/layouts', 'editor/find', 'editor/galleries', 'editor/equations',
+  'editor/slide-show', 'editor/keys', 'editor/theme', 'editor/file-page', 'editor/formatting', 'editor/start',
+];
+
 const SCRIPTS = [
   'frame-guard', 'sections', 'text-scan', 'deckio', 'deckio-blocks', 'deckio-standin', 'deckio-standin-slides',
   'vendor/codemirror/codemirror.min', 'vendor/codemirror/mode/xml', 'vendor/codemirror/mode/javascript',
@@ -30,12 +40,14 @@ const SCRIPTS = [
   'deck-commands', 'deck-menu', 'slide-doc', 'transitions', 'animations', 'names', 'canvas-bridge', 'canvas', 'arrange', 'manipulate',
   'elements', 'shapes', 'format-painter', 'find-replace', 'slide-layout', 'icons', 'equations', 'iconlib', 'model3d',
   'slide-size', 'view-layout', 'slide-timing', 'show-keys', 'narration', 'stream-effects', 'ribbon-gallery',
-  'backstage', 'template-library', 'themes', 'tokens', 'shell/charts', 'slide-describe', 'pptx-map',
+  'backstage', 'template-library', 'themes', 'tokens', 'shell/charts', 'slide-read', 'slide-describe', 'pptx-units',
+  'pptx-map',
   'export-engine', 'export-plan', 'zip-limits-values', 'zip-limits', 'pptx-scan', 'import-report', 'pptx-import',
   'slide-scan',
   'render-ops', 'snapshot', 'render-frame', 'export', 'account', 'stream', 'templates', 'shell/panes',
   'shell/wheel-zoom', 'shell/close-guard', 'shell/formats', 'shell/reveal', 'shell/name-in-documents',
-  'shell/file-watch', 'format-rules', 'format-panels', 'view-tab', 'page-setup', 'effects-panels', 'show-panels', 'review-panels', 'editor',
+  'shell/file-watch', 'format-rules', 'format-panels', 'view-tab', 'page-setup', 'effects-panels', 'show-panels',
+  'review-panels', ...EDITOR_SCRIPTS,
   'screenshot', 'smart-diagram', 'shell/ribbon-fit', 'shell/ribbon-collapse',
   'shell/about', 'convert', 'main-viewer', 'main-audience', 'main', 'main-timing', 'shell/update-gate', 'updates',
 ];
@@ -51,4 +63,4 @@ function placesIn(full, present) {
   return present.map((name) => (STAND_INS[name] ? full.indexOf(STAND_INS[name]) - 0.5 : full.indexOf(name)));
 }
 
-module.exports = { SHEETS, SCRIPTS, STAND_INS, placesIn };
+module.exports = { SHEETS, SCRIPTS, EDITOR_SCRIPTS, STAND_INS, placesIn };

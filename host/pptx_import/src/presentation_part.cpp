@@ -82,38 +82,6 @@ std::map<std::string, std::string> read_rels(std::string_view text) {
   return rels;
 }
 
-std::string resolve_part_path(std::string_view folder, std::string_view target) {
-  while (!target.empty() && target.front() == '/') target.remove_prefix(1);
-  if (target.starts_with("ppt/") || target.starts_with("docProps/")) return std::string(target);
-  std::vector<std::string_view> parts;
-  auto split = [](std::string_view s, auto each) {
-    size_t from = 0;
-    while (from <= s.size()) {
-      size_t slash = s.find('/', from);
-      if (slash == std::string_view::npos) slash = s.size();
-      each(s.substr(from, slash - from));
-      from = slash + 1;
-    }
-  };
-  split(folder, [&](std::string_view seg) {
-    if (!seg.empty()) parts.push_back(seg);
-  });
-  split(target, [&](std::string_view seg) {
-    if (seg.empty() || seg == ".") return;
-    if (seg == "..") {
-      if (!parts.empty()) parts.pop_back();
-      return;
-    }
-    parts.push_back(seg);
-  });
-  std::string out;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i) out += '/';
-    out += parts[i];
-  }
-  return out;
-}
-
 bool slide_part_order(std::string_view a, std::string_view b) {
   auto key = [](std::string_view name) -> uint64_t {
     if (name.starts_with("ppt/slides/slide")) name.remove_prefix(16);

@@ -1,8 +1,6 @@
 // The reader's phases in their order: the package checks, the presentation
 // part, the slide list and sections, each slide's shapes and title, then
 // every slide drawn into its page.
-#include <sys/random.h>
-
 #include <algorithm>
 
 #include "ovra/bounded.h"
@@ -17,6 +15,8 @@
 #include "ovra/pptx_draw.h"
 #include "ovra/pptx_page.h"
 #include "ovra/pptx_frames.h"
+#include "ovra/pptx_keep/index.h"
+#include "ovra/pptx_keep/safety_scan.h"
 
 namespace ovra::pptx {
 namespace {
@@ -49,20 +49,6 @@ struct Reading {
   }
 };
 
-std::string random_id(size_t n) {
-  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::string out;
-  while (out.size() < n) {
-    unsigned char buf[32];
-    if (::getrandom(buf, sizeof buf, 0) != static_cast<ssize_t>(sizeof buf)) continue;
-    for (unsigned char b : buf) {
-      // 252 is the largest multiple of 36 below 256: no letter is likelier.
-      if (b < 252 && out.size() < n) out.push_back(kAlphabet[b % 36]);
-    }
-  }
-  return out;
-}
-
 std::string take_chars(std::string_view text, size_t count) {
   size_t i = 0;
   for (size_t taken = 0; i < text.size() && taken < count; ++taken) {
@@ -78,6 +64,25 @@ std::string cut_title(const std::string& candidate) {
   return std::string(detail::trim_unicode_space(take_chars(candidate, kTitleMost - 3))) + "...";
 }
 
+// A title is one line: the slide list, the title box and every save after
+// it hold it so, and a field that drops line breaks would glue the words
+// around a break together. A break and the blanks beside it become one space.
+std::string one_line(std::string_view text) {
+  auto is_break = [](char c) { return c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+  auto is_blank = [](char c) { return c == ' ' || c == '\t'; };
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!is_break(text[i])) {
+      out += text[i];
+      continue;
+    }
+    while (!out.empty() && is_blank(out.back())) out.pop_back();
+    while (i + 1 < text.size() && (is_break(text[i + 1]) || is_blank(text[i + 1]))) ++i;
+    out += ' ';
+  }
+  return out;
+}
+
 bool is_title_placeholder(const Shape& s) {
   return s.placeholder_type && (*s.placeholder_type == "title" || *s.placeholder_type == "ctrTitle");
 }
@@ -85,7 +90,7 @@ bool is_title_placeholder(const Shape& s) {
 std::string slide_title(const std::vector<Shape>& shapes, size_t number) {
   for (const Shape& s : shapes) {
     if (!is_title_placeholder(s)) continue;
-    if (auto text = first_paragraph_text(s.paragraphs)) return cut_title(*text);
+    if (auto text = first_paragraph_text(s.paragraphs)) return cut_title(one_line(*text));
     break;
   }
   const Shape* best = nullptr;
@@ -100,7 +105,7 @@ std::string slide_title(const std::vector<Shape>& shapes, size_t number) {
       best_text = *text;
     }
   }
-  if (best) return cut_title(best_text);
+  if (best) return cut_title(one_line(best_text));
   return "Slide " + std::to_string(number);
 }
 
@@ -262,6 +267,66 @@ Shape background_shape(const Paint& paint, const PresentationFacts& facts) {
   return bg;
 }
 
+// The package's own parts, for the deck to keep: every part read again
+// under the same limits (a refusal still stops the import), made safe by
+// the scan; what the import already copied into the deck as media is
+// listed, not stored twice. Parts are held only up to the most a kept
+// source may have in all; past that the rest is still read against the
+// limits but dropped, and the scan's answer for a package that large is
+// given without running it.
+void keep_source(Reading& reading, const std::map<std::string, std::string>& media_files, ImportedDeck& deck) {
+  PartMap parts;
+  uint64_t held = 0;
+  bool too_large = false;
+  // A count of its own: the conversion already counted what it unpacked,
+  // and reading a part a second time holds no more than the first did.
+  const uint64_t converted = reading.package.unpacked_total;
+  reading.package.unpacked_total = 0;
+  for (uint64_t i = 0; i < reading.package.archive.count(); ++i) {
+    auto name = package_entry_name(reading.package.archive, i);
+    if (!name) continue;
+    auto part = read_part_bounded(reading.package, *name);
+    if (!part) {
+      if (part.refusal().kind != Refusal::Kind::part_missing) reading.refusals.push_back(part.refusal());
+      continue;
+    }
+    held += part->size();
+    if (held > kMostKeptBytes) too_large = true;
+    if (too_large) {
+      parts.clear();
+      continue;
+    }
+    parts[*name] = std::move(*part);
+  }
+  reading.package.unpacked_total = std::max(converted, reading.package.unpacked_total);
+  ScanAnswer scanned = too_large ? ScanAnswer(std::string(kTooLarge)) : scan_pptx_package(std::move(parts));
+  if (auto* failure = std::get_if<std::string>(&scanned)) {
+    deck.refused.push_back("the PowerPoint original (" + *failure + ")");
+  } else {
+    ScanKept& kept = std::get<ScanKept>(scanned);
+    for (std::string& note : kept.notes) deck.refused.push_back(std::move(note));
+    for (auto& [name, bytes] : kept.parts) {
+      if (auto media = media_files.find(name); media != media_files.end()) {
+        deck.kept_media[name] = media->second;
+      } else {
+        deck.kept_parts.push_back(DeckFile{name, std::move(bytes)});
+      }
+    }
+  }
+  // A line that promises the original keeps something only stands when it does.
+  if (deck.kept_parts.empty()) {
+    static constexpr std::string_view kKeptBracket = " (not shown here; kept in the PowerPoint original)";
+    for (std::string& line : deck.skipped) {
+      if (line == kShapeNoEquivalentNote || line == "an embedded object (not shown here; kept in the PowerPoint original)") {
+        line.erase(line.size() - kKeptBracket.size());
+      }
+    }
+  }
+  for (ImportedSlide& s : deck.slides) {
+    if (s.pptx_transition) s.pptx_transition->retained = !deck.kept_parts.empty();
+  }
+}
+
 }  // namespace
 
 Result<ImportedDeck> read_presentation(std::string_view bytes, PartReads* reads) {
@@ -303,7 +368,7 @@ Result<ImportedDeck> read_presentation(std::string_view bytes, PartReads* reads)
   const std::map<std::string, std::string> section_starts = read_section_starts(presentation, ids, rels);
 
   ImportedDeck deck;
-  deck.import_id = random_id(10);
+  deck.import_id = random_part_id();
   SlideContext context(reading, design);
   std::vector<ReadSlide> read;
   std::map<std::string, std::string> media_files;
@@ -397,18 +462,6 @@ Result<ImportedDeck> read_presentation(std::string_view bytes, PartReads* reads)
   deck.skip_title_slide = choice.skip_title_slide;
   deck.slide_width = facts.slide_width;
   deck.slide_height = facts.slide_height;
-  // No part of the PowerPoint file is stored with the deck in this version:
-  // no transition can be written back from the original, and a line must
-  // not promise that the original keeps what the deck leaves out.
-  for (ImportedSlide& s : deck.slides) {
-    if (s.pptx_transition) s.pptx_transition->retained = false;
-  }
-  static constexpr std::string_view kKeptBracket = " (not shown here; kept in the PowerPoint original)";
-  for (std::string& line : deck.skipped) {
-    if (line == kShapeNoEquivalentNote || line == "an embedded object (not shown here; kept in the PowerPoint original)") {
-      line.erase(line.size() - kKeptBracket.size());
-    }
-  }
   for (size_t i = 0; i < read.size(); ++i) {
     SlidePage page = assemble_slide({read[i].part, read[i].number, read[i].shapes, read[i].fields, read[i].pictures}, choice,
                                     deck.import_id, facts.slide_width, facts.slide_height);
@@ -418,6 +471,9 @@ Result<ImportedDeck> read_presentation(std::string_view bytes, PartReads* reads)
     deck.kept_slides.push_back(std::move(page.kept));
   }
   if (auto stop = reading.checkpoint()) return *stop;
+  keep_source(reading, media_files, deck);
+  if (auto stop = reading.checkpoint()) return *stop;
+  for (std::string& line : refusal_lines(deck.refused)) deck.skipped.push_back(std::move(line));
   return deck;
 }
 

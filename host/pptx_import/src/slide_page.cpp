@@ -158,6 +158,17 @@ SlidePage assemble_slide(SlideToDraw slide, const DeckFieldChoice& deck, const s
     if (!still.contains(id)) page.kept.furniture.push_back(id);
   }
 
+  // A slide-number field holds the number PowerPoint last wrote into it,
+  // which is another slide's when the slide was copied: it shows its own.
+  const std::string own_number = std::to_string(slide.number);
+  for (Shape& s : shapes) {
+    for (Paragraph& p : s.paragraphs) {
+      for (TextRun& r : p.runs) {
+        if (r.field && r.field->starts_with("slidenum")) r.text = own_number;
+      }
+    }
+  }
+
   for (const Shape& s : shapes) {
     page.body += with_attributes(draw_shape(s, slide_width, slide_height, slide.media), identity_attributes(s));
   }

@@ -125,7 +125,8 @@ TEST(PptxActions, ThroughTheImport) {
               {"ppt/slides/slide1.xml", slide_xml(slide1)},
               {"ppt/slides/_rels/slide1.xml.rels",
                "<Relationships xmlns=\"r\"><Relationship Id=\"rJ\" Type=\"t\" Target=\"slide3.xml\"/>"
-               "<Relationship Id=\"rW\" Type=\"t\" Target=\"https://example.test/a?b=1&amp;c=2\" TargetMode=\"External\"/>"
+               "<Relationship Id=\"rW\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\" "
+               "Target=\"https://example.test/a?b=1&amp;c=2\" TargetMode=\"External\"/>"
                "</Relationships>"},
               {"ppt/slides/slide2.xml", slide_xml("")},
               {"ppt/slides/slide3.xml", slide_xml("")}};
@@ -171,8 +172,11 @@ TEST(PptxActions, RealFiles) {
   }
   auto movie = corpus_deck("shp-movie-props.pptx");
   OVRA_NEED_CORPUS(movie, kCorpus + "shp-movie-props.pptx");
-  EXPECT_NE(std::find(movie->skipped.begin(), movie->skipped.end(), "a click action OvraDeck has no equivalent for"),
+  // The file's own parts are kept with the deck, so the action goes back with them.
+  EXPECT_NE(std::find(movie->skipped.begin(), movie->skipped.end(),
+                      "a click action OvraDeck has no equivalent for (not shown here; kept in the PowerPoint original)"),
             movie->skipped.end());
+  EXPECT_FALSE(movie->kept_parts.empty());
   EXPECT_EQ(movie->slides[0].html.find("data-od-anim"), std::string::npos);
   EXPECT_EQ(movie->slides[0].html.find("data-od-action"), std::string::npos);
 }

@@ -164,7 +164,8 @@ TEST(Omml, AnEquationTooDeepForTheSlideReaderShowsItsBox) {
   EXPECT_NE(html.find("&lt;e&gt;&lt;e&gt;"), std::string::npos);
   EXPECT_NE(html.find("After the equation"), std::string::npos);
   EXPECT_EQ(deck->slides[0].transition, std::optional<std::string>("fade"));
-  EXPECT_TRUE(deck->skipped.empty()) << deck->skipped.front();
+  // Deeper than the package reader goes, so the slide is not kept with the deck.
+  EXPECT_EQ(deck->skipped, std::vector<std::string>{"a part that is not well-formed XML (not kept, for safety)"});
   // Equations the converter takes are read as they stand.
   EXPECT_EQ(set_aside_deep_equations(page).originals.size(), 1u);
   EXPECT_EQ(set_aside_deep_equations(slide_xml(shape.substr(0, shape.find("<a:p>")) + "<a:p>" + math(run("x")) +

@@ -25,11 +25,39 @@ inline std::string understating(std::string bytes, const std::string& name, uint
   return bytes;
 }
 
+// The content type PowerPoint gives a part, by where it stands.
+inline std::string part_content_type(const std::string& name) {
+  const std::string pml = "application/vnd.openxmlformats-officedocument.presentationml.";
+  auto in = [&](const char* folder) { return name.starts_with(folder) && name.ends_with(".xml"); };
+  if (name == "ppt/presentation.xml") return pml + "presentation.main+xml";
+  if (in("ppt/slides/")) return pml + "slide+xml";
+  if (in("ppt/slideLayouts/")) return pml + "slideLayout+xml";
+  if (in("ppt/slideMasters/")) return pml + "slideMaster+xml";
+  if (in("ppt/notesSlides/")) return pml + "notesSlide+xml";
+  if (in("ppt/theme/")) return "application/vnd.openxmlformats-officedocument.theme+xml";
+  return "";
+}
+
+// Packed as PowerPoint packs: a presentation gets a content types part
+// (after the test's own parts) when the test gives none, so that what the
+// import keeps of it stands for the test's parts alone.
 inline std::string pack(const Parts& parts) {
   ovra::ZipWriter writer;
+  bool typed = false, presentation = false;
+  std::string types = "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                      "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                      "<Default Extension=\"xml\" ContentType=\"application/xml\"/>";
+  for (const auto& [name, bytes] : parts) {
+    typed = typed || name == "[Content_Types].xml";
+    presentation = presentation || name == "ppt/presentation.xml";
+    if (std::string type = part_content_type(name); !type.empty()) {
+      types += "<Override PartName=\"/" + name + "\" ContentType=\"" + type + "\"/>";
+    }
+  }
   for (const auto& [name, bytes] : parts) {
     if (!writer.add(name, bytes)) return "";
   }
+  if (presentation && !typed && !writer.add("[Content_Types].xml", types + "</Types>")) return "";
   auto out = writer.finish();
   return out ? *out : "";
 }

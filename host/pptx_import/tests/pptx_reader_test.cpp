@@ -24,7 +24,8 @@ std::string answer(const std::string& bytes) {
 
 TEST(PptxPackage, RefusalsAreOneSentenceAndReadNothing) {
   Parts many{{"ppt/presentation.xml", presentation_xml(0)}};
-  for (int i = 0; i < 20000; ++i) many.push_back({"ppt/media/p" + std::to_string(i) + ".bin", ""});
+  // With the content types part the package is one entry over.
+  for (int i = 0; i < 19999; ++i) many.push_back({"ppt/media/p" + std::to_string(i) + ".bin", ""});
   const std::string big_slide(129u << 20, ' ');
   const std::string lying = understating(
       pack({{"ppt/presentation.xml", presentation_xml(1)},
@@ -72,7 +73,8 @@ TEST(PptxPackage, SlideTargetsStayInsideThePackage) {
   ASSERT_TRUE(deck.ok()) << deck.error();
   ASSERT_EQ(deck->slides.size(), 1u);
   EXPECT_EQ(deck->skipped, (std::vector<std::string>{"slide part etc/passwd is missing", "slide part ppt/etc/passwd is missing",
-                                                     "slide part ppt/file:/etc/passwd is missing"}));
+                                                     "slide part ppt/file:/etc/passwd is missing",
+                                                     "a link to outside the file (not kept, for safety)"}));
 }
 
 TEST(PptxPackage, ASlideThatIsNotXmlImportsWithItsLine) {
@@ -87,7 +89,8 @@ TEST(PptxPackage, ASlideThatIsNotXmlImportsWithItsLine) {
   EXPECT_EQ(deck->slides[0].title, "Slide 1");
   EXPECT_EQ(deck->slides[1].title, "Two");  // read up to the fault
   EXPECT_EQ(deck->skipped, (std::vector<std::string>{"the rest of slide 1 after a fault in its markup",
-                                                     "the rest of slide 2 after a fault in its markup"}));
+                                                     "the rest of slide 2 after a fault in its markup",
+                                                     "a part that is not well-formed XML 2 times (not kept, for safety)"}));
 }
 
 TEST(PptxPresentation, SlideSizeTextSizeAndMargins) {

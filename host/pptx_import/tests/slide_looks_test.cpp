@@ -57,4 +57,58 @@ TEST(ImportedSlideLooks, TableCellsKeepTheirLines) {
   EXPECT_TRUE(has(page, ">one<br>two &lt; three</td>")) << page;
 }
 
+std::string box(int id, const std::string& placeholder, const std::string& paragraphs) {
+  return "<p:sp><p:nvSpPr><p:cNvPr id=\"" + std::to_string(id) + "\" name=\"B\"/><p:cNvSpPr/><p:nvPr>" +
+         (placeholder.empty() ? "" : "<p:ph type=\"" + placeholder + "\"/>") +
+         "</p:nvPr></p:nvSpPr><p:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"2000000\" cy=\"400000\"/></a:xfrm></p:spPr>"
+         "<p:txBody><a:bodyPr/>" +
+         paragraphs + "</p:txBody></p:sp>";
+}
+
+std::string number_field(const std::string& cached) {
+  return "<a:fld id=\"{B6F15528-21DE-4FAA-801E-634DDDAF4B2B}\" type=\"slidenum\"><a:rPr lang=\"en-US\" sz=\"1200\"/><a:t>" + cached +
+         "</a:t></a:fld>";
+}
+
+// A slide-number field shows the slide's own number, never the one the
+// file last wrote into it (a slide copied from slide 28 of another deck
+// says 28 until PowerPoint draws it again); other text stays as written.
+TEST(ImportedSlideLooks, SlideNumberFieldsShowTheSlidesOwnNumber) {
+  // One numbered slide of three: the deck draws no numbers of its own, so
+  // the slide keeps its number box.
+  const auto pages = pages_of({box(2, "sldNum", para(number_field("28"))),
+                               box(2, "", para(run("28 days"))),
+                               box(2, "", para(run("Page ") + number_field("&lt;#&gt;")))});
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_TRUE(has(pages[0], "vmin;\">1</span>")) << pages[0];
+  EXPECT_FALSE(has(pages[0], "28")) << pages[0];
+  EXPECT_TRUE(has(pages[1], "28 days"));
+  EXPECT_TRUE(has(pages[2], "vmin;\">3</span>")) << pages[2];
+  EXPECT_FALSE(has(pages[2], "&lt;#&gt;"));
+}
+
+// A line break inside a title's first paragraph is a space in the slide's
+// title, which the slide list and the title box show on one line: a box
+// that drops breaks would make "theCurrent" of "the" and "Current".
+TEST(ImportedSlideLooks, ATitleWithALineBreakIsOneLine) {
+  const std::string br = "<a:br><a:rPr lang=\"en-US\"/></a:br>";
+  struct Case {
+    std::string paragraph;
+    std::string title;
+  } cases[] = {
+      {para(run("the") + br + run("Current")), "the Current"},
+      {para(run("Foo Bar ") + br + run(" Baz Zoo ") + br + br + run("1")), "Foo Bar Baz Zoo 1"},
+      {para(run("Q3") + "<a:br/>" + run("results")), "Q3 results"},
+      {para(run("  two  spaces  ")), "two  spaces"},
+  };
+  for (const Case& c : cases) {
+    auto deck = read_presentation(deck_of({box(2, "title", c.paragraph)}));
+    ASSERT_TRUE(deck) << deck.error();
+    ASSERT_EQ(deck->slides.size(), 1u);
+    EXPECT_EQ(deck->slides[0].title, c.title);
+    // The slide itself keeps its break.
+    EXPECT_EQ(has(deck->slides[0].html, "<br>"), has(c.paragraph, "<a:br")) << c.title;
+  }
+}
+
 }  // namespace

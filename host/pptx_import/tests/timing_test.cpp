@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "ovra/files.h"
+#include "ovra/json/value.h"
 #include "ovra/pptx_anim.h"
 #include "ovra/pptx_reader.h"
 #include "pptx_package_fixture.h"
@@ -192,6 +194,27 @@ TEST(PptxTiming, EntrancesAreDrawnOnTheirShapesAndGroupMembers) {
   EXPECT_EQ(anim_of("8"), "fade-in animation-delay: 0.50s; animation-duration: 1.00s");
   EXPECT_EQ(anim_of("9"), "fade-in animation-delay: 0.50s; animation-duration: 1.00s");
   EXPECT_EQ(anim_of("5"), "none");
+}
+
+TEST(PptxTiming, TheEntranceTableIsThePagesToo) {
+  auto text = ovra::read_whole_file(std::string(OVRA_SOURCE_DIR) + "/tests/shared/entrances.json");
+  ASSERT_TRUE(text.ok()) << text.error();
+  auto table = ovra::json::parse(*text);
+  ASSERT_TRUE(table.ok()) << table.error();
+  const auto& rows = (*table)["rows"];
+  const auto ours = entrance_effects();
+  ASSERT_EQ(rows.size(), ours.size());
+  for (size_t i = 0; i < ours.size(); ++i) {
+    const auto& row = rows[i];
+    EXPECT_EQ(row["presetID"].get<uint32_t>(), ours[i].preset_id) << i;
+    if (row["subtype"].is_string()) {
+      EXPECT_EQ(row["subtype"].get<std::string>(), "any") << i;
+      EXPECT_FALSE(ours[i].subtype.has_value()) << i;
+    } else {
+      EXPECT_EQ(std::optional<uint32_t>(row["subtype"].get<uint32_t>()), ours[i].subtype) << i;
+    }
+    EXPECT_EQ(row["effect"].get<std::string>(), ours[i].effect) << i;
+  }
 }
 
 }  // namespace

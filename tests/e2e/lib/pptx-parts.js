@@ -1,7 +1,8 @@
 'use strict';
 // The end-to-end tests' own reading of a PowerPoint package held in JSZip:
 // references decoded, attributes by local name, relationship targets
-// resolved, and the slide parts in the presentation's order.
+// resolved, and the slide parts in the presentation's order; and the
+// content types part a package the tests make carries, as PowerPoint's do.
 
 function decode(text) {
   return text.replace(/&(#x[0-9a-fA-F]+|#[0-9]+|amp|lt|gt|quot|apos);/g, (all, name) => {
@@ -48,4 +49,34 @@ async function slideParts(zip) {
   return parts;
 }
 
-module.exports = { decode, attr, resolve, text, rels, slideParts };
+const PML = 'application/vnd.openxmlformats-officedocument.presentationml.';
+const TYPES = [
+  [/^ppt\/presentation\.xml$/, PML + 'presentation.main+xml'],
+  [/^ppt\/slides\/[^/]+\.xml$/, PML + 'slide+xml'],
+  [/^ppt\/slideLayouts\/[^/]+\.xml$/, PML + 'slideLayout+xml'],
+  [/^ppt\/slideMasters\/[^/]+\.xml$/, PML + 'slideMaster+xml'],
+  [/^ppt\/notesSlides\/[^/]+\.xml$/, PML + 'notesSlide+xml'],
+  [/^ppt\/theme\/[^/]+\.xml$/, 'application/vnd.openxmlformats-officedocument.theme+xml'],
+];
+
+// "[Content_Types].xml" for a package of these part names.
+function contentTypes(names) {
+  const overrides = names.map((name) => {
+    const type = TYPES.find(([pattern]) => pattern.test(name));
+    return type ? '<Override PartName="/' + name + '" ContentType="' + type[1] + '"/>' : '';
+  });
+  return '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n' +
+    '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">' +
+    '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>' +
+    '<Default Extension="xml" ContentType="application/xml"/>' +
+    '<Default Extension="png" ContentType="image/png"/>' + overrides.join('') + '</Types>';
+}
+
+// Adds the content types part to a package made in JSZip.
+function typed(zip) {
+  const names = Object.keys(zip.files).filter((name) => !zip.files[name].dir);
+  zip.file('[Content_Types].xml', contentTypes(names));
+  return zip;
+}
+
+module.exports = { decode, attr, resolve, text, rels, slideParts, contentTypes, typed };

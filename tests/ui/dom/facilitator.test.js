@@ -7,6 +7,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { startBrowser } = require('../lib/browser.js');
+const { EDITOR_TAG } = require('../lib/editor-page.js');
 
 const LIMIT = { timeout: 180000 };
 let browser;
@@ -15,7 +16,7 @@ test.after(async () => { await browser.stop(); });
 
 function rewrite(html) {
   const host = '<script src="deckio.js"></script>';
-  const editor = '<script src="editor.js"></script>';
+  const editor = EDITOR_TAG;
   assert.ok(html.includes(host) && html.includes(editor), 'the page loads deckio and the editor');
   return html
     .replace(host, host + '\n  <script src="/fixtures/editor-host.js"></script>')

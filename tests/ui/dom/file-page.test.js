@@ -8,6 +8,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
 const { startBrowser, FIXTURES } = require('../lib/browser.js');
+const { EDITOR_SCRIPTS } = require('../../shared/main-page.js');
 
 const LIMIT = { timeout: 90000 };
 const HOST = { path: path.join(FIXTURES, 'fake-host.js') };
@@ -88,7 +89,7 @@ test('a launch deck that fails to load: the start page and its sentence for 12 s
 });
 
 test('a deck that opens while the editor is missing: recorded, and the editor\'s absence said', LIMIT, async () => {
-  const { page } = await mainPage(`{ get_initial_path: '/d/talk.ovdk' }`, 'editor', ['editor.js']);
+  const { page } = await mainPage(`{ get_initial_path: '/d/talk.ovdk' }`, 'editor', EDITOR_SCRIPTS.map((name) => name + '.js'));
   await page.waitForSelector('.toast.error');
   const seen = await page.evaluate(() => ({
     toast: document.querySelector('.toast.error').textContent,

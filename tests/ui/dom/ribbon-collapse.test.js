@@ -7,6 +7,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { startBrowser } = require('../lib/browser.js');
+const { EDITOR_SCRIPTS } = require('../../shared/main-page.js');
 
 const LIMIT = { timeout: 120000 };
 const KEY = 'ovradeck.ribbonCollapsed';
@@ -16,10 +17,10 @@ test.after(async () => { await browser.stop(); });
 
 // Opens the page with `stored` in web storage (null: nothing), shows the
 // editor, switches tabs as the editor does, and starts the module. The
-// editor's own script is served empty: it would start the module first,
-// with the storage as it found it and without the test's change record.
+// editor's own scripts are served empty: they would start the module first,
+// with the storage as they found it and without the test's change record.
 async function started(stored, { width = 1280, lockedStorage = false } = {}) {
-  const opened = await browser.open('/index.html', { empty: ['editor.js'] });
+  const opened = await browser.open('/index.html', { empty: EDITOR_SCRIPTS.map((name) => name + '.js') });
   const { page } = opened;
   await page.setViewportSize({ width, height: 720 });
   await page.waitForFunction(() => window.OvraRibbonCollapse && document.readyState === 'complete');

@@ -6,10 +6,14 @@
 // selection report in `__reports` ({tag, role, path, also, rect}, or null).
 
 const { canvasSettled } = require('./canvas-frame.js');
+const { EDITOR_SCRIPTS } = require('../../shared/main-page.js');
+
+// The tag of the editor's first file: the stand-ins go in before it.
+const EDITOR_TAG = '<script src="' + EDITOR_SCRIPTS[0] + '.js"></script>';
 
 function standInRewrite(html) {
   const host = '<script src="deckio.js"></script>';
-  const editor = '<script src="editor.js"></script>';
+  const editor = EDITOR_TAG;
   return html
     .replace(host, host + '\n  <script src="/fixtures/editor-host.js"></script>')
     .replace(editor, '<script src="/fixtures/editor-standins.js"></script>\n  ' + editor);
@@ -42,4 +46,4 @@ async function editorPage(browser, deck, { beforeOpen } = {}) {
   return opened;
 }
 
-module.exports = { standInRewrite, editorPage };
+module.exports = { EDITOR_TAG, standInRewrite, editorPage };

@@ -30,6 +30,9 @@ struct CommandRow {
   CommandRuns runs;
   HandlerFn run;
   bool has_body;
+  // The body locks the deck state: a synchronous one runs on the deck lane
+  // where there is one (ovra/deck_lane.h).
+  bool locks_deck = false;
 };
 
 // Every command, in ascending byte order of its name, each once.

@@ -61,6 +61,11 @@ std::string read_global_css(const DeckStore& store);
 // presentation folder, and Deck does not write through links", "Failed to
 // create directory: {error}" or "Failed to write {path}: {error}".
 Status write_in_deck(DeckStore& store, std::string_view name, std::string bytes);
+// The same for a deck folder its import is still making, which nothing
+// opens before the import ends and a failed import removes whole: each file
+// is written in place and not flushed (the deck reaches the disk for good
+// when it is saved).
+Status write_in_new_deck(DeckStore& store, std::string_view name, std::string_view bytes);
 
 // Writes "[ovradeck:warn] {message}" and a line feed to standard error.
 void warn(std::string_view message);

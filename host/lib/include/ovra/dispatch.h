@@ -9,9 +9,12 @@
 //   - false: not a host command; the shell answers "Command {name} not
 //     found" and nothing of the host ran;
 //   - true: the call now belongs to the command. A synchronous command has
-//     been answered before dispatch returns; an asynchronous one answers from
-//     a worker thread of the runtime, which is why the shell's ReplyChannel,
-//     AppHandle and WindowHandle must be safe to use from any thread.
+//     been answered before dispatch returns, unless it locks the deck state
+//     and the host has a deck lane: then it runs there, after the ones that
+//     came before it, and answers from the lane's thread. An asynchronous
+//     one answers from a worker thread of the runtime. Hence the shell's
+//     ReplyChannel, AppHandle and WindowHandle must be safe to use from any
+//     thread.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +23,7 @@
 #include "ovra/command_args.h"
 #include "ovra/command_call.h"
 #include "ovra/command_table.h"
+#include "ovra/deck_lane.h"
 #include "ovra/host_states.h"
 #include "ovra/task_runtime.h"
 
@@ -30,6 +34,9 @@ struct CommandHost {
   HostStates states;
   // Where asynchronous commands run; without it they reject at once.
   TaskRuntime* runtime = nullptr;
+  // Where the synchronous commands that lock the deck state run; without it
+  // they run on the calling thread.
+  DeckLane* lane = nullptr;
 };
 
 // What a handler works with while it runs.

@@ -27,7 +27,8 @@ Result<std::optional<JsonText>> import_pptx(AppHandle& app, AppStateLock& state,
 // open deck stays and no folder is left behind.
 Result<ImportReport> import_pptx_file(AppStateLock& state, const std::string& path);
 
-// Writes every file of the new deck into `store` and answers its manifest.
+// Writes every file of the new deck into `store`, a folder the import has
+// just made (nothing is flushed file by file), and answers its manifest.
 Result<Manifest> write_imported_deck(DeckStore& store, const pptx::ImportedDeck& deck, const std::string& title);
 
 // A slide's PowerPoint transition as its entry's "pptxTransition" record.
@@ -42,7 +43,8 @@ std::string imported_title(const std::string& path);
 namespace ovra {
 
 // What the import leaves for the page: the imported file's bytes until it
-// clears them, and whether the open deck stores a PowerPoint source.
+// clears them, and whether the open deck stores a PowerPoint source (its
+// index can be read; a poisoned lock is an error, not a no).
 Result<RawBytes> import_source_bytes(AppStateLock& state);
 Status clear_import_source(AppStateLock& state);
 Result<bool> keeps_pptx_source(AppStateLock& state);

@@ -1,5 +1,6 @@
 // What the slide commands tell the page about a slide's transition as it was
-// read from the PowerPoint file the deck came from.
+// read from the PowerPoint file the deck came from: whether the stored
+// source still carries it back on a PowerPoint export.
 #pragma once
 
 #include <optional>
@@ -10,14 +11,12 @@
 
 namespace ovra {
 
-// None when the entry keeps no "pptxTransition"; otherwise a copy of that
-// value, and when it is an object, with "retained" false: the deck holds no
-// record of the slide's show settings from the import to compare with, so
-// the original transition cannot be promised back on export. Never fails.
-//
-// The stored-source index ("pptx/index.json") is not read yet; every deck
-// answers as one whose index has no record of the slide. Once it is read, a
-// slide with a record gets "settingsChanged" instead.
+// None when the entry keeps no "pptxTransition"; a value that is not an
+// object comes back as it is. An object comes back with "settingsChanged"
+// (whether the slide's show properties moved since the import) when the
+// deck's index has show properties for the slide's file, and with
+// "retained" false when the deck keeps no readable index, no record of the
+// file or none of its show properties. Never fails.
 std::optional<json::Value> pptx_transition_info(const DeckStore& store, const Manifest& manifest,
                                                 const SlideEntry& entry);
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -248,12 +249,12 @@ Reply run_waiting(Invocation& in) {
 
 template <auto Body, class... P>
 constexpr CommandRow wired(std::string_view name, CommandRuns runs) {
-  return CommandRow{name, runs, &run_wired<Body, P...>, true};
+  return CommandRow{name, runs, &run_wired<Body, P...>, true, (std::is_same_v<P, Deck> || ...)};
 }
 
 template <class... P>
 constexpr CommandRow waiting(std::string_view name, CommandRuns runs) {
-  return CommandRow{name, runs, &run_waiting<P...>, false};
+  return CommandRow{name, runs, &run_waiting<P...>, false, (std::is_same_v<P, Deck> || ...)};
 }
 
 }  // namespace ovra::params

@@ -27,6 +27,18 @@ class CommandTask final : public TaskRuntime::Task {
   HandlerFn handler_;
 };
 
+class LaneCommand final : public DeckLane::Job {
+ public:
+  LaneCommand(CommandCall call, const CommandHost& host, HandlerFn handler)
+      : call_(std::move(call)), host_(host), handler_(handler) {}
+  void run() override { run_handler(handler_, call_, host_, 0); }
+
+ private:
+  CommandCall call_;
+  CommandHost host_;
+  HandlerFn handler_;
+};
+
 }  // namespace
 
 void run_handler(HandlerFn handler, CommandCall& call, const CommandHost& host, uint64_t task_id) {
@@ -65,6 +77,8 @@ bool dispatch_command(CommandCall&& call, const CommandHost& host) {
   if (!command) return false;
   if (command->runs == CommandRuns::async) {
     spawn_command_task(std::move(call), host, command->run);
+  } else if (command->locks_deck && host.lane) {
+    host.lane->push(std::make_unique<LaneCommand>(std::move(call), host, command->run));
   } else {
     run_handler(command->run, call, host, 0);
   }

@@ -48,7 +48,9 @@ std::string utf8_fault_text(const Utf8Fault& f) {
   return "invalid utf-8 sequence of " + std::string(len, l.ptr) + " bytes from index " + at;
 }
 
-Status write_folder_file(const std::string& folder, std::string_view name, std::string_view bytes) {
+// `replaced`: through a temporary file, flushed and renamed over the old
+// one; else written in place.
+Status write_folder_file(const std::string& folder, std::string_view name, std::string_view bytes, bool replaced) {
   const std::string path = join(folder, name);
   const std::vector<std::string> parts = name_components(name);
 
@@ -94,6 +96,13 @@ Status write_folder_file(const std::string& folder, std::string_view name, std::
     dir = OwnedFd(next);
   }
 
+  if (!replaced) {
+    int f = ::openat(dir.get(), parts.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (f < 0) return fail("Failed to write " + path + ": " + last_os_error());
+    OwnedFd file(f);
+    if (auto error = write_all(file.get(), bytes)) return fail("Failed to write " + path + ": " + *error);
+    return {};
+  }
   auto failure = replace_in_folder(dir.get(), parts.back(), [&](int fd) { return write_all(fd, bytes); });
   if (!failure) return {};
   if (failure->step == ReplaceFailure::Step::no_free_name) {
@@ -234,7 +243,18 @@ Status write_in_deck(DeckStore& store, std::string_view name, std::string bytes)
     a->entries.insert_or_assign(std::string(n), EntryBytes(std::move(bytes)));
     return {};
   }
-  if (DeckFolder* f = store.folder()) return write_folder_file(f->path, n, bytes);
+  if (DeckFolder* f = store.folder()) return write_folder_file(f->path, n, bytes, true);
+  return fail(kNoPresentationLoaded);
+}
+
+Status write_in_new_deck(DeckStore& store, std::string_view name, std::string_view bytes) {
+  std::string_view n = strip_dot_slash(name);
+  if (Status s = validate_file_name(n); !s) return s;
+  if (DeckArchive* a = store.archive()) {
+    a->entries.insert_or_assign(std::string(n), EntryBytes(std::string(bytes)));
+    return {};
+  }
+  if (DeckFolder* f = store.folder()) return write_folder_file(f->path, n, bytes, false);
   return fail(kNoPresentationLoaded);
 }
 

@@ -15,6 +15,8 @@
 #include "ovra/files.h"
 #include "ovra/io_error.h"
 #include "ovra/open_dialogs.h"
+#include "ovra/pptx_keep/index.h"
+#include "ovra/pptx_source_store.h"
 #include "ovra/slide_blocks.h"
 #include "ovra/slide_fields.h"
 #include "ovra/utc_time.h"
@@ -182,12 +184,12 @@ Result<Manifest> write_imported_deck(DeckStore& store, const pptx::ImportedDeck&
   }
   for (const pptx::DeckFile& file : deck.media) {
     if (Status s = validate_file_name(file.name); !s) return s.failure();
-    if (Status s = write_in_deck(store, file.name, file.bytes); !s) return s.failure();
+    if (Status s = write_in_new_deck(store, file.name, file.bytes); !s) return s.failure();
     m.images.push_back(file.name);
   }
   for (const pptx::DeckFile& file : deck.chart_data) {
     if (Status s = validate_file_name(file.name); !s) return s.failure();
-    if (Status s = write_in_deck(store, file.name, file.bytes); !s) return s.failure();
+    if (Status s = write_in_new_deck(store, file.name, file.bytes); !s) return s.failure();
     m.data.push_back(file.name);
   }
   ResolvedLinks links = resolve_slide_links(deck.slides);
@@ -200,7 +202,7 @@ Result<Manifest> write_imported_deck(DeckStore& store, const pptx::ImportedDeck&
     const std::string file = new_slide_file_name();
     std::string page = apply_slide_css(links.pages[i], {.theme = &*m.theme, .effects = std::string()});
     page = inject_fields(page, slide.hide_fields || !m.fields ? nullptr : &*m.fields, i, count);
-    if (Status s = write_in_deck(store, file, std::move(page)); !s) return s.failure();
+    if (Status s = write_in_new_deck(store, file, std::move(page)); !s) return s.failure();
     SlideEntry e;
     e.index = i;
     e.file = file;
@@ -225,9 +227,12 @@ Result<Manifest> write_imported_deck(DeckStore& store, const pptx::ImportedDeck&
     }
     m.slides.push_back(std::move(e));
   }
+  if (!deck.kept_parts.empty()) {
+    if (Status s = store_pptx_source(store, deck, m); !s) return s.failure();
+  }
   auto text = manifest_to_json(m);
   if (!text) return text.failure();
-  if (Status s = write_in_deck(store, "manifest.json", std::move(*text)); !s) return s.failure();
+  if (Status s = write_in_new_deck(store, "manifest.json", std::move(*text)); !s) return s.failure();
   return m;
 }
 
@@ -327,9 +332,10 @@ Status clear_import_source(AppStateLock& state) {
 
 Result<bool> keeps_pptx_source(AppStateLock& state) {
   auto guard = state.lock();
-  if (!guard) return false;
+  if (!guard) return guard.failure();
   const AppState& s = **guard;
-  return !s.store.none() && read_in_deck(s.store, "pptx/index.json").ok();
+  // Readable is enough: what the index says is read by the export.
+  return !s.store.none() && resolve_entry_in_deck(s.store, pptx::kIndexFile).ok();
 }
 
 }  // namespace ovra

@@ -1,12 +1,18 @@
 // The deck commands as the page calls them: by name, with their keys.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "command_fakes.h"
 #include "deck_fixtures.h"
 #include "ovra/app_state.h"
+#include "ovra/deck_lane.h"
+#include "ovra/deck_open.h"
 #include "ovra/dispatch.h"
+#include "ovra/file_replace.h"
 
 using namespace ovra;
 using namespace ovra::testing;
@@ -77,6 +83,64 @@ TEST(DeckCommands, AFailureInsideTheLockPoisonsTheLaterOnes) {
     EXPECT_EQ(h.call(name, R"({"folder":"/tmp","title":null})"),
               "reject: poisoned lock: another task failed inside")
         << name;
+  }
+}
+
+// The package write of the test below: where it ran, and whether the call
+// had been handed back before the write ended.
+struct HeldWrite {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::thread::id writer;
+  bool dispatched = false;
+};
+HeldWrite held_write;
+
+void hold_the_write(const std::string&) {
+  std::unique_lock<std::mutex> lock(held_write.mutex);
+  held_write.writer = std::this_thread::get_id();
+  // Bounded, so that a write made on the caller's thread ends the test as a
+  // failure rather than a hang.
+  held_write.changed.wait_for(lock, std::chrono::seconds(5), [] { return held_write.dispatched; });
+}
+
+TEST(DeckCommands, APackageRewriteDoesNotHoldUpTheThreadThatDeliveredTheCall) {
+  TempDir dir;
+  put_file(dir / "talk.ovdk", make_zip({{"manifest.json", R"({"title":"T","slides":[{"file":"a.html","title":"One"}]})"},
+                                        {"a.html", "A"}}));
+  DeckHost h;
+  DeckLane lane;
+  h.host.lane = &lane;
+  ASSERT_TRUE(grant_chosen_path(h.state, dir / "talk.ovdk").ok());
+  auto loaded = load_presentation(dir / "talk.ovdk", h.state);
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
+
+  set_before_rename_hook(hold_the_write);
+  MadeCall m = make_call("save_presentation", "{}");
+  EXPECT_TRUE(dispatch_command(std::move(m.call), h.host));
+  bool written_first = false;
+  {
+    std::lock_guard<std::mutex> lock(held_write.mutex);
+    written_first = held_write.writer != std::thread::id();
+    held_write.dispatched = true;
+  }
+  held_write.changed.notify_all();
+  Answer a;
+  ASSERT_TRUE(m.answers->wait(a));
+  set_before_rename_hook(nullptr);
+  EXPECT_EQ(a.kind, Answer::json);
+  EXPECT_EQ(a.text, "null");
+  EXPECT_FALSE(written_first) << "the call came back only after the package was written";
+  EXPECT_NE(held_write.writer, std::this_thread::get_id());
+  EXPECT_NE(held_write.writer, std::thread::id());
+}
+
+TEST(DeckCommands, TheRowsThatLockTheDeckAreTheOnesTheLaneTakes) {
+  for (const char* name : {"save_slide", "save_presentation", "get_slide", "file_watch", "reveal_in_folder"}) {
+    EXPECT_TRUE(find_command(name)->locks_deck) << name;
+  }
+  for (const char* name : {"get_setting", "convert_done", "open_external", "set_stay_awake", "import_asset"}) {
+    EXPECT_FALSE(find_command(name)->locks_deck && find_command(name)->runs == CommandRuns::sync) << name;
   }
 }
 

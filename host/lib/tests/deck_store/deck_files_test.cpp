@@ -83,6 +83,9 @@ TEST(WriteInDeck, NeverThroughALinkInTheFolder) {
   for (const Case& c : cases) {
     Status s = write_in_deck(store, c.name, "new");
     EXPECT_EQ(s ? "ok" : s.error(), c.expected) << c.name;
+    // The import's writer of its new folder keeps the same rule.
+    Status n = write_in_new_deck(store, c.name, "new");
+    EXPECT_EQ(n ? "ok" : n.error(), c.expected) << c.name;
   }
   EXPECT_FALSE(exists_no_follow(elsewhere / "x.png"));
   EXPECT_FALSE(exists_no_follow(elsewhere / "deep"));
@@ -125,6 +128,24 @@ void occupy_temp_names(const std::string& folder, const std::string& file) {
   for (uint64_t n = next; n < next + 100; ++n) {
     put_file(folder + "/" + file + "." + decimal(static_cast<uint64_t>(::getpid())) + "-" + decimal(n) + ".tmp", "");
   }
+}
+
+TEST(WriteInDeck, ANewDecksFilesAreWrittenInPlace) {
+  TempDir deck;
+  DeckStore store = folder_store(deck.path);
+  ASSERT_TRUE(write_in_new_deck(store, "pptx/ppt/slides/slide1.xml", "<p:sld/>").ok());
+  EXPECT_EQ(file_bytes(deck / "pptx/ppt/slides/slide1.xml"), "<p:sld/>");
+  ASSERT_TRUE(write_in_new_deck(store, "./s.html", "a longer first text").ok());
+  ASSERT_TRUE(write_in_new_deck(store, "s.html", "new").ok());
+  EXPECT_EQ(file_bytes(deck / "s.html"), "new");
+  // A name under a file, as a package may list one.
+  Status under = write_in_new_deck(store, "s.html/x.xml", "x");
+  EXPECT_EQ(under ? "ok" : under.error(), "Failed to write " + deck.path + "/s.html/x.xml: Not a directory (os error 20)");
+  Status bad = write_in_new_deck(store, "../x", "x");
+  EXPECT_EQ(bad ? "ok" : bad.error(), "Invalid path component in filename: ../x");
+  DeckStore archive = archive_store({});
+  ASSERT_TRUE(write_in_new_deck(archive, "./a.html", "A").ok());
+  EXPECT_EQ(archive.archive()->entries.at("a.html").str(), "A");
 }
 
 TEST(WriteInDeck, AFailedReplacementLeavesTheOldFile) {

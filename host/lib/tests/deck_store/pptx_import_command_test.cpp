@@ -9,8 +9,14 @@
 #include "command_fakes.h"
 #include "deck_fixtures.h"
 #include "ovra/deck_files.h"
+#include "ovra/deck_metadata.h"
 #include "ovra/dispatch.h"
 #include "ovra/json/value.h"
+#include "ovra/pptx_keep/index.h"
+#include "ovra/pptx_keep/package.h"
+#include "ovra/pptx_keep/slide_html.h"
+#include "ovra/show_setup.h"
+#include "ovra/slide_commands.h"
 #include "ovra/task_runtime.h"
 #include "../../../pptx_import/tests/pptx_package_fixture.h"
 
@@ -142,7 +148,8 @@ TEST(ImportPptx, APathThatIsNoTextIsRefusedByTheCommandLayer) {
 TEST(ImportPptx, RefusedFilesKeepTheOpenDeckAndLeaveNothing) {
   Fixture f;
   fixture::Parts many{{"ppt/presentation.xml", fixture::presentation_xml(0)}};
-  for (int i = 0; i < 20000; ++i) many.push_back({"p" + std::to_string(i), ""});
+  // With the content types part the package has 20,001 entries.
+  for (int i = 0; i < 19999; ++i) many.push_back({"p" + std::to_string(i), ""});
   struct Case {
     const char* what;
     std::string bytes;
@@ -198,7 +205,7 @@ TEST(ImportPptx, TheNewDeckIsOpenAndPrivate) {
   EXPECT_TRUE(std::filesystem::path(folder).filename().string().starts_with("ovradeck-import-"));
   EXPECT_EQ(mode_of(folder) & 0777, 0700u);
   EXPECT_TRUE(std::filesystem::is_directory(folder + "/images"));
-  EXPECT_FALSE(std::filesystem::exists(folder + "/pptx"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/pptx/index.json"));
   ASSERT_EQ(s.manifest->slides.size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
     const SlideEntry& e = s.manifest->slides[i];
@@ -214,7 +221,7 @@ TEST(ImportPptx, TheNewDeckIsOpenAndPrivate) {
   auto source = import_source_bytes(f.state);
   ASSERT_TRUE(source.ok());
   EXPECT_EQ(source->bytes.size(), bytes.size());
-  EXPECT_EQ(keeps_pptx_source(f.state).value(), false);
+  EXPECT_EQ(keeps_pptx_source(f.state).value(), true);
   ASSERT_TRUE(clear_import_source(f.state).ok());
   EXPECT_EQ(import_source_bytes(f.state).error(), "There is no imported file to read");
 }
@@ -321,6 +328,224 @@ TEST(WriteImportedDeck, SlideNumbersOnMostSlidesAreTheDecksOwnField) {
   EXPECT_TRUE(m->fields->number_only);
   EXPECT_TRUE(m->fields->skip_first_slide);
   for (size_t i = 0; i < 10; ++i) EXPECT_EQ(m->slides[i].hide_fields, i >= 7) << i;
+}
+
+// What the new deck keeps of the source: its index, read back.
+pptx::Index kept_index(const std::string& folder) {
+  auto index = pptx::read_index(file_bytes(folder + "/pptx/index.json"));
+  EXPECT_TRUE(index.ok()) << index.error();
+  return index ? *index : pptx::Index{};
+}
+
+TEST(ImportPptx, EveryCorpusFileKeepsItsPartsAsTheyWere) {
+  const std::string corpus = std::string(OVRA_SOURCE_DIR) + "/../shared/corpus/pptx";
+  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  std::vector<std::string> files;
+  for (auto& e : std::filesystem::directory_iterator(corpus)) {
+    if (e.path().extension() == ".pptx") files.push_back(e.path().filename().string());
+  }
+  std::sort(files.begin(), files.end());
+  ASSERT_FALSE(files.empty());
+  size_t keeping = 0, with_media = 0;
+  for (const std::string& name : files) {
+    SCOPED_TRACE(name);
+    Fixture f;
+    const std::string source = file_bytes(corpus + "/" + name);
+    auto report = import_pptx_file(f.state, f.file(name, source));
+    if (!report) continue;  // refused whole: nothing to keep
+    const std::string folder = f.copy().store.folder()->path;
+    if (!std::filesystem::exists(folder + "/pptx/index.json")) {
+      EXPECT_FALSE(std::filesystem::exists(folder + "/pptx")) << "parts without an index";
+      continue;
+    }
+    ++keeping;
+    auto package = pptx::open_pptx_package(source);
+    ASSERT_TRUE(package.ok()) << package.error();
+    const pptx::Index index = kept_index(folder);
+    EXPECT_TRUE(std::adjacent_find(index.parts.begin(), index.parts.end(), std::greater_equal<>()) == index.parts.end())
+        << "parts not strictly ascending";
+    for (const std::string& part : index.parts) {
+      SCOPED_TRACE(part);
+      ASSERT_TRUE(package->parts.count(part));
+      EXPECT_FALSE(index.media.count(part)) << "a picture stored twice";
+      const std::string stored = file_bytes(folder + "/pptx/" + part);
+      if (part.ends_with(".rels")) {
+        auto rels = pptx::scan_rels(stored);
+        ASSERT_TRUE(rels.has_value());
+        EXPECT_EQ(stored, pptx::write_rels(*rels));
+        auto source_rels = pptx::scan_rels(package->parts.at(part));
+        ASSERT_TRUE(source_rels.has_value());
+        for (const pptx::PartRel& r : *rels) {
+          EXPECT_NE(std::find(source_rels->begin(), source_rels->end(), r), source_rels->end()) << r.id;
+        }
+      } else {
+        EXPECT_TRUE(stored == package->parts.at(part)) << "bytes differ";
+      }
+    }
+    with_media += !index.media.empty();
+    for (const auto& [part, file] : index.media) {
+      SCOPED_TRACE(part);
+      ASSERT_TRUE(package->parts.count(part));
+      EXPECT_FALSE(std::filesystem::exists(folder + "/pptx/" + part));
+      EXPECT_TRUE(file_bytes(folder + "/" + file) == package->parts.at(part)) << file;
+    }
+    for (size_t i = 0; i < index.slides.size(); ++i) {
+      const std::string file = index.slides[i].file;
+      for (const auto& [id, print] : pptx::shapes_by_pptx_id(file_bytes(folder + "/" + file))) {
+        EXPECT_TRUE(index.shapes.count(id)) << file << " " << id;
+        EXPECT_TRUE(id.starts_with(index.deck + "/" + std::to_string(i + 1) + "/")) << file << " " << id;
+      }
+    }
+  }
+  EXPECT_GT(keeping, files.size() / 2);
+  EXPECT_GT(with_media, 0u);
+}
+
+std::string with_part(const std::string& name, const std::string& bytes, const std::string& slide_shapes) {
+  fixture::Parts parts = {{"ppt/presentation.xml", fixture::presentation_xml(1)},
+                          {"ppt/_rels/presentation.xml.rels", fixture::rels_xml({"slides/slide1.xml"})},
+                          {"ppt/slides/slide1.xml", fixture::slide_xml(slide_shapes)}};
+  if (!name.empty()) parts.push_back({name, bytes});
+  return fixture::pack(parts);
+}
+
+bool has_line(const ImportReport& r, const std::string& line) {
+  return std::find(r.skipped.begin(), r.skipped.end(), line) != r.skipped.end();
+}
+
+TEST(ImportPptx, WhatTheSafetyScanTakesOut) {
+  const std::string title = fixture::text_shape(2, "title", 0, {{"One"}});
+  const std::string embedded =
+      "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"4\" name=\"O\"/><p:cNvGraphicFramePr/><p:nvPr/>"
+      "</p:nvGraphicFramePr><p:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"10\" cy=\"10\"/></p:xfrm><a:graphic>"
+      "<a:graphicData uri=\"http://schemas.openxmlformats.org/presentationml/2006/ole\">"
+      "<p:oleObj progId=\"Foo.Bar.1\"/></a:graphicData></a:graphic></p:graphicFrame>";
+  const std::string running_layout = std::string("<p:sldLayout") + fixture::kNs +
+                                     "><p:x><a:hlinkClick r:id=\"\" action=\"ppaction://program\"/></p:x></p:sldLayout>";
+  {
+    SCOPED_TRACE("macros");
+    Fixture f;
+    auto report = import_pptx_file(f.state, f.file("m.pptx", with_part("ppt/vbaProject.bin", "PK macros", title)));
+    ASSERT_TRUE(report.ok()) << report.error();
+    EXPECT_TRUE(has_line(*report, "macros (not kept, for safety)")) << ::testing::PrintToString(report->skipped);
+    const std::string folder = f.copy().store.folder()->path;
+    EXPECT_FALSE(std::filesystem::exists(folder + "/pptx/ppt/vbaProject.bin"));
+    const pptx::Index index = kept_index(folder);
+    EXPECT_EQ(std::count(index.parts.begin(), index.parts.end(), "ppt/vbaProject.bin"), 0);
+    EXPECT_EQ(index.refused, std::vector<std::string>{"macros"});
+  }
+  {
+    SCOPED_TRACE("a layout that runs a program");
+    Fixture f;
+    auto report = import_pptx_file(
+        f.state, f.file("p.pptx", with_part("ppt/slideLayouts/slideLayout1.xml", running_layout, title + embedded)));
+    ASSERT_TRUE(report.ok()) << report.error();
+    EXPECT_TRUE(has_line(*report,
+                         "the PowerPoint original (an action that runs a program or opens a file in "
+                         "ppt/slideLayouts/slideLayout1.xml) (not kept, for safety)"))
+        << ::testing::PrintToString(report->skipped);
+    EXPECT_TRUE(has_line(*report, "an embedded object")) << ::testing::PrintToString(report->skipped);
+    const std::string folder = f.copy().store.folder()->path;
+    EXPECT_FALSE(std::filesystem::exists(folder + "/pptx"));
+    EXPECT_FALSE(keeps_pptx_source(f.state).value());
+  }
+  {
+    SCOPED_TRACE("the same object, kept");
+    Fixture f;
+    auto report = import_pptx_file(f.state, f.file("k.pptx", with_part("", "", title + embedded)));
+    ASSERT_TRUE(report.ok()) << report.error();
+    EXPECT_TRUE(has_line(*report, "an embedded object (not shown here; kept in the PowerPoint original)"))
+        << ::testing::PrintToString(report->skipped);
+  }
+}
+
+TEST(ImportPptx, AFailedStoreLeavesNoFolder) {
+  Fixture f;
+  const std::string bytes = fixture::pack({{"ppt/presentation.xml", fixture::presentation_xml(1)},
+                                           {"ppt/_rels/presentation.xml.rels", fixture::rels_xml({"slides/slide1.xml"})},
+                                           {"ppt/slides/slide1.xml", fixture::slide_xml(fixture::text_shape(2, "title", 0, {{"One"}}))},
+                                           {"ppt/a.xml", "<a/>"},
+                                           {"ppt/a.xml/b.xml", "<b/>"}});
+  auto report = import_pptx_file(f.state, f.file("x.pptx", bytes));
+  ASSERT_FALSE(report.ok());
+  EXPECT_NE(report.error().find("ppt/a.xml"), std::string::npos) << report.error();
+  AppState s = f.copy();
+  EXPECT_EQ(s.manifest->title, "Open deck");
+  EXPECT_EQ(s.store.folder()->path, f.open_deck);
+  EXPECT_EQ(f.folders_left(), 0u);
+}
+
+std::string transition_of(AppStateLock& state, uint64_t index) {
+  auto raw = get_slide_raw(index, state);
+  auto info = get_slide_info(index, state);
+  if (!raw || !info) return "no slide";
+  const std::string a = raw->transition_source ? json::to_compact(*raw->transition_source) : "none";
+  const std::string b = info->transition_source ? json::to_compact(*info->transition_source) : "none";
+  return a == b ? a : a + " | " + b;
+}
+
+TEST(ImportPptx, AnImportedTransitionIsRetainedUntilItsShowSettingsChange) {
+  std::vector<std::string> shapes;
+  for (int i = 1; i <= 3; ++i) shapes.push_back(fixture::text_shape(2, "title", 0, {{"S" + std::to_string(i)}}));
+  fixture::Parts parts = {{"ppt/presentation.xml", fixture::presentation_xml(3)},
+                          {"ppt/_rels/presentation.xml.rels",
+                           fixture::rels_xml({"slides/slide1.xml", "slides/slide2.xml", "slides/slide3.xml"})}};
+  for (int i = 0; i < 3; ++i) {
+    std::string page = fixture::slide_xml(shapes[i]);
+    page.insert(page.find("</p:sld>"), "<p:transition spd=\"slow\"><p14:vortex xmlns:p14=\"x\" dir=\"r\"/></p:transition>");
+    parts.push_back({"ppt/slides/slide" + std::to_string(i + 1) + ".xml", page});
+  }
+  const std::string bytes = fixture::pack(parts);
+  const std::string kept = R"("retained":true,"settingsChanged":false)";
+  const std::string moved = R"("retained":true,"settingsChanged":true)";
+  const std::string lost = R"("retained":false)";
+  auto member = [](const std::string& reply, const std::string& part) {
+    return reply.find(part) != std::string::npos;
+  };
+
+  Fixture f;
+  ASSERT_TRUE(import_pptx_file(f.state, f.file("t.pptx", bytes)).ok());
+  for (uint64_t i = 0; i < 3; ++i) EXPECT_TRUE(member(transition_of(f.state, i), kept)) << i << transition_of(f.state, i);
+
+  ASSERT_TRUE(set_slide_duration(0, 7, f.state).ok());
+  EXPECT_TRUE(member(transition_of(f.state, 0), moved)) << transition_of(f.state, 0);
+  EXPECT_TRUE(member(transition_of(f.state, 1), kept)) << transition_of(f.state, 1);
+
+  ASSERT_TRUE(set_slide_cue(2, 4.0, f.state).ok());
+  for (uint64_t i = 0; i < 3; ++i) EXPECT_TRUE(member(transition_of(f.state, i), moved)) << i << transition_of(f.state, i);
+
+  // Without the index, or with the slide's file known by another name, the
+  // source no longer carries it.
+  const std::string folder = f.copy().store.folder()->path;
+  {
+    auto g = f.state.lock();
+    (*g)->manifest->slides[1].file = "renamed.html";
+  }
+  std::filesystem::copy_file(folder + "/" + kept_index(folder).slides[1].file, folder + "/renamed.html");
+  EXPECT_TRUE(member(transition_of(f.state, 1), lost)) << transition_of(f.state, 1);
+  EXPECT_TRUE(member(transition_of(f.state, 0), moved)) << transition_of(f.state, 0);
+  std::filesystem::remove(folder + "/pptx/index.json");
+  EXPECT_TRUE(member(transition_of(f.state, 0), lost)) << transition_of(f.state, 0);
+}
+
+TEST(ImportPptx, WhetherTheDeckKeepsASource) {
+  {
+    AppStateLock state;
+    EXPECT_EQ(keeps_pptx_source(state).value(), false) << "no deck";
+  }
+  TempDir dir;
+  AppStateLock state;
+  {
+    auto g = state.lock();
+    (*g)->store.where = DeckFolder{dir.path};
+    (*g)->manifest.emplace();
+  }
+  EXPECT_EQ(keeps_pptx_source(state).value(), false) << "no index";
+  std::filesystem::create_directories(dir / "pptx");
+  put_file(dir / "pptx/index.json", "x");
+  EXPECT_EQ(keeps_pptx_source(state).value(), true) << "an index, read as bytes";
+  state.poison();
+  EXPECT_EQ(keeps_pptx_source(state).error(), "poisoned lock: another task failed inside");
 }
 
 TEST(WriteImportedDeck, TitlesFromFileNames) {

@@ -105,6 +105,61 @@ TEST(SlideFingerprints, SlideProps) {
   EXPECT_EQ(slide_props_text(odd).substr(0, 40), R"({"advance":{"mode":"at","seconds":null},)");
 }
 
+TEST(SlideFingerprints, ShowSettingsAndShowProps) {
+  Manifest m;
+  m.slides = {slide(false, std::nullopt), slide(false, std::nullopt), slide(false, std::nullopt)};
+  EXPECT_EQ(deck_show_settings_text(m), R"({"narration":null,"show":null,"timings":[]})");
+  EXPECT_EQ(deck_show_settings(m), "86db86638de1eb5d");
+  const std::string clock = deck_show_settings(m);
+  EXPECT_EQ(slide_show_props(m.slides[0], clock), "d74515f71fca96e0");
+
+  struct Case {
+    const char* what;
+    std::optional<double> duration;
+    const char* expected;  // the text's "duration" member
+  };
+  const Case cases[] = {
+      {"five seconds", 5, R"("duration":5.0,)"},
+      {"a fraction", 2.25, R"("duration":2.25,)"},
+      {"not finite", std::numeric_limits<double>::infinity(), R"("duration":null,)"},
+      {"none", std::nullopt, R"("duration":null,)"},
+  };
+  for (const Case& c : cases) {
+    SlideEntry e = m.slides[0];
+    e.duration_seconds = c.duration;
+    EXPECT_NE(slide_show_props_text(e, clock).find(c.expected), std::string::npos)
+        << c.what << ": " << slide_show_props_text(e, clock);
+  }
+  // "cue" sorts before "cueEnd".
+  EXPECT_EQ(slide_show_props_text(m.slides[0], clock),
+            R"({"advance":null,"clock":"86db86638de1eb5d","cue":null,"cueEnd":null,"duration":null,)"
+            R"("explicitEdit":null,"transition":null})");
+
+  // One cue lists every slide's pair, so every slide's show properties move.
+  Manifest cued = m;
+  cued.slides[2].cue_seconds = 4;
+  EXPECT_EQ(deck_show_settings_text(cued),
+            R"({"narration":null,"show":null,"timings":[[null,null],[null,null],[4.0,null]]})");
+  const std::string cued_clock = deck_show_settings(cued);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_NE(slide_show_props(cued.slides[i], cued_clock), slide_show_props(m.slides[i], clock)) << i;
+  }
+}
+
+TEST(SlideFingerprints, DeckFields) {
+  Manifest m;
+  EXPECT_EQ(deck_fields_text(m), "null");
+  EXPECT_EQ(deck_fields_json(m), "5b9bc4ba528108e4");
+  m.fields = DeckFields{};
+  const std::string all_false = deck_fields_text(m);
+  for (const char* key : {"\"show_slide_number\":false", "\"show_date\":false", "\"skip_first_slide\":false"}) {
+    EXPECT_NE(all_false.find(key), std::string::npos) << key << " in " << all_false;
+  }
+  EXPECT_EQ(all_false.find("number_only"), std::string::npos) << all_false;
+  m.fields->number_only = true;
+  EXPECT_NE(deck_fields_text(m).find("\"number_only\":true"), std::string::npos);
+}
+
 TEST(PptxTransitionInfo, KeptValueWithoutARecordOfTheSlide) {
   DeckStore store;
   Manifest m;

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "ovra/pptx_keep/keep_report.h"
+
 namespace ovra::pptx {
 
 struct EntranceEffect {
@@ -30,13 +32,6 @@ struct PlayedEntrance {
   std::string effect_name;
   uint32_t start_ms = 0;
   uint32_t duration_ms = 0;
-};
-
-struct AnimationsLost {
-  uint64_t exits = 0, emphasis = 0, paths = 0, other = 0;
-  // Played, but PowerPoint started them on a click or by paragraph.
-  uint64_t restarted = 0;
-  bool operator==(const AnimationsLost&) const = default;
 };
 
 struct ImportedAnimations {

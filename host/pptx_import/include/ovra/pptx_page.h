@@ -10,19 +10,10 @@
 #include <vector>
 
 #include "ovra/pptx_draw.h"
+#include "ovra/pptx_keep/index.h"
 #include "ovra/pptx_shape.h"
 
 namespace ovra::pptx {
-
-// What one slide drew, by PowerPoint ids: the drawn shapes (a group stands
-// for its members), the import ids drawn for each, and the shapes left out
-// because the deck's own fields replace them.
-struct KeptSlide {
-  std::string part;
-  std::vector<std::string> drawn;
-  std::map<std::string, std::vector<std::string>> members;
-  std::vector<std::string> furniture;
-};
 
 struct DeckFieldChoice {
   std::optional<std::string> date_text, footer_text;

@@ -65,6 +65,15 @@ struct ImportedDeck {
   double slide_width = 12192000, slide_height = 6858000;  // EMU
   // What each slide drew, in slide order.
   std::vector<KeptSlide> kept_slides;
+  // The package's parts that passed the safety scan, to be stored with the
+  // deck under "pptx/" (ascending names, less those that became deck
+  // media); empty when nothing of the file is kept.
+  std::vector<DeckFile> kept_parts;
+  // Source part name to the deck file that already holds its bytes.
+  std::map<std::string, std::string> kept_media;
+  // What the scan left out, one note each, or the one line saying why the
+  // file as a whole is not kept.
+  std::vector<std::string> refused;
 };
 
 // How often each part was read in one call, for callers that check that

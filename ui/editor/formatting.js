@@ -1,0 +1,100 @@
+/* Formatting: the Home tab's text buttons and the formatting panels module. */
+Editor.controller('formatting', function (ctx) {
+  'use strict';
+
+  const { invoke, messageOf, toast, onClick } = ctx.common;
+
+  const NOTHING_TO_FORMAT = 'Select some text, or click an element on the canvas';
+
+  function formatText(kind) {
+    const tag = { bold: 'strong', italic: 'em', underline: 'u' }[kind];
+    if (!tag) return;
+    if (ctx.placement.paneSelectionText(true) !== '') {
+      ctx.panes.wrapSelection('<' + tag + '>', '</' + tag + '>');
+      return;
+    }
+    const selection = ctx.selection.canvasSelection();
+    if (!selection) {
+      toast(NOTHING_TO_FORMAT, 'info');
+      return;
+    }
+    const computed = selection.computed || {};
+    if (kind === 'bold') {
+      const weight = String(computed.fontWeight || '').trim();
+      const n = Number(weight);
+      const bold = weight === '700' || weight === 'bold' || (weight !== '' && Number.isFinite(n) && n >= 600);
+      ctx.canvasEdits.styleSelection('font-weight', bold ? '400' : '700');
+    } else if (kind === 'italic') {
+      ctx.canvasEdits.styleSelection('font-style', String(computed.fontStyle || '') === 'italic' ? 'normal' : 'italic');
+    } else {
+      ctx.canvasEdits.styleSelection('text-decoration', /underline/.test(String(computed.textDecoration || '')) ? 'none' : 'underline');
+    }
+  }
+
+  function applyTextValue(prop, value, wrapTemplate) {
+    if (ctx.placement.paneSelectionText(true) !== '') {
+      ctx.panes.wrapSelection(wrapTemplate(value), '</span>');
+      return;
+    }
+    if (!ctx.selection.canvasSelection()) {
+      toast(NOTHING_TO_FORMAT, 'info');
+      return;
+    }
+    ctx.canvasEdits.styleSelection(prop, value);
+  }
+
+  // ---- formatting panels ---------------------------------------------------------------------
+
+  // The ribbon's formatting and arranging controls live in their own
+  // module; they reach the slide only through the editor's operations.
+  function initFormatPanels() {
+    const P = window.FormatPanels;
+    if (!P || typeof P.install !== 'function') return;
+    ctx.panels = P.install({
+      wire: (id) => ctx.wired.add(id),
+      onClick,
+      toast,
+      messageOf,
+      invoke,
+      promptDialog: ctx.dialogs.promptDialog,
+      canvas: () => ctx.canvas,
+      slideOpen: () => !!ctx.slideEnvelope,
+      selection: ctx.selection.canvasSelection,
+      selectedObjects: ctx.selection.selectedObjects,
+      getBody: () => ctx.panes.getCMValue('body'),
+      setBody: ctx.canvasEdits.setBodyText,
+      edited: ctx.canvasEdits.edited,
+      parse: ctx.canvasEdits.parseBodyMarkup,
+      walkPath: ctx.canvasEdits.walkPath,
+      pathIn: ctx.canvasEdits.pathIn,
+      spliceChecked: ctx.canvasEdits.spliceChecked,
+      wholeBody: ctx.canvasEdits.wholeBody,
+      mutateSelection: ctx.canvasEdits.mutateSelection,
+      styleSelection: ctx.canvasEdits.styleSelection,
+      setShapeAttr: ctx.canvasEdits.setShapeAttr,
+      applyStyles: ctx.canvasEdits.applyStyles,
+      applyStylesEach: ctx.canvasEdits.applyStylesEach,
+      applyTextValue,
+      wrapSelection: ctx.panes.wrapSelection,
+      paneSelectionText: ctx.placement.paneSelectionText,
+      getActiveCM: ctx.panes.getActiveCM,
+      markDirty: ctx.saving.markDirty,
+      updatePreview: ctx.preview.updatePreview,
+      insertIntoSlide: ctx.placement.insertIntoSlide,
+      appendEmptyRow: ctx.canvasEdits.appendEmptyRow,
+      moveObjects: ctx.canvasEdits.moveObjects,
+      designWidth: () => (ctx.view.size && ctx.view.size.mode === 'fixed' && ctx.view.size.width > 0 ? ctx.view.size.width : 1920),
+    });
+    ctx.panels.initArrangeAndAnimate();
+    ctx.panels.initFontAndParagraph();
+    ctx.panels.initListControls();
+    ctx.panels.initTableControls();
+    ctx.panels.initContextualPanels();
+  }
+
+  return Object.freeze({
+    formatText,
+    applyTextValue,
+    initFormatPanels,
+  });
+});

@@ -1,0 +1,372 @@
+/* Unsaved changes and saving: the edit counters, committing the open slide,
+ * writing the deck's file or the PowerPoint file it came from, the close
+ * guard and the file watch. */
+Editor.controller('saving', function (ctx) {
+  'use strict';
+
+  const { invoke, el, log, messageOf, toast, fileNameOf, field } = ctx.common;
+
+  // The deck's own file and the watch over it, and whether the person was
+  // told that a write was held back since the file last changed.
+  let deckFile = null;
+  let fileWatch = null;
+  let heldSaid = false;
+  let closeGuardOn = false;
+
+  function showSaveStatus() {
+    const status = el('status-saved');
+    if (!status) return;
+    const target = deckFile || ctx.pptxFile;
+    const saved = !!target && !ctx.everChanged;
+    status.textContent = !target ? 'Not saved yet' : saved ? 'Saved' : 'Unsaved';
+    status.classList.toggle('saved', saved);
+    status.classList.toggle('unsaved', !saved);
+  }
+
+  function markDirty() {
+    // An edit with no slide in the panes is none: nothing could save it.
+    if (ctx.loadingSlide > 0 || ctx.panesHold === null) return;
+    ctx.editRevision += 1;
+    ctx.everChanged = true;
+    if (!ctx.isDirty) {
+      ctx.isDirty = true;
+      showSaveStatus();
+    }
+  }
+
+  function markUnsavedFile() {
+    ctx.editRevision += 1;
+    ctx.everChanged = true;
+    showSaveStatus();
+  }
+
+  function markClean() {
+    ctx.isDirty = false;
+    showSaveStatus();
+  }
+
+  function fileWritten(revision, name) {
+    if (ctx.editRevision === revision) {
+      ctx.everChanged = false;
+      markClean();
+      return true;
+    }
+    showSaveStatus();
+    toast('Saved ' + name + ', but not what you changed while it was saving. Save again to include it.', 'info');
+    return false;
+  }
+
+  async function refreshDeckFile() {
+    let file = null;
+    try {
+      file = await invoke('deck_file');
+    } catch (_) {
+      file = null;
+    }
+    deckFile = typeof file === 'string' && file !== '' ? file : null;
+    let origin = null;
+    if (deckFile === null) {
+      try {
+        origin = await invoke('deck_origin');
+      } catch (_) {
+        origin = null;
+      }
+      if (typeof origin !== 'string' || origin === '') origin = null;
+    }
+    if (origin !== ctx.pptxFile) {
+      ctx.pptxLosses = [];
+      ctx.pptxLossesAnswered = false;
+      ctx.pptxReported = false;
+    }
+    ctx.pptxFile = origin;
+    if (fileWatch && typeof fileWatch.track === 'function') fileWatch.track(deckFile);
+    if (!ctx.isDirty) markClean();
+  }
+
+  function fileWritesHeld() {
+    if (!fileWatch || !deckFile || !fileWatch.pending) return false;
+    const pending = fileWatch.pending;
+    const change = typeof pending.get === 'function' ? pending.get(deckFile) : pending[deckFile];
+    return change === 'changed';
+  }
+
+  function writeHeld() {
+    markUnsavedFile();
+    if (heldSaid) return;
+    heldSaid = true;
+    toast('Not written to the file: it changed on disk. Your edits are kept here. Choose Reload or Keep this version in the bar.', 'info');
+  }
+
+  // Two paths name one file when they read the same once backslashes are
+  // turned and the long-path prefix is gone; Windows paths ignore case.
+  // Links are not followed: a link to a file is another file.
+  function sameFilePath(a, b) {
+    const norm = (p) => {
+      let s = String(p === null || p === undefined ? '' : p).replace(/\\/g, '/');
+      if (s.startsWith('//?/')) s = s.slice(4);
+      return s;
+    };
+    const x = norm(a);
+    const y = norm(b);
+    if (x === '' || y === '') return false;
+    const windows = /^[A-Za-z]:\//.test(x) || x.startsWith('//');
+    return windows ? x.toLowerCase() === y.toLowerCase() : x === y;
+  }
+
+  async function saveCurrentSlide() {
+    if (ctx.editingFacilitator) return ctx.slideShow.saveFacilitatorSlide();
+    if (ctx.panesHold !== ctx.currentSlideIndex) {
+      log('not saving slide', ctx.currentSlideIndex, 'the panes hold', ctx.panesHold);
+      ctx.isDirty = false;
+      return true;
+    }
+    try {
+      let written = false;
+      for (let attempt = 0; attempt < 5 && !written; attempt += 1) {
+        const revision = ctx.editRevision;
+        const title = field('slide-title');
+        const notes = field('slide-notes');
+        const transition = field('slide-transition');
+        await invoke('save_slide', {
+          index: ctx.currentSlideIndex,
+          html: ctx.panes.getEditorContent(),
+          title: title !== '' ? title : 'Slide ' + (ctx.currentSlideIndex + 1),
+          notes: notes !== '' ? notes : null,
+          transition: transition !== '' ? transition : null,
+          effectsCss: ctx.effects.currentEffectsCss(),
+          transitionEdited: ctx.transitionEdited,
+        });
+        written = ctx.editRevision === revision;
+      }
+      if (!written) {
+        toast('The slide kept changing while it was being saved, so it is still unsaved. Save again.', 'error');
+        return false;
+      }
+      ctx.transitionEdited = false;
+      markClean();
+      if (fileWritesHeld()) writeHeld();
+      else if (deckFile) toast('Slide saved', 'success');
+      else if (ctx.pptxFile) toast('Slide saved in the deck. Use File > Save to write it into ' + fileNameOf(ctx.pptxFile) + '.', 'info');
+      else toast('Not saved yet: this deck has no file. Use File > Save As.', 'info');
+      ctx.preview.updatePreview();
+      ctx.slideList.refreshSlidePanelLazy();
+      log('saved slide', ctx.currentSlideIndex);
+      return true;
+    } catch (err) {
+      log('saveCurrentSlide error:', err);
+      toast('Failed to save: ' + messageOf(err), 'error');
+      return false;
+    }
+  }
+
+  // Commits the open slide when it has edits; false stops the caller.
+  async function commitFirst() {
+    return ctx.isDirty ? saveCurrentSlide() : true;
+  }
+
+  async function saveDeck() {
+    try {
+      if (deckFile && fileWatch && typeof fileWatch.beforeSave === 'function') {
+        if (!(await fileWatch.beforeSave(deckFile))) return false;
+      }
+      if (ctx.isDirty && !(await saveCurrentSlide())) return false;
+      if (!deckFile) return ctx.pptxFile ? await saveIntoPptx() : await saveAsOdsl();
+      const file = deckFile;
+      const revision = ctx.editRevision;
+      await invoke('save_presentation');
+      if (!fileWritten(revision, fileNameOf(file))) return false;
+      toast('Saved ' + fileNameOf(file), 'success');
+      return true;
+    } catch (err) {
+      toast('Could not save the presentation: ' + messageOf(err), 'error');
+      return false;
+    }
+  }
+
+  async function saveIntoPptx() {
+    if (!ctx.exporter) {
+      toast('This build cannot write PowerPoint files. Use File > Save As.', 'error');
+      return false;
+    }
+    const file = ctx.pptxFile;
+    const revision = ctx.editRevision;
+    await invoke('save_presentation');
+    if (ctx.pptxLossesReady) {
+      toast('Checking what the PowerPoint file contains before saving over it...', 'info');
+      await ctx.pptxLossesReady;
+    }
+    if (ctx.pptxLosses.length > 0 && !ctx.pptxLossesAnswered && window.OvraFormats &&
+        typeof window.OvraFormats.confirmLoss === 'function') {
+      const answer = await window.OvraFormats.confirmLoss({
+        intent: 'save', losses: ctx.pptxLosses, sentences: ctx.pptxLosses, fileLabel: 'PowerPoint file', offerCopy: false,
+      });
+      if (answer === 'cancel') return false;
+      ctx.pptxLossesAnswered = true;
+    }
+    const target = await invoke('prepare_origin_save');
+    if (target && target.copy) toast('Kept a copy of the original as ' + target.copy, 'success');
+    const wrote = await ctx.importExport.exportToPptx({ path: target && target.path, strict: true, report: !ctx.pptxReported });
+    if (!wrote) {
+      showSaveStatus();
+      return false;
+    }
+    ctx.pptxReported = true;
+    if (!fileWritten(revision, fileNameOf(file))) return false;
+    toast('Saved ' + fileNameOf(file), 'success');
+    return true;
+  }
+
+  async function saveAsOdsl() {
+    try {
+      if (ctx.isDirty && !(await saveCurrentSlide())) return false;
+      const revision = ctx.editRevision;
+      await invoke('save_presentation');
+      const path = await invoke('save_as_odsl');
+      if (path === null || path === undefined || path === '') return false;
+      if (/\.pptx$/i.test(String(path))) {
+        if (ctx.pptxFile && sameFilePath(ctx.pptxFile, path)) return await saveIntoPptx();
+        if (!ctx.exporter) {
+          toast('This build cannot write PowerPoint files. Use File > Save As.', 'error');
+          return false;
+        }
+        return !!(await ctx.importExport.exportToPptx({ path }));
+      }
+      deckFile = String(path);
+      ctx.pptxFile = null;
+      if (fileWatch) {
+        if (typeof fileWatch.forget === 'function') fileWatch.forget(deckFile);
+        if (typeof fileWatch.track === 'function') fileWatch.track(deckFile);
+      }
+      if (!fileWritten(revision, fileNameOf(deckFile))) return false;
+      const title = ctx.presentationInfo && ctx.presentationInfo.title ? ctx.presentationInfo.title : fileNameOf(deckFile);
+      try {
+        await invoke('add_recent_file', { path: deckFile, title });
+      } catch (_) {
+        // The recent list is a convenience; the deck is saved.
+      }
+      toast('Saved as ' + fileNameOf(deckFile), 'success');
+      return true;
+    } catch (err) {
+      toast('Could not save the presentation: ' + messageOf(err), 'error');
+      return false;
+    }
+  }
+
+  async function saveBeforeUpdate(again) {
+    const changed = again ? ctx.isDirty : ctx.isDirty || ctx.everChanged;
+    if (ctx.isDirty && !(await saveCurrentSlide())) throw new Error('the open slide could not be saved');
+    if (!changed) return;
+    if (deckFile) {
+      if (!(await saveDeck())) throw new Error('the deck could not be saved');
+      return;
+    }
+    const guard = window.OvraCloseGuard;
+    if (!guard || typeof guard.ask !== 'function') throw new Error('this deck has no file to be saved into');
+    const answer = await guard.ask('presentation', 'installing the update');
+    if (answer === 'cancel') {
+      const err = new Error('the update was put off, so the deck is kept as it is');
+      err.kept = true;
+      throw err;
+    }
+    if (answer === 'save' && !(await saveDeck())) throw new Error('the deck could not be saved');
+  }
+
+  function confirmSaveBeforeAction(callback) {
+    if (!ctx.isDirty) {
+      callback();
+      return;
+    }
+    const modal = el('save-confirm-modal');
+    if (!modal) {
+      // Without the dialog nothing may drop the edits unasked.
+      saveCurrentSlide().then((ok) => { if (ok) callback(); });
+      return;
+    }
+    const buttons = {
+      save: el('save-confirm-save'),
+      discard: el('save-confirm-discard'),
+      cancel: el('save-confirm-cancel'),
+    };
+    const close = () => {
+      for (const [key, button] of Object.entries(buttons)) if (button) button.removeEventListener('click', handlers[key]);
+      modal.classList.add('hidden');
+      if (ctx.pendingQuestion && ctx.pendingQuestion.modal === modal) ctx.pendingQuestion = null;
+    };
+    const handlers = {
+      async save() {
+        close();
+        if (!(await saveCurrentSlide())) return;
+        try {
+          await invoke('save_presentation');
+        } catch (err) {
+          toast('Could not save the presentation: ' + messageOf(err), 'error');
+          return;
+        }
+        callback();
+      },
+      discard() {
+        close();
+        markClean();
+        callback();
+      },
+      cancel() {
+        close();
+      },
+    };
+    for (const [key, button] of Object.entries(buttons)) if (button) button.addEventListener('click', handlers[key]);
+    ctx.pendingQuestion = { modal, cancel: handlers.cancel };
+    modal.classList.remove('hidden');
+  }
+
+  function installCloseGuard(again) {
+    if (closeGuardOn && !again) return;
+    const guard = window.OvraCloseGuard;
+    const shell = window.__OVRA_SHELL__;
+    if (!guard || typeof guard.install !== 'function' || !shell || !shell.window) return;
+    guard.install({
+      what: 'presentation',
+      isDirty: () => ctx.isDirty || ctx.everChanged,
+      save: () => saveDeck(),
+    });
+    closeGuardOn = true;
+  }
+
+  function installFileWatch(again) {
+    if (fileWatch && !again) return;
+    const watch = window.OvraFileWatch;
+    const shell = window.__OVRA_SHELL__;
+    if (!watch || typeof watch.install !== 'function' || !shell || !shell.event) return;
+    if (fileWatch && fileWatch.element) fileWatch.element.remove();
+    fileWatch = watch.install({
+      invoke,
+      after: document.querySelector('.ribbon'),
+      changed: () => { heldSaid = false; },
+      doc: (id) => (id !== deckFile || !deckFile ? null : {
+        name: fileNameOf(deckFile),
+        dirty: () => ctx.isDirty || ctx.everChanged,
+        reload: () => (typeof window.loadPresentationForEditing === 'function'
+          ? window.loadPresentationForEditing(id) : false),
+        markDirty: markUnsavedFile,
+      }),
+    });
+    if (!fileWatch) return;
+    fileWatch.track(deckFile);
+    if (typeof shell.event.listen === 'function') shell.event.listen('deck-write-held', () => writeHeld());
+  }
+
+  return Object.freeze({
+    showSaveStatus,
+    markDirty,
+    markClean,
+    refreshDeckFile,
+    sameFilePath,
+    saveCurrentSlide,
+    commitFirst,
+    saveDeck,
+    saveAsOdsl,
+    saveBeforeUpdate,
+    confirmSaveBeforeAction,
+    installCloseGuard,
+    installFileWatch,
+  });
+});
