@@ -6,6 +6,9 @@
 //
 //   if (!needCorpus(t, 'sld-slides.pptx')) return;   // in a test
 //   const files = corpusFiles();                     // every .pptx, sorted
+//
+// Ask before anything that can fail, or last: node:test reports a test
+// that skipped and then threw as skipped, so a skip hides what follows it.
 
 const fs = require('node:fs');
 const path = require('node:path');
