@@ -85,31 +85,65 @@ const WINDOW_MANAGER = ['/usr/bin/openbox'].find((f) => fs.existsSync(f)) || nul
 // `windowManager` it also runs WINDOW_MANAGER (check `display.wm` first:
 // false when there is none to run).
 async function startDisplay({ width = 1920, height = 1080, windowManager = false } = {}) {
-  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', width + 'x' + height + 'x24', '-nolisten', 'tcp'], {
+  // The server's and the window manager's output are kept with the
+  // programs' (build/test-logs/e2e), each with its own empty working folder
+  // for a core.
+  const serverHome = fs.mkdtempSync(path.join(os.tmpdir(), 'ovra-e2e-x-'));
+  homes.push(serverHome);
+  const serverKept = keepRun('Xvfb', serverHome);
+  // -noreset: a server resets when its last client leaves, and a program
+  // connecting while it does is let in and hung up on ("cannot open the
+  // display"); short clients such as xdotool come and go all the time.
+  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', width + 'x' + height + 'x24', '-nolisten', 'tcp', '-noreset'], {
+    cwd: serverHome,
     stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
   });
   let errors = '';
   child.stderr.on('data', (d) => (errors += d));
+  child.on('exit', (code, signal) => serverKept.record({ stderr: errors, code, signal }));
   const number = await new Promise((resolve, reject) => {
     let text = '';
     child.stdio[3].on('data', (d) => {
       text += d;
       if (text.includes('\n')) resolve(text.trim());
     });
-    child.on('exit', (code) => reject(new Error('Xvfb ended with ' + code + ': ' + errors)));
+    child.on('exit', (code, signal) => reject(new Error('Xvfb ended with ' + (signal || code) + ': ' + errors)));
   });
   const display = ':' + number;
   const env = { ...process.env, DISPLAY: display };
+  // One sentence on the server: whether it still runs, and what it said.
+  const serverState = () => 'display ' + display + ', whose server ' +
+    (child.exitCode === null && child.signalCode === null ? 'runs' : 'ended with ' + (child.signalCode || 'status ' + child.exitCode)) +
+    ' and said: ' + (errors.trim().slice(-600) || 'nothing') + ' (' + path.relative(process.cwd(), serverKept.log) + ')';
+  const stopAll = (procs) => {
+    for (const p of procs) if (p && p.exitCode === null && p.signalCode === null) p.kill('SIGKILL');
+  };
+  // Ready once a client is let in; a program started before would find no
+  // display, so a server that never lets one in is said here, by name.
+  try {
+    await waitFor('the display to let a client in', async () => {
+      if (child.exitCode !== null || child.signalCode !== null) throw Object.assign(new Error('the server ended'), { programEnded: true });
+      return (await run('xdpyinfo', [], env)).code === 0;
+    }, { timeout: 30000, every: 200 });
+  } catch (err) {
+    const r = await run('xdpyinfo', [], env);
+    stopAll([child]);
+    throw new Error(err.message + '; ' + serverState() + '; xdpyinfo said: ' + (r.stderr.trim() || 'nothing'));
+  }
   let wm = null;
   if (windowManager && WINDOW_MANAGER) {
     const wmHome = fs.mkdtempSync(path.join(os.tmpdir(), 'ovra-e2e-wm-'));
     homes.push(wmHome);
-    wm = spawn(WINDOW_MANAGER, [], { env: { ...env, HOME: wmHome, XDG_CONFIG_HOME: wmHome }, stdio: ['ignore', 'pipe', 'pipe'] });
+    const wmKept = keepRun(WINDOW_MANAGER, wmHome);
+    wm = spawn(WINDOW_MANAGER, [], { cwd: wmHome, env: { ...env, HOME: wmHome, XDG_CONFIG_HOME: wmHome }, stdio: ['ignore', 'pipe', 'pipe'] });
     let said = '';
     wm.stdout.on('data', (d) => (said += d));
     wm.stderr.on('data', (d) => (said += d));
     let gone = null;
-    wm.on('exit', (code, signal) => (gone = signal ? 'signal ' + signal : 'status ' + code));
+    wm.on('exit', (code, signal) => {
+      gone = signal ? 'signal ' + signal : 'status ' + code;
+      wmKept.record({ stderr: said, code, signal });
+    });
     // Running once it has said so on the root window. Several displays
     // start at once when the files run side by side. A display that never
     // gets its window manager is taken down, or its server would keep the
@@ -122,22 +156,23 @@ async function startDisplay({ width = 1920, height = 1080, windowManager = false
       }, { timeout: 60000 });
     } catch (err) {
       const r = await run('xprop', ['-root'], env);
-      const server = child.exitCode === null && child.signalCode === null ? 'runs' : 'ended with ' + (child.signalCode || child.exitCode);
-      for (const p of [wm, child]) if (p.exitCode === null) p.kill('SIGKILL');
-      throw new Error(err.message + '; it said: ' + (said.trim() || 'nothing') + '; display ' + display + ', whose server ' +
-        server + ' and said: ' + (errors.trim() || 'nothing') + '; its root window: ' + (r.stdout + r.stderr).trim().slice(0, 400));
+      const state = serverState();
+      stopAll([wm, child]);
+      throw new Error(err.message + '; it said: ' + (said.trim() || 'nothing') + '; ' + state +
+        '; its root window: ' + (r.stdout + r.stderr).trim().slice(0, 400));
     }
   }
   return {
     display,
     wm: !!wm,
     env: { DISPLAY: display },
+    state: serverState,
     xdotool: (...args) => run('xdotool', args, { ...process.env, DISPLAY: display }),
     // Asks a window to close, as a window manager's close button does.
     close: (id) => run(XWINDOW, ['close', String(id)], { ...process.env, DISPLAY: display }),
     async stop() {
       for (const p of [wm, child]) {
-        if (p && p.exitCode === null) {
+        if (p && p.exitCode === null && p.signalCode === null) {
           p.kill('SIGTERM');
           await new Promise((r) => p.once('exit', r));
         }
@@ -234,7 +269,8 @@ class App {
     if (err.programEnded) return err;
     const fate = await this.kept.fate();
     if (!fate) return err;
-    return Object.assign(new Error(fate), { programEnded: true, driverError: err });
+    const display = this.displayInfo && this.displayInfo.state ? '; ' + this.displayInfo.state() : '';
+    return Object.assign(new Error(fate + display), { programEnded: true, driverError: err });
   }
 
   // Runs `fn(...args)` in the page and answers { value } or { error }.
