@@ -91,12 +91,38 @@ function tap(file) {
   // counts stand where it was not used.
   out.skipped = Math.max(named.length, (count('skipped') || 0) + (count('todo') || 0));
   out.lines.push(...named);
-  // Failures at any depth, each with the first line of its error.
-  for (const m of text.matchAll(/^(\s*)not ok \d+ - (.*?)(?: # (?:SKIP|TODO).*)?\n((?:\1 .*\n)*)/gm)) {
-    const error = /^\s*error: (?:\|-\n\s*)?'?(.*?)'?$/m.exec(m[3]);
-    out.lines.push('failed: ' + (m[1] ? '  ' : '') + m[2] + (error && error[1] ? ': ' + error[1].slice(0, 300) : ''));
-  }
+  out.lines.push(...tapFailures(text));
   return out;
+}
+
+// Every failed test, under the suites it is in, with the first line of its
+// error. A suite that failed only by its tests is not named again.
+function tapFailures(text) {
+  const lines = text.split('\n');
+  const open = [];
+  const found = [];
+  for (let i = 0; i < lines.length; i += 1) {
+    const sub = /^(\s*)# Subtest: (.*)$/.exec(lines[i]);
+    if (sub) {
+      while (open.length && open[open.length - 1].indent >= sub[1].length) open.pop();
+      open.push({ indent: sub[1].length, name: sub[2] });
+      continue;
+    }
+    const end = /^(\s*)(not )?ok \d+ - (.*?)(?: # (?:SKIP|TODO).*)?$/.exec(lines[i]);
+    if (!end) continue;
+    const indent = end[1].length;
+    while (open.length && open[open.length - 1].indent > indent) open.pop();
+    if (open.length && open[open.length - 1].indent === indent) open.pop();
+    if (!end[2]) continue;
+    const block = [];
+    for (let j = i + 1; j < lines.length && (lines[j].startsWith(end[1] + ' ') || lines[j] === ''); j += 1) block.push(lines[j]);
+    const detail = block.join('\n');
+    if (/^\s*failureType: 'subtestsFailed'$/m.test(detail)) continue;
+    const error = /^\s*error: (?:[|>]-?\n\s*)?['"`]?(.*?)['"`]?$/m.exec(detail);
+    const where = open.map((o) => o.name).concat(end[3]).join(' › ');
+    found.push('failed: ' + where + (error && error[1] ? ': ' + error[1].slice(0, 300) : ''));
+  }
+  return found;
 }
 
 const [kind, file] = process.argv.slice(2);

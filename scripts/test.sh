@@ -90,7 +90,7 @@ for layer in test:unit test:dom test:e2e; do
         if [ -n "${DISPLAY:-}" ]; then
           tap_layer "${layer#test:}" npm run --silent "$layer"
         else
-          tap_layer "${layer#test:}" xvfb-run -a -s "-screen 0 1600x1000x24" npm run --silent "$layer"
+          tap_layer "${layer#test:}" xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" npm run --silent "$layer"
         fi
         ;;
       *) tap_layer "${layer#test:}" npm run --silent "$layer" ;;
