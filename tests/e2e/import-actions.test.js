@@ -234,6 +234,7 @@ async function importThroughDialog(file, { report = false } = {}) {
       break;
     } catch (err) {
       if (tries < 3) continue;
+      await app.windowShot('import-actions-dialog-left-open', dialog);
       throw err;
     }
   }
@@ -383,11 +384,15 @@ describe('an imported deck keeps its PowerPoint show', () => {
     // The jump box fills the middle of the slide: a click on the middle
     // of the slide's frame lands on it.
     const [left, top, width, height] = first.frame;
-    await app.xdotool('mousemove', '--window', win, String(Math.round(left + width / 2)), String(Math.round(top + height / 2)));
+    await app.xdotool('mousemove', '--window', win, '--sync', String(Math.round(left + width / 2)), String(Math.round(top + height / 2)));
     await app.xdotool('click', '1');
     await waitFor('the jump to slide 3', async () => {
       const s = await showing();
       return s.index === 2 && !s.busy;
+    }).catch(async (err) => {
+      const s = await showing();
+      throw new Error(err.message + '; the show on slide ' + (s.index + 1) + (s.busy ? ', moving' : '') + ', its frame at ' +
+        JSON.stringify(s.frame) + ' (it was at ' + JSON.stringify(first.frame) + '); the program said, last: ' + app.output.slice(-1500));
     });
     await shot('import-actions-show-three');
 
