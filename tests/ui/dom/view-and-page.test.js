@@ -408,17 +408,25 @@ test('panels and guides: notes move with their text, the sorter hides the dock, 
   await page.close();
 
   // What was remembered comes back; a text that is not JSON leaves the defaults.
-  const remembered = (text) => 'window.__seedViewPrefs = ' + JSON.stringify(text) + ';' +
-    'document.addEventListener("DOMContentLoaded", () => {}, { once: true });';
+  // The setting is put in as the page first asks for it: the stand-in host
+  // that keeps settings loads after the host in between, so one put in on a
+  // timer could come before it (and be refused) or after the page asked.
+  const remembered = (text) => 'window.__seedViewPrefs = ' + JSON.stringify(text) + ';';
   for (const [text, ruler, notes] of [[JSON.stringify({ ruler: true, notes: false, grid: 'yes' }), true, false], ['not json', false, true]]) {
     const again = await editorPage([remembered(text), () => {
-      const wait = setInterval(() => {
-        if (!window.__host || !window.__host.real) return;
-        clearInterval(wait);
-        const real = window.__host.real.invoke;
-        window.__host.real.invoke('set_setting', { key: 'viewPrefs', value: window.__seedViewPrefs });
-        void real;
-      }, 0);
+      let host;
+      Object.defineProperty(window, '__host', {
+        configurable: true,
+        get: () => host,
+        set(made) {
+          host = made;
+          made.hook('get_setting', (args) => {
+            if (!args || args.key !== 'viewPrefs' || window.__seedViewPrefs === undefined) return;
+            made.real.invoke('set_setting', { key: 'viewPrefs', value: window.__seedViewPrefs });
+            window.__seedViewPrefs = undefined;
+          });
+        },
+      });
     }]);
     await again.page.waitForFunction((r) => document.getElementById('guide-ruler').checked === r &&
       document.getElementById('panel-notes').getAttribute('aria-checked') === String(!r), ruler);
