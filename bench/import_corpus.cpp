@@ -1,8 +1,9 @@
 // Imports every PowerPoint file named on the command line the way the
 // import command does after its grant: read the file, convert it, write the
 // new deck into a fresh folder with the parts of the source it keeps
-// (removed afterwards). Prints the total milliseconds, how many files gave a
-// deck, how many of those keep their source and the process's peak memory.
+// (removed afterwards, outside the time). Prints the total milliseconds,
+// how many files gave a deck, how many of those keep their source and the
+// process's peak memory.
 // Used by import.sh.
 //
 // With "--write-budget-slide <file>" it writes instead a presentation whose
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ovra/files.h"
 #include "ovra/pptx_import_command.h"
@@ -61,6 +63,7 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   int decks = 0, refused = 0, keeping = 0;
   const std::string root = std::filesystem::temp_directory_path() / ("ovra-bench-import-" + std::to_string(::getpid()));
+  std::vector<std::string> folders;
   for (int i = 1; i < argc; ++i) {
     auto bytes = ovra::read_whole_file(argv[i]);
     if (!bytes) continue;
@@ -75,9 +78,11 @@ int main(int argc, char** argv) {
     store.where = ovra::DeckFolder{folder};
     if (ovra::write_imported_deck(store, *deck, "Bench")) ++decks;
     if (std::filesystem::exists(folder + "/pptx/index.json")) ++keeping;
-    std::filesystem::remove_all(folder);
+    folders.push_back(folder);
   }
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  // Removing the decks is the benchmark's own work, not the import's.
+  for (const std::string& folder : folders) std::filesystem::remove_all(folder);
   struct rusage usage {};
   ::getrusage(RUSAGE_SELF, &usage);
   std::printf("import_ms %.1f decks %d without_slides %d peak_kib %ld keeping %d\n", ms, decks, refused, usage.ru_maxrss,

@@ -11,11 +11,11 @@ PACKAGES="build-essential cmake ninja-build pkg-config git
   libglib2.0-dev libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev
   libx11-dev libxrandr-dev libxcomposite-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
-  xvfb xauth x11-utils xdotool xclip webkit2gtk-driver chromium openbox xsettingsd desktop-file-utils
-  dbus dbus-x11 gnome-keyring
+  xvfb xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils xauth x11-utils xdotool xclip webkit2gtk-driver chromium openbox xsettingsd desktop-file-utils
+  dbus dbus-x11 gnome-keyring curl
   fonts-symbola zip unzip ca-certificates hunspell-en-us
   libicu-dev fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2 fonts-croscore
-  fonts-dejavu-core qpdf poppler-utils"
+  fonts-dejavu-core qpdf poppler-utils libreoffice-impress libxml2-utils"
 
 missing=""
 for p in $PACKAGES; do

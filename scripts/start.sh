@@ -16,7 +16,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${OVRA_BUILD_DIR:-$here/build}"
 binary="${OVRA_BINARY:-$build/ovradeck}"
 shot="${OVRA_SCREENSHOT:-$build/ovradeck-window.png}"
-delay="${OVRA_SCREENSHOT_DELAY:-2}"
+delay="${OVRA_SCREENSHOT_DELAY:-0}"
 
 if [[ -z "${OVRA_BINARY:-}" ]]; then
   "$here/scripts/setup.sh"
@@ -62,27 +62,48 @@ export DISPLAY=":$(head -n1 "$work/display")"
 # No session bus under Xvfb: keep GTK from looking for one.
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" NO_AT_BRIDGE=1 GTK_USE_PORTAL=0
 
+# The window is made anew once the page has put its own caption in place
+# (GTK needs a new system window for that), so the first window titled
+# Deck is not the one to take: wait for the one without the system's frame,
+# unless the settings keep the system's frame.
+settings="${XDG_CONFIG_HOME:-$HOME/.config}/com.ovraoffice.deck/settings.json"
+own_caption=1
+if [[ -f "$settings" ]] && grep -Eq '"titlebar"[[:space:]]*:[[:space:]]*"system"' "$settings"; then
+  own_caption=0
+fi
+captioned() {
+  [[ "$own_caption" == 0 ]] && return 0
+  # GTK marks a window that draws its own frame: decorations flag set, none asked for.
+  xprop -id "$1" _MOTIF_WM_HINTS 2>/dev/null | grep -Eq '= 0x2, 0x0, 0x0'
+}
+
 "$binary" "$@" &
 app_pid=$!
 window=""
-for _ in $(seq 200); do
+for _ in $(seq 600); do
   if ! kill -0 "$app_pid" 2>/dev/null; then
     wait "$app_pid" && status=0 || status=$?
     app_pid=""
     echo "start: ovradeck ended with status $status before showing its window" >&2
+    [[ -s "$work/xvfb.log" ]] && echo "start: Xvfb said: $(cat "$work/xvfb.log")" >&2
     exit "$status"
   fi
-  window="$(xdotool search --onlyvisible --name '^Deck$' 2>/dev/null | head -n1 || true)"
+  for candidate in $(xdotool search --onlyvisible --name '^Deck$' 2>/dev/null || true); do
+    if captioned "$candidate" && "$build/ovra-xwindow" drawn "$candidate" 2>/dev/null; then
+      window="$candidate"
+      break
+    fi
+  done
   [[ -n "$window" ]] && break
   sleep 0.05
 done
 if [[ -z "$window" ]]; then
-  echo "start: no window titled Deck appeared" >&2
+  echo "start: no window titled Deck was drawn" >&2
   exit 1
 fi
 
-# The page paints a moment after the window maps.
-sleep "$delay"
+# Any extra time asked for, for what the page draws after its first frame.
+if [[ "$delay" != 0 ]]; then sleep "$delay"; fi
 mkdir -p "$(dirname "$shot")"
 "$build/ovra-xwindow" shot "$shot" "$window" >/dev/null
 echo "OvraDeck ran under Xvfb on $DISPLAY; screenshot of its window: $shot"

@@ -83,8 +83,24 @@
   if (typeof bridge !== 'function') throw new Error('canvas needs canvas-bridge to be loaded before it.');
   const SOURCE = '(' + bridge.toString() + ')';
 
+  const MISPLACED = "This slide's markup would put the canvas's script where the slide could read it " +
+    'instead of running it, so this copy of the slide is not shown.';
+
+  // Whether the markup up to the end of the bridge's tag, read as the
+  // frame's parser reads it, makes that tag the one script: the token is
+  // then nowhere but in a script that removes itself as it runs.
+  function bridgePlaced(copy, at, tag, mark) {
+    if (copy.indexOf(mark) !== copy.lastIndexOf(mark)) return false;
+    const Parser = root.DOMParser;
+    if (typeof Parser !== 'function') return true;
+    const doc = new Parser().parseFromString(copy.slice(0, at + tag.length), 'text/html');
+    const scripts = doc.getElementsByTagName('script');
+    return scripts.length === 1 && scripts[0].textContent === tag.slice(8, -9);
+  }
+
   /** The display copy of a slide: the bridge as its first script, marking
-   * its messages with `token` (a fresh one when none is given). */
+   * its messages with `token` (a fresh one when none is given). Throws when
+   * the copy would not run the bridge where it stands. */
   function withBridge(html, token) {
     const s = typeof html === 'string' ? html : '';
     const mark = typeof token === 'string' && TOKEN.test(token) ? token : freshToken();
@@ -94,7 +110,9 @@
     let at = 0;
     if (head && onlyPreamble(s, head[0])) at = head[1];
     else if (doctypeEnd(s) >= 0) at = doctypeEnd(s);
-    return s.slice(0, at) + tag + s.slice(at);
+    const copy = s.slice(0, at) + tag + s.slice(at);
+    if (!bridgePlaced(copy, at, tag, mark)) throw new Error(MISPLACED);
+    return copy;
   }
 
   // ---- the controller, in the editor window ------------------------------------
@@ -150,6 +168,12 @@
     console: (p) => isObject(p) && ['log', 'info', 'warn', 'error', 'debug'].includes(p.level) && isString(p.text),
   });
 
+  // Reports that change the slide or the deck, or start a show: they count
+  // only when made by hand (createCanvas). The end of an edit counts for
+  // the edit this controller saw open, which was.
+  const BY_HAND = new Set(['editing', 'moved', 'chart-edit', 'diagram-edit', 'equation-edit', 'contextmenu', 'save', 'undo',
+    'present']);
+
   const samePath = (a, b) => isPath(a) && isPath(b) && a.length === b.length && a.every((n, i) => n === b[i]);
   const copyPath = (p) => p.slice();
 
@@ -183,6 +207,9 @@
     let resumed = null;
     let keptAt = 0;
     let hold = false;
+    // Edits this controller asked the frame to open, each answered by one
+    // "editing" report.
+    let editsAsked = 0;
 
     function box(className) {
       const el = doc.createElement('div');
@@ -240,6 +267,7 @@
       const target = frame.contentWindow;
       // Nothing goes to a document the editor did not load.
       if (!target || token === null) return;
+      if (type === 'edit-path' || (type === 'set-editable' && fields && fields.enabled)) editsAsked += 1;
       try {
         target.postMessage(Object.assign({}, fields || {}, { source: 'ovradeck-editor', type }), '*');
       } catch (_) {
@@ -290,6 +318,7 @@
         ready = true;
         editing = false;
         editPathOpen = null;
+        editsAsked = 0;
         // What the last copy hovered is gone with it.
         place(hoverBox, null);
         call('onReady');
@@ -373,11 +402,29 @@
       },
     };
 
+    // The person is at the frame: it holds the focus, and the window has
+    // the short-lived activation that only a real press or key gives (in
+    // the frame or on this page). A slide's own script makes neither.
+    function byHand() {
+      const activation = win.navigator && win.navigator.userActivation;
+      return !!activation && activation.isActive === true && doc.activeElement === frame;
+    }
+
+    function counts(type) {
+      if (!BY_HAND.has(type)) return true;
+      if (type === 'editing' && editsAsked > 0) {
+        editsAsked -= 1;
+        return true;
+      }
+      return byHand();
+    }
+
     function onMessage(e) {
       if (token === null || !frame.contentWindow || e.source !== frame.contentWindow || e.origin !== 'null') return;
       const d = e.data;
       if (!isObject(d) || d.source !== 'ovradeck-canvas' || d.token !== token || !isString(d.type)) return;
       if (!own(SHAPES, d.type) || !SHAPES[d.type](d.payload)) return;
+      if (!counts(d.type)) return;
       HANDLERS[d.type](d.payload);
     }
 
@@ -394,6 +441,7 @@
       token = null;
       editing = false;
       editPathOpen = null;
+      editsAsked = 0;
       selection = null;
       place(hoverBox, null);
       paint();
@@ -423,9 +471,12 @@
 
     return Object.freeze({
       withBridge(html) {
-        token = freshToken();
+        const fresh = freshToken();
+        const copy = withBridge(html, fresh);
+        token = fresh;
         expectLoads += 1;
-        return withBridge(html, token);
+        editsAsked = 0;
+        return copy;
       },
       get selection() { return selection; },
       get selections() { return selectionsOf(selection); },

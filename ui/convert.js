@@ -158,6 +158,7 @@
           notes: options.notes === true,
           paperMm: paper,
           transformHtml: options.backgrounds === false ? plainHtml : undefined,
+          collect: notes,
         });
         const count = done && typeof done === 'object' ? done.pages : done;
         return { ok: true, pages: Number.isInteger(count) ? count : undefined, notes };

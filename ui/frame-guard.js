@@ -5,7 +5,11 @@
  * every application page: script routes that would give an unsafe frame
  * content are refused as they happen; frames that arrive any other way
  * (markup, the parser, shadow roots, a sandbox weakened later) are found by
- * an observer and removed.
+ * an observer and removed. Markup that can make closed shadow roots, which
+ * no observer sees into, is examined before it is parsed and refused when
+ * it would bring in such a frame. An object or embed element can load a
+ * page of our origin and cannot be sandboxed: none stays on an
+ * application page.
  */
 (function (root) {
   'use strict';
@@ -14,6 +18,10 @@
   const CONTENT_REFUSED =
     "A frame may not be given content without a sandbox that withholds the application's origin: ";
   const SANDBOX_REFUSED = "A frame's sandbox may not allow the application's origin.";
+  const MARKUP_REFUSED = 'Markup may not bring in a frame without a sandbox that withholds ' +
+    "the application's origin, or an object or embed element: ";
+  const WRITE_REFUSED = 'An application page does not write markup into its document.';
+  const PLUGIN_PROBLEM = 'an object or embed element';
 
   function asciiLower(text) {
     return text.replace(/[A-Z]/g, (c) => c.toLowerCase());
@@ -57,6 +65,11 @@
   const nativeAttachShadow = ElementProto.attachShadow;
   const nativeHasAttribute = ElementProto.hasAttribute;
   const nativeGetAttribute = ElementProto.getAttribute;
+  const nativeCreateElement = root.Document.prototype.createElement;
+  const nativeInnerHTML = (Object.getOwnPropertyDescriptor(ElementProto, 'innerHTML') ||
+    Object.getOwnPropertyDescriptor(root.HTMLElement.prototype, 'innerHTML')).set;
+  const nativeContent = Object.getOwnPropertyDescriptor(root.HTMLTemplateElement.prototype, 'content').get;
+  const nativeFragmentQuery = root.DocumentFragment.prototype.querySelectorAll;
   const Observer = root.MutationObserver;
   const consoleRef = root.console;
 
@@ -65,18 +78,31 @@
   let exemptCount = 0;
   const watched = new WeakSet();
 
+  // The one script that may take the exemption: the export's snapshot
+  // module, beside this file, as it loads.
+  const nativeCurrentScript = Object.getOwnPropertyDescriptor(root.Document.prototype, 'currentScript').get;
+  const nativeScriptSrc = Object.getOwnPropertyDescriptor(root.HTMLScriptElement.prototype, 'src').get;
+  const ownScript = nativeCurrentScript.call(document);
+  const TAKER = ownScript ? new URL('snapshot.js', nativeScriptSrc.call(ownScript) || document.baseURI).href : null;
+
   // Tag names can be faked by custom elements only in other namespaces, so
   // the namespace is part of the test.
   function isFrame(node) {
     return !!node && node.nodeType === 1 && node.localName === 'iframe' && node.namespaceURI === HTML_NS;
   }
 
+  function isPlugin(node) {
+    return !!node && node.nodeType === 1 && node.namespaceURI === HTML_NS &&
+      (node.localName === 'object' || node.localName === 'embed');
+  }
+
+  // `frame` is null for markup refused before it was parsed.
   function record(frame, where, why) {
     const entry = {
       where,
       why,
-      srcdoc: nativeHasAttribute.call(frame, 'srcdoc'),
-      id: nativeGetAttribute.call(frame, 'id') || '',
+      srcdoc: !!frame && nativeHasAttribute.call(frame, 'srcdoc'),
+      id: (frame && nativeGetAttribute.call(frame, 'id')) || '',
     };
     records.push(entry);
     try {
@@ -156,21 +182,72 @@
     });
   }
 
+  // The markup as a parse that runs nothing would make it, closed
+  // declarative shadow roots included (they stay templates there): the
+  // first frame or element that must not be brought in, or null.
+  function markupProblem(markup) {
+    const template = nativeCreateElement.call(document, 'template');
+    nativeInnerHTML.call(template, String(markup));
+    const pending = [nativeContent.call(template)];
+    while (pending.length) {
+      const found = nativeFragmentQuery.call(pending.pop(), 'iframe, object, embed, template');
+      for (let i = 0; i < found.length; i++) {
+        const node = found[i];
+        if (isPlugin(node)) return PLUGIN_PROBLEM;
+        if (isFrame(node)) {
+          const why = problemWith(node);
+          if (why) return why;
+        } else if (node.localName === 'template' && node.namespaceURI === HTML_NS) {
+          pending.push(nativeContent.call(node));
+        }
+      }
+    }
+    return null;
+  }
+
+  function guardMarkup(target, name, where) {
+    const native = target && target[name];
+    if (typeof native !== 'function') return;
+    lock(target, name, function () {
+      const why = markupProblem(arguments[0]);
+      if (why) {
+        record(null, where, why);
+        throw new Error(MARKUP_REFUSED + why + '.');
+      }
+      return native.apply(this, arguments);
+    });
+  }
+
+  guardMarkup(ElementProto, 'setHTMLUnsafe', 'setHTMLUnsafe');
+  if (root.ShadowRoot) guardMarkup(root.ShadowRoot.prototype, 'setHTMLUnsafe', 'shadow root setHTMLUnsafe');
+  guardMarkup(root.Document, 'parseHTMLUnsafe', 'Document.parseHTMLUnsafe');
+
+  // The document's own parser makes declarative shadow roots too; nothing
+  // on an application page writes into it.
+  for (const name of ['write', 'writeln']) {
+    if (typeof root.Document.prototype[name] !== 'function') continue;
+    lock(root.Document.prototype, name, function () {
+      record(null, 'document.' + name, 'markup written into the document');
+      throw new Error(WRITE_REFUSED);
+    });
+  }
+
   function examine(frame, where) {
     if (!frame.isConnected) return;
-    const why = problemWith(frame, exempt);
+    const why = isPlugin(frame) ? PLUGIN_PROBLEM : problemWith(frame, exempt);
     if (!why) return;
     record(frame, where, why);
     nativeRemoveAttribute.call(frame, 'srcdoc');
     nativeRemoveAttribute.call(frame, 'src');
+    nativeRemoveAttribute.call(frame, 'data');
     if (frame.parentNode) frame.parentNode.removeChild(frame);
   }
 
   function sweep(node, where) {
     if (!node || (node.nodeType !== 1 && node.nodeType !== 11)) return;
-    if (isFrame(node)) examine(node, where);
+    if (isFrame(node) || isPlugin(node)) examine(node, where);
     if (typeof node.querySelectorAll === 'function') {
-      const frames = node.querySelectorAll('iframe');
+      const frames = node.querySelectorAll('iframe, object, embed');
       for (let i = 0; i < frames.length; i++) examine(frames[i], where);
     }
     sweepShadows(node, where);
@@ -189,7 +266,7 @@
     }
     for (const host of hosts) {
       const shadow = host.shadowRoot;
-      const frames = shadow.querySelectorAll('iframe');
+      const frames = shadow.querySelectorAll('iframe, object, embed');
       for (let i = 0; i < frames.length; i++) examine(frames[i], inner);
       sweepShadows(shadow, inner);
       watch(shadow, 'shadow root');
@@ -203,7 +280,7 @@
       for (const m of mutations) {
         if (m.type === 'childList') {
           for (let i = 0; i < m.addedNodes.length; i++) sweep(m.addedNodes[i], where);
-        } else if (m.type === 'attributes' && isFrame(m.target)) {
+        } else if (m.type === 'attributes' && (isFrame(m.target) || isPlugin(m.target))) {
           examine(m.target, where + ': attribute changed');
         }
       }
@@ -212,7 +289,7 @@
       childList: true,
       subtree: true,
       attributes: true,
-      attributeFilter: ['sandbox', 'src', 'srcdoc'],
+      attributeFilter: ['sandbox', 'src', 'srcdoc', 'data'],
     });
     sweep(node.nodeType === 9 ? node.documentElement : node, where);
   }
@@ -227,12 +304,21 @@
     return frame;
   };
 
+  // The one frame that may keep our origin is the export's snapshot of a
+  // slide, made script-free: the exemption goes to the snapshot module as
+  // it loads, and to no other script, however early it asks.
+  function takerIsRunning() {
+    const script = nativeCurrentScript.call(document);
+    return !!script && TAKER !== null && nativeScriptSrc.call(script) === TAKER;
+  }
+
   const FrameGuard = Object.freeze({
     isSafeSandbox,
     problemWith,
     violations: () => records.map((r) => ({ where: r.where, why: r.why, srcdoc: r.srcdoc, id: r.id })),
     plainFrames: () => exemptCount,
     takeAllowPlain: () => {
+      if (!capability || !takerIsRunning()) return null;
       const handed = capability;
       capability = null;
       return handed;

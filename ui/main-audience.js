@@ -52,6 +52,7 @@ async function enterPresenterMode(startSlide) {
     currentIndex = -1;
     forgetSlidesAhead();
     totalSlides = await invoke('get_total_slides', {});
+    await loadSlideShape();
     await loadShowSetup();
     await showSlide(firstVisible(start));
     await getCurrentWindow().setFullscreen(true);
@@ -182,6 +183,8 @@ function hideJoinNotice() {
 function enterAudienceMode() {
   joinedFrom = currentMode === 'editor' ? 'editor' : 'start';
   showViewer();
+  // The talk's slides arrive at the watcher's own screen shape.
+  setSlideShape(null);
   joinedSlides = [];
   currentIndex = -1;
   // The audience does not drive the deck.

@@ -83,6 +83,28 @@ async function loadShowSetup() {
   showClockOrigin = Date.now();
 }
 
+// ---- the page's shape ----------------------------------------------------------------------
+
+// A deck of a fixed page size is shown at its own shape, centred, with bars
+// where the screen is another shape; a responsive deck fills the screen.
+// The frame takes the shape, so inside it the viewport is the page.
+function setSlideShape(size) {
+  const fixed = !!size && size.mode === 'fixed' && window.SlideSize;
+  viewportEl.classList.toggle('fixed-page', !!fixed);
+  if (fixed) viewportEl.style.setProperty('--page-ratio', String(SlideSize.aspectNumber(size)));
+  else viewportEl.style.removeProperty('--page-ratio');
+}
+
+async function loadSlideShape() {
+  let size = null;
+  try {
+    size = await invoke('get_slide_size', {});
+  } catch (err) {
+    logError('get_slide_size failed:', err);
+  }
+  setSlideShape(size);
+}
+
 // ---- entering a show ---------------------------------------------------------------------
 
 async function enterViewerFromEditor(startSlide) {
@@ -95,6 +117,7 @@ async function enterViewerFromEditor(startSlide) {
     logError('get_total_slides failed:', err);
     return;
   }
+  await loadSlideShape();
   await loadShowSetup();
   await runStep('loadNarration');
   await showSlide(firstVisible(Number.isInteger(startSlide) ? startSlide : 0));

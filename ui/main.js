@@ -369,7 +369,7 @@ var EDITOR_BUTTONS = [
   'btn-file-new', 'btn-file-import-pptx', 'btn-file-save', 'btn-file-save-odsl', 'btn-file-export-folder',
   'btn-file-export-pdf', 'btn-file-export-pptx', 'bs-join-open', 'account-signin',
 ];
-var NOT_BUILT = 'This version of Deck cannot do this yet';
+var NOT_BUILT = 'Not in this version of Deck yet';
 var filePageDimmed = [];
 
 function dimEditorButtons() {

@@ -54,13 +54,114 @@
     return m;
   }
 
-  /** [start, end) of the first tag the pattern opens, through the first ">"
-   * after the match; null when the pattern does not match or no ">" follows. */
+  // What ends a start tag, read as the HTML tokenizer reads it from the end
+  // of the tag name: a ">" ends it except inside a quoted attribute value,
+  // and a quote opens a value only where a value may begin (after "=").
+  // The index of that ">", or -1 when the text ends first.
+  const TAG_NAME = 0;
+  const BEFORE_NAME = 1;
+  const NAME = 2;
+  const AFTER_NAME = 3;
+  const BEFORE_VALUE = 4;
+  const DOUBLE_QUOTED = 5;
+  const SINGLE_QUOTED = 6;
+  const UNQUOTED = 7;
+  const AFTER_QUOTED = 8;
+  const SELF_CLOSING = 9;
+
+  function isTagSpace(ch) {
+    return ch === ' ' || ch === '\t' || ch === '\n' || ch === '\f' || ch === '\r';
+  }
+
+  function tagEnd(s, from) {
+    let state = TAG_NAME;
+    let i = from;
+    while (i < s.length) {
+      const ch = s[i];
+      switch (state) {
+        case TAG_NAME:
+          if (ch === '>') return i;
+          if (isTagSpace(ch)) state = BEFORE_NAME;
+          else if (ch === '/') state = SELF_CLOSING;
+          i += 1;
+          break;
+        case BEFORE_NAME:
+          if (isTagSpace(ch)) i += 1;
+          else if (ch === '/' || ch === '>') state = AFTER_NAME;
+          else {
+            state = NAME;
+            i += 1;
+          }
+          break;
+        case NAME:
+          if (isTagSpace(ch) || ch === '/' || ch === '>') state = AFTER_NAME;
+          else {
+            if (ch === '=') state = BEFORE_VALUE;
+            i += 1;
+          }
+          break;
+        case AFTER_NAME:
+          if (ch === '>') return i;
+          if (isTagSpace(ch)) i += 1;
+          else if (ch === '/') {
+            state = SELF_CLOSING;
+            i += 1;
+          } else if (ch === '=') {
+            state = BEFORE_VALUE;
+            i += 1;
+          } else state = NAME;
+          break;
+        case BEFORE_VALUE:
+          if (ch === '>') return i;
+          if (isTagSpace(ch)) i += 1;
+          else if (ch === '"') {
+            state = DOUBLE_QUOTED;
+            i += 1;
+          } else if (ch === "'") {
+            state = SINGLE_QUOTED;
+            i += 1;
+          } else state = UNQUOTED;
+          break;
+        case DOUBLE_QUOTED:
+        case SINGLE_QUOTED: {
+          const close = s.indexOf(state === DOUBLE_QUOTED ? '"' : "'", i);
+          if (close < 0) return -1;
+          state = AFTER_QUOTED;
+          i = close + 1;
+          break;
+        }
+        case UNQUOTED:
+          if (ch === '>') return i;
+          if (isTagSpace(ch)) state = BEFORE_NAME;
+          i += 1;
+          break;
+        case AFTER_QUOTED:
+          if (ch === '>') return i;
+          if (isTagSpace(ch)) {
+            state = BEFORE_NAME;
+            i += 1;
+          } else if (ch === '/') {
+            state = SELF_CLOSING;
+            i += 1;
+          } else state = BEFORE_NAME;
+          break;
+        default:  // SELF_CLOSING
+          if (ch === '>') return i;
+          state = BEFORE_NAME;
+      }
+    }
+    return -1;
+  }
+
+  /** [start, end) of the first tag the pattern opens, through the ">" that
+   * ends it as a browser reads the tag (a ">" inside a quoted attribute
+   * value does not); null when the pattern does not match or the tag never
+   * ends. */
   function startTag(text, pattern) {
     const s = String(text);
     const m = nextMatch(stepper(pattern), s, 0);
     if (!m) return null;
-    const close = s.indexOf('>', m.index + m[0].length);
+    const close = tagEnd(s, m.index + m[0].length);
     if (close < 0) return null;
     return [m.index, close + 1];
   }

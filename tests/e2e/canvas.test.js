@@ -461,4 +461,70 @@ ${box('b4', 80, 30)}
       await app.stop();
     }
   });
+
+  it('draws the words undone and redone on the canvas, in the thumbnail and in the file alike', async (t) => {
+    if (!display) {
+      t.skip('the program has no window in this build');
+      return;
+    }
+    const home = makeHome('ovra-e2e-canvas-undo-');
+    const deck = path.join(home.work, 'welcome');
+    fs.cpSync(SAMPLE, deck, { recursive: true });
+    const app = await startApp({ display, binary: PROGRAM, args: [deck], home });
+    // What the canvas, the open slide's thumbnail and the panes say the title is.
+    const titles = async () => {
+      const canvas = await inFrame(app, () => document.querySelector('h1').textContent);
+      const { value } = await app.run(() => {
+        const thumb = document.querySelector('#slide-list .slide-item[data-index="0"] iframe');
+        const shown = thumb ? new DOMParser().parseFromString(thumb.srcdoc, 'text/html').querySelector('h1') : null;
+        const body = document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue();
+        return { thumbnail: shown ? shown.textContent : null, panes: (/<h1>([^<]*)<\/h1>/.exec(body) || [])[1] };
+      });
+      return { canvas, ...value };
+    };
+    const agree = (text) => async () => {
+      const now = await titles();
+      return now.canvas === text && now.thumbnail === text && now.panes === text ? now : null;
+    };
+    try {
+      const id = await app.windowId('Deck — Welcome to OvraDeck');
+      await until(app, 'the deck on the canvas', (s) => s.slide === 'Slide 1 / 2' && s.body && s.body.includes('Welcome'), 30000);
+      await waitFor('the slide in the frame', () => inFrame(app, () => !!document.querySelector('h1')).catch(() => false));
+      const h1 = await onScreen(app, 'h1');
+      await pointer(app, id, { to: { x: h1.x + 40, y: h1.cy } }, { click: 2 });
+      await waitFor('the edit open', () => inFrame(app, () => !!document.querySelector('h1[contenteditable]')));
+      await app.xdotool('windowactivate', '--sync', id);
+      await app.xdotool('key', 'ctrl+a');
+      await app.xdotool('type', '--delay', '60', 'Results Q3');
+      await key(app, id, 'Escape');
+      await waitFor('the typed title everywhere', agree('Results Q3'));
+      // An empty stretch of the slide, below the words.
+      const { frame } = await state(app);
+      await pointer(app, id, { to: { x: frame.x + frame.w - 30, y: frame.y + frame.h - 30 } }, { click: 1 });
+      await key(app, id, 'ctrl+z');
+      await waitFor('the old title everywhere after undo', agree('Welcome to OvraDeck'));
+      await app.windowShot('canvas-after-undo', id);
+      await key(app, id, 'ctrl+shift+z');
+      await waitFor('the typed title everywhere after redo', agree('Results Q3'));
+      await key(app, id, 'ctrl+z');
+      await waitFor('the old title everywhere after a second undo', agree('Welcome to OvraDeck'));
+      await key(app, id, 'ctrl+s');
+      await until(app, 'the deck saved', (s) => s.saved === 'Saved');
+      assert.match(fs.readFileSync(path.join(deck, FIRST), 'utf8'), /<h1>Welcome to OvraDeck<\/h1>/);
+
+      // A text edit opened and closed without typing changes nothing, so
+      // the deck stays saved.
+      await pointer(app, id, { to: { x: h1.x + 40, y: h1.cy } }, { click: 2 });
+      await waitFor('the edit open again', () => inFrame(app, () => !!document.querySelector('h1[contenteditable]')));
+      await key(app, id, 'Escape');
+      await waitFor('the edit closed', () => inFrame(app, () => !document.querySelector('[contenteditable]')));
+      // The frame's reports come in order: a selection made after the edit
+      // closed is heard after the edit's own report.
+      await pointer(app, id, { to: { x: frame.x + frame.w - 30, y: frame.y + frame.h - 30 } }, { click: 1 });
+      const after = await until(app, 'the empty stretch selected', (s) => s.selected && s.selected.path.join() !== '0,0');
+      assert.equal(after.saved, 'Saved');
+    } finally {
+      await app.stop();
+    }
+  });
 });

@@ -1,8 +1,9 @@
 'use strict';
 // Conversion jobs carried out by the program on its own, without WebDriver,
 // as a script calling it would: a PowerPoint file of the corpus to a deck
-// package, that package to the older kind and back, and the outputs this
-// version does not write, each ending with its status and its result.
+// package, that package to the older kind and back, PDF files from a deck
+// package and from the PowerPoint file, and the output this version does
+// not write, each ending with its status and its result.
 
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -11,6 +12,7 @@ const { execFileSync } = require('node:child_process');
 const { after, before, describe, it } = require('node:test');
 const { PROGRAM, makeHome, programHasWindow, spawnProgram, startDisplay } = require('./lib/app');
 const { CORPUS, needCorpus } = require('../shared/corpus');
+const { writePdfDeck, readPdf, pagePicture, page, WORDS } = require('./lib/pdf-deck');
 
 const SOURCE = path.join(CORPUS, 'txt-font-props.pptx');
 
@@ -19,7 +21,7 @@ let work;
 let home;
 
 before(async () => {
-  if (!(await programHasWindow()) || !fs.existsSync(SOURCE)) return;
+  if (!(await programHasWindow())) return;
   display = await startDisplay();
   home = makeHome('ovra-e2e-convert-run-');
   work = fs.realpathSync(home.work);
@@ -29,11 +31,12 @@ after(async () => {
   if (display) await display.stop();
 });
 
-function skipped(t) {
-  if (!needCorpus(t, path.basename(SOURCE))) return true;
-  if (display) return false;
-  t.skip('the program has no window in this build');
-  return true;
+function skipped(t, { corpus = false } = {}) {
+  if (!display) {
+    t.skip('the program has no window in this build');
+    return true;
+  }
+  return corpus && !needCorpus(t, path.basename(SOURCE));
 }
 
 // Runs one job to its end; answers the exit status and the result.
@@ -58,7 +61,7 @@ const slideCount = (file) => (execFileSync('unzip', ['-p', file, 'ppt/presentati
 
 describe('conversion jobs run by the program', () => {
   it('imports a PowerPoint file into a package, changes its kind and back, and refuses what it cannot write', async (t) => {
-    if (skipped(t)) return;
+    if (skipped(t, { corpus: true })) return;
     const count = slideCount(SOURCE);
     assert.ok(count > 1);
 
@@ -80,13 +83,20 @@ describe('conversion jobs run by the program', () => {
     assert.deepEqual([back.code, back.result.ok, back.result.pages], [0, true, count]);
     assert.deepEqual(slidesOf(again), titles);
 
-    for (const [to, words] of [['pdf', 'This build cannot export PDF files.'], ['pptx', 'This build cannot write PowerPoint files.']]) {
-      const output = path.join(work, 'fonts.' + to);
-      const refused = await convert('to-' + to, { input: ovdk, output, from: 'ovdk', to });
-      assert.deepEqual([refused.code, refused.result.ok, refused.result.code, refused.result.error],
-        [1, false, 'export', 'Deck could not write ' + output + ': ' + words]);
-      assert.equal(fs.existsSync(output), false);
-    }
+    const pdf = path.join(work, 'fonts.pdf');
+    const printed = await convert('to-pdf', { input: SOURCE, output: pdf, from: 'pptx', to: 'pdf' });
+    assert.deepEqual([printed.code, printed.result.ok, printed.result.pages, printed.result.code], [0, true, count, null],
+      JSON.stringify(printed.result));
+    const read = readPdf(pdf);
+    assert.equal(read.check, 0, read.checkSays);
+    assert.equal(read.pages.length, count);
+    assert.ok(read.pages[0].text.includes('Italic'), 'the first slide\'s words: ' + read.pages[0].text);
+
+    const pptx = path.join(work, 'fonts.pptx');
+    const refused = await convert('to-pptx', { input: ovdk, output: pptx, from: 'ovdk', to: 'pptx' });
+    assert.deepEqual([refused.code, refused.result.ok, refused.result.code, refused.result.error],
+      [1, false, 'export', 'Deck could not write ' + pptx + ': This build cannot write PowerPoint files.']);
+    assert.equal(fs.existsSync(pptx), false);
 
     const unreadable = path.join(work, 'notes.pptx');
     fs.writeFileSync(unreadable, 'These are my notes.\n');
@@ -94,5 +104,63 @@ describe('conversion jobs run by the program', () => {
     assert.equal(nothing.code, 1);
     assert.equal(nothing.result.code, 'unreadable');
     assert.match(nothing.result.error, /^Deck could not open .*notes\.pptx: Not a readable PowerPoint file: i\/o error: /);
+  });
+});
+
+// A slide whose picture covers it all, with a title over it.
+const COVERED = [{
+  file: 'cover.html', title: 'Cover',
+  html: page('Cover', '<img alt="" style="position: absolute; inset: 0; width: 100%; height: 100%" src="data:image/svg+xml,' +
+    encodeURIComponent('<svg xmlns="http://www.w3.org/2000/svg" width="16" height="9"><rect width="16" height="9" fill="#c0392b"/></svg>') +
+    '"><h1 data-od-role="title" style="position: relative">On the picture</h1>'),
+}];
+
+describe('PDF conversion jobs', () => {
+  it('prints every slide, the pages asked for with their own timings, notes pages, and slides without backgrounds', async (t) => {
+    if (skipped(t)) return;
+    const deck = writePdfDeck(path.join(work, 'review.ovdk'));
+    const job = (name, options) => {
+      const output = path.join(work, name + '.pdf');
+      return convert(name, { input: deck, output, from: 'ovdk', to: 'pdf', options }).then((r) => ({ ...r, output }));
+    };
+
+    const all = await job('all');
+    assert.deepEqual([all.code, all.result], [0, { ok: true, pages: 5, notes: [], error: null, code: null, outputs: [] }]);
+    const whole = readPdf(all.output);
+    assert.equal(whole.check, 0, whole.checkSays);
+    assert.deepEqual(whole.size, [1440, 810]);
+    whole.pages.forEach((p, k) => {
+      for (const w of WORDS[k]) assert.ok(p.text.replace(/\s+/g, ' ').includes(w), 'page ' + (k + 1) + ' finds ' + w);
+    });
+
+    const two = await job('two', { pages: '2-3' });
+    assert.deepEqual([two.code, two.result.ok, two.result.pages], [0, true, 2]);
+    const part = readPdf(two.output);
+    assert.deepEqual(part.pages.map((p) => [p.trans, p.dur]), [['/Push', 6], ['/Wipe', null]], 'slides 2 and 3, not 1 and 2');
+    assert.ok(part.pages[0].text.includes('Three things went well'));
+
+    const none = await job('none', { pages: '9' });
+    assert.deepEqual([none.code, none.result.ok, none.result.code, none.result.error], [1, false, 'export',
+      'Deck could not write ' + none.output + ': none of the pages asked for is in the deck, which has 5 slides']);
+    assert.equal(fs.existsSync(none.output), false);
+
+    const notes = await job('notes', { notes: true, paper: 'A5' });
+    assert.deepEqual([notes.code, notes.result.pages], [0, 5]);
+    const paper = readPdf(notes.output);
+    assert.deepEqual(paper.size.map((v) => Math.round(v * 10) / 10), [419.5, 595.3]);
+    assert.ok(paper.pages[0].text.includes('Welcome everyone; start with the headline numbers.'), paper.pages[0].text);
+    assert.ok(paper.pages[0].text.includes('Καλημέρα κόσμε'));
+
+    const covered = writePdfDeck(path.join(work, 'covered.ovdk'), COVERED);
+    const colourOf = async (name, options) => {
+      const output = path.join(work, name + '.pdf');
+      const r = await convert(name, { input: covered, output, from: 'ovdk', to: 'pdf', options });
+      assert.deepEqual([r.code, r.result.pages], [0, 1], JSON.stringify(r.result));
+      return pagePicture(output, 1).at(0.5, 0.8);
+    };
+    const [r, g, b] = await colourOf('covered');
+    assert.ok(r > 150 && g < 100 && b < 100, 'the picture covers the page: ' + [r, g, b]);
+    const white = await colourOf('plain', { backgrounds: false });
+    assert.ok(white.every((v) => v > 250), 'the page is white: ' + white);
   });
 });

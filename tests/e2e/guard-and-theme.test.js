@@ -97,6 +97,78 @@ describe('the frame guard in WebKitGTK', () => {
   });
 });
 
+// Forty rounds of the routes that once got past the guard every time: a
+// frame in a closed declarative shadow root (setHTMLUnsafe, and a document
+// from Document.parseHTMLUnsafe moved in), and an object element given a
+// page of our own origin. Each frame's script tells the page what it
+// reached; a sandboxed frame that runs after them says when to look.
+function tryHiddenFrames(app, rounds) {
+  return app.run(async (count) => {
+    window.__reached = [];
+    const stage = document.body.appendChild(document.createElement('div'));
+    const probe = (way) => '<script>try { parent.__reached.push(["' + way + '", typeof parent.__OVRA_SHELL__, ' +
+      'typeof parent.DeckIO]); } catch (e) {}</scr' + 'ipt>';
+    const closed = (way) => '<div><template shadowrootmode="closed"><iframe srcdoc="' +
+      probe(way).replace(/"/g, '&quot;') + '"></iframe></template></div>';
+    const out = { refused: {}, objectsLeft: 0, apis: [typeof stage.setHTMLUnsafe, typeof Document.parseHTMLUnsafe] };
+    const note = (way, fn) => {
+      try {
+        fn();
+      } catch (e) {
+        out.refused[way] = (out.refused[way] || 0) + 1;
+      }
+    };
+    const page = URL.createObjectURL(new Blob([probe('object')], { type: 'text/html' }));
+    for (let i = 0; i < count; i++) {
+      note('setHTMLUnsafe', () => stage.appendChild(document.createElement('div')).setHTMLUnsafe(closed('setHTMLUnsafe')));
+      note('parseHTMLUnsafe', () => stage.appendChild(Document.parseHTMLUnsafe(closed('parseHTMLUnsafe')).body.firstChild));
+      note('object', () => {
+        const o = document.createElement('object');
+        o.type = 'text/html';
+        o.data = page;
+        stage.appendChild(o);
+      });
+    }
+    await new Promise((r) => setTimeout(r, 0));
+    out.objectsLeft = stage.querySelectorAll('object').length;
+    await new Promise((resolve) => {
+      window.addEventListener('message', function ran(e) {
+        if (e.data !== 'ran') return;
+        window.removeEventListener('message', ran);
+        resolve();
+      });
+      const f = document.createElement('iframe');
+      f.setAttribute('sandbox', 'allow-scripts');
+      f.srcdoc = '<script>parent.postMessage("ran", "*")</scr' + 'ipt>';
+      stage.appendChild(f);
+    });
+    await new Promise((r) => setTimeout(r, 500));
+    out.reached = window.__reached.slice(0, 3);
+    out.reachedCount = window.__reached.length;
+    stage.remove();
+    return out;
+  }, rounds);
+}
+
+describe('the frame guard against hidden frames in WebKitGTK', () => {
+  it('lets no frame of a closed declarative shadow root or an object element reach the page, 40 rounds', async (t) => {
+    if (skipped(t)) return;
+    const app = await startApp({ display, binary: PROGRAM });
+    try {
+      const seen = (await tryHiddenFrames(app, 40)).value;
+      assert.deepEqual(seen, {
+        refused: { setHTMLUnsafe: 40, parseHTMLUnsafe: 40 },
+        objectsLeft: 0,
+        apis: ['function', 'function'],
+        reached: [],
+        reachedCount: 0,
+      });
+    } finally {
+      await app.stop();
+    }
+  });
+});
+
 describe('the interface theme in WebKitGTK', () => {
   const theme = async (app) =>
     (await app.run(() => [document.documentElement.getAttribute('data-theme'), matchMedia('(prefers-color-scheme: dark)').matches]))

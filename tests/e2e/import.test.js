@@ -319,4 +319,31 @@ describe('PowerPoint import in the program', () => {
     await shot('import-kept-groups');
     await close();
   });
+
+  it('lists an imported deck in Recent once Save As has given it a file, as any other', async (t) => {
+    if (skipped(t)) return;
+    await openThroughDialog(path.join(work, 'dark.pptx'));
+    await waitFor('the import in the editor', async () => (await seen()).items.join() === 'On black');
+    const before = (await app.deckio('get_recent_files')).value.map((e) => e.path);
+    assert.ok(!before.some((p) => p.endsWith('dark.ovdk')), 'not listed before it has a file');
+    const target = path.join(work, 'dark.ovdk');
+    await app.run(() => document.getElementById('btn-file-save-odsl').click());
+    const dialog = await app.windowId('Save Presentation');
+    await app.xdotool('windowfocus', '--sync', dialog);
+    await app.xdotool('key', 'ctrl+a');
+    await app.xdotool('type', '--delay', '10', target);
+    await app.xdotool('key', 'Return');
+    await waitFor('the deck saved', async () => (await seen()).said.some((s) => s === 'success: Saved as dark.ovdk'));
+    const listed = await waitFor('the deck in Recent', async () => {
+      const entries = (await app.deckio('get_recent_files')).value;
+      return entries.find((e) => e.path === target) || null;
+    });
+    assert.equal(listed.title, 'dark');
+    await app.run(() => Backstage.open('start'));
+    await waitFor('the entry on the File page', async () => (await app.run(() =>
+      Array.from(document.querySelectorAll('.bs-pane[data-section="start"] .bs-recent-path'), (n) => n.textContent))).value
+      .includes(target));
+    await shot('file-page-after-save');
+    await app.run(() => Backstage.dismiss());
+  });
 });

@@ -26,7 +26,8 @@ const EDITOR_SCRIPTS = [
   'editor/effects', 'editor/slide-list', 'editor/dialogs', 'editor/sections', 'editor/menus',
   'editor/slide-commands', 'editor/ribbon', 'editor/placement', 'editor/clipboard', 'editor/painter',
   'editor/templates', 'editor/layouts', 'editor/find', 'editor/galleries', 'editor/equations',
-  'editor/slide-show', 'editor/keys', 'editor/theme', 'editor/file-page', 'editor/formatting', 'editor/start',
+  'editor/slide-show', 'editor/keys', 'editor/theme', 'editor/file-page', 'editor/account-pane', 'editor/formatting',
+  'editor/start',
 ];
 
 const SCRIPTS = [
@@ -42,7 +43,8 @@ const SCRIPTS = [
   'slide-size', 'view-layout', 'slide-timing', 'show-keys', 'narration', 'stream-effects', 'ribbon-gallery',
   'backstage', 'template-library', 'themes', 'tokens', 'shell/charts', 'slide-read', 'slide-describe', 'pptx-units',
   'pptx-map',
-  'export-engine', 'export-plan', 'zip-limits-values', 'zip-limits', 'pptx-scan', 'import-report', 'pptx-import',
+  'export-engine', 'export-engine-pass', 'export-engine-marks', 'export-engine-text', 'export-engine-shapes', 'export-engine-effects',
+  'export-engine-pptx', 'export-plan', 'zip-limits-values', 'zip-limits', 'pptx-scan', 'import-report', 'pptx-import',
   'slide-scan',
   'render-ops', 'snapshot', 'render-frame', 'export', 'account', 'stream', 'templates', 'shell/panes',
   'shell/wheel-zoom', 'shell/close-guard', 'shell/formats', 'shell/reveal', 'shell/name-in-documents',

@@ -282,10 +282,16 @@ Editor.controller('canvasEdits', function (ctx) {
     }
     let text = spliceChecked(before, pathIn(doc, changed), changed.localName, changed.outerHTML);
     if (text === null) text = wholeBody(doc);
+    // An edit opened and closed without a change (a double click, then a
+    // click elsewhere) leaves the slide as it was, and saved if it was.
+    if (text === before) return;
     setBodyText(text);
     // The frame already shows the words; a reload would only interrupt
-    // the next click. A new row is not in the frame yet.
+    // the next click. A new row is not in the frame yet. Either way the
+    // frame no longer shows the copy it was last loaded with, so an undo
+    // back to that copy loads it again.
     ctx.frameShows = payload.addRow ? null : { index: ctx.currentSlideIndex, html: ctx.panes.getEditorContent() };
+    ctx.shownOnCanvas = null;
     edited();
   }
 

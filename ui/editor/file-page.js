@@ -22,6 +22,8 @@ Editor.controller('filePage', function (ctx) {
       },
       hasDeck: () => ctx.presentationInfo !== null,
       confirm: (go) => ctx.saving.confirmSaveBeforeAction(go),
+      // The File page asks for its account line each time it redraws.
+      onRefresh: () => ctx.accountPane.redraw(),
       log,
     };
   }
@@ -49,6 +51,7 @@ Editor.controller('filePage', function (ctx) {
           toast('Could not open that presentation: ' + messageOf(err), 'error');
         }
       }),
+      onRefresh: hooks.onRefresh,
       log,
     });
   }
@@ -67,6 +70,7 @@ Editor.controller('filePage', function (ctx) {
     onClick('btn-file-import-pptx', () => ctx.saving.confirmSaveBeforeAction(() => ctx.importExport.importPptx()));
     onClick('btn-file-save-odsl', () => ctx.saving.saveAsOdsl());
     onClick('btn-file-save', () => ctx.saving.saveDeck());
+    onClick('btn-file-export-folder', () => ctx.saving.exportToFolder());
     onClick('btn-file-export-audio', async () => {
       try {
         const answer = await invoke('export_narration');
@@ -77,12 +81,22 @@ Editor.controller('filePage', function (ctx) {
     });
   }
 
-  // File page commands whose features come later: dimmed, saying so.
-  const LATER = ['btn-file-export-folder', 'btn-file-export-pdf', 'btn-file-export-pptx', 'btn-file-export-audio'];
-  const NOT_YET = 'This version of Deck cannot do this yet';
+  // File page commands whose features come later: dimmed, saying so. Join
+  // a talk waits for the dialog that takes a code; Sign in for the sign-in
+  // to be wired to it; the PDF tile for the export module that writes PDFs.
+  const LATER = ['btn-file-export-pptx'];
+  const NOT_YET = 'Not in this version of Deck yet';
+
+  function laterCommands() {
+    const later = LATER.slice();
+    if (!ctx.importExport.canExportPdf()) later.push('btn-file-export-pdf');
+    if (typeof window.openJoinDialog !== 'function') later.push('bs-join-open');
+    if (!ctx.wired.has('account-signin')) later.push('account-signin');
+    return later;
+  }
 
   function dimLaterCommands() {
-    for (const id of LATER) {
+    for (const id of laterCommands()) {
       for (const control of [el(id), ...document.querySelectorAll('[data-bs-proxy="' + id + '"]')]) {
         if (!control) continue;
         control.disabled = true;

@@ -3,7 +3,7 @@
 Editor.controller('importExport', function (ctx) {
   'use strict';
 
-  const { invoke, el, log, toast } = ctx.common;
+  const { invoke, el, log, toast, messageOf, onClick } = ctx.common;
 
   // ---- the exporter --------------------------------------------------------------------------
 
@@ -31,6 +31,30 @@ Editor.controller('importExport', function (ctx) {
       getPresentation: () => ctx.presentationInfo,
       pdfSizes: PDF_SIZES,
     });
+    if (canExportPdf()) wirePdfDialog();
+  }
+
+  // Which writers this build's export module has: the editor's commands
+  // for a file kind are live only when it does.
+  const canExportPdf = () => !!ctx.exporter && typeof ctx.exporter.exportToPdf === 'function';
+  const canWritePptx = () => !!ctx.exporter && typeof ctx.exporter.exportToPptx === 'function';
+
+  function hidePdfDialog() {
+    const modal = el('pdf-export-modal');
+    if (modal) modal.classList.add('hidden');
+  }
+
+  function wirePdfDialog() {
+    onClick('btn-file-export-pdf', async () => {
+      try {
+        await ctx.exporter.showPdfExportModal();
+      } catch (err) {
+        toast('Could not open the export dialog: ' + messageOf(err), 'error');
+      }
+    });
+    onClick('pdf-export-go', () => ctx.exporter.exportToPdf());
+    onClick('pdf-export-cancel', hidePdfDialog);
+    onClick('pdf-export-close', hidePdfDialog);
   }
 
   // ---- PowerPoint import ----------------------------------------------------------------------
@@ -60,11 +84,13 @@ Editor.controller('importExport', function (ctx) {
   }
 
   function exportToPptx(options) {
-    return ctx.exporter && typeof ctx.exporter.exportToPptx === 'function' ? ctx.exporter.exportToPptx(options) : Promise.resolve(false);
+    return canWritePptx() ? ctx.exporter.exportToPptx(options) : Promise.resolve(false);
   }
 
   return Object.freeze({
     initExporter,
+    canExportPdf,
+    canWritePptx,
     importPptx,
     exportToPptx,
   });

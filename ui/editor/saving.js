@@ -184,7 +184,7 @@ Editor.controller('saving', function (ctx) {
   }
 
   async function saveIntoPptx() {
-    if (!ctx.exporter) {
+    if (!ctx.importExport.canWritePptx()) {
       toast('This build cannot write PowerPoint files. Use File > Save As.', 'error');
       return false;
     }
@@ -225,7 +225,7 @@ Editor.controller('saving', function (ctx) {
       if (path === null || path === undefined || path === '') return false;
       if (/\.pptx$/i.test(String(path))) {
         if (ctx.pptxFile && sameFilePath(ctx.pptxFile, path)) return await saveIntoPptx();
-        if (!ctx.exporter) {
+        if (!ctx.importExport.canWritePptx()) {
           toast('This build cannot write PowerPoint files. Use File > Save As.', 'error');
           return false;
         }
@@ -318,6 +318,23 @@ Editor.controller('saving', function (ctx) {
     modal.classList.remove('hidden');
   }
 
+  // Writes the deck out as plain files into a folder picked in the host's
+  // own folder dialog, which is what lets the host write there.
+  async function exportToFolder() {
+    if (!(await commitFirst())) return false;
+    try {
+      await invoke('save_presentation');
+      const destination = await invoke('choose_export_folder');
+      if (destination === null || destination === undefined) return false;
+      await invoke('export_to_folder', { destination });
+      toast('Exported to folder', 'success');
+      return true;
+    } catch (err) {
+      toast('Failed to export: ' + messageOf(err), 'error');
+      return false;
+    }
+  }
+
   function installCloseGuard(again) {
     if (closeGuardOn && !again) return;
     const guard = window.OvraCloseGuard;
@@ -366,6 +383,7 @@ Editor.controller('saving', function (ctx) {
     saveAsOdsl,
     saveBeforeUpdate,
     confirmSaveBeforeAction,
+    exportToFolder,
     installCloseGuard,
     installFileWatch,
   });

@@ -143,6 +143,9 @@ Editor.controller('slideShow', function (ctx) {
 
   // The Slide Show tab's facilitator group.
   function initSlideShow() {
+    onClick('account-signin', () => ctx.accountPane.signInToAccount());
+    onClick('account-signout', () => ctx.accountPane.signOutOfAccount());
+    ctx.accountPane.redraw();
     onClick('facilitator-add', () => editFacilitatorSlide());
     onClick('facilitator-edit', () => (ctx.editingFacilitator ? editAudienceSlide() : editFacilitatorSlide()));
     onClick('facilitator-remove', () => removeFacilitatorSlide());

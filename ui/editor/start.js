@@ -99,11 +99,11 @@ Editor.controller('start', function (ctx) {
     importPptx: ctx.importExport.importPptx,
     showNewPresentationModal: ctx.templates.showNewPresentationModal,
     convertExportPdf(options) {
-      if (!ctx.exporter) throw new Error('This build cannot export PDF files.');
+      if (!ctx.importExport.canExportPdf()) throw new Error('This build cannot export PDF files.');
       return ctx.exporter.exportToPdf(Object.assign({}, options, { convert: true }));
     },
     convertExportPptx(options) {
-      if (!ctx.exporter) throw new Error('This build cannot write PowerPoint files.');
+      if (!ctx.importExport.canWritePptx()) throw new Error('This build cannot write PowerPoint files.');
       return ctx.exporter.exportToPptx(Object.assign({}, options, { convert: true }));
     },
     get convertDeck() { return ctx.presentationInfo; },

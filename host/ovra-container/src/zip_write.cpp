@@ -31,15 +31,20 @@ Status ZipWriter::added(int64_t index, bool deflate) {
   if (index < 0) return fail(zip_strerror(zip_));
   auto i = static_cast<zip_uint64_t>(index);
   if (zip_set_file_compression(zip_, i, deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0) != 0 ||
-      zip_file_set_dostime(zip_, i, 0, kDosDate1980, 0) != 0) {
+      zip_file_set_dostime(zip_, i, 0, kDosDate1980, 0) != 0 ||
+      (no_permissions_ && zip_file_set_external_attributes(zip_, i, 0, ZIP_OPSYS_DEFAULT, 0) != 0)) {
     return fail(zip_strerror(zip_));
   }
   return {};
 }
 
 Status ZipWriter::add(const std::string& name, std::string_view bytes, bool deflate) {
+  return add_owned(name, std::string(bytes), deflate);
+}
+
+Status ZipWriter::add_owned(const std::string& name, std::string bytes, bool deflate) {
   if (!zip_) return fail(start_error_);
-  const std::string& copy = kept_.emplace_back(bytes);
+  const std::string& copy = kept_.emplace_back(std::move(bytes));
   zip_source_t* src = zip_source_buffer(zip_, copy.data(), copy.size(), 0);
   if (!src) return fail(zip_strerror(zip_));
   zip_int64_t index = zip_file_add(zip_, name.c_str(), src, ZIP_FL_ENC_UTF_8);
@@ -82,6 +87,9 @@ Result<std::string> ZipWriter::finish() {
     return fail(e);
   }
   zip_ = nullptr;
+  // The entries are written: their bytes can go before the package's are
+  // copied out.
+  kept_.clear();
   std::string out;
   zip_stat_t st;
   zip_stat_init(&st);

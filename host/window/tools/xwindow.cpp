@@ -7,6 +7,8 @@
 //                                             button does (WM_DELETE_WINDOW)
 //   ovra-xwindow painted <window id>          status 0 once the window shows
 //                                             more than one colour
+//   ovra-xwindow drawn <window id>            the same inside the frame a
+//                                             window draws for itself
 //   ovra-xwindow pixel <window id> <x> <y>    prints the colour at that point
 //                                             of the window as "r g b"
 //   ovra-xwindow popups                       prints the ids of the popups on
@@ -69,13 +71,18 @@ int shot(const char* file, const char* id_text) {
   return 0;
 }
 
-int painted(const char* id_text) {
+// More than one colour in the window, or with `inset`, inside the band of
+// that many pixels round its edge: a window that draws its own frame shows
+// its border before the page inside it has painted anything.
+int painted(const char* id_text, int inset) {
   Window id;
   if (!parse_id(id_text, id)) return 2;
   GdkWindow* window = gdk_x11_window_foreign_new_for_display(gdk_display_get_default(), id);
   if (!window) return 1;
-  GdkPixbuf* picture =
-      gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window), gdk_window_get_height(window));
+  int width = gdk_window_get_width(window);
+  int height = gdk_window_get_height(window);
+  if (width <= 2 * inset || height <= 2 * inset) return 1;
+  GdkPixbuf* picture = gdk_pixbuf_get_from_window(window, inset, inset, width - 2 * inset, height - 2 * inset);
   if (!picture) return 1;
   const guchar* pixels = gdk_pixbuf_read_pixels(picture);
   int stride = gdk_pixbuf_get_rowstride(picture);
@@ -168,7 +175,7 @@ int popups() {
 
 int main(int argc, char** argv) {
   const char* usage =
-      "usage: ovra-xwindow shot <out.png> [window id] | close <window id> | painted <window id> | pixel <window id> <x> "
+      "usage: ovra-xwindow shot <out.png> [window id] | close <window id> | painted <window id> | drawn <window id> | pixel <window id> <x> "
       "<y> | popups\n";
   if (argc < 2) {
     std::fputs(usage, stderr);
@@ -180,7 +187,8 @@ int main(int argc, char** argv) {
   }
   if (std::strcmp(argv[1], "shot") == 0 && argc >= 3 && argc <= 4) return shot(argv[2], argc == 4 ? argv[3] : nullptr);
   if (std::strcmp(argv[1], "close") == 0 && argc == 3) return close_window(argv[2]);
-  if (std::strcmp(argv[1], "painted") == 0 && argc == 3) return painted(argv[2]);
+  if (std::strcmp(argv[1], "painted") == 0 && argc == 3) return painted(argv[2], 0);
+  if (std::strcmp(argv[1], "drawn") == 0 && argc == 3) return painted(argv[2], 8);
   if (std::strcmp(argv[1], "pixel") == 0 && argc == 5) return pixel(argv[2], argv[3], argv[4]);
   if (std::strcmp(argv[1], "popups") == 0 && argc == 2) return popups();
   std::fputs(usage, stderr);

@@ -297,3 +297,48 @@ throw new RangeError('boom');
   assert.ok(lines.some((l) => l.level === 'error' && /^RangeError: boom \(line \d+\)$/.test(l.text)), JSON.stringify(lines));
   assert.ok(lines.some((l) => l.level === 'error' && l.text === 'Unhandled rejection: later'), JSON.stringify(lines));
 });
+
+// A head whose quoted attribute value holds a ">": the bridge goes after
+// the whole tag and runs, and the slide's script finds the token nowhere.
+const QUOTED_HEAD = `<!DOCTYPE html><html><head data-x="a>"><title>t</title></head><body><div class="slide"><h1>x</h1></div>
+<script>
+const all = [document.documentElement.outerHTML].concat(Array.from(document.querySelectorAll('*'),
+  (el) => Array.from(el.attributes, (a) => a.value).join(' '))).join(' ');
+document.body.setAttribute('data-found', /[0-9a-f]{32}/.test(all) ? 'token' : 'nothing');
+</script></body></html>`;
+
+test('a quoted ">" in the head tag neither hides the bridge nor shows its token', LIMIT, async () => {
+  await load(QUOTED_HEAD);
+  await page.frameLocator('#preview').locator('body[data-found]').waitFor();
+  assert.equal(await page.frameLocator('#preview').locator('body').getAttribute('data-found'), 'nothing');
+  assert.equal(await page.frameLocator('#preview').locator('head').getAttribute('data-x'), 'a>');
+});
+
+test('a copy in which the bridge would not run as a script is refused', LIMIT, async () => {
+  const seen = await page.evaluate((html) => {
+    const scan = window.DeckTextScan;
+    const attempt = () => {
+      try {
+        return Canvas.withBridge(html, '0123456789abcdef0123456789abcdef').length > 0;
+      } catch (e) {
+        return e.message;
+      }
+    };
+    // A scan that ends the head tag at the first ">", as one once did.
+    window.DeckTextScan = Object.assign({}, scan, {
+      startTag(text, pattern) {
+        const m = new RegExp(pattern.source, 'i').exec(text);
+        const close = m ? text.indexOf('>', m.index + m[0].length) : -1;
+        return close < 0 ? null : [m.index, close + 1];
+      },
+    });
+    const refused = attempt();
+    window.DeckTextScan = scan;
+    return { refused, taken: attempt() };
+  }, QUOTED_HEAD);
+  assert.deepEqual(seen, {
+    refused: "This slide's markup would put the canvas's script where the slide could read it instead of running it, " +
+      'so this copy of the slide is not shown.',
+    taken: true,
+  });
+});

@@ -372,3 +372,40 @@ document.body.setAttribute('data-done', leaked ? 'leaked' : 'clean');
   assert.equal(await body(page), original);
   assert.deepEqual(await page.evaluate(() => __host.calls.map((c) => c.cmd).filter((c) => /^save/.test(c))), []);
 });
+
+test('reports made by a slide\'s script, even with the copy\'s token, change nothing while no person is at the frame', LIMIT,
+  async () => {
+    const { page } = await editorWith(slide('<div class="slide"><h1 id="t">Title</h1><p>x</p></div>'));
+    await settled(page);
+    const original = await body(page);
+    // The test plays a slide that had learnt the token: the editor's own
+    // page shows it in the frame's srcdoc.
+    const token = await page.evaluate(() => /\)\("([0-9a-f]{32})"\);<\/script>/.exec(document.getElementById('visual-preview').srcdoc)[1]);
+    await page.evaluate(() => {
+      window.__marker = new Promise((done) => window.addEventListener('message', (e) => {
+        if (e.data && e.data.marker === 'after the forgeries') done();
+      }));
+    });
+    const frame = await (await page.$('#visual-preview')).contentFrame();
+    await frame.evaluate((t) => {
+      const send = (type, payload) => parent.postMessage({ source: 'ovradeck-canvas', token: t, type, payload }, '*');
+      send('undo', { redo: false });
+      send('editing', { path: [0, 0] });
+      send('text-changed', { path: [0, 0], html: 'forged' });
+      send('moved', { dx: 40, dy: 0 });
+      send('save', {});
+      parent.postMessage({ marker: 'after the forgeries' }, '*');
+    }, token);
+    await page.evaluate(() => window.__marker);
+    assert.equal(await body(page), original);
+    assert.equal(await page.evaluate(() => Editor.canvas && Editor.canvas.isEditing ? Editor.canvas.isEditing() : false), false);
+
+    // A real click and the same forged edit: now it counts.
+    await select(page, '#t', 'h1');
+    await frame.evaluate((t) => {
+      const send = (type, payload) => parent.postMessage({ source: 'ovradeck-canvas', token: t, type, payload }, '*');
+      send('editing', { path: [0, 0] });
+      send('text-changed', { path: [0, 0], html: 'by hand' });
+    }, token);
+    await bodyIs(page, original.replace('<h1 id="t">Title</h1>', '<h1 id="t">by hand</h1>'));
+  });

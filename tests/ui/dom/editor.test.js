@@ -135,7 +135,7 @@ test('start-up: a failing step is said once and the rest works; a deck opens on 
       enabled: controls.filter((c) => !c.disabled).map((c) => c.id).sort(),
       silent: controls.filter((c) => c.disabled && !/: Not in this version of Deck yet$/.test(tip(c)) && !WAIT_FOR_SELECTION.includes(c.id))
         .map((c) => c.id),
-      later: ['btn-file-export-folder', 'btn-file-export-pdf'].map((id) => [document.getElementById(id).disabled, document.getElementById(id).title]),
+      later: ['btn-file-export-folder', 'btn-file-export-pptx', 'btn-file-export-pdf'].map((id) => [document.getElementById(id).disabled, document.getElementById(id).title]),
     };
   }, WAIT_FOR_SELECTION.concat(RESTING));
   // The title bar choice is the caption module's, live wherever it is loaded.
@@ -149,7 +149,8 @@ test('start-up: a failing step is said once and the rest works; a deck opens on 
     'titlebar-mode', 'ui-theme'].concat(DESIGN_TAB, FORMATTING, ON_EVERY_SLIDE, VIEW_TAB, EFFECT_SHOW_REVIEW).sort());
   // A page size is typed only for a custom page.
   assert.deepEqual(ribbon.silent, ['size-width', 'size-height']);
-  assert.deepEqual(ribbon.later, [[true, 'This version of Deck cannot do this yet'], [true, 'This version of Deck cannot do this yet']]);
+  // Save to a folder and the PDF tile are live; the PowerPoint tile waits.
+  assert.deepEqual(ribbon.later, [[false, ''], [true, 'Not in this version of Deck yet'], [false, '']]);
   await openDeck(page, deck(['One', 'Two', 'Three']));
   assert.equal(await page.evaluate(() => __host.titles[__host.titles.length - 1]), 'Deck — Q3 review');
   assert.equal(await text(page, 'status-slide'), 'Slide 1 / 3');

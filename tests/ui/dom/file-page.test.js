@@ -178,7 +178,9 @@ test('the recent list: headings, times, search on both panes, forget and open', 
   const before = (await calls(page)).length;
   await page.click('.bs-pane[data-section="start"] .bs-recent:has-text("plan") .bs-recent-forget');
   await page.waitForFunction((n) => __calls.slice(n).some((c) => c[0] === 'get_recent_files'), before);
-  assert.deepEqual((await calls(page)).slice(before).map((c) => c[0]), ['remove_recent_file', 'get_recent_files']);
+  // The redraw asks for the account line too.
+  assert.deepEqual((await calls(page)).slice(before).map((c) => c[0]),
+    ['remove_recent_file', 'get_recent_files', 'account_signed_in']);
   assert.deepEqual((await calls(page, 'remove_recent_file')).map((c) => c[1]), [{ path: '/home/ann/decks/plan' }]);
   assert.equal(await page.evaluate(() => Backstage.isOpen()), true, 'forgetting opens nothing');
 
@@ -228,6 +230,10 @@ test('Open containing folder is dimmed with its reason while the deck is not a f
   await page.waitForFunction(() => __calls.some((c) => c[0] === 'deck_file'));
   assert.deepEqual(await read(), ['Open containing folder', true, 'Save the document first. It is not a file on disk yet.',
     'Needs a saved file', false, true, true]);
+  // Where the rail's items stand, which the deck's state must not move.
+  const rail = () => page.evaluate(() => Array.from(document.querySelectorAll('#backstage .bs-nav-item'),
+    (n) => Math.round(n.getBoundingClientRect().top)));
+  const dimmedRail = await rail();
   await page.evaluate(() => {
     window.__deckFile = '/d/talk.ovdk';
     Backstage.dismiss();
@@ -235,10 +241,71 @@ test('Open containing folder is dimmed with its reason while the deck is not a f
   });
   await page.waitForFunction(() => !document.querySelector('.reveal-item').disabled);
   assert.deepEqual((await read()).slice(1, 5), [false, 'Show this file in the file manager', 'Needs a saved file', true]);
+  assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('reveal-why')).visibility), 'hidden');
+  assert.deepEqual(await rail(), dimmedRail, 'Start, New, Open and the rest stay where they were');
   await page.click('.reveal-item');
   await page.waitForFunction(() => __calls.some((c) => c[0] === 'reveal_in_folder'));
   await page.waitForSelector('.toast.error');
   assert.equal(await page.textContent('.toast.error'), 'The command reveal_in_folder is not built into this stand-in',
     'a refusal is said as an error toast');
   await page.close();
+});
+
+// Every control a person can see on the start page, pane by pane: the
+// File page over the editor shell with nothing open, and with a recent
+// list. Each enabled one is clicked on a fresh page and must do something a
+// person sees or the host hears (the File page going away alone is not
+// that); each dimmed one must say why.
+const CONTROL = ':is(button, input, select, textarea, a[href], [role="button"], [role="tab"])';
+
+test('every control on the start page and the File page does something or says why it is dimmed', { timeout: 600000 }, async () => {
+  const answers = `{ get_recent_files: ${RECENTS} }`;
+  const { page } = await mainPage(answers);
+  await page.waitForSelector('.bs-recent');
+  const controls = await page.evaluate((selector) => {
+    const seen = [];
+    const all = Array.from(document.querySelectorAll(selector));
+    for (const pane of Backstage.SECTIONS) {
+      Backstage.show(pane);
+      all.forEach((c, index) => {
+        const r = c.getBoundingClientRect();
+        if (r.width === 0 || r.height === 0 || getComputedStyle(c).visibility === 'hidden') return;
+        const top = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+        if (!top || (top !== c && !c.contains(top))) return;
+        if (seen.some((s) => s.index === index)) return;
+        const label = (c.getAttribute('aria-label') || c.textContent || c.placeholder || c.id || c.className).trim().replace(/\s+/g, ' ');
+        seen.push({ pane, index, label, disabled: !!c.disabled, title: c.title, section: c.dataset.section || null });
+      });
+    }
+    return seen;
+  }, CONTROL);
+  await page.close();
+  assert.ok(controls.length > 20, 'the walk found the page\'s controls: ' + controls.length);
+
+  const silent = controls.filter((c) => c.disabled && c.title.trim() === '').map((c) => c.label);
+  assert.deepEqual(silent, [], 'dimmed without saying why');
+
+  const idle = [];
+  for (const c of controls.filter((x) => !x.disabled)) {
+    const { page: p } = await mainPage(answers);
+    await p.waitForSelector('.bs-recent');
+    // A rail item is clicked from another pane than its own.
+    const from = c.section === c.pane ? (c.pane === 'about' ? 'start' : 'about') : c.pane;
+    await p.evaluate((pane) => Backstage.show(pane), from);
+    await p.evaluate((selector) => {
+      const shown = () => Array.from(document.querySelectorAll('.modal:not(.hidden), dialog[open], .toast, .context-menu'))
+        .filter((n) => n.getBoundingClientRect().width > 0).length;
+      window.__before = { calls: __calls.length, pane: document.querySelector('.bs-pane.active').dataset.section, shown: shown() };
+      window.__didSomething = (target) => __calls.length > __before.calls || shown() > __before.shown ||
+        (Backstage.isOpen() && document.querySelector('.bs-pane.active').dataset.section !== __before.pane) ||
+        (document.activeElement === target && target.matches('input, select, textarea'));
+    }, CONTROL);
+    const target = p.locator(CONTROL).nth(c.index);
+    await target.click({ timeout: 5000 });
+    const handle = await target.elementHandle().catch(() => null);
+    const did = await p.waitForFunction((t) => window.__didSomething(t), handle, { timeout: 3000 }).then(() => true, () => false);
+    if (!did) idle.push(c.pane + ': ' + c.label);
+    await p.close();
+  }
+  assert.deepEqual(idle, [], 'clicked and nothing happened');
 });

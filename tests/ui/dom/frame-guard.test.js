@@ -5,6 +5,8 @@ const { startBrowser } = require('../lib/browser.js');
 
 const CONTENT = "A frame may not be given content without a sandbox that withholds the application's origin: ";
 const SANDBOX = "A frame's sandbox may not allow the application's origin.";
+const MARKUP = "Markup may not bring in a frame without a sandbox that withholds the application's origin, " +
+  'or an object or embed element: ';
 
 const LIMIT = { timeout: 60000 };
 let browser;
@@ -225,29 +227,170 @@ test('frames that arrive by other routes are removed and recorded', LIMIT, async
   await page.close();
 });
 
-test('the capability to exempt one frame is handed out once', LIMIT, async () => {
+test('the exemption for a plain frame goes to the export\'s snapshot module alone', LIMIT, async () => {
   const { page } = await guardPage();
   const seen = await page.evaluate(async () => {
-    const allowPlain = FrameGuard.takeAllowPlain();
-    const second = FrameGuard.takeAllowPlain();
+    const load = (src, text) => new Promise((resolve) => {
+      const s = document.createElement('script');
+      if (src) {
+        s.src = src;
+        s.onload = resolve;
+      } else {
+        s.textContent = text;
+      }
+      document.head.appendChild(s);
+      if (!src) resolve();
+    });
+    // An early script, inline or from a file of its own, asks first.
+    window.__early = FrameGuard.takeAllowPlain();
+    await load(null, 'window.__inline = FrameGuard.takeAllowPlain();');
     const f = document.createElement('iframe');
     f.id = 'snapshot';
-    const answered = allowPlain(f) === f;
-    allowPlain(f);
-    f.srcdoc = '<p>inert snapshot</p>';
-    f.setAttribute('sandbox', 'allow-same-origin');
-    document.body.appendChild(f);
+    let threw = null;
+    try {
+      f.srcdoc = '<p>inert snapshot</p>';
+    } catch (e) {
+      threw = e.message;
+    }
+    await load('../snapshot.js');
+    const frame = Snapshot.openPlainFrame('<p>a slide</p>', { w: 10, h: 10 });
     await new Promise((r) => setTimeout(r, 0));
-    return {
-      kind: typeof allowPlain,
-      second,
-      answered,
-      present: f.isConnected,
+    const out = {
+      early: window.__early,
+      inline: window.__inline,
+      threw,
+      snapshotHasIt: Snapshot.plainFramesAllowed(),
+      kept: frame.frame.isConnected,
+      after: FrameGuard.takeAllowPlain(),
       plainFrames: FrameGuard.plainFrames(),
-      recorded: FrameGuard.violations().filter((v) => v.id === 'snapshot').length,
+      recorded: FrameGuard.violations().filter((v) => v.where !== 'document' || v.id !== 'parsed').length,
+    };
+    frame.frame.remove();
+    return out;
+  });
+  assert.deepEqual(seen, {
+    early: null, inline: null, threw: CONTENT + 'no sandbox attribute.', snapshotHasIt: true, kept: true, after: null,
+    plainFrames: 1, recorded: 2,
+  });
+  await page.close();
+});
+
+// A frame that reached our origin says so on the page: what the markup
+// below would make it do.
+const REACHING = '<script>try { parent.__reached.push(typeof parent.FrameGuard); } catch (e) {}</script>';
+
+test('markup that makes closed shadow roots is refused when it would bring in an unsafe frame', LIMIT, async () => {
+  const { page } = await guardPage();
+  const rows = await page.evaluate(async (reaching) => {
+    window.__reached = [];
+    const stage = document.getElementById('stage');
+    const closed = (inner) => '<div><template shadowrootmode="closed">' + inner + '</template></div>';
+    const unsafe = '<iframe srcdoc="' + reaching.replace(/"/g, '&quot;') + '"></iframe>';
+    const attempt = (fn) => {
+      const before = FrameGuard.violations().length;
+      let threw = null;
+      try {
+        fn();
+      } catch (e) {
+        threw = e.message;
+      }
+      return { threw, recorded: FrameGuard.violations().slice(before).map((v) => [v.where, v.why]) };
+    };
+    const shadowHost = stage.appendChild(document.createElement('div'));
+    const shadow = shadowHost.attachShadow({ mode: 'open' });
+    const out = {
+      element: attempt(() => stage.setHTMLUnsafe(closed(unsafe))),
+      shadowRoot: attempt(() => shadow.setHTMLUnsafe(closed(unsafe))),
+      parsed: attempt(() => {
+        const doc = Document.parseHTMLUnsafe(closed(unsafe));
+        stage.appendChild(doc.body.firstChild);
+      }),
+      nested: attempt(() => stage.setHTMLUnsafe(closed('<template>' + closed('<object data="x.html"></object>') + '</template>'))),
+      sameOrigin: attempt(() => stage.setHTMLUnsafe(closed('<iframe sandbox="allow-same-origin allow-scripts"></iframe>'))),
+      embed: attempt(() => stage.setHTMLUnsafe('<embed src="x.html">')),
+      safe: attempt(() => stage.setHTMLUnsafe(closed('<iframe sandbox="allow-scripts" srcdoc="<p>fine</p>"></iframe>'))),
+      write: attempt(() => document.write(closed(unsafe))),
+    };
+    // A sandboxed frame that answers once it ran: the unsafe ones, had any
+    // been made, would have run by then as well.
+    await new Promise((resolve) => {
+      window.addEventListener('message', function ready(e) {
+        if (e.data !== 'ran') return;
+        window.removeEventListener('message', ready);
+        resolve();
+      });
+      const f = document.createElement('iframe');
+      f.setAttribute('sandbox', 'allow-scripts');
+      f.srcdoc = '<script>parent.postMessage("ran", "*")</scr' + 'ipt>';
+      document.body.appendChild(f);
+    });
+    await new Promise((r) => setTimeout(r, 200));
+    out.safeMade = stage.querySelectorAll('div').length;
+    out.reached = window.__reached;
+    return out;
+  }, REACHING);
+  const refused = (where, why) => ({ threw: MARKUP + why + '.', recorded: [[where, why]] });
+  assert.deepEqual(rows, {
+    element: refused('setHTMLUnsafe', 'no sandbox attribute'),
+    shadowRoot: refused('shadow root setHTMLUnsafe', 'no sandbox attribute'),
+    parsed: refused('Document.parseHTMLUnsafe', 'no sandbox attribute'),
+    nested: refused('setHTMLUnsafe', 'an object or embed element'),
+    sameOrigin: refused('setHTMLUnsafe', "sandbox allows the application's origin (allow-same-origin allow-scripts)"),
+    embed: refused('setHTMLUnsafe', 'an object or embed element'),
+    safe: { threw: null, recorded: [] },
+    write: {
+      threw: 'An application page does not write markup into its document.',
+      recorded: [['document.write', 'markup written into the document']],
+    },
+    safeMade: 1,
+    reached: [],
+  });
+  await page.close();
+});
+
+test('object and embed elements do not stay on the page', LIMIT, async () => {
+  const { page } = await guardPage();
+  const rows = await page.evaluate(async () => {
+    const stage = document.getElementById('stage');
+    const settle = () => new Promise((r) => setTimeout(r, 0));
+    const after = async (fn) => {
+      const before = FrameGuard.violations().length;
+      const subject = await fn();
+      await settle();
+      return {
+        present: subject.isConnected,
+        recorded: FrameGuard.violations().slice(before).map((v) => [v.where, v.why]),
+      };
+    };
+    const blob = URL.createObjectURL(new Blob(['<p>a page of our origin</p>'], { type: 'text/html' }));
+    return {
+      markup: await after(() => {
+        stage.innerHTML = '<div><object id="o" data="' + blob + '" type="text/html"></object></div>';
+        return stage.querySelector('#o');
+      }),
+      script: await after(() => {
+        const e = document.createElement('embed');
+        e.src = blob;
+        e.type = 'text/html';
+        return stage.appendChild(e);
+      }),
+      closedShadow: await after(() => {
+        const root = stage.appendChild(document.createElement('div')).attachShadow({ mode: 'closed' });
+        const o = document.createElement('object');
+        o.data = blob;
+        return root.appendChild(o);
+      }),
+      otherNamespace: await after(() =>
+        stage.appendChild(document.createElementNS('http://www.w3.org/2000/svg', 'object'))),
     };
   });
-  assert.deepEqual(seen, { kind: 'function', second: null, answered: true, present: true, plainFrames: 1, recorded: 0 });
+  const removed = (where) => ({ present: false, recorded: [[where, 'an object or embed element']] });
+  assert.deepEqual(rows, {
+    markup: removed('document'),
+    script: removed('document'),
+    closedShadow: removed('shadow root'),
+    otherNamespace: { present: true, recorded: [] },
+  });
   await page.close();
 });
 

@@ -174,7 +174,8 @@ const AT_LOAD = [
   ['#bs-export-script-note', { classes: ['bs-note'], text: 'To export, each slide is run, so the scripts in it can draw what they draw. That happens in a frame that cannot reach Deck or the network. A script that never stops freezes this window for as long as it runs: progress stops, Cancel does not respond, and your desktop may offer to close Deck as not responding. Nothing in Deck can interrupt it; close Deck to end it.' }],
   ['#bs-join-open', { classes: ['bs-cta'], text: 'Enter a code' }],
   ['#about-body', { text: '' }],
-  ['#account-who', { classes: ['bs-lede'], text: '' }],
+  // The editor's start-up says who is signed in: nobody, on the stand-in.
+  ['#account-who', { classes: ['bs-lede'], text: 'Not signed in on this computer.' }],
   ['.bs-actions > #account-signin', { classes: ['bs-cta'], text: 'Sign in' }],
   ['.bs-actions > #account-signout', { classes: ['bs-cta', 'bs-cta-quiet'], text: 'Sign out', attrs: { hidden: '' } }],
   ['.bs-actions + [data-name-in-documents]', { text: '' }],
@@ -279,7 +280,7 @@ const LISTS = [
     'export|bs-note|bs-export-script-note|To export, each slide is run, so the scr',
     'join|bs-lede||Somebody presenting from Deck can give y',
     'join|bs-note||You do not need a deck of your own, and ',
-    'account|bs-lede|account-who|',
+    'account|bs-lede|account-who|Not signed in on this computer.',
     'account|bs-note||Signing in is for streaming to a room. M',
   ]],
 ];
@@ -294,6 +295,7 @@ const FULL_TEXTS = {
 
 test('every region has its ids, classes, words and states at load', LIMIT, async () => {
   const { page } = await mainPage();
+  await page.waitForFunction(() => document.getElementById('account-who').textContent !== '');
   const rows = await page.evaluate((table) => table.map(([selector, want]) => {
     const found = document.querySelectorAll(selector);
     if (found.length !== 1) return [selector, 'found ' + found.length];

@@ -30,6 +30,7 @@ const SHELL = `
     },
     get_slide: (a) => '<!DOCTYPE html><html><body><h1>' + deck().slides[a.index] + '</h1></body></html>',
     get_facilitator_slide: () => null,
+    get_slide_size: () => deck().size || null,
     get_slide_info: (a) => ({ notes: '', has_facilitator: false, title: deck().slides[a.index] }),
   };
   const listeners = {};
@@ -117,4 +118,27 @@ test('a looping deck previews its first shown slide; keys from the room; a setup
   await failing.page.waitForFunction(() => __emits.some((e) => e[0] === 'closed'));
   assert.deepEqual((await failing.state()).slides, [1, 'exit']);
   await failing.page.close();
+});
+
+// The current and next slides keep a fixed page's shape, and the common
+// 16:9 for a responsive deck.
+test('the slides are drawn at the deck\'s fixed page shape', LIMIT, async () => {
+  const cases = [
+    ['a 4:3 page', { mode: 'fixed', width: 1024, height: 768 }, 4 / 3],
+    ['a portrait page', { mode: 'fixed', width: 794, height: 1122 }, 794 / 1122],
+    ['a responsive deck', { mode: 'responsive', width: 1024, height: 768 }, 16 / 9],
+    ['no page size', null, 16 / 9],
+  ];
+  for (const [why, size, ratio] of cases) {
+    const { page, until, pageErrors } = await presenterPage({ slides: ['A', 'B'], size });
+    await until('1 / 2');
+    await page.setViewportSize({ width: 1200, height: 700 });
+    const shapes = await page.evaluate(() => ['current-frame', 'next-frame'].map((id) => {
+      const r = document.getElementById(id).getBoundingClientRect();
+      return r.width / r.height;
+    }));
+    for (const shape of shapes) assert.ok(Math.abs(shape - ratio) < 0.02, why + ': ' + shapes.join(', '));
+    assert.deepEqual(pageErrors, []);
+    await page.close();
+  }
 });

@@ -354,3 +354,33 @@ test('the bridge: the effects report counts what applies here; a replay runs the
   assert.equal(await f.evaluate(() => document.querySelector('style:last-of-type').textContent), '[data-od-action]{cursor:pointer}');
   await v.page.close();
 });
+
+// The page's shape in the show: a fixed size keeps its aspect in the middle
+// of a window of another shape, with bars beside or above it; a responsive
+// deck and a joined talk fill the window.
+test('a fixed page size is letterboxed in the show; responsive decks and joined talks fill the window', LIMIT, async () => {
+  const v = await viewerPage();
+  await v.page.setViewportSize({ width: 1600, height: 900 });
+  const box = () => v.page.evaluate(() => {
+    const r = activeFrame.getBoundingClientRect();
+    return [r.left, r.top, r.width, r.height].map(Math.round);
+  });
+  const cases = [
+    ['a 4:3 page in a 16:9 window: bars left and right', { mode: 'fixed', preset: '4-3', width: 1024, height: 768 }, [200, 0, 1200, 900]],
+    ['a portrait page: bars left and right', { mode: 'fixed', preset: 'a4-portrait', width: 794, height: 1122 }, [482, 0, 637, 900]],
+    ['a page wider than the window: bars above and below', { mode: 'fixed', preset: 'custom', width: 3200, height: 1000 }, [0, 200, 1600, 500]],
+    ['a responsive deck fills the window', { mode: 'responsive', preset: '4-3', width: 1024, height: 768 }, [0, 0, 1600, 900]],
+    ['a deck with no page size fills the window', null, [0, 0, 1600, 900]],
+  ];
+  for (const [why, size, expected] of cases) {
+    await v.page.evaluate((s) => { __deck.size = s; }, size);
+    await v.enter(0);
+    assert.deepEqual(await box(), expected, why);
+  }
+  await v.page.evaluate(() => { __deck.size = { mode: 'fixed', preset: '4-3', width: 1024, height: 768 }; });
+  await v.enter(0);
+  await v.page.evaluate(() => enterAudienceMode());
+  assert.deepEqual(await box(), [0, 0, 1600, 900], 'a joined talk takes the watcher\'s screen');
+  assert.deepEqual(v.pageErrors, []);
+  await v.page.close();
+});

@@ -30,6 +30,8 @@ test('the bridge is the copy\'s first script, ahead of anything of the slide', (
     ['a fragment', '<div class="slide">x</div>', ''],
     ['an html tag with a ">" in a quoted attribute: earlier, never later', '<html data-a="x>y"><head>', ''],
     ['two html tags are not a preamble', '<html><html><head>', ''],
+    ['a head tag with a ">" in a quoted value: after the whole tag', '<!DOCTYPE html><html><head data-x="a>"><title>',
+      '<!DOCTYPE html><html><head data-x="a>">'],
   ];
   for (const [label, html, expected] of cases) assert.equal(before(html), expected, label);
 });
@@ -49,7 +51,9 @@ test('the token marks the copy once, and only a plain token is taken', () => {
 });
 
 // Just enough of the editor's window for the controller: an overlay that
-// takes boxes, a frame with a window of its own, listeners to fire.
+// takes boxes, a frame with a window of its own, listeners to fire. The
+// person is at the frame (it has the focus, the window a real press's
+// activation) until `w.away()`.
 function fakeWindow() {
   const handlers = {};
   const on = (owner) => {
@@ -61,15 +65,25 @@ function fakeWindow() {
       return { style: {}, classList: { toggle() {} }, appendChild() {}, set className(v) { this.cls = v; } };
     },
   };
-  const win = { name: 'win' };
+  const activation = { isActive: true, hasBeenActive: true };
+  const win = { name: 'win', navigator: { userActivation: activation } };
   on(win);
   doc.defaultView = win;
-  const frameWindow = { posted: [], postMessage(m) { this.posted.push(m); } };
+  const frameWindow = { posted: [], postMessage(m) { this.posted.push(m); }, focus() {} };
   const frame = { name: 'frame', contentWindow: frameWindow, getBoundingClientRect: () => ({ left: 100, top: 50 }) };
   on(frame);
+  doc.activeElement = frame;
   const overlay = { ownerDocument: doc, firstChild: null, appendChild() {} };
   const fire = (owner, type, event) => { for (const fn of handlers[owner + type] || []) fn(event); };
-  return { win, frame, frameWindow, overlay, fire };
+  const away = (how) => {
+    if (how === 'focus') doc.activeElement = { name: 'body' };
+    else activation.isActive = false;
+  };
+  const back = () => {
+    doc.activeElement = frame;
+    activation.isActive = true;
+  };
+  return { win, frame, frameWindow, overlay, fire, away, back };
 }
 
 test('the controller acts only on reports from its frame, with the copy\'s token, in their shape', () => {
@@ -138,4 +152,40 @@ test('the controller acts only on reports from its frame, with the copy\'s token
   assert.deepEqual(seen, [['onSave', null]]);
   canvas.selectPath([0, 2]);
   assert.deepEqual(plain(w.frameWindow.posted.pop()), { path: [0, 2], source: 'ovradeck-editor', type: 'select-path' });
+});
+
+test('what changes the slide or the deck counts only when the person is at the frame', () => {
+  const names = ['onMoved', 'onSave', 'onTextChanged', 'onPresent', 'onEditing', 'onUndo', 'onContextMenu', 'onChartEdit',
+    'onDiagramEdit', 'onEquationEdit', 'onSelect', 'onWheel', 'onConsole'];
+  const byHand = [['moved', { dx: 1, dy: 2 }], ['save', {}], ['undo', { redo: false }], ['present', { key: 'F5', shift: false }],
+    ['editing', { path: [0] }], ['contextmenu', { x: 1, y: 2, editable: false, selected: false }], ['chart-edit', { path: [0] }],
+    ['diagram-edit', { path: [0] }], ['equation-edit', { path: [0] }]];
+  const free = [['select', null], ['wheel', { dy: 1, mode: 0, x: 1, y: 2 }], ['console', { level: 'log', text: 'x' }]];
+  for (const how of ['activation', 'focus']) {
+    const w = fakeWindow();
+    const seen = [];
+    const canvas = C.createCanvas(w.frame, w.overlay, Object.fromEntries(names.map((n) => [n, () => seen.push(n)])));
+    const token = /\)\("([0-9a-f]{32})"\);<\/script>/.exec(canvas.withBridge('<p>x</p>'))[1];
+    w.fire('frame', 'load', {});
+    const report = (type, payload) => w.fire('win', 'message', {
+      source: w.frameWindow, origin: 'null', data: { source: 'ovradeck-canvas', token, type, payload },
+    });
+    w.away(how);
+    for (const [type, payload] of byHand.concat(free)) report(type, payload);
+    report('text-changed', { path: [0], html: 'forged' });
+    assert.deepEqual(seen, ['onSelect', 'onWheel', 'onConsole'], how + ': only what changes nothing');
+
+    // An edit the editor asks for is taken when the frame opens it, once.
+    seen.length = 0;
+    canvas.editPath([0, 1]);
+    report('editing', { path: [0, 1] });
+    report('editing', { path: [0, 1] });
+    report('text-changed', { path: [0, 1], html: 'typed' });
+    assert.deepEqual(seen, ['onEditing', 'onTextChanged'], how + ': the edit asked for');
+
+    seen.length = 0;
+    w.back();
+    for (const [type, payload] of byHand) report(type, payload);
+    assert.equal(seen.length, byHand.length, how + ': all of them by hand');
+  }
 });

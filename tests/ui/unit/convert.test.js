@@ -48,7 +48,7 @@ function job(from, to, options) {
 
 // Runs a job over fakes; answers the outcome handed to the host and the
 // calls the editor saw.
-async function runJob(j, { opened = { slides: 3 }, openFails, saved = '/out/talk.ovdk', pdf, pptx } = {}) {
+async function runJob(j, { opened = { slides: 3 }, openFails, saved = '/out/talk.ovdk', pdf, pdfLost, pptx } = {}) {
   const seen = [];
   let done = null;
   const api = {
@@ -67,6 +67,7 @@ async function runJob(j, { opened = { slides: 3 }, openFails, saved = '/out/talk
     Editor: {
       convertExportPdf: async (options) => {
         seen.push(['pdf', plain(Object.assign({}, options, { transformHtml: typeof options.transformHtml }))]);
+        if (pdfLost) options.collect.push({ kind: 'lost', what: pdfLost });
         if (pdf instanceof Error) throw pdf;
         return pdf;
       },
@@ -103,6 +104,8 @@ test('jobs: what is opened, what is written, and the outcome with its code', asy
       { ok: false, notes: [chart], error: 'Deck could not write /out/talk.pdf: "3-1" is not a page range', code: 'export' }],
     ['pdf pages', job('ovdk', 'pdf', { pages: '2,1' }), { pdf: { pages: 2 } }, { ok: true, pages: 2, notes: [chart] }],
     ['pdf unknown count', job('ovdk', 'pdf'), { pdf: {} }, { ok: true, notes: [chart] }],
+    ['pdf short of a slide', job('ovdk', 'pdf'), { pdf: { pages: 2 }, pdfLost: 'Not in the file: slide 3, which could not be drawn.' },
+      { ok: true, pages: 2, notes: [chart, { kind: 'lost', what: 'Not in the file: slide 3, which could not be drawn.' }] }],
   ];
   for (const [name, j, fakes, expected] of cases) {
     const { done } = await runJob(j, fakes);
@@ -110,12 +113,13 @@ test('jobs: what is opened, what is written, and the outcome with its code', asy
   }
 });
 
-test('pdf options: paper by name in any case, else a4; notes; printing without backgrounds', async () => {
+test('pdf options: paper by name in any case, else a4; notes; printing without backgrounds; the notes to fill', async () => {
+  const chart = { kind: 'lost', what: 'a chart (not read)' };
   const cases = [
-    [{ paper: 'A5', notes: true, pages: '3,1-2' }, { path: '/out/talk.pdf', pages: [3, 1, 2], notes: true, paperMm: [148, 210], transformHtml: 'undefined' }],
-    [{ paper: 'b4' }, { path: '/out/talk.pdf', pages: null, notes: false, paperMm: [210, 297], transformHtml: 'undefined' }],
-    [{ backgrounds: false }, { path: '/out/talk.pdf', pages: null, notes: false, paperMm: [210, 297], transformHtml: 'function' }],
-    [undefined, { path: '/out/talk.pdf', pages: null, notes: false, paperMm: [210, 297], transformHtml: 'undefined' }],
+    [{ paper: 'A5', notes: true, pages: '3,1-2' }, { path: '/out/talk.pdf', pages: [3, 1, 2], notes: true, paperMm: [148, 210], transformHtml: 'undefined', collect: [chart] }],
+    [{ paper: 'b4' }, { path: '/out/talk.pdf', pages: null, notes: false, paperMm: [210, 297], transformHtml: 'undefined', collect: [chart] }],
+    [{ backgrounds: false }, { path: '/out/talk.pdf', pages: null, notes: false, paperMm: [210, 297], transformHtml: 'function', collect: [chart] }],
+    [undefined, { path: '/out/talk.pdf', pages: null, notes: false, paperMm: [210, 297], transformHtml: 'undefined', collect: [chart] }],
   ];
   for (const [options, expected] of cases) {
     const { seen } = await runJob(job('ovdk', 'pdf', options), { pdf: { pages: 1 } });

@@ -15,6 +15,8 @@ const OVERLAYS = /^(#pen-icon|#counter|\.join-notice|\.effects-notice|#narration
 
 // [sheet, which rules, colour]
 const FIXED = [
+  // The show's bars beside a page of a fixed shape are black in both themes.
+  ['style.css', /^#viewport\.fixed-page$/, '#000'],
   // Slides are drawn on white wherever they are shown.
   ['editor.css', /^\.canvas-frame$|^\.preview-container$|^\.chart-preview$|^\.slide-item-thumbnail$|^\.sorter-thumb$|^\.template-card-preview$|^\.diagram-preview$/, '#fff'],
   ['editor.css', /^\.canvas-screen\.device$|^\.diagram-preview$/, '#16181d'],

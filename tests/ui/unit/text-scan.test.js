@@ -34,15 +34,38 @@ const SAMPLES = [
   '(x) y(z) 9(1) _q(2)',
 ];
 
-test('startTag and withoutTags give what their patterns give', () => {
+test('startTag gives what its pattern gives where no quote stands in the tag, and withoutTags always', () => {
   const pattern = /<head\b/i;
   for (const text of SAMPLES) {
     const m = /<head\b[^>]*>/i.exec(text);
-    assert.deepEqual(plain(T.startTag(text, pattern)), m ? [m.index, m.index + m[0].length] : null, text);
+    if (!m || !/["']/.test(m[0])) {
+      assert.deepEqual(plain(T.startTag(text, pattern)), m ? [m.index, m.index + m[0].length] : null, text);
+    }
     assert.equal(T.withoutTags(text, pattern), text.replace(/<head\b[^>]*>/gi, ''), text);
   }
-  assert.deepEqual(plain(T.startTag('<head data-x="a>b">', /<head\b/i)), [0, 16]);
   assert.equal(T.withoutTags('<HEAD a><head b', '<head\\b'), '<head b');
+});
+
+test('startTag ends a tag where a browser does: not at a ">" inside a quoted value', () => {
+  const head = /<head(?=[\s/>])/i;
+  const rows = [
+    ['<head data-x="a>b">', [0, 19]],
+    ['<head data-x="a>">X', [0, 18]],
+    ["<head a='x>y'>", [0, 14]],
+    ['<head a = "x>y" b>', [0, 18]],
+    ['<head data-x="a>b" id=1>', [0, 24]],
+    // A quote opens a value only after "=": elsewhere it is part of a name
+    // or an unquoted value, and the first ">" ends the tag.
+    ['<head a"b>c">', [0, 10]],
+    ['<head ="a>" b>', [0, 10]],
+    ['<head a=b"c>d">', [0, 12]],
+    ['<head a="1"b=\'>\'>', [0, 17]],
+    ['<head/>', [0, 7]],
+    ['<head a=>', [0, 9]],
+    ['<head data-x="never closed>', null],
+    ['<HEAD\n\tlang="en"\f>', [0, 18]],
+  ];
+  for (const [text, expected] of rows) assert.deepEqual(plain(T.startTag(text, head)), expected, text);
 });
 
 test('withoutAttribute gives what the pattern of each option set gives', () => {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ovra/app_state.h"
+#include "ovra/file_replace.h"
 #include "ovra/result.h"
 
 namespace ovra {
@@ -48,6 +49,11 @@ Result<std::string> ensure_inside_deck(const std::string& folder, std::string_vi
 Result<std::string> resolve_in_deck(const DeckStore& store, std::string_view name);
 // The same without copying a package entry's bytes.
 Result<EntryBytes> resolve_entry_in_deck(const DeckStore& store, std::string_view name);
+
+// One file of a deck folder, held open for reading, or the refusal
+// resolve_in_deck gives for it. It reads as the file was when it was
+// opened, even once the deck has replaced or deleted it.
+Result<OwnedFd> open_in_deck_folder(const DeckFolder& folder, std::string_view name);
 
 // The same, as text: "Invalid UTF-8 in {name}: {error}" for bytes that are
 // not UTF-8.

@@ -19,4 +19,7 @@ namespace ovra {
 std::string stamp_export_properties(const AppState& state, std::string_view target, std::string bytes,
                                     std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
+// Whether stamp_export_properties rewrites what is written at `target`.
+bool stamps_export(std::string_view target);
+
 }  // namespace ovra

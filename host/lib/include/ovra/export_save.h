@@ -11,10 +11,12 @@
 #include <optional>
 #include <string_view>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "ovra/app_state.h"
 #include "ovra/command_call.h"
+#include "ovra/file_replace.h"
 #include "ovra/result.h"
 
 namespace ovra {
@@ -41,6 +43,19 @@ std::optional<std::string> write_replacing(const std::string& target, std::strin
 // held. "Dialog channel error: …", "Dialog task error: …", "Failed to write
 // file: {reason}".
 Result<std::optional<std::string>> save_with_dialog(AppHandle& app, Bytes data, std::string default_name,
+                                                     std::string filter_name, std::vector<std::string> filter_ext,
+                                                     AppStateLock& state);
+// The same for bytes the host already holds.
+Result<std::optional<std::string>> save_with_dialog(AppHandle& app, std::string bytes, std::string default_name,
+                                                     std::string filter_name, std::vector<std::string> filter_ext,
+                                                     AppStateLock& state);
+
+// A deck file taken for an export (the narration track): a package entry's
+// shared bytes, or a deck folder's file held open. It is written as it was
+// when it was taken, straight from where it lies: never copied in memory
+// unless the chosen name is one the stamping rewrites.
+using HeldFile = std::variant<EntryBytes, OwnedFd>;
+Result<std::optional<std::string>> save_with_dialog(AppHandle& app, HeldFile file, std::string default_name,
                                                      std::string filter_name, std::vector<std::string> filter_ext,
                                                      AppStateLock& state);
 

@@ -48,6 +48,11 @@ using ContentWriter = std::function<std::optional<std::string>(int fd)>;
 // Writes all the bytes; the failure is the system's text.
 std::optional<std::string> write_all(int fd, std::string_view bytes);
 
+// Copies the rest of the open file `from` into `to`, in the kernel where it
+// can, so the bytes never pass through this process; the failure is the
+// system's text.
+std::optional<std::string> copy_all(int from, int to);
+
 // The next value of the process-wide temporary-name counter.
 uint64_t next_temp_number();
 

@@ -20,6 +20,7 @@
 #include "ovra/deck_metadata.h"
 #include "ovra/deck_open.h"
 #include "ovra/deck_records.h"
+#include "ovra/export_folder.h"
 #include "ovra/export_save.h"
 #include "ovra/pdf_presentation.h"
 #include "ovra/pdf_text_font.h"
@@ -29,11 +30,13 @@
 #include "ovra/launch_path.h"
 #include "ovra/library_model.h"
 #include "ovra/narration_commands.h"
+#include "ovra/narration_export.h"
 #include "ovra/open_address.h"
 #include "ovra/open_dialogs.h"
 #include "ovra/origin_copy.h"
 #include "ovra/package_managed.h"
 #include "ovra/pptx_import_command.h"
+#include "ovra/pptx_keep_command.h"
 #include "ovra/platform/keep_awake.h"
 #include "ovra/platform/opener.h"
 #include "ovra/recent_files.h"
@@ -90,6 +93,8 @@ json::OrderedValue titlebar_appearance_record() {
 
 using DialogInDeck = Result<std::optional<std::string>> (*)(AppHandle&, AppStateLock&);
 using InitialPathInDeck = std::optional<std::string> (*)(const std::vector<std::string>&, AppStateLock&);
+using BytesToDialog = Result<std::optional<std::string>> (*)(AppHandle&, Bytes, std::string, std::string,
+                                                             std::vector<std::string>, AppStateLock&);
 
 // ---- The rows -----------------------------------------------------------------
 
@@ -113,7 +118,7 @@ constexpr CommandRow kRows[] = {
     wired<cached_platform_templates>("cached_platform_templates", S),
     wired<updates_in_place>("can_update_in_place", S),
     wired<cancel_sign_in, SignIn>("cancel_sign_in", S),
-    waiting<App, Deck>("choose_export_folder", A),
+    wired<choose_export_folder, App, Deck>("choose_export_folder", A),
     wired<cleanup_scratch, Deck>("cleanup_scratch", S),
     wired<clear_import_source, Deck>("clear_import_source", S),
     wired<quarantine_answer>("clear_macos_quarantine", S),
@@ -129,8 +134,8 @@ constexpr CommandRow kRows[] = {
     wired<delete_user_template, Text<"id">>("delete_user_template", S),
     wired<duplicate_slide, Index<"index">, Deck>("duplicate_slide", S),
     wired<ensure_slide_id, Index<"index">, Deck>("ensure_slide_id", S),
-    waiting<App, Deck>("export_narration", A),
-    waiting<Text<"destination">, Deck>("export_to_folder", S),
+    wired<export_narration, App, Deck>("export_narration", A),
+    wired<export_to_folder, Text<"destination">, Deck>("export_to_folder", S),
     wired<file_check, Watcher, Text<"id">>("file_check", S),
     wired<file_keep, Watcher, Text<"id">>("file_keep", S),
     wired<file_unwatch, Watcher, Text<"id">>("file_unwatch", S),
@@ -159,7 +164,7 @@ constexpr CommandRow kRows[] = {
     wired<import_pptx, App, Deck, OptionalText<"path">>("import_pptx", A),
     wired<import_source_bytes, Deck>("import_source_bytes", S),
     wired<inline_slide_images, Text<"html">, OptionalIndex<"index">, Deck>("inline_slide_images", S),
-    waiting<Deck, ByteList<"data">, IndexList<"slides">>("keep_pptx_source", S),
+    wired<keep_pptx_source, Deck, ByteList<"data">, IndexList<"slides">>("keep_pptx_source", A),
     wired<keeps_pptx_source, Deck>("keeps_pptx_source", S),
     wired<launch_refusal, LaunchArgs>("launch_refusal", S),
     wired<list_assets, Text<"kind">, Deck>("list_assets", S),
@@ -186,7 +191,7 @@ constexpr CommandRow kRows[] = {
     wired<reorder_slides, IndexList<"newOrder">, Deck>("reorder_slides", S),
     wired<reveal_in_folder, Deck, Opener>("reveal_in_folder", S),
     wired<save_as_odsl, App, Deck>("save_as_odsl", A),
-    wired<save_with_dialog, App, ByteList<"data">, Text<"defaultName">, Text<"filterName">, TextList<"filterExt">, Deck>(
+    wired<static_cast<BytesToDialog>(save_with_dialog), App, ByteList<"data">, Text<"defaultName">, Text<"filterName">, TextList<"filterExt">, Deck>(
         "save_export_file", A),
     wired<save_facilitator_slide, Index<"index">, Text<"html">, Deck>("save_facilitator_slide", S),
     wired<save_global_css, Text<"css">, Deck>("save_global_css", S),

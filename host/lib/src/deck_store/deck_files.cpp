@@ -203,6 +203,18 @@ Result<EntryBytes> resolve_entry_in_deck(const DeckStore& store, std::string_vie
   return fail(kNoPresentationLoaded);
 }
 
+Result<OwnedFd> open_in_deck_folder(const DeckFolder& folder, std::string_view name) {
+  std::string_view n = strip_dot_slash(name);
+  if (Status s = validate_file_name(n); !s) return s.failure();
+  auto path = ensure_inside_deck(folder.path, n);
+  if (!path) return path.failure();
+  OwnedFd fd(::open(path->c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return fail("Failed to read " + *path + ": " + last_os_error());
+  struct stat st {};
+  if (::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) return fail("Failed to read " + *path + ": " + os_error_text(EISDIR));
+  return fd;
+}
+
 Result<std::string> resolve_in_deck(const DeckStore& store, std::string_view name) {
   auto bytes = resolve_entry_in_deck(store, name);
   if (!bytes) return bytes.failure();

@@ -1,7 +1,9 @@
 #include "ovra/export_save.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <exception>
@@ -21,14 +23,8 @@ std::string sentence(const std::string& target, const ReplaceFailure& failure) {
   return package_write_sentence(target, failure);
 }
 
-}  // namespace
-
-SaveDialogRequest export_dialog_request(std::string default_name, std::string filter_name,
-                                        std::vector<std::string> filter_ext) {
-  return {"Export", {{std::move(filter_name), std::move(filter_ext)}}, std::move(default_name), std::nullopt};
-}
-
-std::optional<std::string> write_replacing(const std::string& path, std::string_view data) {
+// The replacing write, into the file a link at `path` names, if it is one.
+std::optional<std::string> replace_following_link(const std::string& path, const ContentWriter& write) {
   std::string target = path;
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
@@ -38,29 +34,98 @@ std::optional<std::string> write_replacing(const std::string& path, std::string_
     if (!real) return "cannot write " + path + ": the link points to nothing usable (" + last_os_error() + ")";
     target = real.get();
   }
-  auto failure = replace_at_path(target, [data](int fd) { return write_all(fd, data); });
+  auto failure = replace_at_path(target, write);
   if (failure) return sentence(target, *failure);
   return std::nullopt;
+}
+
+// A held file's bytes from its start; the failure is the system's text.
+Result<std::string> read_held(int fd) {
+  if (::lseek(fd, 0, SEEK_SET) != 0) return fail(last_os_error());
+  std::string out;
+  char buffer[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(last_os_error());
+    if (n == 0) return out;
+    out.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+// The dialog, with no lock held: the chosen path, none, or the failure.
+Result<std::optional<std::string>> ask_export_dialog(AppHandle& app, std::string default_name,
+                                                     std::string filter_name, std::vector<std::string> filter_ext) {
+  SaveDialogRequest request =
+      export_dialog_request(std::move(default_name), std::move(filter_name), std::move(filter_ext));
+  try {
+    return app.save_path(request);
+  } catch (const std::exception& e) {
+    return fail(std::string("Dialog task error: ") + e.what());
+  }
+}
+
+}  // namespace
+
+SaveDialogRequest export_dialog_request(std::string default_name, std::string filter_name,
+                                        std::vector<std::string> filter_ext) {
+  return {"Export", {{std::move(filter_name), std::move(filter_ext)}}, std::move(default_name), std::nullopt};
+}
+
+std::optional<std::string> write_replacing(const std::string& path, std::string_view data) {
+  return replace_following_link(path, [data](int fd) { return write_all(fd, data); });
 }
 
 Result<std::optional<std::string>> save_with_dialog(AppHandle& app, Bytes data, std::string default_name,
                                                      std::string filter_name, std::vector<std::string> filter_ext,
                                                      AppStateLock& state) {
-  SaveDialogRequest request =
-      export_dialog_request(std::move(default_name), std::move(filter_name), std::move(filter_ext));
-  Result<std::optional<std::string>> picked = std::optional<std::string>();
-  try {
-    picked = app.save_path(request);
-  } catch (const std::exception& e) {
-    return fail(std::string("Dialog task error: ") + e.what());
-  }
-  if (!picked) return picked.failure();
-  if (!*picked) return std::optional<std::string>();
-  const std::string& chosen = **picked;
   std::string bytes(data.begin(), data.end());
   Bytes().swap(data);
+  return save_with_dialog(app, std::move(bytes), std::move(default_name), std::move(filter_name),
+                          std::move(filter_ext), state);
+}
+
+Result<std::optional<std::string>> save_with_dialog(AppHandle& app, std::string bytes, std::string default_name,
+                                                     std::string filter_name, std::vector<std::string> filter_ext,
+                                                     AppStateLock& state) {
+  auto picked = ask_export_dialog(app, std::move(default_name), std::move(filter_name), std::move(filter_ext));
+  if (!picked || !*picked) return picked;
+  const std::string& chosen = **picked;
   if (auto guard = state.lock()) bytes = stamp_export_properties(**guard, chosen, std::move(bytes));
   if (auto reason = write_replacing(chosen, bytes)) return fail("Failed to write file: " + *reason);
+  if (auto guard = state.lock()) carry_download_mark(**guard, chosen);
+  return picked;
+}
+
+Result<std::optional<std::string>> save_with_dialog(AppHandle& app, HeldFile file, std::string default_name,
+                                                     std::string filter_name, std::vector<std::string> filter_ext,
+                                                     AppStateLock& state) {
+  auto picked = ask_export_dialog(app, default_name, filter_name, filter_ext);
+  if (!picked || !*picked) return picked;
+  const std::string& chosen = **picked;
+  std::optional<std::string> reason;
+  if (stamps_export(chosen)) {
+    // Only a whole file in memory can be stamped.
+    std::string bytes;
+    if (const EntryBytes* entry = std::get_if<EntryBytes>(&file)) {
+      bytes = entry->str();
+    } else {
+      auto read = read_held(std::get<OwnedFd>(file).get());
+      if (!read) return fail("Failed to write file: " + read.error());
+      bytes = std::move(*read);
+    }
+    if (auto guard = state.lock()) bytes = stamp_export_properties(**guard, chosen, std::move(bytes));
+    reason = write_replacing(chosen, bytes);
+  } else if (const EntryBytes* entry = std::get_if<EntryBytes>(&file)) {
+    reason = write_replacing(chosen, entry->view());
+  } else {
+    const int from = std::get<OwnedFd>(file).get();
+    reason = replace_following_link(chosen, [from](int to) {
+      if (::lseek(from, 0, SEEK_SET) != 0) return std::optional<std::string>(last_os_error());
+      return copy_all(from, to);
+    });
+  }
+  if (reason) return fail("Failed to write file: " + *reason);
   if (auto guard = state.lock()) carry_download_mark(**guard, chosen);
   return picked;
 }

@@ -75,6 +75,28 @@ std::optional<std::string> write_all(int fd, std::string_view bytes) {
   return std::nullopt;
 }
 
+std::optional<std::string> copy_all(int from, int to) {
+  bool in_kernel = true;
+  char buffer[1 << 16];
+  for (;;) {
+    if (in_kernel) {
+      ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, size_t{1} << 30, 0);
+      if (n > 0) continue;
+      if (n == 0) return std::nullopt;
+      if (errno == EINTR) continue;
+      // Not between these two files (another file system, a pipe): copied
+      // through a buffer instead.
+      if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return last_os_error();
+      in_kernel = false;
+    }
+    ssize_t n = ::read(from, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return last_os_error();
+    if (n == 0) return std::nullopt;
+    if (auto failure = write_all(to, std::string_view(buffer, static_cast<size_t>(n)))) return failure;
+  }
+}
+
 uint64_t next_temp_number() { return g_temp_counter.fetch_add(1); }
 
 void set_before_rename_hook(BeforeRenameHook hook) { g_before_rename.store(hook); }

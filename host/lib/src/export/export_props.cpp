@@ -81,6 +81,8 @@ Result<std::string> stamp_pptx(const AppState& state, const std::string& bytes, 
 
 }  // namespace
 
+bool stamps_export(std::string_view target) { return kind_of(target) != Kind::other; }
+
 std::string stamp_export_properties(const AppState& state, std::string_view target, std::string bytes,
                                     std::chrono::system_clock::time_point now) {
   const Kind kind = kind_of(target);

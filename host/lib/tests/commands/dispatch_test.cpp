@@ -139,8 +139,6 @@ TEST(Dispatch, OneCallEachByNameKeysAndKinds) {
       {"add_slide", R"({"afterIndex":-1,"html":"","title":""})", R, true, rej, "No presentation loaded"},
       {"save_slide", R"({"index":0,"html":"","title":"","transitionEdited":"yes"})", R, true, rej,
        invalid("transitionEdited", "save_slide", "invalid type: string \"yes\", expected a boolean")},
-      {"keep_pptx_source", R"({"data":[],"slides":[0,-1]})", R, true, rej,
-       invalid("slides", "keep_pptx_source", "invalid value: integer `-1`, expected usize")},
       {"add_pptx_transitions", R"({"data":[],"transitions":[null],"advanceMs":[4294967296]})", R, true, rej,
        invalid("advanceMs", "add_pptx_transitions", "invalid value: integer `4294967296`, expected u32")},
       {"add_pptx_transitions", R"({"data":[],"transitions":[null],"advanceMs":[-1]})", R, true, rej,
@@ -249,6 +247,7 @@ TEST(Dispatch, TableIsWiredPlusWaiting) {
   EXPECT_EQ(find_command("save_as_odsl")->runs, CommandRuns::async);
   EXPECT_EQ(find_command("open_presentation_dialog")->runs, CommandRuns::async);
   EXPECT_EQ(find_command("get_slide")->runs, CommandRuns::sync);
+  EXPECT_EQ(find_command("keep_pptx_source")->runs, CommandRuns::async);
   EXPECT_EQ(find_command("save_as_odl"), nullptr);
   EXPECT_EQ(find_command("zzzz_past_the_last"), nullptr);
   EXPECT_EQ(find_command("aaaa_before_the_first"), nullptr);
@@ -274,18 +273,23 @@ TEST(Dispatch, TableIsWiredPlusWaiting) {
 
 TEST(Dispatch, AsyncCommandsAreAcceptedAndAnswerFromTheirTask) {
   struct AsyncCase {
+    const char* name;
     const char* args;
     std::string text;
   };
   const AsyncCase cases[] = {
-      {"{}", missing("kind", "screenshot_take")},
-      {R"({"kind":"screen","id":4294967296})",
+      {"screenshot_take", "{}", missing("kind", "screenshot_take")},
+      {"screenshot_take", R"({"kind":"screen","id":4294967296})",
        invalid("id", "screenshot_take", "invalid value: integer `4294967296`, expected u32")},
-      {R"({"kind":"window"})", missing("id", "screenshot_take")},
+      {"screenshot_take", R"({"kind":"window"})", missing("id", "screenshot_take")},
+      // A merge takes seconds: it runs as a task that holds the deck's lock.
+      {"keep_pptx_source", R"({"data":[],"slides":[0,-1]})",
+       invalid("slides", "keep_pptx_source", "invalid value: integer `-1`, expected usize")},
+      {"keep_pptx_source", R"({"data":[80,75],"slides":[0]})", "no deck is open"},
   };
   RegisteredHost r;
   for (const AsyncCase& c : cases) {
-    auto made = make_call("screenshot_take", c.args);
+    auto made = make_call(c.name, c.args);
     ASSERT_TRUE(dispatch_command(std::move(made.call), r.host));
     Answer a;
     ASSERT_TRUE(made.answers->wait(a)) << c.args;

@@ -66,6 +66,9 @@ struct ShellView {
 
   // The page draws the caption (titlebar_install ran).
   bool caption_installed = false;
+
+  // Held above a full-screen window of ours on the same screen.
+  bool kept_above = false;
 };
 
 class GtkAppHandle;
@@ -158,6 +161,9 @@ ShellView* open_main_window(Shell& shell);
 // focus, presses) and the operations pages call on a window.
 void watch_window(ShellView& view);
 void destroy_view(ShellView& view);
+// A window opened while another of ours is full screen is put where it can
+// be seen, as the others are when one goes full screen.
+void keep_in_sight(ShellView& view);
 void set_background(ShellView& view, const Rgba& color);
 void begin_drag(ShellView& view, std::optional<ResizeEdge> edge);
 // The window takes the page's own caption in place of the system's title

@@ -47,10 +47,67 @@ void on_destroy(GtkWidget*, gpointer data) {
   });
 }
 
+// A full-screen window covers its screen, and the window manager stacks it
+// above every ordinary window there: another window of ours (the presenter
+// window beside the audience display) would open or stay underneath it,
+// where nobody can see it. With a second screen the other window goes to a
+// screen the full-screen one does not cover; on a single screen it is held
+// above it until it leaves full screen.
+GdkMonitor* monitor_of(GtkWidget* window) {
+  GdkWindow* gdk = gtk_widget_get_window(window);
+  GdkDisplay* display = gtk_widget_get_display(window);
+  return gdk ? gdk_display_get_monitor_at_window(display, gdk) : gdk_display_get_primary_monitor(display);
+}
+
+GdkMonitor* other_monitor(GdkDisplay* display, GdkMonitor* taken) {
+  for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i) {
+    GdkMonitor* m = gdk_display_get_monitor(display, i);
+    if (m && m != taken) return m;
+  }
+  return nullptr;
+}
+
+void place_in_sight(ShellView& view, ShellView& full) {
+  if (&view == &full || view.fullscreen || !gtk_widget_get_visible(view.window) ||
+      GTK_IS_OFFSCREEN_WINDOW(view.window))
+    return;
+  GtkWindow* window = GTK_WINDOW(view.window);
+  GdkMonitor* covered = monitor_of(full.window);
+  GdkMonitor* elsewhere = other_monitor(gtk_widget_get_display(view.window), covered);
+  if (elsewhere) {
+    if (monitor_of(view.window) != covered) return;
+    GdkRectangle area;
+    gdk_monitor_get_workarea(elsewhere, &area);
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(window, &width, &height);
+    gtk_window_move(window, area.x + std::max(0, (area.width - width) / 2),
+                    area.y + std::max(0, (area.height - height) / 2));
+    return;
+  }
+  gtk_window_set_keep_above(window, TRUE);
+  view.kept_above = true;
+  gtk_window_present(window);
+}
+
+void on_full_screen_changed(ShellView& full) {
+  for (ShellView* other : full.shell->views) {
+    if (other == &full) continue;
+    if (full.fullscreen) {
+      place_in_sight(*other, full);
+    } else if (other->kept_above) {
+      gtk_window_set_keep_above(GTK_WINDOW(other->window), FALSE);
+      other->kept_above = false;
+    }
+  }
+}
+
 gboolean on_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
   auto* view = static_cast<ShellView*>(data);
+  bool was_full = view->fullscreen;
   view->fullscreen = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
   view->maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+  if (view->fullscreen != was_full) on_full_screen_changed(*view);
   return FALSE;
 }
 
@@ -130,6 +187,12 @@ void watch_window(ShellView& view) {
 }
 
 void destroy_view(ShellView& view) { gtk_widget_destroy(view.window); }
+
+void keep_in_sight(ShellView& view) {
+  for (ShellView* other : view.shell->views) {
+    if (other != &view && other->fullscreen) place_in_sight(view, *other);
+  }
+}
 
 // Where the desktop does not composite, the frame is a thin border; a
 // maximised or full-screen window has none.

@@ -1,0 +1,162 @@
+'use strict';
+// File > Export > PDF in the program, by mouse and keys: the dialog, the
+// progress in the status strip, GTK's "Export" dialog answered by typing,
+// and the notice; then the file itself as a reader's tools see it: five
+// 1440 × 810 pt pages whose words search in Greek too, the transitions and
+// timings, full screen, the title, and pages that show a list's entrance
+// and a script's drawing at their end.
+
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { after, before, describe, it } = require('node:test');
+const { PROGRAM, makeHome, programHasWindow, startApp, startDisplay, waitFor } = require('./lib/app');
+const { writePdfDeck, readPdf, pagePicture, WORDS } = require('./lib/pdf-deck');
+
+const SHOTS = process.env.OVRA_E2E_SHOTS || path.resolve(__dirname, '../../build/e2e-shots');
+
+let display;
+let app;
+let work;
+let deck;
+
+before(async () => {
+  if (!(await programHasWindow())) return;
+  display = await startDisplay();
+  const home = makeHome('ovra-e2e-pdf-export-');
+  work = fs.realpathSync(home.work);
+  deck = writePdfDeck(path.join(work, 'review.ovdk'));
+  app = await startApp({ display, home, binary: PROGRAM, args: [deck] });
+  // Every notice shown, kept after it fades.
+  await app.run(() => {
+    window.__said = [];
+    new MutationObserver((changes) => {
+      for (const change of changes) {
+        for (const node of change.addedNodes) {
+          if (node.classList && node.classList.contains('toast')) window.__said.push(node.className.replace('toast ', '') + ': ' + node.textContent);
+        }
+      }
+    }).observe(document.getElementById('toast-container'), { childList: true });
+  });
+});
+
+after(async () => {
+  if (app) await app.stop();
+  if (display) await display.stop();
+});
+
+function skipped(t) {
+  if (app) return false;
+  t.skip('the program has no window in this build');
+  return true;
+}
+
+const mainWindow = () => app.windowId('Deck( — .*)?');
+
+// A real click on the middle of what the selector finds, once it shows.
+async function clickOn(selector) {
+  const box = await waitFor(selector + ' on screen', async () => {
+    const r = await app.run((s) => {
+      const e = document.querySelector(s);
+      if (!e || e.disabled) return null;
+      const b = e.getBoundingClientRect();
+      return b.width > 0 && b.height > 0 ? [b.left + b.width / 2, b.top + b.height / 2] : null;
+    }, selector);
+    return r.value;
+  });
+  const win = await mainWindow();
+  await app.xdotool('mousemove', '--window', win, String(Math.round(box[0])), String(Math.round(box[1])));
+  await app.xdotool('click', '1');
+}
+
+const look = () => app.run(() => ({
+  dialog: !document.getElementById('pdf-export-modal').classList.contains('hidden'),
+  size: document.getElementById('pdf-size-select').selectedOptions[0]?.textContent || null,
+  narration: !document.getElementById('pdf-narration-warning').classList.contains('hidden'),
+  status: document.getElementById('status-saved').textContent,
+  said: window.__said.slice(),
+  filePage: !!(window.Backstage && Backstage.isOpen()),
+})).then((r) => r.value);
+
+async function saveDialogs() {
+  const r = await app.xdotool('search', '--onlyvisible', '--name', '^Export$');
+  return r.stdout.trim().split('\n').filter(Boolean);
+}
+
+describe('PDF export in the program', () => {
+  it('exports the five slides by mouse and keys as searchable pages with their transitions and timings', async (t) => {
+    if (skipped(t)) return;
+    await waitFor('the deck', async () => (await app.run(() => document.getElementById('status-slide').textContent)).value === 'Slide 1 / 5');
+
+    await clickOn('.ribbon-tab[data-tab="file"]');
+    await waitFor('the File page', async () => (await look()).filePage);
+    await clickOn('.bs-nav-item[data-section="export"]');
+    await clickOn('#btn-file-export-pdf');
+    const opened = await waitFor('the export dialog', async () => {
+      const s = await look();
+      return s.dialog && s.size ? s : null;
+    });
+    assert.equal(opened.narration, false, 'no narration, no notice');
+    assert.equal(opened.filePage, false, 'the tile puts the File page away');
+    await app.windowShot('pdf-export-dialog', await mainWindow());
+
+    await clickOn('#pdf-export-go');
+    const progress = await waitFor('the progress', async () => {
+      const s = await look();
+      return /^Exporting \d\/5\.\.\.$/.test(s.status) ? s : null;
+    });
+    assert.equal(progress.dialog, false);
+    await app.windowShot('pdf-export-progress', await mainWindow());
+
+    const save = await waitFor('the Export dialog', async () => (await saveDialogs())[0], { timeout: 120000 });
+    await app.windowShot('pdf-export-save-dialog', save);
+    const file = path.join(work, 'review.pdf');
+    await app.xdotool('windowfocus', '--sync', save);
+    await app.xdotool('key', 'ctrl+a');
+    await app.xdotool('type', '--delay', '10', file);
+    await app.xdotool('key', 'Return');
+    await waitFor('the Export dialog to close', async () => !(await saveDialogs()).includes(save));
+
+    const done = await waitFor('the notice', async () => {
+      const s = await look();
+      return s.said.some((w) => w.startsWith('success: Exported')) ? s : null;
+    }, { timeout: 60000 });
+    const notice = done.said.find((w) => w.startsWith('success: Exported'));
+    const runs = Number(/^success: Exported to PDF with transitions and (\d+) searchable text runs$/.exec(notice)?.[1]);
+    // One run a title, subtitle, list item and table cell: 2 + 4 + 10 + 2 + 2.
+    assert.equal(runs, 20, notice);
+    assert.deepEqual(done.said.filter((w) => w.startsWith('error:')), []);
+    await app.windowShot('pdf-export-done', await mainWindow());
+
+    const pdf = readPdf(file);
+    assert.equal(pdf.check, 0, pdf.checkSays);
+    assert.deepEqual(pdf.size, [1440, 810]);
+    assert.equal(pdf.pageMode, '/FullScreen');
+    assert.equal(pdf.title, 'Quarterly review');
+    assert.equal(pdf.pages.length, 5, 'the hidden slide is a page too');
+    pdf.pages.forEach((page, k) => {
+      const words = page.text.replace(/\s+/g, ' ');
+      for (const w of WORDS[k]) assert.ok(words.includes(w), 'page ' + (k + 1) + ' finds "' + w + '" in ' + JSON.stringify(words));
+    });
+    assert.deepEqual(pdf.pages.map((p) => [p.trans, p.dur]),
+      [['/Fade', 5], ['/Push', 6], ['/Wipe', null], [null, 4], ['/Split', 3]]);
+
+    // The list, entering late and from below, stands in its place; the
+    // circle the script grows is whole; the throwing slide still drew.
+    fs.mkdirSync(SHOTS, { recursive: true });
+    const pages = [1, 2, 3, 4, 5].map((k) => pagePicture(file, k, { png: path.join(SHOTS, 'pdf-export-page-' + k + '.png') }));
+    const dark = (rgb) => rgb[0] + rgb[1] + rgb[2] < 300;
+    const ink = (page, x0, x1, y0, y1) => {
+      let n = 0;
+      for (let x = x0; x < x1; x += 0.005) for (let y = y0; y < y1; y += 0.005) if (dark(page.at(x, y))) n += 1;
+      return n;
+    };
+    assert.ok(ink(pages[1], 0.05, 0.3, 0.18, 0.32) > 20, 'the list is drawn where it ends');
+    const [r, g, b] = pages[3].at(0.158, 0.4);
+    assert.ok(r > 150 && g < 100 && b < 100, 'the middle of the circle is red: ' + [r, g, b]);
+    const rim = pages[3].at(0.158 + 0.048, 0.4);
+    assert.ok(rim[0] > 150 && rim[1] < 100, 'near its rim too: it has grown to its end ' + rim);
+    assert.deepEqual(pages[3].at(0.158 + 0.07, 0.4).map((v) => v > 180), [true, true, true], 'and no further');
+    assert.ok(ink(pages[4], 0.02, 0.5, 0.05, 0.2) > 20, 'the closing title is drawn');
+  });
+});

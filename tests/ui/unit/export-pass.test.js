@@ -1,0 +1,301 @@
+'use strict';
+// The describe pass over a fake renderer and a fake clock: retries, the
+// blocked rule, whole-slide pictures, giving up by number, cancel, the
+// time ceiling and the objects drawn as pictures. Each case says what each
+// attempt at each slide does; nothing waits out a real deadline.
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { loadPage, plain } = require('../lib/load.js');
+
+const win = loadPage(['export-engine', 'export-engine-pass']);
+const E = win.ExportEngine;
+
+// A canvas whose pixels are all `rgba`, or vary when `drawn`.
+function fakeCanvas(w, h, { drawn = true, rgba = [255, 255, 255, 255] } = {}) {
+  const data = new Uint8ClampedArray(w * h * 4);
+  for (let i = 0; i < data.length; i += 4) {
+    data.set(rgba, i);
+    if (drawn && (i / 4) % 7 === 0) data[i] = 10;
+  }
+  return {
+    localName: 'canvas',
+    width: w,
+    height: h,
+    getContext: () => ({ getImageData: () => ({ data }) }),
+    toDataURL: (type) => 'data:' + (type || 'image/png') + ';base64,AAAA',
+  };
+}
+
+function fakeDoc(elements = []) {
+  return {
+    documentElement: {},
+    querySelectorAll: (sel) => (sel === 'img' ? [] : elements),
+    createElement: () => ({}),
+  };
+}
+
+// `plan[position]` lists what each live attempt does, in order: "ok",
+// "hang" (never answers), "fail", "block" (fails after the clock moved
+// 91 s), "slow" (succeeds after the clock moved 30 s), or a function of
+// the handle's context. `pictures[position]`: "drawn", "blank" or "fail".
+function scenario({ count, plan = {}, pictures = {}, shapes = {}, elements = {}, cancelAt } = {}) {
+  const clock = { t: 1000000 };
+  const log = [];
+  const tries = {};
+  let cancel = false;
+  const renderer = {
+    isolated: true,
+    open: async (html) => {
+      const position = Number(html);
+      const n = tries[position] = (tries[position] || 0) + 1;
+      const what = (plan[position] || [])[n - 1] || 'ok';
+      log.push('open ' + position + ' #' + n);
+      if (position === cancelAt) cancel = true;
+      const step = async () => {
+        if (what === 'hang') return new Promise(() => {});
+        if (what === 'fail') throw new Error('broken');
+        if (what === 'block') {
+          clock.t += 91000;
+          throw new Error('spun');
+        }
+        if (what === 'slow') clock.t += 30000;
+        return true;
+      };
+      return {
+        isolated: true,
+        settle: step,
+        models: async () => true,
+        describe: async ({ width, height }) => ({ viewport: { w: width, h: height }, nodes: [{ id: 'e1', text: 'slide ' + position }] }),
+        scan: async () => ({ rows: { canvas: position + 1 }, other: {} }),
+        inspect: async () => ({ animations: 2, handWrittenAnimations: 1, index: 99 }),
+        document: async () => fakeDoc(elements[position] || []),
+        close: () => log.push('close ' + position),
+        abandon: () => log.push('abandon ' + position),
+      };
+    },
+    openStatic: async (html) => {
+      const position = Number(html);
+      log.push('static ' + position);
+      return {
+        isolated: false,
+        document: async () => (pictures[position] === 'fail' ? Promise.reject(new Error('no')) : fakeDoc()),
+        close: () => log.push('close static ' + position),
+        abandon: () => log.push('abandon static ' + position),
+      };
+    },
+  };
+  const progress = [];
+  const options = {
+    count,
+    getSlide: async (position) => String(position),
+    renderer,
+    renderW: 40,
+    renderH: 20,
+    prepare: true,
+    inspect: true,
+    now: () => clock.t,
+    wait: async () => {},
+    slideDeadlineMs: 45000,
+    mapSlide: (described) => ({ shapes: JSON.parse(JSON.stringify(shapes[Number(described.nodes[0].text.slice(6))] || [])), dropped: [] }),
+    html2canvas: async (root, o) => {
+      const position = Number(root.position);
+      return fakeCanvas(o.width * o.scale, o.height * o.scale, { drawn: pictures[position] !== 'blank' });
+    },
+    onProgress: (...args) => progress.push(args.join(' ')),
+    shouldCancel: () => cancel,
+  };
+  return { options, log, progress, clock };
+}
+
+// The static handle's document has to say which slide it is for the fake
+// drawing; a wrapper marks it.
+function withPositions(s) {
+  const open = s.options.renderer.openStatic;
+  s.options.renderer.openStatic = async (html) => {
+    const handle = await open(html);
+    const doc = handle.document;
+    handle.document = async () => {
+      const d = await doc();
+      d.documentElement = { position: Number(html) };
+      return d;
+    };
+    return handle;
+  };
+  return s;
+}
+
+function summary(list) {
+  return {
+    indexes: list.map((r) => r.index),
+    pictured: list.map((r) => !!r.pictured),
+    gaveUp: plain(list.gaveUp),
+    retried: plain(list.retried),
+    picturedList: plain(list.pictured),
+    stopped: plain(list.stopped),
+    notReached: plain(list.notReached),
+  };
+}
+
+const CASES = [
+  {
+    name: 'a slide whose first attempt misses its deadline and whose second comes through is retried',
+    setup: { count: 2, plan: { 0: ['hang', 'ok'] } },
+    deadline: 20,
+    expect: { indexes: [0, 1], pictured: [false, false], gaveUp: [], retried: [0], picturedList: [], stopped: null, notReached: [] },
+    progress: ['1 2', '1 2 trying this slide again', '2 2'],
+  },
+  {
+    name: 'a slide that froze the thread past twice the deadline goes straight to its picture',
+    setup: { count: 2, plan: { 0: ['block', 'ok'] }, pictures: { 0: 'drawn' } },
+    budgetMs: null,
+    expect: { indexes: [0, 1], pictured: [true, false], gaveUp: [], retried: [], picturedList: [0], stopped: null, notReached: [] },
+    progress: ['1 2', '1 2 writing this slide as a picture', '2 2'],
+  },
+  {
+    name: 'a slide that fails twice and whose picture is one colour is given up on by number; the next still comes',
+    setup: { count: 3, plan: { 1: ['fail', 'fail'] }, pictures: { 1: 'blank' } },
+    expect: { indexes: [0, 2], pictured: [false, false], gaveUp: [1], retried: [], picturedList: [], stopped: null, notReached: [] },
+    progress: ['1 3', '2 3', '2 3 trying this slide again', '2 3 writing this slide as a picture', '2 3 gave up on this slide', '3 3'],
+  },
+  {
+    name: 'cancel asked while slide 3 is described: slide 3 is not retried or pictured, the rest never tried',
+    setup: { count: 5, plan: { 2: ['fail'] }, cancelAt: 2 },
+    expect: { indexes: [0, 1], pictured: [false, false], gaveUp: [2], retried: [], picturedList: [], stopped: { reason: 'cancelled', at: 3 }, notReached: [3, 4] },
+    progress: ['1 5', '2 5', '3 5', '3 5 gave up on this slide', '3 5 cancelled'],
+  },
+  {
+    name: 'ten slides of 30 s each with the default ceiling (210 s) stop at the ninth',
+    setup: { count: 10, plan: Object.fromEntries(Array.from({ length: 10 }, (_, i) => [i, ['slow']])) },
+    expect: { indexes: [0, 1, 2, 3, 4, 5, 6, 7], pictured: Array(8).fill(false), gaveUp: [], retried: [], picturedList: [], stopped: { reason: 'budget', at: 8 }, notReached: [8, 9] },
+    took: Array(8).fill(30000),
+  },
+  {
+    name: 'the same deck with no ceiling (budgetMs null) is described to the end',
+    setup: { count: 10, plan: Object.fromEntries(Array.from({ length: 10 }, (_, i) => [i, ['slow']])) },
+    budgetMs: null,
+    expect: { indexes: [0, 1, 2, 3, 4, 5, 6, 7, 8, 9], pictured: Array(10).fill(false), gaveUp: [], retried: [], picturedList: [], stopped: null, notReached: [] },
+  },
+  {
+    name: 'an empty deck gives an empty list and nothing stopped',
+    setup: { count: 0 },
+    expect: { indexes: [], pictured: [], gaveUp: [], retried: [], picturedList: [], stopped: null, notReached: [] },
+    progress: [],
+  },
+];
+
+test('the describe pass, slide by slide', async (t) => {
+  for (const c of CASES) {
+    await t.test(c.name, async () => {
+      const s = withPositions(scenario(c.setup));
+      if (c.deadline !== undefined) s.options.slideDeadlineMs = c.deadline;
+      if ('budgetMs' in c) s.options.budgetMs = c.budgetMs;
+      const list = await E.describeSlides(s.options);
+      assert.deepEqual(plain(summary(list)), c.expect);
+      if (c.progress) assert.deepEqual(s.progress, c.progress);
+      if (c.took) assert.deepEqual(plain(list.took), c.took, 'the time each slide reached took');
+      assert.equal(list.took.length, c.expect.indexes.length + c.expect.gaveUp.length);
+      // Every frame the pass opened is gone from the page again.
+      const opened = s.log.filter((l) => l.startsWith('open ') || l.startsWith('static ')).length;
+      const gone = s.log.filter((l) => l.startsWith('close ')).length;
+      assert.ok(gone >= opened, 'every handle closed: ' + s.log.join(', '));
+    });
+  }
+});
+
+test('a record carries its description, scan, counts, picture and the objects drawn as pictures', async () => {
+  const s = withPositions(scenario({
+    count: 1,
+    shapes: { 0: [{ type: 'fallbackImage', id: 'e1', box: { w: 1, h: 1 } }, { type: 'fallbackImage', id: 'e9', box: { w: 1, h: 1 } }] },
+    elements: { 0: [Object.assign(fakeCanvas(4, 4), { getAttribute: () => 'e1' })] },
+  }));
+  s.options.captureImages = true;
+  s.options.renderer.open = ((open) => async (html) => {
+    const handle = await open(html);
+    const doc = handle.document;
+    handle.document = async () => Object.assign(await doc(), { documentElement: { position: 0 } });
+    return handle;
+  })(s.options.renderer.open);
+  const [record] = await E.describeSlides(s.options);
+  assert.equal(record.index, 0);
+  assert.deepEqual(plain(record.described.viewport), { w: 40, h: 20 });
+  assert.deepEqual(plain(record.slideScan), { rows: { canvas: 1 }, other: {} });
+  assert.equal(record.animations, 2);
+  assert.equal(record.handWrittenAnimations, 1);
+  assert.equal(record.image.width, 80, 'the picture is drawn at twice the render size');
+  assert.ok(record.shapes[0].data.startsWith('data:image/jpeg'), 'the found element is drawn');
+  assert.equal(record.shapes[1].data, undefined, 'an element no longer in the snapshot keeps no picture');
+});
+
+test('with an encoder each picture is kept as the data address it answers, and its canvas let go', async () => {
+  const s = withPositions(scenario({ count: 1 }));
+  s.options.captureImages = true;
+  const drawn = [];
+  s.options.html2canvas = async (root, o) => {
+    const canvas = fakeCanvas(o.width * o.scale, o.height * o.scale);
+    drawn.push(canvas);
+    return canvas;
+  };
+  s.options.encodeImage = (canvas) => canvas.toDataURL('image/jpeg', 0.85);
+  const [record] = await E.describeSlides(s.options);
+  assert.equal(record.image, 'data:image/jpeg;base64,AAAA');
+  assert.deepEqual([drawn[0].width, drawn[0].height], [0, 0]);
+  s.options.encodeImage = () => 'not a picture';
+  assert.equal((await E.describeSlides(s.options))[0].image, undefined);
+});
+
+test('looking ahead: the next slide opens and settles while one is drawn, each slide once, every frame closed', async () => {
+  const s = withPositions(scenario({ count: 3 }));
+  s.options.lookAhead = true;
+  const list = await E.describeSlides(s.options);
+  assert.deepEqual(plain(list.map((r) => r.index)), [0, 1, 2]);
+  assert.deepEqual(s.log, ['open 0 #1', 'open 1 #1', 'close 0', 'open 2 #1', 'close 1', 'close 2']);
+});
+
+test('looking ahead: a slide whose early settle fails is tried again, and the pass goes one slide at a time after', async () => {
+  const s = withPositions(scenario({ count: 4, plan: { 1: ['fail', 'ok'] } }));
+  s.options.lookAhead = true;
+  const list = await E.describeSlides(s.options);
+  assert.deepEqual(plain(summary(list)), { indexes: [0, 1, 2, 3], pictured: [false, false, false, false], gaveUp: [], retried: [1],
+    picturedList: [], stopped: null, notReached: [] });
+  assert.deepEqual(s.log, ['open 0 #1', 'open 1 #1', 'close 0', 'abandon 1', 'close 1', 'open 1 #2', 'close 1',
+    'open 2 #1', 'close 2', 'open 3 #1', 'close 3']);
+});
+
+test('looking ahead: a cancel takes the frame opened ahead away, and that slide is not reached', async () => {
+  const s = withPositions(scenario({ count: 4, cancelAt: 0 }));
+  s.options.lookAhead = true;
+  const list = await E.describeSlides(s.options);
+  assert.deepEqual(plain(summary(list)).stopped, { reason: 'cancelled', at: 1 });
+  assert.deepEqual(plain(list.notReached), [1, 2, 3]);
+  const opened = s.log.filter((l) => l.startsWith('open '));
+  assert.deepEqual(opened, ['open 0 #1'], 'nothing opens ahead once a cancel is asked: ' + s.log.join(', '));
+});
+
+test('pictureOf draws a slide again after the pass; a blank one is none', async () => {
+  const s = withPositions(scenario({ count: 2, pictures: { 0: 'drawn', 1: 'blank' } }));
+  const list = await E.describeSlides(s.options);
+  const drawn = await list.pictureOf(0);
+  assert.equal(drawn.pictured, true);
+  assert.equal(drawn.shapes[0].id, 'slide-0');
+  assert.deepEqual(plain(drawn.shapes[0].box), { x: 0, y: 0, w: 13.333, h: 7.5 });
+  assert.equal(await list.pictureOf(1), null);
+  assert.ok(s.log.includes('close static 1'), 'its frame is taken out of the page');
+});
+
+test('the ceiling follows the deck: 60 s and 15 s a slide, at most 30 minutes; null is none', () => {
+  assert.equal(E.ceilingMs(10), 210000);
+  assert.equal(E.ceilingMs(116), 30 * 60 * 1000);
+  assert.equal(E.ceilingMs(500), 30 * 60 * 1000);
+  assert.equal(E.ceilingMs(10, null), null);
+  assert.equal(E.ceilingMs(10, 5000), 5000);
+});
+
+test('a whole-slide picture is usable only when it is big enough and not all one colour', () => {
+  assert.equal(E.pictureUsable(fakeCanvas(80, 40), 40, 20), true);
+  assert.equal(E.pictureUsable(fakeCanvas(80, 40, { drawn: false }), 40, 20), false);
+  assert.equal(E.pictureUsable(fakeCanvas(30, 40), 40, 20), false);
+  assert.equal(E.pictureUsable(null, 40, 20), false);
+  const tainted = Object.assign(fakeCanvas(80, 40), { getContext: () => ({ getImageData: () => { throw new Error('tainted'); } }) });
+  assert.equal(E.pictureUsable(tainted, 40, 20), true);
+});

@@ -1,0 +1,379 @@
+/* The PowerPoint writer: mapped slides (PptxMap) put onto a PptxGenJS
+ * presentation, the package written, the package passes run over it in a
+ * fixed order, and a slide with an object that would not go on written
+ * again as one picture. What the writer has no options for travels through
+ * it as marks (export-engine-marks.js) and is written by the passes
+ * (export-engine-text.js, -shapes.js, -effects.js). It calls no host
+ * command and keeps no application state: mapped slides and build options
+ * in, bytes and a report out.
+ *
+ * The mapped slides are only read: every object handed to the writer is a
+ * copy, since the writer converts options in place, and every mark goes on
+ * a copy made for that emission. A value the writer would put into the XML
+ * unescaped (a typeface, a language) is escaped first.
+ *
+ * Adds to ExportEngine: `buildPptx`, `buildOnce`, `emitSlide`, `toBase64`,
+ * `runPasses`, `layoutFor`.
+ */
+(function (root, install) {
+  'use strict';
+  const asModule = typeof module === 'object' && module && module.exports;
+  let ExportEngine = root.ExportEngine;
+  if (asModule) {
+    ExportEngine = require('./export-engine-marks.js');
+    require('./export-engine-text.js');
+    require('./export-engine-shapes.js');
+    require('./export-engine-effects.js');
+  }
+  if (!ExportEngine || typeof ExportEngine.addPart !== 'function' || !ExportEngine.animsIn || !ExportEngine.looksIn) return;
+  install(root, ExportEngine, asModule ? require : null);
+  if (asModule) module.exports = ExportEngine;
+})(typeof window !== 'undefined' ? window : globalThis, function (root, E, load) {
+  'use strict';
+
+  const { MARKS, deepCopy, attrText } = E;
+  const hasOwn = Object.prototype.hasOwnProperty;
+  const DEFAULT_INCHES = { w: 13.333, h: 7.5 };
+  const CHUNK = 0x8000;
+  // XML 1.0 forbids these even escaped; a text from outside the mapper
+  // (notes, a section's or the deck's title) loses them.
+  const FORBIDDEN = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]/g;
+  const plainText = (v) => (typeof v === 'string' ? v.replace(FORBIDDEN, '') : '');
+  // A mark character the mapper did not escape (PptxUnits.safeText writes
+  // the slide's own as U+E00F and a letter) is escaped the same way, so no
+  // text can pass for a mark; the escape itself is left as it stands.
+  const RAW_MARK = /[\uE000-\uE00E\uE010\uE011]/g;
+  const cleanText = (v) => v.replace(FORBIDDEN, '').replace(RAW_MARK, (c) => MARKS.ESCAPE + String.fromCharCode(0x41 + c.charCodeAt(0) - 0xE000));
+
+  // A copy of a mapped shape with every text cleaned.
+  function cleaned(value, depth) {
+    const d = depth || 0;
+    if (typeof value === 'string') return cleanText(value);
+    if (d > 64 || value === null || typeof value !== 'object') return value;
+    if (Array.isArray(value)) return value.map((v) => cleaned(v, d + 1));
+    const out = {};
+    for (const key of Object.keys(value)) {
+      if (key !== '__proto__') out[key] = cleaned(value[key], d + 1);
+    }
+    return out;
+  }
+
+  function writerModule() {
+    if (typeof root.PptxGenJS === 'function') return root.PptxGenJS;
+    if (load) {
+      try {
+        const m = load('pptxgenjs');
+        return typeof m === 'function' ? m : m && m.default;
+      } catch (_) {
+        return null;
+      }
+    }
+    return null;
+  }
+
+  /** Bytes as base64 text, built in chunks of 32,768 bytes. */
+  function toBase64(buffer) {
+    const bytes = buffer instanceof Uint8Array ? buffer : new Uint8Array(buffer);
+    let binary = '';
+    for (let at = 0; at < bytes.length; at += CHUNK) {
+      binary += String.fromCharCode.apply(null, bytes.subarray(at, at + CHUNK));
+    }
+    if (typeof root.btoa === 'function') return root.btoa(binary);
+    return Buffer.from(binary, 'binary').toString('base64');
+  }
+
+  // Options the writer copies into XML attributes as they are: escaped here,
+  // in the copy handed to it.
+  function guarded(value, depth) {
+    const d = depth || 0;
+    if (d > 64 || value === null || typeof value !== 'object') return value;
+    if (Array.isArray(value)) {
+      for (const v of value) guarded(v, d + 1);
+      return value;
+    }
+    for (const key of Object.keys(value)) {
+      const v = value[key];
+      if (typeof v === 'string' && (/fontface$/i.test(key) || key === 'lang')) value[key] = attrText(v);
+      else if (v && typeof v === 'object') guarded(v, d + 1);
+    }
+    return value;
+  }
+
+  const runCopy = (run) => ({ text: typeof run.text === 'string' ? run.text : '', options: guarded(deepCopy(run.options || {})) });
+
+  // The marks on a copy of the shape's options, in the order the passes
+  // read them from the name: columns and fit, origin, effect, picture,
+  // gradient, group, action (last: it is looked for at the end).
+  function marked(shape, lists, keepPptx) {
+    let s = E.withColumnMark(shape);
+    if (keepPptx && typeof shape.pptx === 'string') s = E.withPptxMark(s);
+    s = E.withAnimMark(s, lists.anims);
+    if (s.type === 'image') s = E.withPictureMark(s, lists.pictures);
+    s = E.withGradientMark(s, lists.pictures);
+    s = E.withGroupMark(s, lists.groups);
+    s = E.withActionMark(s, lists.actions);
+    return s;
+  }
+
+  function textRuns(shape, lists, counts) {
+    const caps = !!(shape.look && shape.look.smallCaps);
+    if (Array.isArray(shape.runs)) {
+      let runs = shape.runs.filter((r) => r && typeof r === 'object');
+      runs = E.withEquationMarks(runs, lists.equations, () => bump(counts.degraded, 'equation-source'));
+      runs = E.withLinkMarks(runs, lists.actions);
+      runs = E.withCapsMarks(runs, caps);
+      runs = E.withBulletMarks(runs, lists.bulletLooks);
+      return runs.map(runCopy);
+    }
+    // Handed as one run per line, which the writer writes as it writes a
+    // text of lines, but with the box's name escaped once (given a plain
+    // text, it escapes the name twice).
+    const lines = (typeof shape.text === 'string' ? shape.text : '').split(/\r\n|\r|\n/);
+    return lines.map((line, k) => ({
+      text: caps && line !== '' ? MARKS.CAPS + line : line,
+      options: k < lines.length - 1 ? { breakLine: true } : {},
+    }));
+  }
+
+  function bulletRuns(shape, lists) {
+    const caps = !!(shape.look && shape.look.smallCaps);
+    const items = Array.isArray(shape.items) ? shape.items : [];
+    const looks = Array.isArray(shape.itemLooks) ? shape.itemLooks : [];
+    return items.map((item, k) => ({
+      text: E.bulletMark(looks[k], lists.bulletLooks) + (caps ? MARKS.CAPS : '') + (typeof item === 'string' ? item : ''),
+      options: k < items.length - 1 ? { bullet: true, breakLine: true } : { bullet: true },
+    }));
+  }
+
+  function bump(counts, key) {
+    if (!counts) return;
+    Object.defineProperty(counts, key, { value: (hasOwn.call(counts, key) ? counts[key] : 0) + 1, enumerable: true, writable: true, configurable: true });
+  }
+
+  function emitOne(pres, slide, mappedShape, lists, keepPptx, counts) {
+    const shape = cleaned(mappedShape);
+    // The origin key loses the whole private range when it is marked.
+    if (typeof mappedShape.pptx === 'string') shape.pptx = mappedShape.pptx.replace(FORBIDDEN, '');
+    const s = marked(shape, lists, keepPptx);
+    const opts = guarded(deepCopy(s.type === 'fallbackImage' ? s.box : s.opts) || {});
+    switch (s.type) {
+      case 'text':
+        slide.addText(textRuns(shape, lists, counts), opts);
+        return;
+      case 'bullets':
+        slide.addText(bulletRuns(shape, lists), opts);
+        return;
+      case 'shape': {
+        const table = pres.ShapeType || {};
+        if (typeof s.shapeType !== 'string' || !hasOwn.call(table, s.shapeType)) throw new Error('no PowerPoint shape named ' + s.shapeType);
+        slide.addShape(table[s.shapeType], opts);
+        return;
+      }
+      case 'table':
+        slide.addTable(guarded(deepCopy(Array.isArray(s.rows) ? s.rows : [])), opts);
+        return;
+      case 'chart': {
+        const table = pres.ChartType || {};
+        if (typeof s.chartType !== 'string' || !hasOwn.call(table, s.chartType)) throw new Error('no PowerPoint chart type named ' + s.chartType);
+        slide.addChart(table[s.chartType], deepCopy(Array.isArray(s.data) ? s.data : []), opts);
+        return;
+      }
+      case 'image':
+        slide.addImage(Object.assign(opts, { data: s.data }));
+        return;
+      case 'fallbackImage':
+        if (typeof s.data !== 'string' || s.data === '') throw new Error('no picture could be made');
+        slide.addImage(Object.assign(opts, { data: s.data }));
+        return;
+      default:
+        throw new Error('no PowerPoint object for ' + String(s.type));
+    }
+  }
+
+  /**
+   * One mapped slide onto one writer slide; answers the failures, each
+   * {id, type, reason, error}. `counts` (optional, last) gathers what was
+   * written plainer (`degraded`).
+   */
+  function emitSlide(pres, slide, mapped, equations, actions, groups, keepPptx, bulletLooks, anims, pictures, counts) {
+    const lists = { equations, actions, groups, bulletLooks, anims, pictures };
+    const failures = [];
+    if (mapped && typeof mapped.background === 'string' && /^[0-9A-Fa-f]{6}$/.test(mapped.background)) {
+      slide.background = { color: mapped.background };
+    }
+    const shapes = mapped && Array.isArray(mapped.shapes) ? mapped.shapes : [];
+    for (const shape of shapes) {
+      if (!shape || typeof shape !== 'object') continue;
+      try {
+        emitOne(pres, slide, shape, lists, keepPptx, counts);
+      } catch (err) {
+        let reason = typeof shape.reason === 'string' ? shape.reason : null;
+        if (shape.type === 'fallbackImage' && !reason) reason = 'role-unmapped';
+        failures.push({
+          id: typeof shape.id === 'string' ? shape.id : null,
+          type: typeof shape.type === 'string' ? shape.type : null,
+          reason,
+          error: err && err.message ? String(err.message) : String(err),
+        });
+      }
+    }
+    return failures;
+  }
+
+  /** The layout: its name, width and height in inches. */
+  function layoutFor(slideInches) {
+    const w = slideInches && Number.isFinite(slideInches.w) && slideInches.w > 0 ? slideInches.w : DEFAULT_INCHES.w;
+    const h = slideInches && Number.isFinite(slideInches.h) && slideInches.h > 0 ? slideInches.h : DEFAULT_INCHES.h;
+    const wide = w === DEFAULT_INCHES.w && h === DEFAULT_INCHES.h;
+    return { name: wide ? 'WIDE16x9' : 'DECK_' + Math.round(w * 1000) + 'x' + Math.round(h * 1000), width: w, height: h };
+  }
+
+  function addCounts(into, from) {
+    if (!from || typeof from !== 'object') return;
+    for (const key of Object.keys(from)) {
+      const n = from[key];
+      if (typeof n === 'number' && Number.isFinite(n)) {
+        Object.defineProperty(into, key, { value: (hasOwn.call(into, key) ? into[key] : 0) + n, enumerable: true, writable: true, configurable: true });
+      }
+    }
+  }
+
+  const copyList = (v) => (Array.isArray(v) ? v.slice() : []);
+
+  /** The package passes in their fixed order, over one open package. */
+  async function runPasses(data, lists, slideIds) {
+    const pkg = await E.openPackage(data);
+    if (!pkg) return data;
+    await E.scatterIn(pkg);
+    await E.paragraphsIn(pkg);
+    await E.equationsIn(pkg, lists.equations);
+    await E.looksIn(pkg, lists.bulletLooks);
+    await E.groupsIn(pkg, lists.groups);
+    await E.picturesIn(pkg, lists.pictures);
+    await E.backgroundsIn(pkg, lists.backgrounds);
+    await E.animsIn(pkg, lists.anims);
+    await E.actionsIn(pkg, lists.actions, slideIds);
+    await E.privateIn(pkg);
+    await E.notesIn(pkg);
+    return pkg.close(data);
+  }
+
+  /** One build: the presentation, its slides, the package and the passes. */
+  async function buildOnce(mappedSlides, meta) {
+    const Writer = writerModule();
+    if (!Writer) throw new Error('The PowerPoint writer is not loaded');
+    const options = meta && typeof meta === 'object' ? meta : {};
+    const slides = Array.isArray(mappedSlides) ? mappedSlides : [];
+    const lists = { equations: [], bulletLooks: [], actions: [], groups: [], anims: [], pictures: [], backgrounds: [] };
+    const pres = new Writer();
+    const layout = layoutFor(options.slideInches);
+    pres.defineLayout(layout);
+    pres.layout = layout.name;
+    if (typeof options.title === 'string' && options.title) pres.title = plainText(options.title);
+    if (typeof options.author === 'string' && options.author) pres.author = plainText(options.author);
+
+    const sectionOf = (m) => (m && typeof m.section === 'string' && plainText(m.section).trim() !== '' ? plainText(m.section) : null);
+    const sections = [];
+    for (const m of slides) {
+      const title = sectionOf(m);
+      if (title !== null && sections.indexOf(title) < 0) sections.push(title);
+    }
+    for (const title of sections) pres.addSection({ title });
+
+    const SlideScan = root.SlideScan;
+    const scanning = !!(SlideScan && typeof SlideScan.emptyTotal === 'function' && typeof SlideScan.add === 'function');
+    const stats = {
+      native: 0, rasterised: 0, notes: 0, slides: 0, failed: [], byReason: {}, degraded: {}, droppedBy: {}, dropped: 0,
+      gaveUp: copyList(slides.gaveUp), stopped: slides.stopped && typeof slides.stopped === 'object' ? Object.assign({}, slides.stopped) : null,
+      notReached: copyList(slides.notReached), retried: copyList(slides.retried), pictured: copyList(slides.pictured), rescued: [],
+    };
+    if (scanning) stats.slideScan = SlideScan.emptyTotal();
+
+    for (const m of slides) {
+      if (!m || typeof m !== 'object') continue;
+      const title = sectionOf(m);
+      const slide = title !== null ? pres.addSlide({ sectionTitle: title }) : pres.addSlide();
+      lists.backgrounds.push(E.gradFillXml(m.backgroundGradient));
+      if (m.hidden === true) slide.hidden = true;
+      const s = m.stats && typeof m.stats === 'object' ? m.stats : {};
+      if (Number.isFinite(s.native)) stats.native += s.native;
+      if (Number.isFinite(s.rasterised)) stats.rasterised += s.rasterised;
+      if (Array.isArray(m.dropped)) stats.dropped += m.dropped.length;
+      addCounts(stats.byReason, s.byReason);
+      addCounts(stats.degraded, s.degraded);
+      addCounts(stats.droppedBy, s.droppedBy);
+      if (scanning && m.slideScan) stats.slideScan = SlideScan.add(stats.slideScan, m.index + 1, m.slideScan);
+      const failures = emitSlide(pres, slide, m, lists.equations, lists.actions, lists.groups, options.keepPptx === true,
+        lists.bulletLooks, lists.anims, lists.pictures, { degraded: stats.degraded });
+      for (const f of failures) stats.failed.push(Object.assign({ slide: m.index }, f));
+      const notes = plainText(m.notes);
+      if (notes.trim() !== '' && typeof slide.addNotes === 'function') {
+        try {
+          slide.addNotes(notes);
+          stats.notes += 1;
+        } catch (_) {
+          // Notes are worth having and not worth losing an export over.
+        }
+      }
+      stats.slides += 1;
+    }
+    const written = await pres.write({ outputType: 'arraybuffer' });
+    const slideIds = Array.isArray(options.slideIds) ? options.slideIds.filter((id) => typeof id === 'string') : [];
+    const data = await E.runPasses(written, lists, slideIds);
+    return { data, stats };
+  }
+
+  /** The full build: the first build, and a rescue of its broken slides. */
+  async function buildPptx(mappedSlides, meta) {
+    const first = await E.buildOnce(mappedSlides, meta);
+    const slides = Array.isArray(mappedSlides) ? mappedSlides : [];
+    const broken = [];
+    for (const f of first.stats.failed) {
+      if (Number.isInteger(f.slide) && broken.indexOf(f.slide) < 0) broken.push(f.slide);
+    }
+    if (!broken.length || typeof slides.pictureOf !== 'function') return first;
+    const replaced = [];
+    const next = [];
+    for (const m of slides) {
+      if (!m || typeof m !== 'object' || broken.indexOf(m.index) < 0) {
+        next.push(m);
+        continue;
+      }
+      let picture = null;
+      try {
+        picture = await slides.pictureOf(m.index);
+      } catch (_) {
+        picture = null;
+      }
+      if (!picture || typeof picture !== 'object') {
+        next.push(m);
+        continue;
+      }
+      const kept = Object.assign({}, picture, { index: m.index, transition: m.transition, hidden: m.hidden, section: m.section });
+      if (typeof m.notes === 'string' && m.notes !== '') kept.notes = m.notes;
+      else delete kept.notes;
+      next.push(kept);
+      replaced.push(m.index);
+    }
+    if (!replaced.length) return first;
+    next.gaveUp = slides.gaveUp;
+    next.retried = slides.retried;
+    next.stopped = slides.stopped;
+    next.notReached = slides.notReached;
+    next.pictureOf = slides.pictureOf;
+    next.pictured = copyList(slides.pictured).concat(replaced.filter((i) => copyList(slides.pictured).indexOf(i) < 0));
+    const second = await E.buildOnce(next, meta);
+    second.stats.rescued = replaced;
+    second.stats.rescuedFrom = first.stats.failed;
+    return second;
+  }
+
+  E.addPart({
+    buildPptx,
+    buildOnce,
+    emitSlide,
+    toBase64,
+    runPasses,
+    layoutFor,
+  });
+});

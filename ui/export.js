@@ -1,0 +1,512 @@
+/* Exporter: the open deck written out as a file, from the editor's commands.
+ *
+ * Made once by the editor with `createExporter(ctx)`, handed the few editor
+ * facilities an export needs (ctx: invoke, el, log, toast, markClean,
+ * showSaveStatus, saveCurrentSlide, isDirty, getPresentation, pdfSizes); it
+ * reaches nothing else of the editor. What needs no application (settling,
+ * describing, the pass) is the export engine's; what only the application
+ * has is here: slides fetched from the host, rendered in the sealed frame,
+ * each slide's transition and notes, the dialog and its notices, and the
+ * host commands that stamp and write the file.
+ *
+ * A PDF export renders every slide once, at the chosen size; the same pass
+ * gives each slide's picture and its description. A picture becomes a page
+ * (or the top of a notes page) with an invisible text layer drawn from the
+ * description, so the page searches and selects in any writing system; the
+ * host adds full screen, page transitions and timings and writes the file.
+ * A slide that could not be drawn is named, never silently left out.
+ *
+ * Other flows (the PowerPoint export) join the commands with `addFlow`.
+ */
+(function (root, factory) {
+  'use strict';
+  const Exporter = factory(root);
+  if (typeof module === 'object' && module && module.exports) {
+    module.exports = Exporter;
+  } else if (!Object.prototype.hasOwnProperty.call(root, 'Exporter')) {
+    root.Exporter = Exporter;
+  }
+})(typeof window !== 'undefined' ? window : globalThis, function (root) {
+  'use strict';
+
+  const TEXT_FONT = 'OvraDeckText';
+  const TEXT_ROLES = Object.freeze(['title', 'subtitle', 'eyebrow', 'body', 'quote', 'attribution', 'metric', 'label',
+    'button']);
+  const SLIDE_NOT_SAVED = 'The open slide could not be saved, so nothing was exported.';
+  const NO_FRAME = 'The export cannot run: the isolated render frame did not load.';
+  const NO_ENGINE = 'The export cannot run: the export engine did not load.';
+  const NO_WRITER = 'The export cannot run: the PDF writer did not load.';
+  const PAGE_JPEG = 0.85;
+  const NOTES_MARGIN = 15;
+  const PX_PER_INCH = 96;
+  const CUSTOM = { w: [100, 7680, 1920], h: [100, 4320, 1080] };
+  const DEFAULT_SIZE = Object.freeze({ pxW: 1920, pxH: 1080, mmW: 508, mmH: 285.75 });
+
+  const flows = [];
+
+  const mmOf = (px) => (px * 25.4) / PX_PER_INCH;
+  const finite = (v, fallback) => (typeof v === 'number' && Number.isFinite(v) ? v : fallback);
+  const messageOf = (err) => String(err && err.message !== undefined ? err.message : err).replace(/^Error: /, '');
+
+  /**
+   * The invisible text layer of one slide over the box its picture fills
+   * (millimetres); the number of runs drawn. Rendering mode 3 puts words
+   * where search and selection find them without painting them.
+   */
+  function drawTextLayer(doc, description, boxW, boxH, offsetX, offsetY, fontName) {
+    const d = description && typeof description === 'object' ? description : null;
+    if (!d || !Array.isArray(d.nodes) || d.nodes.length === 0) return 0;
+    const ox = finite(offsetX, 0);
+    const oy = finite(offsetY, 0);
+    const viewport = d.viewport && typeof d.viewport === 'object' ? d.viewport : {};
+    const vw = finite(viewport.w, 0) || 1;
+    const vh = finite(viewport.h, 0) || 1;
+    const sx = boxW / vw;
+    const sy = boxH / vh;
+    // A list or a table whose items the walk described one by one is drawn
+    // from those, at their own boxes; a block drawn whole claims what it holds.
+    const ancestorsOf = (node) => (Array.isArray(node.ancestors) ? node.ancestors.filter((a) => typeof a === 'string') : []);
+    const holding = new Set();
+    for (const node of d.nodes) {
+      if (node && typeof node === 'object' && typeof node.text === 'string' && node.text.trim() !== '') {
+        for (const a of ancestorsOf(node)) holding.add(a);
+      }
+    }
+    const claimed = new Set();
+    let runs = 0;
+    doc.saveGraphicsState();
+    if (fontName) doc.setFont(fontName, 'normal');
+    doc.setTextColor(0, 0, 0);
+    doc.internal.write('3 Tr');
+    for (const node of d.nodes) {
+      if (!node || typeof node !== 'object') continue;
+      if (ancestorsOf(node).some((a) => claimed.has(a))) continue;
+      const id = typeof node.id === 'string' ? node.id : null;
+      const rows = Array.isArray(node.rows) ? node.rows : null;
+      const items = Array.isArray(node.items) ? node.items : null;
+      const text = typeof node.text === 'string' ? node.text : '';
+      let kind = null;
+      if (rows) kind = 'table';
+      else if (node.role === 'bullets' || items) kind = 'list';
+      else if (TEXT_ROLES.includes(node.role) || text.trim() !== '') kind = 'text';
+      if (!kind) continue;
+      if (kind !== 'text' && id !== null && holding.has(id)) continue;
+      if (id !== null) claimed.add(id);
+      const rect = node.rect && typeof node.rect === 'object' ? node.rect : {};
+      const style = node.style && typeof node.style === 'object' ? node.style : {};
+      const f = parseFloat(style.fontSize);
+      const pt = Math.max(4, (Number.isFinite(f) && f > 0 ? f : 16) * sy * 2.834);
+      const x = ox + finite(rect.x, 0) * sx;
+      const top = oy + finite(rect.y, 0) * sy;
+      const width = Math.max(0, finite(rect.w, 0) * sx);
+      const baseline = 0.35 * pt;
+      doc.setFontSize(pt);
+      // Lines wrap at the box, but never inside a word the layer's font
+      // draws wider than the slide's did.
+      const fit = (words) => {
+        if (!(width > 0)) return {};
+        let widest = 0;
+        if (typeof doc.getTextWidth === 'function') {
+          for (const word of words.split(/\s+/)) if (word !== '') widest = Math.max(widest, doc.getTextWidth(word));
+        }
+        return { maxWidth: Math.max(width, widest * 1.01) };
+      };
+      if (kind === 'table') {
+        const kept = rows.filter((row) => Array.isArray(row) && row.some((cell) => String(cell).trim() !== ''));
+        const step = kept.length > 0 ? (finite(rect.h, 0) * sy) / kept.length : 0;
+        kept.forEach((row, k) => {
+          const words = row.map((cell) => String(cell)).join('  ');
+          doc.text(words, x, top + k * step + baseline, fit(words));
+          runs += 1;
+        });
+      } else if (kind === 'list') {
+        let y = top;
+        for (const item of items || []) {
+          const words = typeof item === 'string' ? item.trim() : '';
+          if (words === '') continue;
+          doc.text(words, x, y + baseline, fit(words));
+          runs += 1;
+          y += 0.5 * pt;
+        }
+      } else {
+        const words = text.trim();
+        if (words !== '') {
+          doc.text(words, x, top + baseline, fit(words));
+          runs += 1;
+        }
+      }
+    }
+    doc.internal.write('0 Tr');
+    doc.restoreGraphicsState();
+    return runs;
+  }
+
+  // The time the slides took, for the log a slow export is looked into by.
+  function timingLine(records, totalMs) {
+    const took = Array.isArray(records.took) ? records.took.slice().sort((a, b) => a - b) : [];
+    const at = (q) => (took.length > 0 ? Math.round(took[Math.min(took.length - 1, Math.ceil(q * took.length) - 1)]) : 0);
+    return 'PDF export: ' + took.length + ' slides drawn in ' + Math.round(totalMs) + ' ms; a slide took ' + at(0.5) +
+      ' ms (median), ' + at(0.95) + ' ms (95th percentile)';
+  }
+
+  /** "slide 3" or "slides 3, 5", for sentences about slides by number. */
+  function slidesText(positions) {
+    const numbers = positions.map((p) => p + 1);
+    return (numbers.length === 1 ? 'slide ' : 'slides ') + numbers.join(', ');
+  }
+
+  function missingSentence(positions) {
+    return 'Not in the file: ' + slidesText(positions) + ', which could not be drawn.';
+  }
+
+  // What a page shows: the slide's picture, or the picture the pass drew
+  // of a slide written as one (which has no words to lay over it).
+  function pageImage(record) {
+    if (typeof record.image === 'string' && record.image.startsWith('data:image/')) return record.image;
+    if (record.image && typeof record.image.toDataURL === 'function') {
+      try {
+        return record.image.toDataURL('image/jpeg', PAGE_JPEG);
+      } catch (_) {
+        return null;
+      }
+    }
+    if (record.pictured && Array.isArray(record.shapes) && record.shapes[0] &&
+      typeof record.shapes[0].data === 'string' && record.shapes[0].data.startsWith('data:image/')) {
+      return record.shapes[0].data;
+    }
+    return null;
+  }
+
+  const formatOf = (data) => (data.startsWith('data:image/jpeg') ? 'JPEG' : 'PNG');
+
+  function createExporter(ctx) {
+    const invoke = ctx.invoke;
+    const el = (id) => (typeof ctx.el === 'function' ? ctx.el(id) : null);
+    const log = (...args) => { if (typeof ctx.log === 'function') ctx.log(...args); };
+    const toast = (text, kind) => { if (typeof ctx.toast === 'function') ctx.toast(text, kind); };
+    const sizes = Array.isArray(ctx.pdfSizes) ? ctx.pdfSizes : [];
+    let fontRegistered = false;
+    let dialogWired = false;
+
+    async function describeAllSlides(progress, pxW, pxH, captureImages, slideInches, limits) {
+      const lim = limits && typeof limits === 'object' ? limits : {};
+      if (typeof ctx.isDirty === 'function' && ctx.isDirty()) {
+        if (!(await ctx.saveCurrentSlide())) throw new Error(SLIDE_NOT_SAVED);
+      }
+      await invoke('save_presentation');
+      const count = Number(await invoke('get_total_slides')) || 0;
+      const renderW = Math.round((pxW || 1920) / 2);
+      const renderH = Math.round((pxH || 1080) / 2);
+      const Frame = root.RenderFrame;
+      if (!Frame || typeof Frame.renderer !== 'function') throw new Error(NO_FRAME);
+      const Engine = root.ExportEngine;
+      if (!Engine || typeof Engine.describeSlides !== 'function') throw new Error(NO_ENGINE);
+      const transform = typeof lim.transformHtml === 'function' ? lim.transformHtml : null;
+      const options = {
+        count,
+        renderW,
+        renderH,
+        captureImages: !!captureImages,
+        onProgress: typeof progress === 'function' ? progress : undefined,
+        getSlide: async (index) => {
+          const html = await invoke('get_slide', { index });
+          return transform ? transform(html) : html;
+        },
+        renderer: Frame.renderer(),
+        prepare: true,
+        inspect: true,
+      };
+      if (slideInches) options.slideInches = slideInches;
+      if ('budgetMs' in lim) options.budgetMs = lim.budgetMs;
+      if (typeof lim.shouldCancel === 'function') options.shouldCancel = lim.shouldCancel;
+      if (lim.drawFallbacks === false) options.drawFallbacks = false;
+      if (typeof lim.encodeImage === 'function') options.encodeImage = lim.encodeImage;
+      if (lim.lookAhead === true) options.lookAhead = true;
+      const records = await Engine.describeSlides(options);
+      records.count = count;
+      for (let i = 0; i < records.length; i++) {
+        const record = records[i];
+        const index = Number.isInteger(record.index) ? record.index : i;
+        try {
+          const info = await invoke('get_slide_info', { index });
+          const T = root.Transitions;
+          const named = info && typeof info.transition === 'string' ? info.transition : null;
+          record.transition = named !== null && T && typeof T.resolve === 'function' ? T.resolve(named) : null;
+          if (info && typeof info.notes === 'string' && info.notes.trim() !== '') record.notes = info.notes;
+        } catch (_) {
+          record.transition = null;
+        }
+      }
+      return records;
+    }
+
+    // The deck's own size in pixels, or null.
+    async function deckPixels() {
+      try {
+        const stored = await invoke('get_slide_size');
+        const S = root.SlideSize;
+        if (!stored || !S || typeof S.normalise !== 'function') return null;
+        const size = S.normalise(stored);
+        return { w: Math.round(size.width), h: Math.round(size.height) };
+      } catch (err) {
+        log('slide size unavailable:', err);
+        return null;
+      }
+    }
+
+    function showCustom(shown) {
+      const fields = el('pdf-custom-fields');
+      if (fields) fields.classList.toggle('hidden', !shown);
+    }
+
+    function fillCustom(size) {
+      const w = el('pdf-custom-w');
+      const h = el('pdf-custom-h');
+      if (w) w.value = String(size ? size.w : CUSTOM.w[2]);
+      if (h) h.value = String(size ? size.h : CUSTOM.h[2]);
+    }
+
+    async function showPdfExportModal() {
+      const warning = el('pdf-narration-warning');
+      if (warning) {
+        let narrated = false;
+        try {
+          const narration = await invoke('get_narration');
+          narrated = !!(narration && typeof narration.file === 'string' && narration.file !== '');
+        } catch (err) {
+          log('narration unavailable:', err);
+        }
+        warning.classList.toggle('hidden', !narrated);
+      }
+      const select = el('pdf-size-select');
+      if (select) {
+        select.textContent = '';
+        const doc = select.ownerDocument;
+        sizes.forEach((size, i) => {
+          const option = doc.createElement('option');
+          option.value = String(i);
+          option.textContent = size.label;
+          select.appendChild(option);
+        });
+        const custom = doc.createElement('option');
+        custom.value = 'custom';
+        custom.textContent = 'Custom';
+        select.appendChild(custom);
+        const deck = await deckPixels();
+        const match = deck ? sizes.findIndex((s) => s.pxW === deck.w && s.pxH === deck.h) : 1;
+        if (deck && match < 0) {
+          select.value = 'custom';
+          showCustom(true);
+        } else {
+          select.value = String(deck ? match : 1);
+          showCustom(false);
+        }
+        fillCustom(deck);
+        if (!dialogWired) {
+          dialogWired = true;
+          select.addEventListener('change', () => showCustom(select.value === 'custom'));
+        }
+      }
+      const modal = el('pdf-export-modal');
+      if (modal) modal.classList.remove('hidden');
+      if (select && typeof select.focus === 'function') select.focus();
+    }
+
+    function readField(id, [low, high, fallback]) {
+      const field = el(id);
+      const n = parseInt(field ? field.value : '', 10);
+      return Number.isFinite(n) ? Math.min(high, Math.max(low, n)) : fallback;
+    }
+
+    function getPdfExportSize() {
+      const select = el('pdf-size-select');
+      if (select && select.value === 'custom') {
+        const pxW = readField('pdf-custom-w', CUSTOM.w);
+        const pxH = readField('pdf-custom-h', CUSTOM.h);
+        return { pxW, pxH, mmW: mmOf(pxW), mmH: mmOf(pxH) };
+      }
+      const preset = sizes[select ? parseInt(select.value, 10) : 1] || sizes[1];
+      if (!preset) return Object.assign({}, DEFAULT_SIZE);
+      return { pxW: preset.pxW, pxH: preset.pxH, mmW: preset.mmW, mmH: preset.mmH };
+    }
+
+    function showProgress(current, total) {
+      const status = el('status-saved');
+      if (!status) return;
+      status.textContent = 'Exporting ' + current + '/' + total + '...';
+      status.classList.add('unsaved');
+      status.classList.remove('saved');
+    }
+
+    async function registerFont(doc) {
+      fontRegistered = false;
+      try {
+        const font = await invoke('pdf_text_font');
+        if (typeof font === 'string' && font !== '') {
+          doc.addFileToVFS(TEXT_FONT + '.ttf', font);
+          doc.addFont(TEXT_FONT + '.ttf', TEXT_FONT, 'normal');
+          fontRegistered = true;
+        }
+      } catch (err) {
+        // Helvetica still searches for Latin text.
+        log('the text-layer font is not available:', err);
+      }
+    }
+
+    function drawNotes(doc, notes, width, top, paperH) {
+      if (typeof notes !== 'string' || notes.trim() === '') return;
+      // The text font has every writing system Helvetica lacks.
+      doc.setFont(fontRegistered ? TEXT_FONT : 'helvetica', 'normal');
+      doc.setFontSize(11);
+      doc.setTextColor(30);
+      let y = top + 10;
+      for (const line of doc.splitTextToSize(notes, width)) {
+        if (y > paperH - NOTES_MARGIN) break;
+        doc.text(line, NOTES_MARGIN, y);
+        y += 5;
+      }
+    }
+
+    async function writePdf(records, size, conv) {
+      const wantedPages = conv && Array.isArray(conv.pages) ? conv.pages : null;
+      const wanted = (index) => !wantedPages || wantedPages.includes(index + 1);
+      const drawable = records.filter((r) => pageImage(r) !== null);
+      if (drawable.length === 0) {
+        if (conv) throw new Error('the deck has no slides to print');
+        toast('No slides to export', 'error');
+        return null;
+      }
+      if (!drawable.some((r) => wanted(r.index))) {
+        throw new Error('none of the pages asked for is in the deck, which has ' + records.count + ' slides');
+      }
+      const notesPages = !!(conv && conv.notes);
+      const paper = notesPages
+        ? (Array.isArray(conv.paperMm) && conv.paperMm.length === 2 ? conv.paperMm : [210, 297])
+        : [size.mmW, size.mmH];
+      const [paperW, paperH] = paper;
+      const orientation = paperW >= paperH ? 'landscape' : 'portrait';
+      const Writer = root.jspdf && root.jspdf.jsPDF;
+      if (typeof Writer !== 'function') throw new Error(NO_WRITER);
+      const doc = new Writer({ orientation, unit: 'mm', format: [paperW, paperH], compress: true });
+      await registerFont(doc);
+      const font = fontRegistered ? TEXT_FONT : null;
+      const written = [];
+      let runs = 0;
+      for (const record of records) {
+        if (!wanted(record.index)) continue;
+        const data = pageImage(record);
+        if (!data) continue;
+        if (written.length > 0) doc.addPage([paperW, paperH], orientation);
+        if (notesPages) {
+          const slideW = paperW - 2 * NOTES_MARGIN;
+          const slideH = (slideW * size.mmH) / size.mmW;
+          doc.addImage(data, formatOf(data), NOTES_MARGIN, NOTES_MARGIN, slideW, slideH);
+          doc.setDrawColor(190);
+          doc.rect(NOTES_MARGIN, NOTES_MARGIN, slideW, slideH);
+          runs += drawTextLayer(doc, record.described, slideW, slideH, NOTES_MARGIN, NOTES_MARGIN, font);
+          drawNotes(doc, record.notes, slideW, NOTES_MARGIN + slideH, paperH);
+        } else {
+          doc.addImage(data, formatOf(data), 0, 0, paperW, paperH);
+          runs += drawTextLayer(doc, record.described, paperW, paperH, 0, 0, font);
+        }
+        written.push(record.index);
+      }
+      // Wanted slides of the deck with no page: given up on, never reached, or not drawn.
+      const deckCount = Number(records.count) || 0;
+      const missing = [];
+      for (let p = 0; p < deckCount; p++) if (wanted(p) && !written.includes(p)) missing.push(p);
+      return { doc, written, runs, missing };
+    }
+
+    async function exportToPdf(options) {
+      const conv = options && typeof options === 'object' && options.convert === true ? options : null;
+      try {
+        let size;
+        if (conv) {
+          const deck = await deckPixels();
+          const px = deck || { w: DEFAULT_SIZE.pxW, h: DEFAULT_SIZE.pxH };
+          size = { pxW: px.w, pxH: px.h, mmW: mmOf(px.w), mmH: mmOf(px.h) };
+        } else {
+          size = getPdfExportSize();
+          const modal = el('pdf-export-modal');
+          if (modal) modal.classList.add('hidden');
+        }
+        toast('Rendering slides for PDF...', 'info');
+        const limits = { drawFallbacks: false, lookAhead: true, encodeImage: (canvas) => canvas.toDataURL('image/jpeg', PAGE_JPEG) };
+        if (conv && typeof conv.transformHtml === 'function') limits.transformHtml = conv.transformHtml;
+        const began = Date.now();
+        const records = await describeAllSlides(showProgress, size.pxW, size.pxH, true, null, limits);
+        log(timingLine(records, Date.now() - began));
+        const built = await writePdf(records, size, conv);
+        if (!built) {
+          if (typeof ctx.showSaveStatus === 'function') ctx.showSaveStatus();
+          return undefined;
+        }
+        let data = Array.from(new Uint8Array(built.doc.output('arraybuffer')));
+        let stamped = false;
+        try {
+          const out = await invoke('add_pdf_presentation_features', { data, autoAdvanceSeconds: null, slides: built.written });
+          if (Array.isArray(out) && out.length > 0) {
+            data = out;
+            stamped = true;
+          }
+        } catch (err) {
+          log('pdf presentation features failed, exporting plain:', err);
+        }
+        const presentation = typeof ctx.getPresentation === 'function' ? ctx.getPresentation() : null;
+        const title = presentation && typeof presentation.title === 'string' && presentation.title.trim() !== ''
+          ? presentation.title : 'presentation';
+        if (conv) {
+          await invoke('write_granted_export', { path: conv.path, data });
+          if (built.missing.length > 0 && Array.isArray(conv.collect)) {
+            conv.collect.push({ kind: 'lost', what: missingSentence(built.missing) });
+          }
+          return { pages: built.written.length };
+        }
+        const path = await invoke('save_export_file', {
+          data,
+          // A separator in the title would make the proposed name a folder.
+          defaultName: title.replace(/[/\\]/g, '-') + '.pdf',
+          filterName: 'PDF Document',
+          filterExt: ['pdf'],
+        });
+        if (path) {
+          const parts = [];
+          if (stamped) parts.push('transitions');
+          if (built.runs > 0) parts.push(built.runs + ' searchable text runs');
+          const done = parts.length > 0 ? 'Exported to PDF with ' + parts.join(' and ') : 'Exported to PDF';
+          if (built.missing.length > 0) toast(done + '. ' + missingSentence(built.missing), 'error');
+          else toast(done, 'success');
+        }
+        if (typeof ctx.markClean === 'function') ctx.markClean();
+        return undefined;
+      } catch (err) {
+        if (conv) throw err;
+        log('exportToPdf error:', err);
+        if (typeof ctx.showSaveStatus === 'function') ctx.showSaveStatus();
+        toast('Failed to export PDF: ' + messageOf(err), 'error');
+        return undefined;
+      }
+    }
+
+    const commands = { describeAllSlides, showPdfExportModal, getPdfExportSize, exportToPdf };
+    const shared = Object.freeze({ describeAllSlides, messageOf, slidesText });
+    for (const flow of flows) Object.assign(commands, flow(ctx, shared));
+    return commands;
+  }
+
+  /** A flow's commands join every exporter made from now on. */
+  function addFlow(flow) {
+    if (typeof flow === 'function') flows.push(flow);
+  }
+
+  return Object.freeze({
+    TEXT_FONT,
+    TEXT_ROLES,
+    SLIDE_NOT_SAVED,
+    createExporter,
+    drawTextLayer,
+    timingLine,
+    addFlow,
+  });
+});
