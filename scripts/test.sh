@@ -1,7 +1,7 @@
 #!/bin/sh
 # Sets up, builds and runs every test layer: the host's GoogleTest cases
-# through CTest, the page rules under node, the page DOM in headless
-# Chromium, and the whole program under Xvfb. Each layer's skips are
+# through CTest, the fuzz targets a few seconds each, the page rules under
+# node, the page DOM in headless Chromium, and the whole program under Xvfb. Each layer's skips are
 # counted apart from its passes and listed with their reasons; the last
 # line is "N passed, N failed, N skipped".
 #
@@ -58,6 +58,19 @@ if [ "$rc" -ne 0 ] && [ "$(echo "$report" | head -n 1 | cut -d' ' -f2)" = 0 ]; t
 fi
 count_layer host "$report"
 if [ "$rc" -ne 0 ]; then echo "  (CTest's output: build/test-logs/ctest.log)"; fi
+
+# The fuzz targets, built with clang and run a few seconds each on their
+# corpora, so that one that no longer builds or now crashes is caught.
+scripts/fuzz.sh >build/test-logs/fuzz.log 2>&1
+fuzz=$(grep -E '^[0-9]+ fuzz targets ran, [0-9]+ failed$' build/test-logs/fuzz.log | tail -n 1)
+if [ -n "$fuzz" ]; then
+  ran=$(echo "$fuzz" | awk '{print $1}')
+  bad=$(echo "$fuzz" | awk '{print $5}')
+  report=$(echo "$((ran - bad)) $bad 0"; grep -E '^[a-z_]+: FAILED' build/test-logs/fuzz.log | sed 's/^/failed: /')
+else
+  report=$(printf '0 1 0\nfailed: the fuzz targets did not build or run; see build/test-logs/fuzz.log')
+fi
+count_layer fuzz "$report"
 
 # Pages and the whole program: node's TAP with the skips named
 # (tests/shared/tap-reporter.mjs).

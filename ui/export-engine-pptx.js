@@ -318,7 +318,9 @@
       stats.slides += 1;
     }
     const written = await pres.write({ outputType: 'arraybuffer' });
-    const slideIds = Array.isArray(options.slideIds) ? options.slideIds.filter((id) => typeof id === 'string') : [];
+    // One entry per slide of the file: a slide without an id keeps its
+    // place, so the slides after it are still found by theirs.
+    const slideIds = Array.isArray(options.slideIds) ? options.slideIds.map((id) => (typeof id === 'string' ? id : null)) : [];
     const data = await E.runPasses(written, lists, slideIds);
     return { data, stats };
   }

@@ -516,6 +516,11 @@
         return;
       }
       const count = Number.isInteger(total) ? total : 0;
+      const tooMany = typeof core.tooManySlides === 'function' ? core.tooManySlides(count) : null;
+      if (tooMany) {
+        sorter.replaceChildren(tooMany);
+        return;
+      }
       const infos = await core.slideInfos(count);
       if (run !== sorterRender) return;
       const runs = core.runsOf(core.sectionNames());

@@ -327,6 +327,9 @@ describe('PowerPoint import in the program', () => {
     const before = (await app.deckio('get_recent_files')).value.map((e) => e.path);
     assert.ok(!before.some((p) => p.endsWith('dark.ovdk')), 'not listed before it has a file');
     const target = path.join(work, 'dark.ovdk');
+    await app.run(() => Backstage.open('start'));
+    await shot('file-page-before-save');
+    await app.run(() => Backstage.dismiss());
     await app.run(() => document.getElementById('btn-file-save-odsl').click());
     const dialog = await app.windowId('Save Presentation');
     await app.xdotool('windowfocus', '--sync', dialog);

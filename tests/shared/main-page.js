@@ -26,7 +26,8 @@ const EDITOR_SCRIPTS = [
   'editor/effects', 'editor/slide-list', 'editor/dialogs', 'editor/sections', 'editor/menus',
   'editor/slide-commands', 'editor/ribbon', 'editor/placement', 'editor/clipboard', 'editor/painter',
   'editor/templates', 'editor/layouts', 'editor/find', 'editor/galleries', 'editor/equations',
-  'editor/slide-show', 'editor/keys', 'editor/theme', 'editor/file-page', 'editor/account-pane', 'editor/formatting',
+  'editor/slide-show', 'editor/keys', 'editor/theme', 'editor/file-page', 'editor/account-pane', 'editor/streaming',
+  'editor/formatting',
   'editor/start',
 ];
 
@@ -46,7 +47,7 @@ const SCRIPTS = [
   'export-engine', 'export-engine-pass', 'export-engine-marks', 'export-engine-text', 'export-engine-shapes', 'export-engine-effects',
   'export-engine-pptx', 'export-plan', 'zip-limits-values', 'zip-limits', 'pptx-scan', 'import-report', 'pptx-import',
   'slide-scan',
-  'render-ops', 'snapshot', 'render-frame', 'export', 'account', 'stream', 'templates', 'shell/panes',
+  'render-ops', 'snapshot', 'render-frame', 'export', 'export-pptx', 'account', 'stream', 'templates', 'shell/panes',
   'shell/wheel-zoom', 'shell/close-guard', 'shell/formats', 'shell/reveal', 'shell/name-in-documents',
   'shell/file-watch', 'format-rules', 'format-panels', 'view-tab', 'page-setup', 'effects-panels', 'show-panels',
   'review-panels', ...EDITOR_SCRIPTS,

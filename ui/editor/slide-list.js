@@ -8,6 +8,20 @@ Editor.controller('slideList', function (ctx) {
   let slidePanelRun = 0;
   let lazyPanelTimer = null;
 
+  // Past this many slides, reading each slide's record and drawing each
+  // item takes minutes: the list says so instead of showing nothing.
+  const MOST_LISTED = 10000;
+
+  /** The sentence standing in for the list of a deck too long for it, or
+   * null. */
+  function tooManySlides(count) {
+    if (!(count > MOST_LISTED)) return null;
+    const note = document.createElement('p');
+    note.className = 'slide-list-note';
+    note.textContent = 'This deck has ' + count + ' slides, more than the ' + MOST_LISTED + ' the slide list shows.';
+    return note;
+  }
+
   async function slideInfos(count) {
     const infos = [];
     for (let i = 0; i < count; i += 1) {
@@ -271,6 +285,14 @@ Editor.controller('slideList', function (ctx) {
       return;
     }
     const count = ctx.totalSlides;
+    const tooMany = tooManySlides(count);
+    if (tooMany) {
+      if (run !== slidePanelRun) return;
+      ctx.sectionNames = [];
+      list.replaceChildren(tooMany);
+      ctx.opening.setStatusSlide();
+      return;
+    }
     const infos = await slideInfos(count);
     if (run !== slidePanelRun) return;
     const thumbs = [];
@@ -359,6 +381,7 @@ Editor.controller('slideList', function (ctx) {
   }
 
   return Object.freeze({
+    tooManySlides,
     slideInfos,
     runsOf,
     sectionHeader,

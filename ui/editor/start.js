@@ -65,7 +65,7 @@ Editor.controller('start', function (ctx) {
     step('initTextareaShortcuts', ctx.keys.initTextareaShortcuts);
     step('initPreviewScaling', ctx.preview.initPreviewScaling);
     step('initSplitDivider', ctx.viewAndFields.initSplitDivider);
-    ctx.menus.installPaneMenu();
+    ctx.menus.installMenus();
     ctx.filePage.dimLaterCommands();
     ctx.ribbon.dimUnwiredRibbon();
     const canvasFrame = el('visual-preview');

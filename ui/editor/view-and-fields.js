@@ -104,6 +104,7 @@ Editor.controller('viewAndFields', function (ctx) {
     slideDragging: (item, index) => ctx.slideList.slideDragging(item, index),
     currentIndex: () => ctx.currentSlideIndex,
     slideInfos: (count) => ctx.slideList.slideInfos(count),
+    tooManySlides: (count) => ctx.slideList.tooManySlides(count),
     sectionNames: () => ctx.sectionNames,
     runsOf: (names) => ctx.slideList.runsOf(names),
     sectionHeader: (run, where) => ctx.slideList.sectionHeader(run, where),

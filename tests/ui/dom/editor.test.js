@@ -105,10 +105,10 @@ const VIEW_TAB = ['view-design', 'view-split', 'view-preview', 'view-presenter-m
   'zoom-fit-slide', 'guide-ruler', 'guide-guides', 'guide-safe', 'guide-grid', 'guide-snap', 'device-desktop', 'device-tablet',
   'device-mobile', 'theme-light', 'theme-dark'];
 const EFFECT_SHOW_REVIEW = ['anim-clear', 'anim-delay', 'anim-duration', 'anim-preview', 'btn-anim-more', 'btn-apply-transition-all',
-  'btn-insert-action', 'btn-insert-model', 'btn-models', 'btn-pic-action', 'btn-shape-action', 'btn-transition-more', 'narration-import',
+  'btn-insert-action', 'btn-insert-model', 'btn-models', 'btn-pic-action', 'btn-shape-action', 'btn-transition-more', 'join-open', 'narration-import',
   'narration-record', 'narration-remove', 'narration-stop', 'narration-time', 'review-add', 'review-show', 'review-spellcheck', 'show-advance',
   'show-clear-timings', 'show-from-here', 'show-from-start', 'show-hide-slide', 'show-loop', 'show-presenter', 'show-rehearse',
-  'transition-preview'].concat(['fade-in', 'fly-in-left', 'rise', 'zoom-in'].map((id) => 'strip-anim-' + id),
+  'stream-open', 'stream-stop', 'transition-preview'].concat(['fade-in', 'fly-in-left', 'rise', 'zoom-in'].map((id) => 'strip-anim-' + id),
   ['fade', 'none', 'push', 'wipe', 'zoom'].map((id) => 'strip-transition-' + id));
 // Off while there is nothing for them to do: no direction for no
 // transition, no timing for a deck that advances on click.
@@ -149,8 +149,8 @@ test('start-up: a failing step is said once and the rest works; a deck opens on 
     'titlebar-mode', 'ui-theme'].concat(DESIGN_TAB, FORMATTING, ON_EVERY_SLIDE, VIEW_TAB, EFFECT_SHOW_REVIEW).sort());
   // A page size is typed only for a custom page.
   assert.deepEqual(ribbon.silent, ['size-width', 'size-height']);
-  // Save to a folder and the PDF tile are live; the PowerPoint tile waits.
-  assert.deepEqual(ribbon.later, [[false, ''], [true, 'Not in this version of Deck yet'], [false, '']]);
+  // Save to a folder and the two export tiles are live.
+  assert.deepEqual(ribbon.later, [[false, ''], [false, ''], [false, '']]);
   await openDeck(page, deck(['One', 'Two', 'Three']));
   assert.equal(await page.evaluate(() => __host.titles[__host.titles.length - 1]), 'Deck — Q3 review');
   assert.equal(await text(page, 'status-slide'), 'Slide 1 / 3');
@@ -167,7 +167,7 @@ test('start-up: a failing step is said once and the rest works; a deck opens on 
   await openDeck(page, deck(['A', 'B', 'C', 'D', 'E', 'F']));
   await page.evaluate(() => __host.real.invoke('delete_slide', { index: 5 }));
   await click(page, '.slide-item[data-index="5"]');
-  await waitToast(page, 'Failed to load slide: Slide index 5 out of range');
+  await waitToast(page, 'Failed to load slide: No such slide: 5');
   assert.equal(await text(page, 'status-slide'), 'Slide 1 / 6');
   assert.equal(await page.evaluate(() => document.getElementById('slide-title').value), 'A');
   assert.equal(await page.evaluate(() => Editor.currentSlideIndex), 0);
@@ -576,4 +576,40 @@ test('sections: the menu says why an item is off; a failing commit stops every s
     assert.deepEqual(await calls(page, cmd), [], cmd);
   }
   assert.deepEqual(pageErrors, []);
+});
+
+// An imported chart is one line of megabytes, which a wrapping pane
+// measures at a cost growing faster than the line: such a text is shown
+// unwrapped, and the next slide's wraps again.
+test('panes: a text with a line past 10000 characters is shown unwrapped', LIMIT, async () => {
+  const { page } = await editorPage();
+  const path = '<svg viewBox="0 0 100 100"><path d="' + 'L1 2 '.repeat(2500) + '"/></svg>\n';
+  await openDeck(page, deck(['Chart', 'Plain'], {
+    slides: [{ title: 'Chart', html: slideHtml('Chart', path) }, { title: 'Plain', html: slideHtml('Plain') }],
+  }));
+  await click(page, '#view-split');
+  const wrapping = () => page.evaluate(() => ['body', 'css', 'raw'].map((k) =>
+    document.querySelector('#pane-' + k + ' .CodeMirror').CodeMirror.getOption('lineWrapping')));
+  await page.waitForFunction(() => document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue().includes('<svg'));
+  assert.deepEqual(await wrapping(), [false, true, false]);
+  await click(page, '.slide-item[data-index="1"]');
+  await page.waitForFunction(() => document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue().includes('<h1>Plain</h1>'));
+  assert.deepEqual(await wrapping(), [true, true, true]);
+});
+
+// A deck of very many slides: the list says so at once instead of reading
+// every slide's record one by one for minutes; the open slide is there.
+test('the slide list of a deck past 10000 slides is one sentence, and the first slide opens', LIMIT, async () => {
+  const { page } = await editorPage();
+  await page.evaluate(async () => {
+    const slides = [];
+    for (let i = 0; i < 10001; i += 1) slides.push({ title: 'S' + i, html: '<p>' + i + '</p>' });
+    document.getElementById('editor').classList.remove('hidden');
+    await Editor.openEditor(__host.real.seed({ title: 'Long', slides }));
+  });
+  await page.waitForFunction(() => !!document.querySelector('#slide-list .slide-item, #slide-list .slide-list-note'));
+  assert.deepEqual(await page.evaluate(() => Array.from(document.getElementById('slide-list').children, (n) => n.className + ': ' +
+    n.textContent)), ['slide-list-note: This deck has 10001 slides, more than the 10000 the slide list shows.']);
+  assert.equal(await text(page, 'status-slide'), 'Slide 1 / 10001');
+  assert.match(await pane(page, 'body'), /<p>0<\/p>/);
 });

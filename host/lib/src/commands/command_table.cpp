@@ -36,6 +36,7 @@
 #include "ovra/origin_copy.h"
 #include "ovra/package_managed.h"
 #include "ovra/pptx_import_command.h"
+#include "ovra/pptx_export_passes.h"
 #include "ovra/pptx_keep_command.h"
 #include "ovra/platform/keep_awake.h"
 #include "ovra/platform/opener.h"
@@ -108,8 +109,8 @@ constexpr CommandRow kRows[] = {
     wired<add_comment, Index<"index">, Text<"author">, Text<"text">, OptionalText<"replyTo">, Deck>("add_comment", S),
     wired<add_library_model, Text<"id">, Deck>("add_library_model", S),
     wired<add_pdf_presentation_features, ByteList<"data">, OptionalF32<"autoAdvanceSeconds">, OptionalIndexList<"slides">, Deck>("add_pdf_presentation_features", S),
-    waiting<ByteList<"data">, Record<"comments", CommentLists>>("add_pptx_comments", S),
-    waiting<ByteList<"data">, OptionalTextEntries<"transitions">, OptionalSmallEntries<"advanceMs">>("add_pptx_transitions", S),
+    wired<add_pptx_comments, ByteList<"data">, Record<"comments", CommentLists>>("add_pptx_comments", S),
+    wired<add_pptx_transitions, ByteList<"data">, OptionalTextEntries<"transitions">, OptionalSmallEntries<"advanceMs">>("add_pptx_transitions", S),
     wired<add_recent_file, Deck, Text<"path">, Text<"title">>("add_recent_file", S),
     wired<add_slide, Signed<"afterIndex">, Text<"html">, Text<"title">, Deck>("add_slide", S),
     wired<await_sign_in, SignIn, Runtime>("await_sign_in", A),

@@ -143,8 +143,10 @@ TEST(Dispatch, OneCallEachByNameKeysAndKinds) {
        invalid("advanceMs", "add_pptx_transitions", "invalid value: integer `4294967296`, expected u32")},
       {"add_pptx_transitions", R"({"data":[],"transitions":[null],"advanceMs":[-1]})", R, true, rej,
        invalid("advanceMs", "add_pptx_transitions", "invalid value: integer `-1`, expected u32")},
+      {"add_pptx_transitions", R"({"data":[],"transitions":[null],"advanceMs":[1.5]})", R, true, rej,
+       invalid("advanceMs", "add_pptx_transitions", frac + "`1.5`, expected u32")},
       {"add_pptx_transitions", R"({"data":[],"transitions":[null,"fade"],"advanceMs":[null,5000]})", R, true, rej,
-       waiting_sentence("add_pptx_transitions")},
+       "Not a readable .pptx: i/o error: not a readable zip package: the file is too short"},
       // Byte lists.
       {"add_pdf_presentation_features", R"({"data":[0,255]})", R, true, rej, "No presentation loaded"},
       {"add_pdf_presentation_features", R"({"data":[0],"slides":[-1]})", R, true, rej,
@@ -171,7 +173,9 @@ TEST(Dispatch, OneCallEachByNameKeysAndKinds) {
       {"add_pptx_comments", R"({"data":[],"comments":[[["a","b","c"]]]})", R, true, rej,
        invalid("comments", "add_pptx_comments", "invalid length 3, expected struct Out with 6 elements")},
       {"add_pptx_comments", R"({"data":[],"comments":[[["a","b","c","d"]],[]]})", R, true, rej,
-       waiting_sentence("add_pptx_comments")},
+       "Not a readable .pptx: i/o error: not a readable zip package: the file is too short"},
+      // No comment at all: the bytes back as they came, not even opened.
+      {"add_pptx_comments", R"({"data":[1,2],"comments":[[],[]]})", R, true, json, "[1,2]"},
       {"convert_done", R"({"outcome":{"pages":1}})", R, true, rej,
        invalid("outcome", "convert_done", "missing field `ok`")},
       {"convert_done", R"({"outcome":[true,1]})", R, true, rej, "this is not a conversion"},
@@ -226,8 +230,9 @@ TEST(Dispatch, TheModelLibraryIsAFreshListEachTime) {
 
 // ---- The table itself ----------------------------------------------------------
 
-std::vector<std::string> waiting_list() {
+std::vector<std::string> waiting_list(bool& found) {
   std::ifstream in(std::string(OVRA_SOURCE_DIR) + "/host/lib/commands_waiting.txt");
+  found = in.is_open();
   std::vector<std::string> names;
   for (std::string line; std::getline(in, line);) names.push_back(line);
   return names;
@@ -252,8 +257,10 @@ TEST(Dispatch, TableIsWiredPlusWaiting) {
   EXPECT_EQ(find_command("zzzz_past_the_last"), nullptr);
   EXPECT_EQ(find_command("aaaa_before_the_first"), nullptr);
 
-  auto waiting = waiting_list();
-  ASSERT_FALSE(waiting.empty()) << "commands_waiting.txt not found or empty";
+  // Every command may have its body; the list is there all the same.
+  bool found = false;
+  auto waiting = waiting_list(found);
+  ASSERT_TRUE(found) << "commands_waiting.txt not found";
   EXPECT_TRUE(std::is_sorted(waiting.begin(), waiting.end()));
   std::set<std::string> waiting_set(waiting.begin(), waiting.end());
   EXPECT_EQ(waiting_set.size(), waiting.size()) << "a name is listed twice";

@@ -147,7 +147,7 @@ std::vector<std::string> names_in(const std::string& folder) {
 
 TEST(LoadPresentation, ClearsWhatAKilledSaveLeftAndNothingElse) {
   TempDir dir;
-  // Kept to compare with: a zip made again later carries a later time.
+  // Made once: a zip's entries carry the time they were made, to two seconds.
   const std::string package = make_zip({{"manifest.json", kManifest}, {"a.html", "A"}});
   put_file(dir / "pkg/talk.ovdk", package);
   const pid_t dead = killed_save(dir / "pkg/talk.ovdk", "");

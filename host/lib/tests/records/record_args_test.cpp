@@ -143,7 +143,6 @@ TEST(RecordArgs, AtTheCommandEdge) {
   auto invalid = [](const char* key, const char* command, const std::string& reason) {
     return "reject: invalid args `" + std::string(key) + "` for command `" + command + "`: " + reason;
   };
-  auto waiting = [](const char* command) { return "reject: " + waiting_sentence(command); };
   // A record that decodes reaches the body: with no deck open, its refusal.
   DeckCommandHost none;
   struct Case {
@@ -171,7 +170,7 @@ TEST(RecordArgs, AtTheCommandEdge) {
       {"add_pptx_comments", R"({"data":[],"comments":[[{"id":"i","author":"a","text":"t"}]]})",
        invalid("comments", "add_pptx_comments", "missing field `created`")},
       {"add_pptx_comments", R"({"data":[],"comments":[[],[{"id":"i","author":"a","text":"t","created":"c","x":1}]]})",
-       waiting("add_pptx_comments")},
+       "reject: Not a readable .pptx: i/o error: not a readable zip package: the file is too short"},
       {"update_manifest_metadata", R"({"title":"X","theme":"red"})",
        invalid("theme", "update_manifest_metadata", "invalid type: string \"red\", expected struct Theme")},
       {"update_manifest_metadata", R"({"title":"X","tags":[1]})",
