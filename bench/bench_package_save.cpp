@@ -3,18 +3,19 @@
 // a package deck does. Measured on decks of about 10, 100 and 500 MB of
 // pictures (random bytes, which do not compress, like real media), first
 // right after the deck was opened and then save after save, beside the
-// floor: `cp` of the same package file followed by `sync`, and beside `cp`
-// followed by an fsync of that one file (the program flushes the one file it
-// writes; `sync` flushes every other writer's files as well).
+// floor: `cp` of the same package file followed by an fsync of the copy
+// (the program flushes the one file it writes), and beside `cp` followed by
+// `sync`, the floor these saves were first held to, which flushes every
+// other writer's files as well.
 //
 // `BM_SaveSlideCommand` runs the real `save_slide` command on a deck with a
 // theme and header and footer fields, so the generated blocks are built and
 // the slide's entry and manifest.json change as the editor's saves change
 // them.
 //
-// Counters: `floor_ms` is the cp + sync time of the same file in the same
+// Counters: `floor_ms` is the cp + fsync time of the same file in the same
 // run, `ratio` the save's time over it (the goal is within 1.5x);
-// `fsync_floor_ms` and `fsync_ratio` the same for cp + fsync of the copy.
+// `sync_floor_ms` and `sync_ratio` the same for cp + sync.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -108,10 +109,10 @@ double save_one_slide_ms(ovra::DeckStore& store, int edit) {
 
 void report(benchmark::State& state, double save_ms, const Floors& floor, int runs) {
   state.counters["save_ms"] = save_ms / runs;
-  state.counters["floor_ms"] = floor.sync / runs;
-  state.counters["ratio"] = floor.sync > 0 ? save_ms / floor.sync : 0;
-  state.counters["fsync_floor_ms"] = floor.fsync / runs;
-  state.counters["fsync_ratio"] = floor.fsync > 0 ? save_ms / floor.fsync : 0;
+  state.counters["floor_ms"] = floor.fsync / runs;
+  state.counters["ratio"] = floor.fsync > 0 ? save_ms / floor.fsync : 0;
+  state.counters["sync_floor_ms"] = floor.sync / runs;
+  state.counters["sync_ratio"] = floor.sync > 0 ? save_ms / floor.sync : 0;
 }
 
 // The first save after opening copies from the package that was read.

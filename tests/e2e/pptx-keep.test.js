@@ -54,6 +54,7 @@ async function deckio(cmd, args) {
 // host's merge.
 function exportInThePage(positions) {
   return app.run(async (at) => {
+    await DeckLibraries.exportLibraries();
     const pptx = new PptxGenJS();
     pptx.defineLayout({ name: 'DECK', width: 10, height: 7.5 });
     pptx.layout = 'DECK';
