@@ -452,10 +452,14 @@
     // The text open in the frame has the focus there, but this page may
     // still hold its own on the body: when the window is activated again
     // the keys would land here and never reach the text. It is given back
-    // once the window's own focus handling is done.
+    // once the window's own focus handling is done, unless this page's
+    // focus went somewhere of its own meanwhile (the menu of a right-click
+    // in the text, which taking the focus away would close).
     const refocus = () => {
       if (!editing) return;
       setTimeout(() => {
+        const held = doc.activeElement;
+        if (held && held !== doc.body && held !== frame) return;
         if (editing && frame.contentWindow) frame.contentWindow.focus();
       }, 0);
     };

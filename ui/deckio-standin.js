@@ -165,7 +165,7 @@
   function slideAt(index) {
     const deck = need();
     if (!Number.isInteger(index) || index < 0 || index >= deck.slides.length) {
-      throw refuse('Slide index ' + index + ' out of range');
+      throw refuse('No such slide: ' + index);
     }
     return deck.slides[index];
   }

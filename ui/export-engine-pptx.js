@@ -318,13 +318,17 @@
       stats.slides += 1;
     }
     const written = await pres.write({ outputType: 'arraybuffer' });
-    const slideIds = Array.isArray(options.slideIds) ? options.slideIds.filter((id) => typeof id === 'string') : [];
+    // One entry per slide of the file: a slide without an id keeps its
+    // place, so the slides after it are still found by theirs.
+    const slideIds = Array.isArray(options.slideIds) ? options.slideIds.map((id) => (typeof id === 'string' ? id : null)) : [];
     const data = await E.runPasses(written, lists, slideIds);
     return { data, stats };
   }
 
   /** The full build: the first build, and a rescue of its broken slides. */
   async function buildPptx(mappedSlides, meta) {
+    // The page loads the writer library only when something needs it.
+    if (!writerModule() && root.DeckLibraries) await root.DeckLibraries.load('pptxgenjs');
     const first = await E.buildOnce(mappedSlides, meta);
     const slides = Array.isArray(mappedSlides) ? mappedSlides : [];
     const broken = [];

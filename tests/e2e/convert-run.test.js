@@ -1,9 +1,9 @@
 'use strict';
 // Conversion jobs carried out by the program on its own, without WebDriver,
 // as a script calling it would: a PowerPoint file of the corpus to a deck
-// package, that package to the older kind and back, PDF files from a deck
-// package and from the PowerPoint file, and the output this version does
-// not write, each ending with its status and its result.
+// package, that package to the older kind and back and to PowerPoint, PDF
+// files from a deck package and from the PowerPoint file, each ending with
+// its status and its result.
 
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -11,9 +11,10 @@ const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { after, before, describe, it } = require('node:test');
 const { PROGRAM, makeHome, programHasWindow, spawnProgram, startDisplay } = require('./lib/app');
+const { CORPUS, needCorpus, underCi } = require('../shared/corpus');
 const { writePdfDeck, readPdf, pagePicture, page, WORDS } = require('./lib/pdf-deck');
+const { missingTools, toPdf, pageCount, pageText } = require('./lib/libreoffice');
 
-const CORPUS = path.resolve(__dirname, '../../../shared/corpus/pptx');
 const SOURCE = path.join(CORPUS, 'txt-font-props.pptx');
 
 let display;
@@ -31,17 +32,18 @@ after(async () => {
   if (display) await display.stop();
 });
 
-function skipped(t, { corpus = false } = {}) {
+function skipped(t, { corpus = false, tools = false } = {}) {
   if (!display) {
     t.skip('the program has no window in this build');
     return true;
   }
-  if (corpus && !fs.existsSync(SOURCE)) {
-    if (process.env.CI === 'true') assert.fail('cannot run: the corpus is not at ' + CORPUS);
-    t.skip('the corpus is not here');
+  const lacking = tools ? missingTools() : null;
+  if (lacking) {
+    if (underCi()) assert.fail('cannot run: ' + lacking);
+    t.skip(lacking);
     return true;
   }
-  return false;
+  return corpus && !needCorpus(t, path.basename(SOURCE));
 }
 
 // Runs one job to its end; answers the exit status and the result.
@@ -65,8 +67,8 @@ const slideCount = (file) => (execFileSync('unzip', ['-p', file, 'ppt/presentati
   .match(/<p:sldId /g) || []).length;
 
 describe('conversion jobs run by the program', () => {
-  it('imports a PowerPoint file into a package, changes its kind and back, and refuses what it cannot write', async (t) => {
-    if (skipped(t, { corpus: true })) return;
+  it('imports a PowerPoint file into a package, changes its kind and back, and writes it as PowerPoint again', async (t) => {
+    if (skipped(t, { corpus: true, tools: true })) return;
     const count = slideCount(SOURCE);
     assert.ok(count > 1);
 
@@ -98,10 +100,17 @@ describe('conversion jobs run by the program', () => {
     assert.ok(read.pages[0].text.includes('Italic'), 'the first slide\'s words: ' + read.pages[0].text);
 
     const pptx = path.join(work, 'fonts.pptx');
-    const refused = await convert('to-pptx', { input: ovdk, output: pptx, from: 'ovdk', to: 'pptx' });
-    assert.deepEqual([refused.code, refused.result.ok, refused.result.code, refused.result.error],
-      [1, false, 'export', 'Deck could not write ' + pptx + ': This build cannot write PowerPoint files.']);
-    assert.equal(fs.existsSync(pptx), false);
+    const written = await convert('to-pptx', { input: ovdk, output: pptx, from: 'ovdk', to: 'pptx' });
+    assert.deepEqual([written.code, written.result.ok, written.result.pages, written.result.code], [0, true, count, null],
+      JSON.stringify(written.result));
+    // How the file differs from the deck travels as the job's notes.
+    assert.ok(written.result.notes.every((n) => ['lost', 'changed'].includes(n.kind) && typeof n.what === 'string' && n.what !== ''),
+      JSON.stringify(written.result.notes));
+    assert.equal(slideCount(pptx), count);
+    assert.match(execFileSync('unzip', ['-p', pptx, 'docProps/app.xml']).toString('utf8'), /OvraOffice Deck/);
+    const opened = await toPdf(pptx, fs.mkdtempSync(path.join(work, 'lo-')));
+    assert.equal(pageCount(opened), count);
+    assert.ok(pageText(opened, 1).includes('Italic'), 'LibreOffice finds the first slide\'s words');
 
     const unreadable = path.join(work, 'notes.pptx');
     fs.writeFileSync(unreadable, 'These are my notes.\n');

@@ -345,14 +345,18 @@ describe('formatting in the program', () => {
       }
       await tab('insert');
       await pressControl('btn-insert-table');
-      const cell = await page(() => {
+      // The click is the program's to take in its time: the picker's cells
+      // have no place until it is open.
+      const cell = await waitFor('the table picker open', () => page(() => {
+        if (document.getElementById('table-picker').classList.contains('hidden')) return null;
         const r = document.querySelector('#table-picker-grid [data-row="2"][data-col="3"]').getBoundingClientRect();
         return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
-      });
+      }));
       await app.xdotool('mousemove', '--window', id, '--sync', String(Math.round(cell.x)), String(Math.round(cell.y)));
       await waitFor('the size lit', async () => (await page(() => document.getElementById('table-picker-label').textContent)) === '2 rows \u00d7 3 columns');
       await app.windowShot('format-' + mode + '-insert-picker', id);
       await key('Escape');
+      await waitFor('the table picker closed', () => page(() => document.getElementById('table-picker').classList.contains('hidden')));
     }
     await theme('light');
 
@@ -408,5 +412,46 @@ describe('formatting in the program', () => {
       const b = (await look()).body;
       return b !== before && b.indexOf('class="a"') > b.indexOf('class="c"');
     });
+  });
+  it('a right-click in the bold title\'s text shows Bold on, light and dark', async (t) => {
+    if (skipped(t)) return;
+    await openSlide(0);
+    const theme = (v) => page((value) => {
+      const box = document.getElementById('ui-theme');
+      box.value = value;
+      box.dispatchEvent(new Event('change'));
+    }, v);
+    const itemAt = (label) => page((l) => {
+      const item = [...document.querySelectorAll('.context-menu [role^="menuitem"]')].find((n) => n.getBoundingClientRect().width > 0 &&
+        (n.querySelector('.context-menu-label') || {}).textContent === l);
+      if (!item) return null;
+      const r = item.getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2, role: item.getAttribute('role'), checked: item.getAttribute('aria-checked') };
+    }, label);
+    for (const mode of ['light', 'dark']) {
+      await theme(mode);
+      await canvasSettled();
+      const title = await onScreen('h1');
+      await app.xdotool('mousemove', '--window', id, '--sync', String(Math.round(title.x + Math.min(20, title.w / 2))), String(Math.round(title.cy)));
+      await app.xdotool('click', '--repeat', '2', '1');
+      await waitFor('the title open for typing', async () => inFrame(() => !!document.querySelector('h1[contenteditable]')).catch(() => false));
+      // Held down a while, as a person's finger does, and let go over the text.
+      await app.xdotool('mousedown', '3');
+      const font = await waitFor('the menu', async () => itemAt('Font'));
+      await app.xdotool('mouseup', '3');
+      // The release and the focus it moves are handled in the page's next
+      // tasks: two frames and a task later they have run.
+      await page(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 0)))));
+      assert.ok(await itemAt('Font'), 'the menu stays open once the button is let go');
+      await clickAt(font.x, font.y);
+      const bold = await waitFor('the Font submenu', async () => itemAt('Bold'));
+      assert.deepEqual([bold.role, bold.checked], ['menuitemcheckbox', 'true']);
+      assert.equal((await itemAt('Italic')).checked, null, 'Italic is not on');
+      await app.windowShot('format-' + mode + '-text-menu', id);
+      await key('Escape');
+      await key('Escape');
+      await waitFor('the menu closed', async () => page(() => !document.querySelector('.context-menu')));
+    }
+    await theme('light');
   });
 });

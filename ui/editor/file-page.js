@@ -88,13 +88,14 @@ Editor.controller('filePage', function (ctx) {
 
   // File page commands whose features come later: dimmed, saying so. Join
   // a talk waits for the dialog that takes a code; Sign in for the sign-in
-  // to be wired to it; the PDF tile for the export module that writes PDFs.
-  const LATER = ['btn-file-export-pptx'];
+  // to be wired to it; the export tiles for the export module that writes
+  // their kind of file.
   const NOT_YET = 'Not in this version of Deck yet';
 
   function laterCommands() {
-    const later = LATER.slice();
+    const later = [];
     if (!ctx.importExport.canExportPdf()) later.push('btn-file-export-pdf');
+    if (!ctx.importExport.canWritePptx()) later.push('btn-file-export-pptx');
     if (typeof window.openJoinDialog !== 'function') later.push('bs-join-open');
     if (!ctx.wired.has('account-signin')) later.push('account-signin');
     return later;

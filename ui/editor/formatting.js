@@ -2,7 +2,7 @@
 Editor.controller('formatting', function (ctx) {
   'use strict';
 
-  const { invoke, messageOf, toast, onClick } = ctx.common;
+  const { el, invoke, messageOf, toast, onClick } = ctx.common;
 
   const NOTHING_TO_FORMAT = 'Select some text, or click an element on the canvas';
 
@@ -18,16 +18,36 @@ Editor.controller('formatting', function (ctx) {
       toast(NOTHING_TO_FORMAT, 'info');
       return;
     }
-    const computed = selection.computed || {};
-    if (kind === 'bold') {
-      const weight = String(computed.fontWeight || '').trim();
-      const n = Number(weight);
-      const bold = weight === '700' || weight === 'bold' || (weight !== '' && Number.isFinite(n) && n >= 600);
-      ctx.canvasEdits.styleSelection('font-weight', bold ? '400' : '700');
-    } else if (kind === 'italic') {
-      ctx.canvasEdits.styleSelection('font-style', String(computed.fontStyle || '') === 'italic' ? 'normal' : 'italic');
-    } else {
-      ctx.canvasEdits.styleSelection('text-decoration', /underline/.test(String(computed.textDecoration || '')) ? 'none' : 'underline');
+    const on = looks(selection.computed);
+    if (kind === 'bold') ctx.canvasEdits.styleSelection('font-weight', on.bold ? '400' : '700');
+    else if (kind === 'italic') ctx.canvasEdits.styleSelection('font-style', on.italic ? 'normal' : 'italic');
+    else ctx.canvasEdits.styleSelection('text-decoration', on.underline ? 'none' : 'underline');
+  }
+
+  // Which of the text toggles a computed style already has: the rule the
+  // buttons turn them off by.
+  function looks(computed) {
+    const c = computed || {};
+    const weight = String(c.fontWeight || '').trim();
+    const n = Number(weight);
+    const decoration = String(c.textDecoration || '');
+    return {
+      bold: weight === '700' || weight === 'bold' || (weight !== '' && Number.isFinite(n) && n >= 600),
+      italic: String(c.fontStyle || '') === 'italic',
+      underline: /underline/.test(decoration),
+      strike: /line-through/.test(decoration),
+    };
+  }
+
+  const TOGGLES = Object.freeze({ 'btn-bold': 'bold', 'btn-italic': 'italic', 'btn-underline': 'underline', 'btn-strike': 'strike' });
+
+  // The toggles show pressed while the selected element has their look,
+  // as the slide's menu shows them on.
+  function syncTextToggles(selection) {
+    const on = selection ? looks(selection.computed) : {};
+    for (const [id, look] of Object.entries(TOGGLES)) {
+      const button = el(id);
+      if (button) button.setAttribute('aria-pressed', on[look] ? 'true' : 'false');
     }
   }
 
@@ -94,6 +114,7 @@ Editor.controller('formatting', function (ctx) {
 
   return Object.freeze({
     formatText,
+    syncTextToggles,
     applyTextValue,
     initFormatPanels,
   });

@@ -32,6 +32,7 @@ Editor.controller('importExport', function (ctx) {
       pdfSizes: PDF_SIZES,
     });
     if (canExportPdf()) wirePdfDialog();
+    if (canWritePptx()) onClick('btn-file-export-pptx', () => ctx.exporter.exportToPptx());
   }
 
   // Which writers this build's export module has: the editor's commands

@@ -40,32 +40,60 @@ Editor.controller('menus', function (ctx) {
     return command ? el(command.control) : null;
   }
 
-  // The slide's own menu: its items press the ribbon's buttons, so each
-  // does what the ribbon does with the selection the right click made.
-  function openCanvasMenu(p) {
-    if (!ctx.canvas || !p) return;
+  const TABLE_TAGS = new Set(['table', 'td', 'th', 'tr', 'thead', 'tbody', 'tfoot', 'caption']);
+
+  // Which of the menus a right-click on the slide gets: text while text is
+  // edited, else by what is selected.
+  function canvasContext(report, sel) {
+    if (report.editable) return 'text';
+    const role = sel ? sel.role : null;
+    const tag = sel ? String(sel.tag || '').toLowerCase() : '';
+    if (role === 'image' || tag === 'img') return 'image';
+    if (role === 'table' || TABLE_TAGS.has(tag)) return 'table';
+    return 'shape';
+  }
+
+  // The slide's own menu for a right-click the canvas reported: its items
+  // press the ribbon's buttons, so each does what the ribbon does with the
+  // selection the right-click made, and shows on when that button is.
+  function menuCanvasItems(report) {
+    const p = report || {};
     const sel = ctx.selection.canvasSelection();
-    const kind = ctx.ribbon.contextOf(sel);
-    const context = p.editable ? 'text' : kind === 'table' || kind === 'image' ? kind : 'shape';
-    const items = buildMenu({ context, hasSelection: !!sel, selected: !!p.selected }, {
+    const canvas = ctx.canvas;
+    const inFrame = (command) => () => {
+      if (canvas) canvas.editCommand(command);
+    };
+    return buildMenu({ context: canvasContext(p, sel), hasSelection: !!sel, selected: !!p.selected }, {
       editText: () => {
-        if (sel && Array.isArray(sel.path)) ctx.canvas.editPath(sel.path);
+        if (canvas && sel && Array.isArray(sel.path)) canvas.editPath(sel.path);
       },
-      selectParent: () => ctx.canvas.selectParent(),
-      cut: () => (p.editable ? ctx.canvas.editCommand('cut') : ctx.clipboard.copyElement({ cut: true })),
-      copy: () => (p.editable ? ctx.canvas.editCommand('copy') : ctx.clipboard.copyElement()),
-      paste: () => (p.editable ? ctx.canvas.editCommand('paste') : ctx.clipboard.pasteElement()),
-      selectAll: () => ctx.canvas.editCommand('selectAll'),
+      selectParent: () => {
+        if (canvas) canvas.selectParent();
+      },
+      cut: inFrame('cut'),
+      copy: inFrame('copy'),
+      paste: inFrame('paste'),
+      selectAll: inFrame('selectAll'),
       run: (id) => {
         const control = commandControl(id);
         if (control && !control.disabled) control.click();
       },
       blocked: (id) => {
+        if (!sel) return 'Click an element on the slide first.';
         const control = commandControl(id);
-        return !control || control.disabled ? 'Not for this selection.' : false;
+        return !control || control.disabled ? 'This is not available here.' : false;
       },
-    });
-    if (items) openMenu(items, p.x, p.y, 'Slide');
+      active: (id) => {
+        const control = commandControl(id);
+        return !!control && (control.classList.contains('active') || control.getAttribute('aria-pressed') === 'true');
+      },
+    }) || [];
+  }
+
+  function openCanvasMenu(p) {
+    if (!ctx.canvas || !p) return;
+    const items = menuCanvasItems(p);
+    if (items.length) openMenu(items, p.x, p.y, 'Slide');
   }
 
   function showSlideListMenu(x, y) {
@@ -128,6 +156,13 @@ Editor.controller('menus', function (ctx) {
     ];
   }
 
+  // The window's menu for the code panes, and the slide's menu for other
+  // modules, through the page global they look for.
+  function installMenus() {
+    installPaneMenu();
+    window.DeckContextMenus = Object.freeze({ canvas: menuCanvasItems });
+  }
+
   function installPaneMenu() {
     const menu = window.ContextMenu;
     if (!menu || typeof menu.install !== 'function') return;
@@ -143,9 +178,10 @@ Editor.controller('menus', function (ctx) {
   return Object.freeze({
     openMenu,
     openSlideMenu,
+    menuCanvasItems,
     openCanvasMenu,
     showSlideListMenu,
     menuPasteRefused,
-    installPaneMenu,
+    installMenus,
   });
 });

@@ -89,11 +89,31 @@ Editor.controller('panes', function (ctx) {
     return area ? area.value : '';
   }
 
+  // A pane wraps its lines, and wrapping one line measures it piece by
+  // piece at a cost that grows faster than the line: an imported chart is
+  // one line of megabytes. A text holding a line this long is shown
+  // unwrapped.
+  const LONGEST_WRAPPED_LINE = 10000;
+
+  function hasLongLine(text) {
+    for (let start = 0; start < text.length;) {
+      let end = text.indexOf('\n', start);
+      if (end < 0) end = text.length;
+      if (end - start > LONGEST_WRAPPED_LINE) return true;
+      start = end + 1;
+    }
+    return false;
+  }
+
   function setCMValue(key, value, options) {
     const text = String(value === null || value === undefined ? '' : value);
     const cm = ctx.cmInstances[key];
     if (cm) {
-      if (cm.getValue() !== text) cm.setValue(text);
+      if (cm.getValue() !== text) {
+        const wrap = !hasLongLine(text);
+        if (cm.getOption('lineWrapping') !== wrap) cm.setOption('lineWrapping', wrap);
+        cm.setValue(text);
+      }
       if (options && options.resetHistory) cm.clearHistory();
       return;
     }

@@ -167,6 +167,7 @@ Editor.controller('selection', function (ctx) {
     renderBreadcrumb(sel);
     renderInspector(sel);
     syncFontBoxes(sel);
+    ctx.formatting.syncTextToggles(sel);
     ctx.ribbon.updateContextualTabs(sel);
     if (ctx.manipulator) ctx.manipulator.refresh();
     correctResize(sel);

@@ -65,7 +65,7 @@ Editor.controller('start', function (ctx) {
     step('initTextareaShortcuts', ctx.keys.initTextareaShortcuts);
     step('initPreviewScaling', ctx.preview.initPreviewScaling);
     step('initSplitDivider', ctx.viewAndFields.initSplitDivider);
-    ctx.menus.installPaneMenu();
+    ctx.menus.installMenus();
     ctx.filePage.dimLaterCommands();
     ctx.ribbon.dimUnwiredRibbon();
     const canvasFrame = el('visual-preview');
@@ -86,7 +86,9 @@ Editor.controller('start', function (ctx) {
   ctx.saving.installCloseGuard();
   ctx.saving.installFileWatch();
   try {
-    if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', init);
+    // The page's scripts are deferred: they run while it is interactive,
+    // before DOMContentLoaded, which comes once all of them have run.
+    if (document.readyState === 'loading' || document.readyState === 'interactive') document.addEventListener('DOMContentLoaded', init);
     else init();
   } catch (err) {
     console.error('[editor] init failed:', err);

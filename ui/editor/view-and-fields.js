@@ -104,9 +104,12 @@ Editor.controller('viewAndFields', function (ctx) {
     slideDragging: (item, index) => ctx.slideList.slideDragging(item, index),
     currentIndex: () => ctx.currentSlideIndex,
     slideInfos: (count) => ctx.slideList.slideInfos(count),
+    tooManySlides: (count) => ctx.slideList.tooManySlides(count),
     sectionNames: () => ctx.sectionNames,
     runsOf: (names) => ctx.slideList.runsOf(names),
     sectionHeader: (run, where) => ctx.slideList.sectionHeader(run, where),
+    thumbnailShelf: (rootOf, dress) => ctx.thumbnails.shelf(rootOf, dress),
+    forgetThumbnails: () => ctx.thumbnails.forgetAll(),
   }) : null;
 
   function syncViewControls() {

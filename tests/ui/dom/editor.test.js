@@ -16,12 +16,12 @@ test.before(async () => { browser = await startBrowser(); });
 test.after(async () => { await browser.stop(); });
 
 function rewrite(html) {
-  const host = '<script src="deckio.js"></script>';
+  const host = '<script defer src="deckio.js"></script>';
   const editor = EDITOR_TAG;
   assert.ok(html.includes(host) && html.includes(editor), 'the page loads deckio and the editor');
   return html
-    .replace(host, host + '\n  <script src="/fixtures/editor-host.js"></script>')
-    .replace(editor, '<script src="/fixtures/editor-standins.js"></script>\n  ' + editor);
+    .replace(host, host + '\n  <script defer src="/fixtures/editor-host.js"></script>')
+    .replace(editor, '<script defer src="/fixtures/editor-standins.js"></script>\n  ' + editor);
 }
 
 async function editorPage(query) {
@@ -105,10 +105,10 @@ const VIEW_TAB = ['view-design', 'view-split', 'view-preview', 'view-presenter-m
   'zoom-fit-slide', 'guide-ruler', 'guide-guides', 'guide-safe', 'guide-grid', 'guide-snap', 'device-desktop', 'device-tablet',
   'device-mobile', 'theme-light', 'theme-dark'];
 const EFFECT_SHOW_REVIEW = ['anim-clear', 'anim-delay', 'anim-duration', 'anim-preview', 'btn-anim-more', 'btn-apply-transition-all',
-  'btn-insert-action', 'btn-insert-model', 'btn-models', 'btn-pic-action', 'btn-shape-action', 'btn-transition-more', 'narration-import',
+  'btn-insert-action', 'btn-insert-model', 'btn-models', 'btn-pic-action', 'btn-shape-action', 'btn-transition-more', 'join-open', 'narration-import',
   'narration-record', 'narration-remove', 'narration-stop', 'narration-time', 'review-add', 'review-show', 'review-spellcheck', 'show-advance',
   'show-clear-timings', 'show-from-here', 'show-from-start', 'show-hide-slide', 'show-loop', 'show-presenter', 'show-rehearse',
-  'transition-preview'].concat(['fade-in', 'fly-in-left', 'rise', 'zoom-in'].map((id) => 'strip-anim-' + id),
+  'stream-open', 'stream-stop', 'transition-preview'].concat(['fade-in', 'fly-in-left', 'rise', 'zoom-in'].map((id) => 'strip-anim-' + id),
   ['fade', 'none', 'push', 'wipe', 'zoom'].map((id) => 'strip-transition-' + id));
 // Off while there is nothing for them to do: no direction for no
 // transition, no timing for a deck that advances on click.
@@ -149,8 +149,8 @@ test('start-up: a failing step is said once and the rest works; a deck opens on 
     'titlebar-mode', 'ui-theme'].concat(DESIGN_TAB, FORMATTING, ON_EVERY_SLIDE, VIEW_TAB, EFFECT_SHOW_REVIEW).sort());
   // A page size is typed only for a custom page.
   assert.deepEqual(ribbon.silent, ['size-width', 'size-height']);
-  // Save to a folder and the PDF tile are live; the PowerPoint tile waits.
-  assert.deepEqual(ribbon.later, [[false, ''], [true, 'Not in this version of Deck yet'], [false, '']]);
+  // Save to a folder and the two export tiles are live.
+  assert.deepEqual(ribbon.later, [[false, ''], [false, ''], [false, '']]);
   await openDeck(page, deck(['One', 'Two', 'Three']));
   assert.equal(await page.evaluate(() => __host.titles[__host.titles.length - 1]), 'Deck — Q3 review');
   assert.equal(await text(page, 'status-slide'), 'Slide 1 / 3');
@@ -167,7 +167,7 @@ test('start-up: a failing step is said once and the rest works; a deck opens on 
   await openDeck(page, deck(['A', 'B', 'C', 'D', 'E', 'F']));
   await page.evaluate(() => __host.real.invoke('delete_slide', { index: 5 }));
   await click(page, '.slide-item[data-index="5"]');
-  await waitToast(page, 'Failed to load slide: Slide index 5 out of range');
+  await waitToast(page, 'Failed to load slide: No such slide: 5');
   assert.equal(await text(page, 'status-slide'), 'Slide 1 / 6');
   assert.equal(await page.evaluate(() => document.getElementById('slide-title').value), 'A');
   assert.equal(await page.evaluate(() => Editor.currentSlideIndex), 0);
@@ -474,10 +474,11 @@ test('slide list: one row per slide, drags, deletes and new slides in the layout
   assert.deepEqual(pageErrors, []);
 });
 
-test('a long deck\'s list draws only the thumbnails near its view, and one scrolled away comes back as it was', LIMIT, async () => {
+test('a long deck\'s list reads and draws only the thumbnails near its view, and one scrolled away comes back as it was', LIMIT, async () => {
   const { page, pageErrors } = await editorPage();
   const titles = Array.from({ length: 60 }, (_, i) => 'S' + (i + 1));
   await openDeck(page, deck(titles));
+  const read = async () => (await calls(page, 'get_slide')).map((a) => a.index);
   const frames = () => page.evaluate(() => Array.from(document.querySelectorAll('#slide-list .slide-item'))
     .filter((item) => item.querySelector('.slide-item-thumbnail iframe')).map((item) => Number(item.dataset.index)));
   const thumbOf = (index) => page.evaluate((i) => {
@@ -494,6 +495,12 @@ test('a long deck\'s list draws only the thumbnails near its view, and one scrol
   assert.equal(await page.evaluate(() => document.querySelectorAll('#slide-list .slide-item').length), 60);
   assert.ok(first.includes(0) && !first.includes(59) && first.length < 30, 'frames near the top only: ' + first);
   assert.match(await thumbOf(0), /<h1>S1<\/h1>/);
+  // Slide 1 was in the editor before any thumbnail was read, and only the
+  // slides near the view were read, each once.
+  const order = await page.evaluate(() => __host.calls.map((c) => c.cmd).filter((c) => c === 'get_slide' || c === 'get_slide_raw'));
+  assert.equal(order[0], 'get_slide_raw');
+  const top = await read();
+  assert.ok(top.length > 0 && top.every((i) => i < 30) && new Set(top).size === top.length, 'reads near the top only: ' + top);
 
   // An edit shows in the open slide's thumbnail, and still does once the
   // list has been scrolled to the end and back.
@@ -503,10 +510,23 @@ test('a long deck\'s list draws only the thumbnails near its view, and one scrol
   await page.waitForFunction(() => !!document.querySelector('.slide-item[data-index="59"] iframe') &&
     !document.querySelector('.slide-item[data-index="0"] iframe'));
   assert.match(await thumbOf(59), /<h1>S60<\/h1>/);
+  // The slides scrolled past were never near the view, so never read.
+  assert.ok(!(await read()).includes(30), 'no read in the middle: ' + (await read()));
   await scrollTo('top');
   await page.waitForFunction(() => !!document.querySelector('.slide-item[data-index="0"] iframe'));
   assert.match(await thumbOf(0), /Yellow kite/);
   assert.ok(!(await frames()).includes(59));
+
+  // Scrolled through slide by slide, the list keeps copies of the last
+  // slides it read, not of all: the first ones are read again on the way back.
+  for (let i = 1; i < 60; i += 1) {
+    await page.evaluate((n) => document.querySelector('.slide-item[data-index="' + n + '"]').scrollIntoView(), i);
+    await page.waitForFunction((n) => !!document.querySelector('.slide-item[data-index="' + n + '"] iframe'), i);
+  }
+  await scrollTo('top');
+  await page.waitForFunction(() => !!document.querySelector('.slide-item[data-index="1"] iframe'));
+  assert.ok((await read()).filter((i) => i === 1).length >= 2, 'slide 2 read again: ' + (await read()));
+  assert.match(await thumbOf(0), /Yellow kite/);
   assert.deepEqual(pageErrors, []);
 });
 
@@ -576,4 +596,40 @@ test('sections: the menu says why an item is off; a failing commit stops every s
     assert.deepEqual(await calls(page, cmd), [], cmd);
   }
   assert.deepEqual(pageErrors, []);
+});
+
+// An imported chart is one line of megabytes, which a wrapping pane
+// measures at a cost growing faster than the line: such a text is shown
+// unwrapped, and the next slide's wraps again.
+test('panes: a text with a line past 10000 characters is shown unwrapped', LIMIT, async () => {
+  const { page } = await editorPage();
+  const path = '<svg viewBox="0 0 100 100"><path d="' + 'L1 2 '.repeat(2500) + '"/></svg>\n';
+  await openDeck(page, deck(['Chart', 'Plain'], {
+    slides: [{ title: 'Chart', html: slideHtml('Chart', path) }, { title: 'Plain', html: slideHtml('Plain') }],
+  }));
+  await click(page, '#view-split');
+  const wrapping = () => page.evaluate(() => ['body', 'css', 'raw'].map((k) =>
+    document.querySelector('#pane-' + k + ' .CodeMirror').CodeMirror.getOption('lineWrapping')));
+  await page.waitForFunction(() => document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue().includes('<svg'));
+  assert.deepEqual(await wrapping(), [false, true, false]);
+  await click(page, '.slide-item[data-index="1"]');
+  await page.waitForFunction(() => document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue().includes('<h1>Plain</h1>'));
+  assert.deepEqual(await wrapping(), [true, true, true]);
+});
+
+// A deck of very many slides: the list says so at once instead of reading
+// every slide's record one by one for minutes; the open slide is there.
+test('the slide list of a deck past 10000 slides is one sentence, and the first slide opens', LIMIT, async () => {
+  const { page } = await editorPage();
+  await page.evaluate(async () => {
+    const slides = [];
+    for (let i = 0; i < 10001; i += 1) slides.push({ title: 'S' + i, html: '<p>' + i + '</p>' });
+    document.getElementById('editor').classList.remove('hidden');
+    await Editor.openEditor(__host.real.seed({ title: 'Long', slides }));
+  });
+  await page.waitForFunction(() => !!document.querySelector('#slide-list .slide-item, #slide-list .slide-list-note'));
+  assert.deepEqual(await page.evaluate(() => Array.from(document.getElementById('slide-list').children, (n) => n.className + ': ' +
+    n.textContent)), ['slide-list-note: This deck has 10001 slides, more than the 10000 the slide list shows.']);
+  assert.equal(await text(page, 'status-slide'), 'Slide 1 / 10001');
+  assert.match(await pane(page, 'body'), /<p>0<\/p>/);
 });

@@ -282,6 +282,12 @@ test('click actions: next, a slide by id, one given up on, addresses, a quoted t
   assert.doesNotMatch(xml, /[\uE002\uE003]/);
 });
 
+test('a slide without an id keeps its place: the slide after it is still found by its own', async () => {
+  const slides = deck([slide([acting('a', 'slide:s3')]), slide([text('x', 'Two')]), slide([text('x', 'Three')])]);
+  const out = await build(slides, { slideIds: ['s1', null, 's3'] });
+  assert.match(out.parts['ppt/slides/_rels/slide1.xml.rels'], /<Relationship Id="rIdAct1" Type="[^"]+\/slide" Target="slide3.xml"\/>/);
+});
+
 test('slide:#5 without slide ids is a jump to slide 5; a link inside a sentence touches only its run', async () => {
   assert.deepEqual(E.hlinkFor('slide:#5', []), { action: 'ppaction://hlinksldjump', rel: { type: 'http://schemas.openxmlformats.org/officeDocument/2006/relationships/slide', target: 'slide5.xml', external: false } });
   assert.equal(E.hlinkFor('slide:#0', []), null);

@@ -54,11 +54,25 @@ test('deleting: the only slide stays, sections pass on, links to the slide go', 
       { title: 'C', html: link('ab12x') },
     ],
   });
-  assert.equal(await refusal('delete_slide', { index: 3 }), 'Slide index 3 out of range');
+  assert.equal(await refusal('delete_slide', { index: 3 }), 'No such slide: 3');
   assert.equal(await call('delete_slide', { index: 0 }), null);
   assert.equal(await call('get_slide', { index: 0 }), '<body><a>x</a></body>');
   assert.equal(await call('get_slide', { index: 1 }), link('ab12x'), 'another id keeps its link');
   assert.equal((await call('get_slide_info', { index: 0 })).section, 'Intro');
+});
+
+test('an index that names no slide is refused with the number it was given, and changes nothing', async () => {
+  const { DeckIO, refusal } = page(slides('A', 'B', 'C'));
+  const before = DeckIO.digest();
+  const cases = [
+    ['get_slide', { index: 7 }, 'No such slide: 7'],
+    ['get_slide_raw', { index: 3 }, 'No such slide: 3'],
+    ['save_slide', { index: 7, html: '<p>x</p>' }, 'No such slide: 7'],
+    ['set_slide_hidden', { index: -1, hidden: true }, 'No such slide: -1'],
+    ['duplicate_slide', { index: 1.5 }, 'No such slide: 1.5'],
+  ];
+  for (const [cmd, args, sentence] of cases) assert.equal(await refusal(cmd, args), sentence, cmd);
+  assert.equal(DeckIO.digest(), before);
 });
 
 test('reordering: whole orders only, furniture renumbered, a dragged opener hands its section on', async () => {

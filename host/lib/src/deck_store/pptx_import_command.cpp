@@ -1,15 +1,17 @@
 #include "ovra/pptx_import_command.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <new>
 
+#include "ovra/actions.h"
 #include "ovra/deck_files.h"
 #include "ovra/deck_open.h"
 #include "ovra/files.h"
@@ -26,6 +28,39 @@ namespace ovra {
 namespace {
 
 constexpr int kFolderNames = 100;
+
+// A whole file as bytes.
+Result<Bytes> read_file_bytes(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(last_os_error());
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    std::string err = S_ISDIR(st.st_mode) ? os_error_text(EISDIR) : last_os_error();
+    ::close(fd);
+    return fail(err);
+  }
+  // Sized once from the file; a file that changes meanwhile still reads
+  // whole, as far as it goes.
+  Bytes out(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0);
+  size_t have = 0;
+  uint8_t more[1 << 16];
+  for (;;) {
+    const bool full = have == out.size();
+    ssize_t n = full ? ::read(fd, more, sizeof more) : ::read(fd, out.data() + have, out.size() - have);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      std::string err = last_os_error();
+      ::close(fd);
+      return fail(err);
+    }
+    if (n == 0) break;
+    if (full) out.insert(out.end(), more, more + n);
+    have += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  out.resize(have);
+  return out;
+}
 
 std::string system_temp_folder() {
   for (const char* var : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
@@ -56,59 +91,6 @@ Result<std::string> make_import_folder() {
     if (errno != EEXIST) return fail("Failed to create import folder: " + last_os_error());
   }
   return fail("Failed to create import folder: " + os_error_text(EEXIST));
-}
-
-// Links between slides: "slide:#{n}" names the n-th slide of the file and
-// becomes "slide:{id}" with the id that slide is given; any other number is
-// taken out with its tip. Answers the ids made, by slide number.
-struct ResolvedLinks {
-  std::vector<std::string> pages;
-  std::map<size_t, std::string> ids;
-  size_t removed = 0;
-};
-
-// The tag around `at`: from its "<" to just past its ">".
-std::pair<size_t, size_t> tag_around(const std::string& page, size_t at) {
-  size_t open = page.rfind('<', at);
-  size_t close = page.find('>', at);
-  return {open == std::string::npos ? 0 : open, close == std::string::npos ? page.size() : close + 1};
-}
-
-ResolvedLinks resolve_slide_links(const std::vector<pptx::ImportedSlide>& slides) {
-  static constexpr std::string_view kAction = " data-od-action=\"slide:#";
-  ResolvedLinks out;
-  for (const pptx::ImportedSlide& s : slides) out.pages.push_back(s.html);
-  for (std::string& page : out.pages) {
-    for (size_t at = page.find(kAction); at != std::string::npos; at = page.find(kAction, at)) {
-      const size_t digits = at + kAction.size();
-      const size_t quote = page.find('"', digits);
-      if (quote == std::string::npos) break;
-      const std::string number = page.substr(digits, quote - digits);
-      size_t n = 0;
-      bool numeric = !number.empty() && number.size() < 10;
-      for (char c : number) numeric = numeric && c >= '0' && c <= '9';
-      if (numeric) n = std::stoul(number);
-      if (numeric && n >= 1 && n <= slides.size()) {
-        auto [it, made] = out.ids.try_emplace(n, std::string());
-        if (made) it->second = random_alnum(8);
-        page.replace(digits - 1, quote - digits + 1, it->second);
-        at = digits;
-        continue;
-      }
-      // A link to a slide the file does not have goes, tip and all.
-      auto [tag_start, tag_end] = tag_around(page, at);
-      page.erase(at, quote + 1 - at);
-      tag_end -= quote + 1 - at;
-      static constexpr std::string_view kTip = " data-od-action-tip=\"";
-      size_t tip = page.find(kTip, tag_start);
-      if (tip != std::string::npos && tip < tag_end) {
-        size_t tip_end = page.find('"', tip + kTip.size());
-        if (tip_end != std::string::npos && tip_end < tag_end) page.erase(tip, tip_end + 1 - tip);
-      }
-      ++out.removed;
-    }
-  }
-  return out;
 }
 
 // The file's own page, so a 4:3 deck stays 4:3 wherever it is shown. A page
@@ -192,15 +174,17 @@ Result<Manifest> write_imported_deck(DeckStore& store, const pptx::ImportedDeck&
     if (Status s = write_in_new_deck(store, file.name, file.bytes); !s) return s.failure();
     m.data.push_back(file.name);
   }
-  ResolvedLinks links = resolve_slide_links(deck.slides);
-  if (links.removed) {
-    warn("import: " + std::to_string(links.removed) + " link(s) to a slide that is not in the file were left out");
-  }
+  // Links name the file's slides by number; the deck names them by id.
+  std::vector<std::string> pages;
+  pages.reserve(deck.slides.size());
+  for (const pptx::ImportedSlide& s : deck.slides) pages.push_back(s.html);
+  auto [link_ids, removed] = actions::strip_actions_not_in(pages, [] { return random_alnum(8); });
+  if (removed) warn("import: " + std::to_string(removed) + " link(s) to a slide that is not in the file were left out");
   const uint64_t count = deck.slides.size();
   for (uint64_t i = 0; i < count; ++i) {
     const pptx::ImportedSlide& slide = deck.slides[i];
     const std::string file = new_slide_file_name();
-    std::string page = apply_slide_css(links.pages[i], {.theme = &*m.theme, .effects = std::string()});
+    std::string page = apply_slide_css(pages[i], {.theme = &*m.theme, .effects = std::string()});
     page = inject_fields(page, slide.hide_fields || !m.fields ? nullptr : &*m.fields, i, count);
     if (Status s = write_in_new_deck(store, file, std::move(page)); !s) return s.failure();
     SlideEntry e;
@@ -212,7 +196,7 @@ Result<Manifest> write_imported_deck(DeckStore& store, const pptx::ImportedDeck&
     e.section = slide.section;
     e.hidden = slide.hidden;
     e.hide_fields = slide.hide_fields;
-    if (auto id = links.ids.find(i + 1); id != links.ids.end()) e.id = id->second;
+    e.id = link_ids[i];
     if (slide.advance_after) e.advance = SlideAdvance{"after", *slide.advance_after};
     if (slide.pptx_transition) e.extra["pptxTransition"] = pptx_transition_value(*slide.pptx_transition);
     for (const pptx::ImportedComment& c : slide.comments) {
@@ -246,16 +230,15 @@ Result<ImportReport> import_pptx_file(AppStateLock& state, const std::string& pa
     canonical = std::move(*granted);
   }
   // The checked canonical path is what is read, so a link swapped in after
-  // the check cannot send the read elsewhere.
-  Result<std::string> bytes = fail("");
+  // the check cannot send the read elsewhere. The bytes are read once, into
+  // the form the state keeps them in: a large file is not held twice.
+  Result<Bytes> bytes = fail("");
   try {
-    bytes = read_whole_file(canonical);
+    bytes = read_file_bytes(canonical);
   } catch (const std::bad_alloc&) {
     bytes = fail("out of memory");
   }
   if (!bytes) return fail("Could not read that file: " + bytes.error());
-  auto deck = pptx::read_presentation(*bytes);
-  if (!deck) return deck.failure();
 
   auto folder = make_import_folder();
   if (!folder) return folder.failure();
@@ -265,16 +248,27 @@ Result<ImportReport> import_pptx_file(AppStateLock& state, const std::string& pa
     std::error_code ec;
     std::filesystem::remove_all(*folder, ec);
   };
-  auto manifest = write_imported_deck(store, *deck, imported_title(path));
-  if (!manifest) {
-    remove_folder();
-    return manifest.failure();
-  }
   ImportReport report;
+  Result<Manifest> manifest = fail("");
+  {
+    // The read deck holds a copy of every picture: it goes once they are
+    // written into the deck's folder.
+    auto deck = pptx::read_presentation(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    if (!deck) {
+      remove_folder();
+      return deck.failure();
+    }
+    manifest = write_imported_deck(store, *deck, imported_title(path));
+    if (!manifest) {
+      remove_folder();
+      return manifest.failure();
+    }
+    report.slides = deck->slides.size();
+    report.images = deck->media.size();
+    report.skipped = deck->skipped;
+  }
   report.info = presentation_info(*manifest);
-  report.slides = deck->slides.size();
-  report.images = deck->media.size();
-  report.skipped = deck->skipped;
 
   auto guard = state.lock();
   if (!guard) {
@@ -285,7 +279,7 @@ Result<ImportReport> import_pptx_file(AppStateLock& state, const std::string& pa
   s.store = std::move(store);
   s.manifest = std::move(*manifest);
   s.scratch = true;
-  s.import_source = Bytes(bytes->begin(), bytes->end());
+  s.import_source = std::move(*bytes);
   s.pptx_origin = canonical;
   return report;
 }

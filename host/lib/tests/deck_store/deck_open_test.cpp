@@ -147,7 +147,9 @@ std::vector<std::string> names_in(const std::string& folder) {
 
 TEST(LoadPresentation, ClearsWhatAKilledSaveLeftAndNothingElse) {
   TempDir dir;
-  put_file(dir / "pkg/talk.ovdk", make_zip({{"manifest.json", kManifest}, {"a.html", "A"}}));
+  // Made once: a zip's entries carry the time they were made, to two seconds.
+  const std::string package = make_zip({{"manifest.json", kManifest}, {"a.html", "A"}});
+  put_file(dir / "pkg/talk.ovdk", package);
   const pid_t dead = killed_save(dir / "pkg/talk.ovdk", "");
   ASSERT_GT(dead, 0);
   ASSERT_EQ(names_in(dir / "pkg").size(), 2u) << "the killed save left its temporary file";
@@ -192,7 +194,7 @@ TEST(LoadPresentation, ClearsWhatAKilledSaveLeftAndNothingElse) {
   auto after = before;
   after.erase(std::find(after.begin(), after.end(), left));
   EXPECT_EQ(names_in(dir / "pkg"), after);
-  EXPECT_EQ(file_bytes(dir / "pkg/talk.ovdk"), make_zip({{"manifest.json", kManifest}, {"a.html", "A"}}));
+  EXPECT_EQ(file_bytes(dir / "pkg/talk.ovdk"), package);
 
   ASSERT_TRUE(load_presentation(dir / "deck", state).ok());
   EXPECT_EQ(names_in(dir / "deck"), (std::vector<std::string>{"a.html", "images", "manifest.json"}));
