@@ -382,6 +382,10 @@
 
     win.addEventListener('pointermove', (e) => {
       if (!e.isTrusted) return;
+      // The button came up where this frame did not see it (outside the
+      // frame, or the frame moved under a still pointer): the press ends
+      // now, or the next click would close a marquee left open.
+      if ((drag || marquee) && !(e.buttons & 1)) endPress();
       const el = isElement(e.target) ? e.target : null;
       if (el !== hovered) {
         hovered = el;
@@ -457,7 +461,14 @@
     win.addEventListener('pointerdown', (e) => {
       pressHandled = false;
       pressSelected = false;
-      if (!e.isTrusted || e.button !== 0 || !selectMode || !isElement(e.target)) return;
+      if (!e.isTrusted) return;
+      // A new press: the last one ended unseen, and this press's own click
+      // is not the one to swallow.
+      if (drag || marquee) {
+        endPress();
+        swallow = false;
+      }
+      if (e.button !== 0 || !selectMode || !isElement(e.target)) return;
       const t = e.target;
       if (inEdit(t)) return;
       if (editing && !menuHold) blurEdit();
@@ -527,8 +538,8 @@
       return out;
     }
 
-    win.addEventListener('pointerup', (e) => {
-      if (!e.isTrusted) return;
+    // A marquee selects what it encloses; a drag that moved is sent.
+    function endPress() {
       if (marquee) {
         const m = marquee;
         marquee = null;
@@ -552,6 +563,10 @@
           swallowNextClick();
         }
       }
+    }
+
+    win.addEventListener('pointerup', (e) => {
+      if (e.isTrusted) endPress();
     }, true);
 
     win.addEventListener('click', (e) => {

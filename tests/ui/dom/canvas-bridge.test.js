@@ -140,6 +140,40 @@ test('a drag sends one move and swallows its click; under 4 pixels it is a click
   assert.equal(transform, '', 'the frame puts the element back; the editor writes the move');
 });
 
+// The frame never sees a release outside it (or under a pointer the frame
+// moved away from): the press ends when the pointer comes back with the
+// button up, as its last look in the frame showed it, and the next click
+// picks only what it is on.
+test('a press released outside the frame ends there, and the next click picks one object', LIMIT, async () => {
+  const CASES = [
+    // [what, selected first, pressed at, moved to inside, selects sent before the click's, moves sent]
+    ['a marquee', null, { x: 700, y: 300 }, { x: 600, y: 200 }, [null], []],
+    ['a drag', 'h1', 'h1', { dx: 30, dy: 0 }, [], [{ dx: 30, dy: 0 }]],
+  ];
+  for (const [what, first, at, to, selects, moves] of CASES) {
+    await load(SLIDE);
+    if (first) {
+      await click(first);
+      await nth('select', 1);
+    }
+    const start = typeof at === 'string' ? await box(at) : { cx: at.x, cy: at.y };
+    const end = to.dx === undefined ? to : { x: start.cx + to.dx, y: start.cy + to.dy };
+    const from = (await messages()).length;
+    await page.mouse.move(start.cx, start.cy);
+    await page.mouse.down();
+    await page.mouse.move(end.x, end.y, { steps: 6 });
+    await page.mouse.move(900, end.y);
+    await page.mouse.up();
+    await click('td.a');
+    const after = await settle(from);
+    assert.deepEqual(after.sent.filter((m) => m.type === 'select').map((m) => m.payload && m.payload.path),
+      [...selects, [0, 4, 0, 0, 0]], what);
+    assert.deepEqual([after.selection.path, after.selection.also], [[0, 4, 0, 0, 0], undefined], what);
+    assert.deepEqual(after.sent.filter((m) => m.type === 'moved').map((m) => m.payload), moves, what);
+    assert.equal(await page.frameLocator('#preview').locator('[data-od-dragging]').count(), 0, what);
+  }
+});
+
 test('a drag on a 3D model selects the model and leaves it where it is', LIMIT, async () => {
   await load(SLIDE.replace('<table>', '<div class="model" data-od-role="model" data-od-model="models/a.glb" ' +
     'style="width: 200px; height: 120px; position: relative;"><canvas style="width: 100%; height: 100%; display: block;">' +
