@@ -74,23 +74,29 @@ async function pick(page, selector, options) {
     await settled(page);
   }
   const from = await page.evaluate(() => window.__reports.length);
-  const b = await page.frameLocator('#visual-preview').locator(selector).first().boundingBox();
+  const target = page.frameLocator('#visual-preview').locator(selector).first();
+  const b = await target.boundingBox();
+  // Where the element stands under the body, as reports name it.
+  const path = await target.evaluate((el) => {
+    const out = [];
+    for (let at = el; at !== el.ownerDocument.body; at = at.parentElement) out.unshift([...at.parentElement.children].indexOf(at));
+    return out;
+  });
   if (options && options.shift) await page.keyboard.down('Shift');
   await page.mouse.click(b.x + Math.min(b.width / 2, 6), b.y + b.height / 2);
   if (options && options.shift) await page.keyboard.up('Shift');
-  // The report that names the element picked: its tag, where the selector
-  // ends in one.
-  const tag = (/(?:^|\s)([a-z][a-z0-9]*)[^\s]*$/.exec(selector) || [])[1] || null;
-  await page.waitForFunction(([n, t]) => {
+  // The report that names the element picked, last: an element of the same
+  // kind elsewhere, or anything reported after it, is a wrong pick.
+  await page.waitForFunction(([n, p]) => {
     const last = window.__reports[window.__reports.length - 1];
-    return window.__reports.length > n && last && (t === null || last.tag === t);
-  }, [from, tag]).catch(async (e) => {
+    return window.__reports.length > n && !!last && JSON.stringify(last.path) === JSON.stringify(p);
+  }, [from, path]).catch(async (e) => {
     const state = await page.evaluate((n) => ({
       reports: window.__reports.slice(n), loads: window.__loads,
       same: window.__loaded === document.getElementById('visual-preview').srcdoc,
     }), from);
     const now = await page.frameLocator('#visual-preview').locator(selector).first().boundingBox();
-    e.message += '\n' + JSON.stringify({ selector, clicked: b, now, state });
+    e.message += '\n' + JSON.stringify({ selector, path, clicked: b, now, state });
     throw e;
   });
 }
