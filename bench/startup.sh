@@ -6,14 +6,16 @@
 # a bare GTK window whose WebKitGTK view loads one page from a custom scheme
 # (ovra-startup-floor). A page counts as painted once a point of the window
 # shows that page's own ground, which neither window has before its page
-# draws. Prints medians and their ratios; never fails on a slow figure.
+# draws. Runs the two in pairs, one after the other, and prints every pair,
+# then the medians and their ratios; never fails on a slow figure.
 #
 # Measures build/ovradeck when it carries the window layer, else the probe
-# (the same window layer with a test handler). OVRA_BENCH_RUNS sets the runs.
+# (the same window layer with a test handler). OVRA_BENCH_RUNS sets the
+# pairs (default 11).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build
-runs="${OVRA_BENCH_RUNS:-7}"
+runs="${OVRA_BENCH_RUNS:-11}"
 for t in ovra-startup-floor ovra-xwindow ovradeck-shell-probe; do
   [[ -x "$build/$t" ]] || { echo "bench: build first (scripts/build.sh)"; exit 1; }
 done
@@ -70,13 +72,18 @@ measure() {
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "n/a"; else print v[int((NR + 1) / 2)] }'; }
 
+echo "load before: $(uptime)"
 : >"$work/floor"; : >"$work/program"
-for _ in $(seq "$runs"); do
+for k in $(seq "$runs"); do
   # The floor's ground (#f4f2ee) in its corner; the main page's light
   # ground (#f4f6fa) in the middle of the window.
-  measure "$build/ovra-startup-floor" Floor 8 8 "244 242 238" >>"$work/floor"
-  measure "$program" Deck 640 360 "244 246 250" >>"$work/program"
+  floor=$(measure "$build/ovra-startup-floor" Floor 8 8 "244 242 238")
+  prog=$(measure "$program" Deck 640 360 "244 246 250")
+  echo "$floor" >>"$work/floor"
+  echo "$prog" >>"$work/program"
+  printf '  pair %2d: floor %s, %s %s (ms KiB)\n' "$k" "$floor" "$(basename "$program")" "$prog"
 done
+echo "load after: $(uptime)"
 grep -v fail "$work/floor" >"$work/floor.ok" || true
 grep -v fail "$work/program" >"$work/program.ok" || true
 floor_ms=$(cut -d' ' -f1 "$work/floor.ok" | median)
@@ -84,7 +91,7 @@ floor_kib=$(cut -d' ' -f2 "$work/floor.ok" | median)
 prog_ms=$(cut -d' ' -f1 "$work/program.ok" | median)
 prog_kib=$(cut -d' ' -f2 "$work/program.ok" | median)
 
-echo "start-up to the first painted frame under Xvfb, median of $runs runs"
+echo "start-up to the first painted frame under Xvfb, median of $runs pairs"
 printf '  %-34s %6s ms %8s MiB\n' "floor (ovra-startup-floor)" "$floor_ms" "$((floor_kib / 1024))"
 printf '  %-34s %6s ms %8s MiB\n' "$(basename "$program")" "$prog_ms" "$((prog_kib / 1024))"
 awk -v p="$prog_ms" -v f="$floor_ms" -v pm="$prog_kib" -v fm="$floor_kib" \

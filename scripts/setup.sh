@@ -14,7 +14,7 @@ PACKAGES="build-essential cmake ninja-build pkg-config git
   xvfb xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils xauth x11-utils xdotool xclip webkit2gtk-driver chromium openbox xsettingsd desktop-file-utils
   dbus dbus-x11 gnome-keyring curl
   fonts-symbola zip unzip ca-certificates hunspell-en-us
-  libicu-dev fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2 fonts-croscore
+  clang libclang-rt-14-dev libicu-dev fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2 fonts-croscore
   fonts-dejavu-core qpdf poppler-utils libreoffice-impress libxml2-utils"
 
 missing=""

@@ -46,7 +46,9 @@ cleanup() {
 trap cleanup EXIT
 
 # Xvfb picks a free display and tells us its number.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# -noreset: a server that resets as the last xdotool leaves hangs up on
+# the program if it connects just then ("cannot open the display").
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do
   [[ -s "$work/display" ]] && break

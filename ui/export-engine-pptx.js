@@ -327,6 +327,8 @@
 
   /** The full build: the first build, and a rescue of its broken slides. */
   async function buildPptx(mappedSlides, meta) {
+    // The page loads the writer library only when something needs it.
+    if (!writerModule() && root.DeckLibraries) await root.DeckLibraries.load('pptxgenjs');
     const first = await E.buildOnce(mappedSlides, meta);
     const slides = Array.isArray(mappedSlides) ? mappedSlides : [];
     const broken = [];

@@ -189,6 +189,8 @@
     let dialogWired = false;
 
     async function describeAllSlides(progress, pxW, pxH, captureImages, slideInches, limits) {
+      // Every export begins here: the writers and the painter come with the first.
+      if (root.DeckLibraries) await root.DeckLibraries.exportLibraries();
       const lim = limits && typeof limits === 'object' ? limits : {};
       if (typeof ctx.isDirty === 'function' && ctx.isDirty()) {
         if (!(await ctx.saveCurrentSlide())) throw new Error(SLIDE_NOT_SAVED);

@@ -263,11 +263,12 @@ async function onSlideFrameLoaded(frame, index, record, turn) {
 
 // ---- the bridge written into the displayed copy of every slide -----------------------------
 
-// Runs inside the slide's frame. It must never hold the text that closes
-// a script element, since it is written into the slide's markup.
-function viewerBridge() {
+// Runs inside the slide's frame, handed the effects scanner (the text of
+// StreamEffects' own, or null without it). It must never hold the text
+// that closes a script element, since it is written into the slide's
+// markup.
+function viewerBridge(makeScanner) {
   var replaying = false;
-  var PSEUDO = [':hover', ':active', ':focus-visible', ':focus-within', ':focus'];
 
   function send(message) {
     try {
@@ -281,6 +282,12 @@ function viewerBridge() {
     if (!node || node.nodeType !== 1) return false;
     var tag = node.tagName;
     return tag === 'INPUT' || tag === 'TEXTAREA' || tag === 'SELECT' || !!node.isContentEditable;
+  }
+
+  // What is typed into a password field never leaves the slide: a
+  // broadcast would hand it to every watcher.
+  function isSecret(node) {
+    return !!node && node.nodeType === 1 && node.tagName === 'INPUT' && String(node.type).toLowerCase() === 'password';
   }
 
   function pathOf(node) {
@@ -297,7 +304,7 @@ function viewerBridge() {
   }
 
   function report(kind, target, extra) {
-    if (replaying) return;
+    if (replaying || isSecret(target)) return;
     var path = pathOf(target);
     if (!path) return;
     var message = { type: 'ovradeck-interact', kind: kind, path: path };
@@ -305,63 +312,15 @@ function viewerBridge() {
     send(message);
   }
 
-  function collectRules(list, into) {
-    for (var i = 0; i < list.length; i += 1) {
-      var rule = list[i];
-      if (typeof rule.selectorText === 'string') into.push(rule);
-      var inner;
-      try {
-        inner = rule.cssRules;
-      } catch (_) {
-        inner = null;
-      }
-      if (inner && inner.length) collectRules(inner, into);
-    }
-  }
-
   function scanEffects() {
-    var found = { hover: 0, active: 0, focus: 0, pointer: 0 };
-    var handler = /addEventListener\s*\(\s*["'`](mouseenter|mouseover|pointerenter|pointerover)["'`]/g;
-    var scripts = document.getElementsByTagName('script');
-    for (var s = 0; s < scripts.length; s += 1) {
-      var hits = (scripts[s].textContent || '').match(handler);
-      if (hits) found.pointer += hits.length;
+    var scanner = null;
+    try {
+      scanner = typeof makeScanner === 'function' ? makeScanner() : null;
+      if (scanner) return scanner.scan(document);
+    } catch (_) {
+      // A slide the scan trips over reports nothing.
     }
-    found.pointer += document.querySelectorAll(
-      '[onmouseenter],[onmouseover],[onmousemove],[onpointerenter],[onpointerover]').length;
-    var rules = [];
-    for (var k = 0; k < document.styleSheets.length; k += 1) {
-      try {
-        collectRules(document.styleSheets[k].cssRules, rules);
-      } catch (_) {
-        // A sheet whose rules cannot be read counts for nothing.
-      }
-    }
-    rules.forEach(function (rule) {
-      var selector = rule.selectorText;
-      var noted = [];
-      PSEUDO.forEach(function (p) {
-        if (selector.indexOf(p) === -1) return;
-        for (var n = 0; n < noted.length; n += 1) if (noted[n].indexOf(p) === 0) return;
-        noted.push(p);
-      });
-      if (!noted.length) return;
-      var rest = selector;
-      PSEUDO.forEach(function (p) { rest = rest.split(p).join(''); });
-      rest = rest.trim();
-      if (!rest) return;
-      try {
-        if (!document.querySelector(rest)) return;
-      } catch (_) {
-        return;
-      }
-      noted.forEach(function (p) {
-        if (p === ':hover') found.hover += 1;
-        else if (p === ':active') found.active += 1;
-        else found.focus += 1;
-      });
-    });
-    return found;
+    return { hover: 0, active: 0, focus: 0, pointer: 0, selectors: [] };
   }
 
   document.addEventListener('keydown', function (e) {
@@ -428,7 +387,9 @@ function viewerBridge() {
   });
 }
 
-var VIEWER_BRIDGE = '<script>(' + viewerBridge.toString() + ')();</' + 'script>';
+var VIEWER_BRIDGE = '<script>(' + viewerBridge.toString() + ')(' +
+  (window.StreamEffects && typeof StreamEffects.scannerSource === 'string' ? StreamEffects.scannerSource : 'null') +
+  ');</' + 'script>';
 
 function withViewerBridge(html) {
   const text = typeof html === 'string' ? html : '';

@@ -525,7 +525,8 @@ async function startup() {
 if (pageDocument) {
   window.addEventListener('message', onFrameMessage);
   document.addEventListener('keydown', onViewerKey);
-  if (document.readyState === 'loading') {
+  // Deferred page scripts run while the page is interactive, before DOMContentLoaded.
+  if (document.readyState === 'loading' || document.readyState === 'interactive') {
     document.addEventListener('DOMContentLoaded', wireFilePage);
   } else {
     wireFilePage();

@@ -185,7 +185,9 @@
         } catch (_) {
           kept = false;
         }
-        const scan = await scanner.scan(bytes, root.JSZip);
+        // The zip reader comes with the PowerPoint writer, loaded on first use.
+        const zip = root.JSZip || (root.DeckLibraries ? await root.DeckLibraries.zipReader() : undefined);
+        const scan = await scanner.scan(bytes, zip);
         found.importLines = scanner.lines(scan, { design: false, kept });
         found.saveLines = scanner.lines(scan, { kept }).map((line) => line.text);
       } catch (err) {

@@ -126,7 +126,8 @@
 
   const doc = root.document;
   if (doc && typeof doc.addEventListener === 'function') {
-    if (doc.readyState === 'loading') doc.addEventListener('DOMContentLoaded', () => { init(); });
+    // Deferred page scripts run while the page is interactive, before DOMContentLoaded.
+    if (doc.readyState === 'loading' || doc.readyState === 'interactive') doc.addEventListener('DOMContentLoaded', () => { init(); });
     else init();
   }
 

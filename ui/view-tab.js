@@ -453,7 +453,22 @@
       }
     }
 
-    function sorterItem(index, info, html, page) {
+    // The sorter's thumbnails come and go with the view, as the list's do;
+    // without the editor's shelf every slide is read at once.
+    let sorterShelf = null;
+    function shelf() {
+      if (!sorterShelf && typeof core.thumbnailShelf === 'function') {
+        sorterShelf = core.thumbnailShelf(() => el('slide-sorter'), (frame) => {
+          const page = pageSize();
+          frame.style.width = page.w + 'px';
+          frame.style.height = page.h + 'px';
+          scaleFrame(frame);
+        });
+      }
+      return sorterShelf;
+    }
+
+    function sorterItem(index, info, html, page, thumbs) {
       const item = doc.createElement('div');
       item.className = 'sorter-item';
       const active = index === core.currentIndex();
@@ -467,14 +482,18 @@
       const thumb = doc.createElement('div');
       thumb.className = 'sorter-thumb';
       thumb.style.aspectRatio = page.w + ' / ' + page.h;
-      const frame = doc.createElement('iframe');
-      frame.setAttribute('sandbox', 'allow-scripts');
-      frame.setAttribute('tabindex', '-1');
-      frame.setAttribute('aria-hidden', 'true');
-      frame.style.width = page.w + 'px';
-      frame.style.height = page.h + 'px';
-      frame.srcdoc = typeof html === 'string' ? html : '';
-      thumb.appendChild(frame);
+      if (thumbs) {
+        thumbs.push([thumb, index]);
+      } else {
+        const frame = doc.createElement('iframe');
+        frame.setAttribute('sandbox', 'allow-scripts');
+        frame.setAttribute('tabindex', '-1');
+        frame.setAttribute('aria-hidden', 'true');
+        frame.style.width = page.w + 'px';
+        frame.style.height = page.h + 'px';
+        frame.srcdoc = typeof html === 'string' ? html : '';
+        thumb.appendChild(frame);
+      }
       const caption = doc.createElement('div');
       caption.className = 'sorter-caption';
       const number = doc.createElement('span');
@@ -527,33 +546,44 @@
       const openers = new Map(runs.filter((r) => !r.lead).map((r) => [r.start, r]));
       const page = pageSize();
       const parts = [];
+      const lazy = shelf();
+      const thumbs = lazy ? [] : null;
       for (let i = 0; i < count; i += 1) {
         if (openers.has(i)) parts.push(core.sectionHeader(openers.get(i), 'sorter'));
         let html = '';
-        try {
-          html = await invoke('get_slide', { index: i });
-        } catch (err) {
-          log('get_slide failed for slide', i + 1, err);
+        if (!lazy) {
+          try {
+            html = await invoke('get_slide', { index: i });
+          } catch (err) {
+            log('get_slide failed for slide', i + 1, err);
+          }
+          if (run !== sorterRender) return;
         }
-        if (run !== sorterRender) return;
-        parts.push(sorterItem(i, infos[i], html, page));
+        parts.push(sorterItem(i, infos[i], html, page, thumbs));
       }
       if (run !== sorterRender) return;
+      if (lazy) core.forgetThumbnails();
       sorter.replaceChildren(...parts);
+      if (lazy) {
+        lazy.sweep();
+        for (const [thumb, index] of thumbs) lazy.watch(thumb, index);
+      }
       scaleSorter();
       const active = sorter.querySelector('.sorter-item.active');
       if (active && typeof active.scrollIntoView === 'function') active.scrollIntoView({ block: 'nearest', inline: 'nearest' });
     }
 
+    function scaleFrame(frame) {
+      const thumb = frame.parentElement;
+      const width = parseFloat(frame.style.width) || 1;
+      const shown = thumb ? thumb.clientWidth : 0;
+      frame.style.transform = 'scale(' + (shown / width) + ')';
+    }
+
     function scaleSorter() {
       const sorter = el('slide-sorter');
       if (!sorter) return;
-      for (const thumb of sorter.querySelectorAll('.sorter-thumb')) {
-        const frame = thumb.querySelector('iframe');
-        if (!frame) continue;
-        const width = parseFloat(frame.style.width) || 1;
-        frame.style.transform = 'scale(' + (thumb.clientWidth / width) + ')';
-      }
+      for (const frame of sorter.querySelectorAll('.sorter-thumb > iframe')) scaleFrame(frame);
     }
 
     // ---- start-up -------------------------------------------------------------------------

@@ -61,6 +61,11 @@ describe('the main page in the program', () => {
         frames: Array.from(document.querySelectorAll('iframe')).map((f) => [f.id, f.getAttribute('sandbox'), f.hasAttribute('src')]),
         refusals: FrameGuard.violations().length,
         globals: [typeof DeckIO, typeof UiTheme, typeof ShellIcons, typeof Icons, typeof CodeMirror, typeof PptxGenJS],
+        // The export libraries come when asked for, once however often asked.
+        later: await Promise.all([DeckLibraries.exportLibraries(), DeckLibraries.exportLibraries()]).then(() => [
+          typeof jspdf.jsPDF, typeof PptxGenJS, typeof html2canvas, typeof JSZip,
+          document.querySelectorAll('script[src*="vendor/jspdf"], script[src*="vendor/pptxgenjs"], script[src*="vendor/html2canvas"]').length,
+        ], (err) => String(err)),
       };
     });
     assert.deepEqual(got.value.missing, []);
@@ -73,7 +78,8 @@ describe('the main page in the program', () => {
       ['chart-preview', '', false],
     ]);
     assert.equal(got.value.refusals, 0);
-    assert.deepEqual(got.value.globals, ['object', 'object', 'object', 'object', 'function', 'function']);
+    assert.deepEqual(got.value.globals, ['object', 'object', 'object', 'object', 'function', 'undefined']);
+    assert.deepEqual(got.value.later, ['function', 'function', 'function', 'function', 3]);
     assert.doesNotMatch(app.output, /\[frame-guard\]|CONSOLE JS ERROR/);
   });
 

@@ -21,12 +21,13 @@ const SHEETS = [
 
 // The editor's files, in their order: the context first, start-up last.
 const EDITOR_SCRIPTS = [
-  'editor/context', 'editor/common', 'editor/panes', 'editor/preview', 'editor/canvas-edits',
+  'editor/context', 'editor/common', 'editor/thumbnails', 'editor/panes', 'editor/preview', 'editor/canvas-edits',
   'editor/selection', 'editor/view-and-fields', 'editor/saving', 'editor/import-export', 'editor/opening',
   'editor/effects', 'editor/slide-list', 'editor/dialogs', 'editor/sections', 'editor/menus',
   'editor/slide-commands', 'editor/ribbon', 'editor/placement', 'editor/clipboard', 'editor/painter',
   'editor/templates', 'editor/layouts', 'editor/find', 'editor/galleries', 'editor/equations', 'editor/charts',
-  'editor/slide-show', 'editor/keys', 'editor/theme', 'editor/file-page', 'editor/account-pane', 'editor/formatting',
+  'editor/slide-show', 'editor/keys', 'editor/theme', 'editor/file-page', 'editor/account-pane', 'editor/streaming',
+  'editor/formatting',
   'editor/start',
 ];
 
@@ -36,7 +37,7 @@ const SCRIPTS = [
   'vendor/codemirror/mode/css', 'vendor/codemirror/mode/htmlmixed', 'vendor/codemirror/addon/hint/show-hint.min',
   'vendor/codemirror/addon/hint/xml-hint.min', 'vendor/codemirror/addon/hint/html-hint.min',
   'vendor/codemirror/addon/hint/css-hint.min', 'vendor/codemirror/addon/hint/javascript-hint.min',
-  'vendor/html2canvas.min', 'vendor/jspdf.umd.min', 'vendor/pptxgenjs.bundle.min',
+  'libraries',
   'ui-theme', 'shell/titlebar', 'shell/clipboard-images', 'shell/icons', 'shell/context-menu', 'shell/registry-menu',
   'deck-commands', 'deck-menu', 'slide-doc', 'transitions', 'animations', 'names', 'canvas-bridge', 'canvas', 'arrange', 'manipulate',
   'elements', 'shapes', 'format-painter', 'find-replace', 'slide-layout', 'icons', 'equations', 'iconlib', 'model3d',

@@ -92,6 +92,7 @@ Editor.controller('opening', function (ctx) {
     await ctx.preview.updatePreview();
     ctx.slideList.highlightActiveSlide();
     setStatusSlide();
+    ctx.streaming.streamCurrentSlide();
   }
 
   function initProperties() {
@@ -133,6 +134,7 @@ Editor.controller('opening', function (ctx) {
     ctx.viewAndFields.setEditMode('visual');
     if (typeof ctx.reloadSlideSize === 'function') await ctx.reloadSlideSize();
     await ctx.ribbon.ribbonPanels().show.refreshShowTab();
+    await ctx.streaming.restreamOpenDeck();
   }
 
   function forgetDeck() {

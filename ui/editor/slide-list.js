@@ -8,6 +8,11 @@ Editor.controller('slideList', function (ctx) {
   let slidePanelRun = 0;
   let lazyPanelTimer = null;
 
+  // Reads still on their way at once. The host answers them in turn;
+  // waiting for each answer before asking again made a long deck's list
+  // wait a round trip per slide.
+  const INFO_READS = 64;
+
   // Past this many slides, reading each slide's record and drawing each
   // item takes minutes: the list says so instead of showing nothing.
   const MOST_LISTED = 10000;
@@ -23,16 +28,21 @@ Editor.controller('slideList', function (ctx) {
   }
 
   async function slideInfos(count) {
-    const infos = [];
-    for (let i = 0; i < count; i += 1) {
+    const infos = new Array(count);
+    const readOne = async (i) => {
       try {
         const info = await invoke('get_slide_info', { index: i });
-        infos.push(info && typeof info === 'object' ? info : {});
+        infos[i] = info && typeof info === 'object' ? info : {};
       } catch (err) {
         log('get_slide_info failed for slide', i + 1, err);
-        infos.push({});
+        infos[i] = {};
       }
-    }
+    };
+    let next = 0;
+    const reader = async () => {
+      while (next < count) await readOne(next++);
+    };
+    await Promise.all(Array.from({ length: Math.min(INFO_READS, count) }, reader));
     const rules = window.DeckSections;
     ctx.sectionNames = infos.map((info) => (rules ? rules.nameOf(info) : (info.section || null)));
     return infos;
@@ -146,62 +156,17 @@ Editor.controller('slideList', function (ctx) {
     return picked.length > 0 ? picked : [ctx.currentSlideIndex];
   }
 
-  // Thumbnails have frames only while their boxes are near the list's view,
-  // and give them up when scrolled away, keeping the document to show.
-  // Every frame holds a page of its own, and the browser lays the frames
-  // out again whenever any one loads, so frames of slides nobody sees
-  // would make each switch in a long deck slower than in a short one.
-  let thumbWatch = null;
-
-  function thumbFrame(box) {
-    const frame = document.createElement('iframe');
-    frame.setAttribute('sandbox', 'allow-scripts');
-    frame.setAttribute('tabindex', '-1');
-    frame.setAttribute('aria-hidden', 'true');
-    if (typeof box.__thumb === 'string') frame.srcdoc = box.__thumb;
-    box.prepend(frame);
-    return frame;
-  }
-
-  function dropThumbFrame(box) {
-    const frame = box.querySelector('iframe');
-    if (!frame) return;
-    if (frame.hasAttribute('srcdoc')) box.__thumb = frame.srcdoc;
-    frame.remove();
-  }
-
-  function drawWhenSeen(box, html) {
-    box.__thumb = html;
-    if (typeof IntersectionObserver !== 'function') {
-      thumbFrame(box);
-      return;
-    }
-    if (!thumbWatch) {
-      thumbWatch = new IntersectionObserver((seen) => {
-        for (const entry of seen) {
-          const shown = entry.target;
-          if (!shown.isConnected) thumbWatch.unobserve(shown);
-          else if (!entry.isIntersecting) dropThumbFrame(shown);
-          else if (!shown.querySelector('iframe')) thumbFrame(shown);
-        }
-      }, { root: el('slide-list'), rootMargin: '200px 0px' });
-    }
-    thumbWatch.observe(box);
-  }
+  // The list's thumbnails: read, framed and dropped as they come near the
+  // list's view and leave it.
+  const shelf = ctx.thumbnails.shelf(() => el('slide-list'), null);
 
   // Shows `html` in a slide's thumbnail: in its frame, or, before the frame
   // is made, in the frame it will get.
   function showInThumbnail(index, html) {
-    const list = el('slide-list');
-    const item = list ? list.querySelector('.slide-item[data-index="' + index + '"]') : null;
-    const box = item ? item.querySelector('.slide-item-thumbnail') : null;
-    if (!box) return;
-    box.__thumb = html;
-    const frame = box.querySelector('iframe');
-    if (frame && frame.srcdoc !== html) frame.srcdoc = html;
+    shelf.show(index, html);
   }
 
-  function slideItem(index, info, thumbHtml) {
+  function slideItem(index, info, thumbBoxes) {
     const item = document.createElement('div');
     item.className = 'slide-item';
     if (index === ctx.currentSlideIndex) item.classList.add('active');
@@ -223,7 +188,7 @@ Editor.controller('slideList', function (ctx) {
       const cover = document.createElement('div');
       cover.className = 'slide-item-cover';
       box.append(cover);
-      drawWhenSeen(box, typeof thumbHtml === 'string' ? thumbHtml : undefined);
+      thumbBoxes.push([box, index]);
       const row = document.createElement('div');
       row.className = 'slide-item-info';
       row.append(number, name);
@@ -289,30 +254,21 @@ Editor.controller('slideList', function (ctx) {
     if (tooMany) {
       if (run !== slidePanelRun) return;
       ctx.sectionNames = [];
+      ctx.thumbnails.forgetAll();
       list.replaceChildren(tooMany);
+      shelf.sweep();
       ctx.opening.setStatusSlide();
       return;
     }
     const infos = await slideInfos(count);
     if (run !== slidePanelRun) return;
-    const thumbs = [];
-    if (ctx.thumbnailsEnabled) {
-      for (let i = 0; i < count; i += 1) {
-        try {
-          thumbs.push(await invoke('get_slide', { index: i }));
-        } catch (err) {
-          log('get_slide failed for slide', i + 1, err);
-          thumbs.push(null);
-        }
-        if (run !== slidePanelRun) return;
-      }
-    }
     const fragment = document.createDocumentFragment();
+    const thumbBoxes = [];
     const openers = new Map(runsOf(ctx.sectionNames).filter((r) => !r.lead).map((r) => [r.start, r]));
     for (let i = 0; i < count; i += 1) {
       try {
         if (openers.has(i)) fragment.appendChild(sectionHeader(openers.get(i), 'panel'));
-        fragment.appendChild(slideItem(i, infos[i], thumbs[i]));
+        fragment.appendChild(slideItem(i, infos[i], thumbBoxes));
       } catch (err) {
         log('slide list item failed for slide', i + 1, err);
       }
@@ -326,7 +282,11 @@ Editor.controller('slideList', function (ctx) {
     add.appendChild(document.createTextNode('New slide'));
     fragment.appendChild(add);
     const hadFocus = list.contains(document.activeElement);
+    // The documents read for the list before may show other slides now.
+    ctx.thumbnails.forgetAll();
     list.replaceChildren(fragment);
+    shelf.sweep();
+    for (const [box, index] of thumbBoxes) shelf.watch(box, index);
     if (hadFocus) {
       const open = list.querySelector('.slide-item.active');
       if (open) open.focus({ preventScroll: true });

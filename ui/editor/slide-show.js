@@ -141,8 +141,10 @@ Editor.controller('slideShow', function (ctx) {
     toast('Facilitator slide removed', 'success');
   }
 
-  // The Slide Show tab's facilitator group.
+  // The Slide Show tab's Stream and Facilitator groups, and the File page's
+  // account buttons.
   function initSlideShow() {
+    ctx.streaming.initStreaming();
     onClick('account-signin', () => ctx.accountPane.signInToAccount());
     onClick('account-signout', () => ctx.accountPane.signOutOfAccount());
     ctx.accountPane.redraw();

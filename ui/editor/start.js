@@ -91,7 +91,9 @@ Editor.controller('start', function (ctx) {
   ctx.saving.installCloseGuard();
   ctx.saving.installFileWatch();
   try {
-    if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', init);
+    // The page's scripts are deferred: they run while it is interactive,
+    // before DOMContentLoaded, which comes once all of them have run.
+    if (document.readyState === 'loading' || document.readyState === 'interactive') document.addEventListener('DOMContentLoaded', init);
     else init();
   } catch (err) {
     console.error('[editor] init failed:', err);

@@ -108,6 +108,8 @@ Editor.controller('viewAndFields', function (ctx) {
     sectionNames: () => ctx.sectionNames,
     runsOf: (names) => ctx.slideList.runsOf(names),
     sectionHeader: (run, where) => ctx.slideList.sectionHeader(run, where),
+    thumbnailShelf: (rootOf, dress) => ctx.thumbnails.shelf(rootOf, dress),
+    forgetThumbnails: () => ctx.thumbnails.forgetAll(),
   }) : null;
 
   function syncViewControls() {

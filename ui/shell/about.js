@@ -205,7 +205,9 @@
   }
 
   if (root.document) {
-    if (root.document.readyState === 'loading') root.document.addEventListener('DOMContentLoaded', wireFolds);
+    // Deferred page scripts run while the page is interactive, before DOMContentLoaded.
+    const state = root.document.readyState;
+    if (state === 'loading' || state === 'interactive') root.document.addEventListener('DOMContentLoaded', wireFolds);
     else wireFolds();
   }
 

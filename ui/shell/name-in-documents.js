@@ -113,7 +113,9 @@
   root.OvraNameInDocuments = Object.freeze({ mount, LABEL });
 
   if (root.document) {
-    if (root.document.readyState === 'loading') {
+    // Deferred page scripts run while the page is interactive, before DOMContentLoaded.
+    const state = root.document.readyState;
+    if (state === 'loading' || state === 'interactive') {
       root.document.addEventListener('DOMContentLoaded', mountMarked, { once: true });
     } else {
       mountMarked();

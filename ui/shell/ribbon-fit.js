@@ -586,6 +586,7 @@
 
   root.RibbonFit = Object.freeze({ relayout, layout });
 
-  if (doc.readyState === 'loading') doc.addEventListener('DOMContentLoaded', start, { once: true });
+  // Deferred page scripts run while the page is interactive, before DOMContentLoaded.
+  if (doc.readyState === 'loading' || doc.readyState === 'interactive') doc.addEventListener('DOMContentLoaded', start, { once: true });
   else start();
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -443,7 +443,8 @@
 
   const d = doc();
   if (d) {
-    if (d.readyState === 'loading') d.addEventListener('DOMContentLoaded', start, { once: true });
+    // Deferred page scripts run while the page is interactive, before DOMContentLoaded.
+    if (d.readyState === 'loading' || d.readyState === 'interactive') d.addEventListener('DOMContentLoaded', start, { once: true });
     else start();
   }
 })(typeof window !== 'undefined' ? window : globalThis);

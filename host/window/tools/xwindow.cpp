@@ -13,16 +13,22 @@
 //                                             of the window as "r g b"
 //   ovra-xwindow popups                       prints the ids of the popups on
 //                                             the screen (menus, tooltips:
-//                                             windows no window manager frames)
+//                                             windows no window manager frames),
+//                                             each with its kind: "menu",
+//                                             "tooltip", ... (the end of its
+//                                             _NET_WM_WINDOW_TYPE), or "popup"
 //
 // Window ids are decimal or 0x hex, as xdotool and xwininfo print them.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -123,6 +129,31 @@ int close_window(const char* id_text) {
   return 0;
 }
 
+// A popup's kind, from the window type its toolkit gave it: "popup_menu",
+// "tooltip", "dropdown_menu", ..., or "popup" when it has none.
+std::string kind_of(Display* x, Window w) {
+  Atom type_atom = XInternAtom(x, "_NET_WM_WINDOW_TYPE", True);
+  if (type_atom == None) return "popup";
+  Atom actual = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string kind = "popup";
+  if (XGetWindowProperty(x, w, type_atom, 0, 1, False, XA_ATOM, &actual, &format, &items, &after, &data) == Success && data &&
+      actual == XA_ATOM && format == 32 && items > 0) {
+    char* name = XGetAtomName(x, reinterpret_cast<Atom*>(data)[0]);
+    if (name) {
+      const std::string full(name);
+      const std::string prefix = "_NET_WM_WINDOW_TYPE_";
+      kind = full.rfind(prefix, 0) == 0 ? full.substr(prefix.size()) : full;
+      for (char& c : kind) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      XFree(name);
+    }
+  }
+  if (data) XFree(data);
+  return kind;
+}
+
 int popups() {
   Display* x = gdk_x11_display_get_xdisplay(gdk_display_get_default());
   Window root = 0, parent = 0;
@@ -134,7 +165,7 @@ int popups() {
     // Window managers keep helper windows of their own off the screen.
     if (XGetWindowAttributes(x, children[i], &a) && a.override_redirect && a.map_state == IsViewable &&
         a.x + a.width > 0 && a.y + a.height > 0)
-      std::printf("0x%lx\n", children[i]);
+      std::printf("0x%lx %s\n", children[i], kind_of(x, children[i]).c_str());
   }
   if (children) XFree(children);
   return 0;

@@ -15,8 +15,8 @@ test.before(async () => { browser = await startBrowser(); });
 test.after(async () => { await browser.stop(); });
 
 function rewrite(html) {
-  const host = '<script src="deckio.js"></script>';
-  return html.replace(host, host + '\n  <script src="/fixtures/editor-host.js"></script>');
+  const host = '<script defer src="deckio.js"></script>';
+  return html.replace(host, host + '\n  <script defer src="/fixtures/editor-host.js"></script>');
 }
 
 async function editorPage() {

@@ -210,7 +210,7 @@ const DIALOGS = [
     [
       "p.modal-note |  | Enter the code you were given, or paste the whole link. The slides arrive from the presenter as they move, and nothing you do here changes what the room sees. | ",
       "label |  | Code or link | for=join-code",
-      "input | join-code | Code or link | type=text placeholder=k7m2q9x autocomplete=off autocapitalize=none autocorrect=off spellcheck=false",
+      "input | join-code | Code or link | type=text placeholder=k3n9x2q autocomplete=off autocapitalize=none autocorrect=off spellcheck=false",
       "p.modal-note | join-status |  | ",
     ],
     [

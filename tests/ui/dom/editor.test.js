@@ -16,12 +16,12 @@ test.before(async () => { browser = await startBrowser(); });
 test.after(async () => { await browser.stop(); });
 
 function rewrite(html) {
-  const host = '<script src="deckio.js"></script>';
+  const host = '<script defer src="deckio.js"></script>';
   const editor = EDITOR_TAG;
   assert.ok(html.includes(host) && html.includes(editor), 'the page loads deckio and the editor');
   return html
-    .replace(host, host + '\n  <script src="/fixtures/editor-host.js"></script>')
-    .replace(editor, '<script src="/fixtures/editor-standins.js"></script>\n  ' + editor);
+    .replace(host, host + '\n  <script defer src="/fixtures/editor-host.js"></script>')
+    .replace(editor, '<script defer src="/fixtures/editor-standins.js"></script>\n  ' + editor);
 }
 
 async function editorPage(query) {
@@ -105,10 +105,10 @@ const VIEW_TAB = ['view-design', 'view-split', 'view-preview', 'view-presenter-m
   'zoom-fit-slide', 'guide-ruler', 'guide-guides', 'guide-safe', 'guide-grid', 'guide-snap', 'device-desktop', 'device-tablet',
   'device-mobile', 'theme-light', 'theme-dark'];
 const EFFECT_SHOW_REVIEW = ['anim-clear', 'anim-delay', 'anim-duration', 'anim-preview', 'btn-anim-more', 'btn-apply-transition-all',
-  'btn-insert-action', 'btn-insert-model', 'btn-models', 'btn-pic-action', 'btn-shape-action', 'btn-transition-more', 'narration-import',
+  'btn-insert-action', 'btn-insert-model', 'btn-models', 'btn-pic-action', 'btn-shape-action', 'btn-transition-more', 'join-open', 'narration-import',
   'narration-record', 'narration-remove', 'narration-stop', 'narration-time', 'review-add', 'review-show', 'review-spellcheck', 'show-advance',
   'show-clear-timings', 'show-from-here', 'show-from-start', 'show-hide-slide', 'show-loop', 'show-presenter', 'show-rehearse',
-  'transition-preview'].concat(['fade-in', 'fly-in-left', 'rise', 'zoom-in'].map((id) => 'strip-anim-' + id),
+  'stream-open', 'stream-stop', 'transition-preview'].concat(['fade-in', 'fly-in-left', 'rise', 'zoom-in'].map((id) => 'strip-anim-' + id),
   ['fade', 'none', 'push', 'wipe', 'zoom'].map((id) => 'strip-transition-' + id));
 // Off while there is nothing for them to do: no direction for no
 // transition, no timing for a deck that advances on click.
@@ -548,10 +548,11 @@ test('slide list: one row per slide, drags, deletes and new slides in the layout
   assert.deepEqual(pageErrors, []);
 });
 
-test('a long deck\'s list draws only the thumbnails near its view, and one scrolled away comes back as it was', LIMIT, async () => {
+test('a long deck\'s list reads and draws only the thumbnails near its view, and one scrolled away comes back as it was', LIMIT, async () => {
   const { page, pageErrors } = await editorPage();
   const titles = Array.from({ length: 60 }, (_, i) => 'S' + (i + 1));
   await openDeck(page, deck(titles));
+  const read = async () => (await calls(page, 'get_slide')).map((a) => a.index);
   const frames = () => page.evaluate(() => Array.from(document.querySelectorAll('#slide-list .slide-item'))
     .filter((item) => item.querySelector('.slide-item-thumbnail iframe')).map((item) => Number(item.dataset.index)));
   const thumbOf = (index) => page.evaluate((i) => {
@@ -568,6 +569,12 @@ test('a long deck\'s list draws only the thumbnails near its view, and one scrol
   assert.equal(await page.evaluate(() => document.querySelectorAll('#slide-list .slide-item').length), 60);
   assert.ok(first.includes(0) && !first.includes(59) && first.length < 30, 'frames near the top only: ' + first);
   assert.match(await thumbOf(0), /<h1>S1<\/h1>/);
+  // Slide 1 was in the editor before any thumbnail was read, and only the
+  // slides near the view were read, each once.
+  const order = await page.evaluate(() => __host.calls.map((c) => c.cmd).filter((c) => c === 'get_slide' || c === 'get_slide_raw'));
+  assert.equal(order[0], 'get_slide_raw');
+  const top = await read();
+  assert.ok(top.length > 0 && top.every((i) => i < 30) && new Set(top).size === top.length, 'reads near the top only: ' + top);
 
   // An edit shows in the open slide's thumbnail, and still does once the
   // list has been scrolled to the end and back.
@@ -577,10 +584,23 @@ test('a long deck\'s list draws only the thumbnails near its view, and one scrol
   await page.waitForFunction(() => !!document.querySelector('.slide-item[data-index="59"] iframe') &&
     !document.querySelector('.slide-item[data-index="0"] iframe'));
   assert.match(await thumbOf(59), /<h1>S60<\/h1>/);
+  // The slides scrolled past were never near the view, so never read.
+  assert.ok(!(await read()).includes(30), 'no read in the middle: ' + (await read()));
   await scrollTo('top');
   await page.waitForFunction(() => !!document.querySelector('.slide-item[data-index="0"] iframe'));
   assert.match(await thumbOf(0), /Yellow kite/);
   assert.ok(!(await frames()).includes(59));
+
+  // Scrolled through slide by slide, the list keeps copies of the last
+  // slides it read, not of all: the first ones are read again on the way back.
+  for (let i = 1; i < 60; i += 1) {
+    await page.evaluate((n) => document.querySelector('.slide-item[data-index="' + n + '"]').scrollIntoView(), i);
+    await page.waitForFunction((n) => !!document.querySelector('.slide-item[data-index="' + n + '"] iframe'), i);
+  }
+  await scrollTo('top');
+  await page.waitForFunction(() => !!document.querySelector('.slide-item[data-index="1"] iframe'));
+  assert.ok((await read()).filter((i) => i === 1).length >= 2, 'slide 2 read again: ' + (await read()));
+  assert.match(await thumbOf(0), /Yellow kite/);
   assert.deepEqual(pageErrors, []);
 });
 

@@ -44,7 +44,8 @@ test('the head, the scripts and the frames are as the page must have them', LIMI
     return {
       head,
       scripts: Array.from(document.scripts).map((s) => (s.src ? rel(s.src).replace(/\.js$/, '') : 'inline')),
-      modules: Array.from(document.scripts).map((s) => [s.type, s.async, s.defer]).filter(([t, a, d]) => t || a || d),
+      modules: Array.from(document.scripts).map((s) => [s.type, s.async]).filter(([t, a]) => t || a),
+      deferred: Array.from(document.scripts).map((s) => s.defer),
       handlers: all.flatMap((e) => Array.from(e.attributes).filter((a) => /^on/i.test(a.name)).map((a) => e.tagName + ' ' + a.name)),
       forbidden: document.querySelectorAll('base, meta[http-equiv], link[rel~="icon"]').length,
       twice: ids.filter((id, i) => ids.indexOf(id) !== i),
@@ -78,6 +79,9 @@ test('the head, the scripts and the frames are as the page must have them', LIMI
   assert.ok(places.every((p, i) => p >= 0 && (i === 0 || p > places[i - 1])),
     'scripts out of place: ' + seen.scripts.filter((s, i) => places[i] < 0 || (i > 0 && places[i] <= places[i - 1])));
   assert.deepEqual(seen.modules, []);
+  // The frame guard runs as soon as it is read; every page script after it
+  // is deferred, so the page paints its first frame before they run.
+  assert.deepEqual(seen.deferred, seen.scripts.map((name) => name !== 'frame-guard'));
   assert.deepEqual(seen.handlers, []);
   assert.equal(seen.forbidden, 0);
   assert.deepEqual(seen.twice, []);

@@ -18,12 +18,12 @@ test.before(async () => { browser = await startBrowser(); });
 test.after(async () => { await browser.stop(); });
 
 function rewrite(html) {
-  const host = '<script src="deckio.js"></script>';
+  const host = '<script defer src="deckio.js"></script>';
   const editor = EDITOR_TAG;
   assert.ok(html.includes(host) && html.includes(editor), 'the page loads deckio and the editor');
   return html
-    .replace(host, host + '\n  <script src="/fixtures/editor-host.js"></script>')
-    .replace(editor, '<script src="/fixtures/editor-standins.js"></script>\n  ' + editor);
+    .replace(host, host + '\n  <script defer src="/fixtures/editor-host.js"></script>')
+    .replace(editor, '<script defer src="/fixtures/editor-standins.js"></script>\n  ' + editor);
 }
 
 async function editorPage() {

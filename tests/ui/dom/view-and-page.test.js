@@ -15,12 +15,12 @@ test.before(async () => { browser = await startBrowser(); });
 test.after(async () => { await browser.stop(); });
 
 function rewrite(html) {
-  const host = '<script src="deckio.js"></script>';
-  const editor = '<script src="view-tab.js"></script>';
+  const host = '<script defer src="deckio.js"></script>';
+  const editor = '<script defer src="view-tab.js"></script>';
   assert.ok(html.includes(host) && html.includes(editor), 'the page loads deckio and the view tab');
   return html
-    .replace(host, host + '\n  <script src="/fixtures/editor-host.js"></script>')
-    .replace(editor, '<script src="/fixtures/editor-standins.js"></script>\n  ' + editor);
+    .replace(host, host + '\n  <script defer src="/fixtures/editor-host.js"></script>')
+    .replace(editor, '<script defer src="/fixtures/editor-standins.js"></script>\n  ' + editor);
 }
 
 async function editorPage(init) {
@@ -408,17 +408,14 @@ test('panels and guides: notes move with their text, the sorter hides the dock, 
   await page.close();
 
   // What was remembered comes back; a text that is not JSON leaves the defaults.
-  const remembered = (text) => 'window.__seedViewPrefs = ' + JSON.stringify(text) + ';' +
-    'document.addEventListener("DOMContentLoaded", () => {}, { once: true });';
+  // The setting is written in the stand-in host once every page script has
+  // run and before the editor starts: this listener comes before its own.
+  const remembered = (text) => 'window.__seedViewPrefs = ' + JSON.stringify(text) + ';';
   for (const [text, ruler, notes] of [[JSON.stringify({ ruler: true, notes: false, grid: 'yes' }), true, false], ['not json', false, true]]) {
     const again = await editorPage([remembered(text), () => {
-      const wait = setInterval(() => {
-        if (!window.__host || !window.__host.real) return;
-        clearInterval(wait);
-        const real = window.__host.real.invoke;
+      document.addEventListener('DOMContentLoaded', () => {
         window.__host.real.invoke('set_setting', { key: 'viewPrefs', value: window.__seedViewPrefs });
-        void real;
-      }, 0);
+      }, { once: true });
     }]);
     await again.page.waitForFunction((r) => document.getElementById('guide-ruler').checked === r &&
       document.getElementById('panel-notes').getAttribute('aria-checked') === String(!r), ruler);
@@ -483,6 +480,8 @@ test('sorter: sections, a drop moves the slide, a drop on itself or a slide\'s o
   assert.equal(items[0], 'sorter-item active:1S1');
   assert.deepEqual(items.slice(1, 4), ['sorter-item:2S2', 'sorter-section:Middle3 slides', 'sorter-item:3S3']);
   assert.ok(items.includes('sorter-item:4Slide 4'));
+  // A thumbnail's frame comes once its slide is read, after its box is seen.
+  await page.waitForFunction(() => document.querySelectorAll('.sorter-thumb iframe').length === 5);
   const frames = await page.evaluate(() => Array.from(document.querySelectorAll('.sorter-thumb iframe')).map((f) => [f.getAttribute('sandbox'), f.getAttribute('tabindex'),
     f.style.width, f.style.height, /^scale\(/.test(f.style.transform)]));
   assert.deepEqual(frames[0], ['allow-scripts', '-1', '1920px', '1080px', true]);

@@ -326,7 +326,7 @@ test('the bridge: the effects report counts what applies here; a replay runs the
       '.btn:hover { color: red } .none:hover { color: blue } a:focus-visible { outline: 0 }' +
       '@media screen { .btn:active { color: green } }</style></head><body><div></div>' +
       '<div><button class="btn" onclick="parent.postMessage({ type: \'slide-clicked\' }, \'*\')">b</button>' +
-      '<a href="#x" onmouseover="void 0">a</a><input id="field"></div>' +
+      '<a href="#x" onmouseover="void 0">a</a><input id="field"><input id="secret" type="Password"></div>' +
       '<script>document.getElementById("field").addEventListener("input", () => ' +
       'parent.postMessage({ type: "slide-typed", value: document.getElementById("field").value }, "*"));</' + 'script>' +
       '</body></html>';
@@ -334,13 +334,23 @@ test('the bridge: the effects report counts what applies here; a replay runs the
   await v.enter(0);
   const seen = () => v.page.evaluate(() => __seen);
   await v.waitFor(async () => (await seen()).some((m) => m.type === 'ovradeck-effects'));
-  assert.deepEqual((await seen()).find((m) => m.type === 'ovradeck-effects').found, { hover: 1, active: 1, focus: 1, pointer: 1 });
+  assert.deepEqual((await seen()).find((m) => m.type === 'ovradeck-effects').found,
+    { hover: 1, active: 1, focus: 1, pointer: 1, selectors: ['.btn:hover', 'a:focus-visible', '.btn:active'] });
 
   const f = await v.frame();
   await v.page.evaluate(() => { __seen.length = 0; });
   await f.click('.btn');
   await v.waitFor(async () => (await seen()).some((m) => m.type === 'slide-clicked'));
   assert.deepEqual((await seen()).filter((m) => m.type === 'ovradeck-interact'), [{ type: 'ovradeck-interact', kind: 'click', path: [1, 1, 0] }]);
+
+  // A password field: keys still reach the show, nothing of it is reported.
+  await v.page.evaluate(() => { __seen.length = 0; });
+  await f.click('#secret');
+  await f.type('#secret', 'hunter2');
+  await f.press('#secret', 'Tab');
+  await v.waitFor(async () => (await seen()).filter((m) => m.type === 'ovradeck-keydown').length >= 8);
+  assert.deepEqual((await seen()).filter((m) => m.type === 'ovradeck-interact'), [], 'a password field reports no interaction');
+  assert.ok(!JSON.stringify(await seen()).includes('hunter2'), 'its value goes nowhere');
 
   await v.page.evaluate(() => { __seen.length = 0; });
   await v.page.evaluate(() => {

@@ -9,14 +9,14 @@ const { canvasSettled } = require('./canvas-frame.js');
 const { EDITOR_SCRIPTS } = require('../../shared/main-page.js');
 
 // The tag of the editor's first file: the stand-ins go in before it.
-const EDITOR_TAG = '<script src="' + EDITOR_SCRIPTS[0] + '.js"></script>';
+const EDITOR_TAG = '<script defer src="' + EDITOR_SCRIPTS[0] + '.js"></script>';
 
 function standInRewrite(html) {
-  const host = '<script src="deckio.js"></script>';
+  const host = '<script defer src="deckio.js"></script>';
   const editor = EDITOR_TAG;
   return html
-    .replace(host, host + '\n  <script src="/fixtures/editor-host.js"></script>')
-    .replace(editor, '<script src="/fixtures/editor-standins.js"></script>\n  ' + editor);
+    .replace(host, host + '\n  <script defer src="/fixtures/editor-host.js"></script>')
+    .replace(editor, '<script defer src="/fixtures/editor-standins.js"></script>\n  ' + editor);
 }
 
 // `deck` is the stand-in host's seed; `beforeOpen(page)` runs once the page

@@ -1,7 +1,8 @@
 'use strict';
 // The editor's files loaded one after another into one `vm` context, as
 // the page loads them: together they leave one global, `Editor`, frozen,
-// with exactly the members other modules use and no hook for more files.
+// with exactly the members other modules use and no hook for more files,
+// beside the window functions of a broadcast and of joining a talk.
 // Set-up waits for the document, which never comes here.
 
 const test = require('node:test');
@@ -27,7 +28,10 @@ function loaded() {
 
 test('the editor files publish one frozen Editor with its members and nothing else', () => {
   const { win, before, waiting, Editor } = loaded();
-  assert.deepEqual(Object.keys(win).filter((k) => !before.includes(k)), ['Editor']);
+  assert.deepEqual(Object.keys(win).filter((k) => !before.includes(k)).sort(),
+    ['Editor', '__odStreamInteract', '__odStreamShow', 'joinByCode']);
+  // The broadcast's hooks exist only while a broadcast runs.
+  assert.deepEqual([win.__odStreamShow, win.__odStreamInteract, typeof win.joinByCode], [null, null, 'function']);
   assert.equal(win.Editor, Editor);
   assert.ok(Object.isFrozen(Editor));
   assert.deepEqual(Reflect.ownKeys(Editor).slice().sort(), METHODS.concat(Object.keys(READINGS)).sort());

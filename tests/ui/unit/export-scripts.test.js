@@ -18,7 +18,7 @@ const OURS = ['slide-read', 'slide-describe', 'pptx-units', 'pptx-map', 'export-
 // The page's script list, from the part of the page that holds it.
 function pageScripts() {
   const html = fs.readFileSync(path.join(UI, 'index/7-scripts.html'), 'utf8');
-  return [...html.matchAll(/<script src="([^"]+)\.js"><\/script>/g)].map((m) => m[1]);
+  return [...html.matchAll(/<script (?:defer )?src="([^"]+)\.js"><\/script>/g)].map((m) => m[1]);
 }
 
 function loadPage() {
@@ -61,7 +61,11 @@ test('the page loads the files in an order where each finds what it needs', () =
   assert.ok(at('animations') < at('export-engine-effects'));
   const writer = OURS.slice(4);
   writer.forEach((name, k) => { if (k) assert.ok(at(writer[k - 1]) < at(name), name + ' comes after ' + writer[k - 1]); });
-  assert.ok(at('vendor/pptxgenjs.bundle.min') < at('export-engine-pptx'));
+  // The PowerPoint writer library is not in the page: the loader brings it
+  // in when an export asks, and the writer files look it up only then.
+  assert.equal(at('vendor/pptxgenjs.bundle.min'), -1);
+  assert.ok(at('libraries') >= 0 && at('libraries') < at('export-engine-pptx'));
+  assert.match(fs.readFileSync(path.join(UI, 'libraries.js'), 'utf8'), /file: 'vendor\/pptxgenjs\.bundle\.min\.js'/);
 });
 
 test('in a vm context the files set their globals and fill one ExportEngine', () => {

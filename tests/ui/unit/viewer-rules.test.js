@@ -8,7 +8,7 @@ const assert = require('node:assert/strict');
 const { loadPage } = require('../lib/load.js');
 
 const quiet = { console: { log() {}, error() {}, warn() {} } };
-const page = loadPage(['main-viewer', 'main-audience', 'main'], quiet);
+const page = loadPage(['stream-effects', 'main-viewer', 'main-audience', 'main'], quiet);
 
 test('nextVisibleIn walks past hidden slides, wrapping only on a looping deck', () => {
   const all = [0, 1, 2, 3, 4];
@@ -45,7 +45,8 @@ test('firstVisibleIn opens on the slide asked for, else the nearest shown one', 
 
 test('withViewerBridge puts the bridge before the last closing body, else at the end', () => {
   const bridge = page.VIEWER_BRIDGE;
-  assert.match(bridge, /^<script>\(function viewerBridge\(\)/);
+  assert.match(bridge, /^<script>\(function viewerBridge\(makeScanner\)/);
+  assert.ok(bridge.includes(')(' + page.StreamEffects.scannerSource + ');'), 'handed the scanner of StreamEffects');
   assert.ok(bridge.endsWith('</script>'));
   assert.equal(bridge.slice(0, -'</script>'.length).includes('</'), false, 'the bridge holds no closing tag of its own');
   const cases = [

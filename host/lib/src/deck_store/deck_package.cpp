@@ -122,182 +122,6 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
 }
 
 
-// ---- Building a package ------------------------------------------------------
-
-// Where libzip writes a package: the descriptor of the temporary file, set
-// once that file exists, with a buffer so that the small pieces libzip
-// writes become large writes. libzip seeks back to finish each entry's
-// header; a write that is not where the buffer ends flushes it first.
-class FdSink {
- public:
-  FdSink() { zip_error_init(&error_); }
-  ~FdSink() { zip_error_fini(&error_); }
-  FdSink(const FdSink&) = delete;
-  FdSink& operator=(const FdSink&) = delete;
-
-  void set_fd(int fd) { fd_ = fd; }
-
-  static zip_int64_t callback(void* self, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-    return static_cast<FdSink*>(self)->command(data, len, cmd);
-  }
-
- private:
-  static constexpr size_t kBuffer = 1 << 20;
-
-  zip_int64_t failed(int code) {
-    zip_error_set(&error_, code, errno);
-    return -1;
-  }
-
-  bool flush() {
-    size_t done = 0;
-    while (done < buffer_.size()) {
-      ssize_t n = ::pwrite(fd_, buffer_.data() + done, buffer_.size() - done,
-                           static_cast<off_t>(buffer_at_ + done));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
-      done += static_cast<size_t>(n);
-    }
-    buffer_.clear();
-    return true;
-  }
-
-  zip_int64_t command(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-    switch (cmd) {
-      case ZIP_SOURCE_SUPPORTS:
-        return ZIP_SOURCE_SUPPORTS_WRITABLE;
-      case ZIP_SOURCE_STAT: {
-        // An empty file: opening with truncation then makes a new archive.
-        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &error_);
-        if (!st) return -1;
-        zip_stat_init(st);
-        st->size = 0;
-        st->valid |= ZIP_STAT_SIZE;
-        return sizeof(zip_stat_t);
-      }
-      case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&error_, data, len);
-      case ZIP_SOURCE_OPEN:
-      case ZIP_SOURCE_CLOSE:
-      case ZIP_SOURCE_FREE:
-      case ZIP_SOURCE_REMOVE:
-      case ZIP_SOURCE_ROLLBACK_WRITE:
-        return 0;
-      case ZIP_SOURCE_READ:
-      case ZIP_SOURCE_SEEK:
-      case ZIP_SOURCE_TELL:
-        // Nothing is ever read back: the archive is opened truncated.
-        return 0;
-      case ZIP_SOURCE_BEGIN_WRITE:
-        if (fd_ < 0) return failed(ZIP_ER_INTERNAL);
-        position_ = size_ = 0;
-        buffer_.clear();
-        buffer_.reserve(kBuffer);
-        return 0;
-      case ZIP_SOURCE_WRITE: {
-        if (!buffer_.empty() && buffer_at_ + buffer_.size() != position_ && !flush()) return failed(ZIP_ER_WRITE);
-        if (buffer_.empty()) buffer_at_ = position_;
-        buffer_.append(static_cast<const char*>(data), len);
-        position_ += len;
-        size_ = std::max(size_, position_);
-        if (buffer_.size() >= kBuffer && !flush()) return failed(ZIP_ER_WRITE);
-        return static_cast<zip_int64_t>(len);
-      }
-      case ZIP_SOURCE_SEEK_WRITE: {
-        zip_int64_t at = zip_source_seek_compute_offset(position_, size_, data, len, &error_);
-        if (at < 0) return -1;
-        position_ = static_cast<uint64_t>(at);
-        return 0;
-      }
-      case ZIP_SOURCE_TELL_WRITE:
-        return static_cast<zip_int64_t>(position_);
-      case ZIP_SOURCE_COMMIT_WRITE:
-        return flush() ? 0 : failed(ZIP_ER_WRITE);
-      default:
-        zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
-        return -1;
-    }
-  }
-
-  int fd_ = -1;
-  uint64_t position_ = 0;
-  uint64_t size_ = 0;
-  uint64_t buffer_at_ = 0;
-  std::string buffer_;
-  zip_error_t error_;
-};
-
-// A package being put together: entries are added first (nothing is
-// written then), and `finish_into` writes it all into the open file.
-class ZipBuilder {
- public:
-  ZipBuilder() {
-    zip_error_t err;
-    zip_error_init(&err);
-    zip_source_t* src = zip_source_function_create(&FdSink::callback, &sink_, &err);
-    if (src) {
-      zip_ = zip_open_from_source(src, ZIP_TRUNCATE, &err);
-      if (!zip_) {
-        error_ = zip_error_strerror(&err);
-        zip_source_free(src);
-      }
-    } else {
-      error_ = zip_error_strerror(&err);
-    }
-    zip_error_fini(&err);
-  }
-  ~ZipBuilder() {
-    if (zip_) zip_discard(zip_);
-  }
-  ZipBuilder(const ZipBuilder&) = delete;
-  ZipBuilder& operator=(const ZipBuilder&) = delete;
-
-  // Why the builder could not even start, or "".
-  const std::string& start_error() const { return error_; }
-
-  // Adds an entry over bytes that must live until the package is written;
-  // the answer is the writer's text on failure.
-  std::optional<std::string> add(const std::string& name, std::string_view bytes, bool deflate) {
-    zip_source_t* src = zip_source_buffer(zip_, bytes.data(), bytes.size(), 0);
-    if (!src) return std::string(zip_strerror(zip_));
-    return add_source(name, src, deflate);
-  }
-
-  // Writes the entries and the central directory into the open file.
-  std::optional<std::string> finish_into(int fd) {
-    sink_.set_fd(fd);
-    if (zip_close(zip_) != 0) return std::string(zip_strerror(zip_));
-    zip_ = nullptr;
-    return std::nullopt;
-  }
-
- private:
-  std::optional<std::string> add_source(const std::string& name, zip_source_t* src, bool deflate) {
-    zip_int64_t index = zip_file_add(zip_, name.c_str(), src, ZIP_FL_ENC_GUESS);
-    if (index < 0) {
-      zip_source_free(src);
-      return std::string(zip_strerror(zip_));
-    }
-    auto i = static_cast<zip_uint64_t>(index);
-    if (zip_set_file_compression(zip_, i, deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0) != 0 ||
-        zip_file_set_dostime(zip_, i, 0, 0x0021, 0) != 0) {
-      return std::string(zip_strerror(zip_));
-    }
-    return std::nullopt;
-  }
-
-  FdSink sink_;
-  zip_t* zip_ = nullptr;
-  std::string error_;
-};
-
-std::optional<std::string> write_mimetype_entry(ZipBuilder& zip) {
-  if (auto e = zip.add("mimetype", kDeckMimetype, false)) return "zip: " + *e;
-  return std::nullopt;
-}
-
 // Where a write to `path` really goes: a symbolic link is followed, so that
 // the link stays and the file it names is replaced.
 Result<std::string> resolve_target(const std::string& path) {
@@ -306,23 +130,6 @@ Result<std::string> resolve_target(const std::string& path) {
   auto target = canonical_path(path);
   if (!target) return fail("cannot write " + path + ": the link points to nothing usable (" + target.error() + ")");
   return target;
-}
-
-// Replaces `target` with the package, keeping the new file open when asked.
-// A failure of the package itself is its own sentence; one of the file is
-// the replacement's.
-Status replace_with(const std::string& target, ZipBuilder& zip, OwnedFd* kept) {
-  std::optional<std::string> zip_failure;
-  auto failure = replace_at_path(
-      target,
-      [&](int fd) -> std::optional<std::string> {
-        zip_failure = zip.finish_into(fd);
-        return zip_failure;
-      },
-      kept);
-  if (!failure) return {};
-  if (zip_failure) return fail("Failed to finish archive: " + *zip_failure);
-  return fail(package_write_sentence(target, *failure));
 }
 
 enum class Outcome { written, held };
@@ -482,8 +289,10 @@ Result<DeckArchive> read_deck_archive(const std::string& path) {
   DeckArchive out{path, std::move(entries), nullptr};
   if (versioned) out.read_as = version_read(kept.get(), before);
   if (!kept) return out;
-  // What the first write can copy: deflated, unencrypted entries stored
-  // under their deck-relative name, whose records this writer can read.
+  // What the first write can take over: unencrypted entries under their
+  // deck-relative name whose records this writer can read. A deflated one
+  // is copied as it lies; a stored one is written as stored blocks with
+  // the check value its record has.
   auto records = zipfile::read_records(kept.get());
   if (!records) return out;
   auto file = std::make_shared<PackageSource::File>(std::move(kept));
@@ -491,7 +300,8 @@ Result<DeckArchive> read_deck_archive(const std::string& path) {
   for (const Wanted& w : wanted) {
     // A later entry of the same name decides, as it does in the map.
     const bool copyable = w.index < records->size() && (*records)[w.index].first == w.name &&
-                          (*records)[w.index].second.method == 8 && !((*records)[w.index].second.flags & 0x0001);
+                          ((*records)[w.index].second.method == 8 || (*records)[w.index].second.method == 0) &&
+                          !((*records)[w.index].second.flags & 0x0001);
     if (copyable) {
       source->remember(w.name, file, (*records)[w.index].second, out.entries.at(w.name));
     } else {
@@ -520,8 +330,15 @@ Status write_deck_archive(const std::string& path, DeckArchive& archive) {
         for (const auto& [name, bytes] : archive.entries) {
           if (name == "mimetype") continue;
           auto copy = copies.find(name);
-          auto e = copy != copies.end() ? zip.add_copy(name, copy->second.file->fd(), copy->second.record)
-                                        : zip.add(name, bytes.view(), true);
+          std::optional<std::string> e;
+          if (copy == copies.end()) {
+            e = zip.add(name, bytes.view(), true);
+          } else if (copy->second.record.method == 8) {
+            e = zip.add_copy(name, copy->second.file->fd(), copy->second.record);
+          } else {
+            // Stored in the file read, so the bytes were checked against this value.
+            e = zip.add(name, bytes.view(), true, copy->second.record.crc);
+          }
           if (e) return zip_failure = "Failed to add " + name + " to archive: " + *e;
           order.emplace_back(&name, &bytes);
         }
@@ -559,18 +376,27 @@ Status write_package(const std::string& target, std::string_view manifest_json,
                      const std::vector<std::pair<std::string, std::string>>& files) {
   auto resolved = resolve_target(target);
   if (!resolved) return resolved.failure();
-  ZipBuilder zip;
-  if (!zip.start_error().empty()) return fail("zip: " + zip.start_error());
-  if (auto e = write_mimetype_entry(zip)) return fail(*e);
-  if (auto e = zip.add("manifest.json", manifest_json, true)) return fail("zip: " + *e);
-  // One name is one entry: a slide listed as "manifest.json", or twice,
-  // must not give a package that readers could read two ways.
-  std::set<std::string_view> names = {"mimetype", "manifest.json"};
-  for (const auto& [name, bytes] : files) {
-    if (!names.insert(name).second) continue;
-    if (auto e = zip.add(name, bytes, true)) return fail("zip: " + *e);
-  }
-  return replace_with(*resolved, zip, nullptr);
+  std::optional<std::string> zip_failure;
+  auto failure = replace_at_path(
+      *resolved,
+      [&](int fd) -> std::optional<std::string> {
+        zipfile::Writer zip(fd);
+        if (auto e = zip.add("mimetype", std::string(kDeckMimetype), false)) return zip_failure = "zip: " + *e;
+        if (auto e = zip.add("manifest.json", manifest_json, true)) return zip_failure = "zip: " + *e;
+        // One name is one entry: a slide listed as "manifest.json", or twice,
+        // must not give a package that readers could read two ways.
+        std::set<std::string_view> names = {"mimetype", "manifest.json"};
+        for (const auto& [name, bytes] : files) {
+          if (!names.insert(name).second) continue;
+          if (auto e = zip.add(name, bytes, true)) return zip_failure = "zip: " + *e;
+        }
+        if (auto e = zip.finish()) return zip_failure = "Failed to finish archive: " + *e;
+        return std::nullopt;
+      },
+      nullptr);
+  if (!failure) return {};
+  if (zip_failure) return fail(*zip_failure);
+  return fail(package_write_sentence(*resolved, *failure));
 }
 
 Status pack_deck(const std::string& target, DeckStore& store, const Manifest& manifest) {

@@ -1,6 +1,8 @@
 #include "ovra/pptx_import_command.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -26,6 +28,39 @@ namespace ovra {
 namespace {
 
 constexpr int kFolderNames = 100;
+
+// A whole file as bytes.
+Result<Bytes> read_file_bytes(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(last_os_error());
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    std::string err = S_ISDIR(st.st_mode) ? os_error_text(EISDIR) : last_os_error();
+    ::close(fd);
+    return fail(err);
+  }
+  // Sized once from the file; a file that changes meanwhile still reads
+  // whole, as far as it goes.
+  Bytes out(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0);
+  size_t have = 0;
+  uint8_t more[1 << 16];
+  for (;;) {
+    const bool full = have == out.size();
+    ssize_t n = full ? ::read(fd, more, sizeof more) : ::read(fd, out.data() + have, out.size() - have);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      std::string err = last_os_error();
+      ::close(fd);
+      return fail(err);
+    }
+    if (n == 0) break;
+    if (full) out.insert(out.end(), more, more + n);
+    have += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  out.resize(have);
+  return out;
+}
 
 std::string system_temp_folder() {
   for (const char* var : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
@@ -195,16 +230,15 @@ Result<ImportReport> import_pptx_file(AppStateLock& state, const std::string& pa
     canonical = std::move(*granted);
   }
   // The checked canonical path is what is read, so a link swapped in after
-  // the check cannot send the read elsewhere.
-  Result<std::string> bytes = fail("");
+  // the check cannot send the read elsewhere. The bytes are read once, into
+  // the form the state keeps them in: a large file is not held twice.
+  Result<Bytes> bytes = fail("");
   try {
-    bytes = read_whole_file(canonical);
+    bytes = read_file_bytes(canonical);
   } catch (const std::bad_alloc&) {
     bytes = fail("out of memory");
   }
   if (!bytes) return fail("Could not read that file: " + bytes.error());
-  auto deck = pptx::read_presentation(*bytes);
-  if (!deck) return deck.failure();
 
   auto folder = make_import_folder();
   if (!folder) return folder.failure();
@@ -214,16 +248,27 @@ Result<ImportReport> import_pptx_file(AppStateLock& state, const std::string& pa
     std::error_code ec;
     std::filesystem::remove_all(*folder, ec);
   };
-  auto manifest = write_imported_deck(store, *deck, imported_title(path));
-  if (!manifest) {
-    remove_folder();
-    return manifest.failure();
-  }
   ImportReport report;
+  Result<Manifest> manifest = fail("");
+  {
+    // The read deck holds a copy of every picture: it goes once they are
+    // written into the deck's folder.
+    auto deck = pptx::read_presentation(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    if (!deck) {
+      remove_folder();
+      return deck.failure();
+    }
+    manifest = write_imported_deck(store, *deck, imported_title(path));
+    if (!manifest) {
+      remove_folder();
+      return manifest.failure();
+    }
+    report.slides = deck->slides.size();
+    report.images = deck->media.size();
+    report.skipped = deck->skipped;
+  }
   report.info = presentation_info(*manifest);
-  report.slides = deck->slides.size();
-  report.images = deck->media.size();
-  report.skipped = deck->skipped;
 
   auto guard = state.lock();
   if (!guard) {
@@ -234,7 +279,7 @@ Result<ImportReport> import_pptx_file(AppStateLock& state, const std::string& pa
   s.store = std::move(store);
   s.manifest = std::move(*manifest);
   s.scratch = true;
-  s.import_source = Bytes(bytes->begin(), bytes->end());
+  s.import_source = std::move(*bytes);
   s.pptx_origin = canonical;
   return report;
 }

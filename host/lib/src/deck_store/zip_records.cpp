@@ -63,9 +63,9 @@ bool ascii(std::string_view s) {
   return true;
 }
 
-std::optional<std::string> deflate_raw(std::string_view bytes, std::string& out) {
+std::optional<std::string> deflate_raw(std::string_view bytes, std::string& out, int level = Z_DEFAULT_COMPRESSION) {
   z_stream z{};
-  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+  if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
     return std::string("Compression error");
   }
   out.resize(deflateBound(&z, static_cast<uLong>(bytes.size())));
@@ -80,7 +80,47 @@ std::optional<std::string> deflate_raw(std::string_view bytes, std::string& out)
   return std::nullopt;
 }
 
+// The largest stored block deflate has.
+constexpr uint64_t kStoredBlock = 65535;
+
+// Kinds of file that hold compressed data already.
+constexpr std::string_view kCompressed[] = {
+    "jpg", "jpeg", "png", "gif", "webp", "avif", "heic", "glb", "mp3", "m4a", "aac", "ogg", "oga", "opus",
+    "weba", "webm", "mp4", "m4v", "mov", "woff", "woff2", "zip", "pptx", "docx", "xlsx", "odp", "gz", "xz",
+};
+
+std::string lower_extension(std::string_view name) {
+  size_t slash = name.rfind('/');
+  std::string_view file = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  size_t dot = file.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return "";
+  std::string ext(file.substr(dot + 1));
+  for (char& c : ext) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return ext;
+}
+
 }  // namespace
+
+bool worth_squeezing(std::string_view name, std::string_view bytes) {
+  const std::string ext = lower_extension(name);
+  for (std::string_view kind : kCompressed) {
+    if (ext == kind) return false;
+  }
+  // A large entry of another kind is tried on its first part: squeezing
+  // what does not shrink costs the time it takes and saves nothing.
+  constexpr size_t kSample = 64 * 1024;
+  if (bytes.size() < 2 * kSample) return true;
+  std::string sample;
+  if (deflate_raw(bytes.substr(0, kSample), sample, 1)) return true;
+  return sample.size() * 100 < kSample * 97;
+}
+
+uint64_t stored_blocks_size(uint64_t n) {
+  const uint64_t blocks = n == 0 ? 1 : (n + kStoredBlock - 1) / kStoredBlock;
+  return n + 5 * blocks;
+}
 
 std::optional<std::vector<std::pair<std::string, Record>>> read_records(int fd) {
   struct stat st {};
@@ -200,21 +240,23 @@ std::optional<std::string> Writer::put(std::string_view bytes) {
   return std::nullopt;
 }
 
-std::optional<std::string> Writer::add(const std::string& name, std::string_view bytes, bool deflate) {
+std::optional<std::string> Writer::add(const std::string& name, std::string_view bytes, bool deflate,
+                                       std::optional<uint32_t> crc) {
   Record r;
   r.offset = at_;
   r.method = deflate ? 8 : 0;
   r.needed = deflate ? 20 : 10;
   r.flags = ascii(name) ? 0 : 0x0800;
   r.size = bytes.size();
-  r.crc = static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()),
-                                      static_cast<uInt>(bytes.size())));
+  r.crc = crc ? *crc : static_cast<uint32_t>(crc32_z(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()),
+                                                    bytes.size()));
+  const bool squeeze = deflate && worth_squeezing(name, bytes);
   std::string packed;
-  if (deflate) {
+  if (squeeze) {
     if (auto e = deflate_raw(bytes, packed)) return e;
   }
-  std::string_view data = deflate ? std::string_view(packed) : bytes;
-  r.compressed = data.size();
+  std::string_view data = squeeze ? std::string_view(packed) : bytes;
+  r.compressed = deflate && !squeeze ? stored_blocks_size(bytes.size()) : data.size();
   if (r.size > 0xFFFFFFFE || r.compressed > 0xFFFFFFFE || name.size() > 0xFFFF) {
     return std::string("entry too large for this package");
   }
@@ -231,9 +273,25 @@ std::optional<std::string> Writer::add(const std::string& name, std::string_view
   put16(header, static_cast<uint16_t>(name.size()));
   put16(header, 0);
   header += name;
-  r.length = header.size() + data.size();
+  r.length = header.size() + r.compressed;
   if (auto e = put(header)) return e;
-  if (auto e = put(data)) return e;
+  if (deflate && !squeeze) {
+    // Stored blocks: a byte saying whether the block is the last, its
+    // length and the length's complement, then the bytes as they are.
+    uint64_t at = 0;
+    do {
+      const uint64_t n = std::min<uint64_t>(kStoredBlock, bytes.size() - at);
+      std::string block;
+      block += static_cast<char>(at + n == bytes.size() ? 1 : 0);
+      put16(block, static_cast<uint16_t>(n));
+      put16(block, static_cast<uint16_t>(~n & 0xFFFF));
+      if (auto e = put(block)) return e;
+      if (auto e = put(bytes.substr(at, n))) return e;
+      at += n;
+    } while (at < bytes.size());
+  } else if (auto e = put(data)) {
+    return e;
+  }
   names_.push_back(name);
   records_.push_back(r);
   return std::nullopt;

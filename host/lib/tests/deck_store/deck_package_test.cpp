@@ -115,6 +115,100 @@ TEST(RebuildOdsl, EntriesCopiedFromTheLastFileStayExact) {
   }
 }
 
+// Deflate stored blocks: at most 65,535 bytes each behind five bytes of
+// their own, so already compressed bytes are copied, not squeezed again.
+uint64_t stored_blocks(uint64_t n) { return n + 5 * (n == 0 ? 1 : (n + 65534) / 65535); }
+
+std::string prose(size_t n) {
+  std::string s;
+  while (s.size() < n) s += "Slide text says the same things in the same words, again and again. ";
+  return s.substr(0, n);
+}
+
+// Every entry is deflated; those whose bytes do not shrink are laid out as
+// stored blocks, whichever writer makes the package.
+void expect_packing(const std::string& path, const std::map<std::string, bool>& squeezed) {
+  const std::string zip = file_bytes(path);
+  std::map<std::string, bool> got;
+  for (const DirRecord& r : central_directory(zip)) {
+    if (!squeezed.contains(r.name)) continue;
+    EXPECT_EQ(r.method, 8) << r.name;
+    if (r.compressed == stored_blocks(r.size)) {
+      got[r.name] = false;
+    } else {
+      EXPECT_LT(r.compressed, r.size) << r.name;
+      got[r.name] = true;
+    }
+  }
+  EXPECT_EQ(got, squeezed);
+}
+
+const std::map<std::string, bool> kPacking = {
+    {"images/photo.JPG", false},    // a kind that is compressed already
+    {"images/still.png", false},    //   even when its bytes would shrink
+    {"audio/talk.m4a", false},
+    {"models/car.glb", false},
+    {"data/noise.bin", false},      // no known kind, and its first part does not shrink
+    {"data/table.csv", true},       // no known kind, and it shrinks
+    {"a.html", true},
+    {"tiny.bin", true},             // too small to judge: deflated as ever
+};
+
+EntryMap packing_entries() {
+  return {
+      {"manifest.json", EntryBytes(R"({"title":"T","slides":[]})")},
+      {"images/photo.JPG", EntryBytes(noise(300000, 2))},
+      {"images/still.png", EntryBytes(prose(200000))},
+      {"audio/talk.m4a", EntryBytes(noise(70000, 3))},
+      {"models/car.glb", EntryBytes(std::string())},
+      {"data/noise.bin", EntryBytes(noise(400000, 4))},
+      {"data/table.csv", EntryBytes(prose(400000))},
+      {"a.html", EntryBytes("<p>" + prose(5000) + "</p>")},
+      {"tiny.bin", EntryBytes(prose(100))},
+  };
+}
+
+TEST(RebuildOdsl, WhatDoesNotShrinkIsStoredInsideTheDeflateStream) {
+  TempDir dir;
+  DeckArchive archive{dir / "deck.ovdk", packing_entries(), nullptr};
+  ASSERT_TRUE(rebuild_odsl(archive.path, archive).ok());
+  expect_packing(archive.path, kPacking);
+  EXPECT_EQ(reopened(archive.path), as_written(archive.entries));
+
+  // Saved again, every entry is copied as it lies, with its packing.
+  auto opened = read_deck_archive(archive.path);
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  DeckStore store{std::move(*opened)};
+  ASSERT_TRUE(write_in_deck(store, "a.html", "<p>" + prose(4000) + " again</p>").ok());
+  ASSERT_TRUE(rebuild_odsl(store.archive()->path, *store.archive()).ok());
+  expect_packing(archive.path, kPacking);
+  EXPECT_EQ(reopened(archive.path), as_written(store.archive()->entries));
+}
+
+TEST(RebuildOdsl, StoredEntriesOfAnotherWriterComeOutDeflatedAndWhole) {
+  // A package from another zip writer, pictures stored: the first save
+  // writes them as deflate stored blocks, taking their check values from
+  // the package read, and every byte reads back the same.
+  TempDir dir;
+  const std::string path = dir / "other.ovdk";
+  const std::string photo = noise(150000, 5), page = "<p>" + prose(3000) + "</p>";
+  put_file(path, make_zip({{"mimetype", std::string(kDeckMimetype), false},
+                              {"manifest.json", R"({"title":"T","slides":[]})", true},
+                              {"images/photo.jpg", photo, false},
+                              {"slide.html", page, false}}));
+  auto opened = read_deck_archive(path);
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  DeckStore store{std::move(*opened)};
+  ASSERT_TRUE(write_in_deck(store, "manifest.json", R"({"title":"U","slides":[]})").ok());
+  ASSERT_TRUE(rebuild_odsl(path, *store.archive()).ok());
+  expect_package_form(path, {"mimetype", "images/photo.jpg", "manifest.json", "slide.html"});
+  expect_packing(path, {{"images/photo.jpg", false}, {"slide.html", true}});
+  auto back = reopened(path);
+  EXPECT_EQ(back["images/photo.jpg"], photo);
+  EXPECT_EQ(back["slide.html"], page);
+  EXPECT_EQ(back["manifest.json"], R"({"title":"U","slides":[]})");
+}
+
 TEST(RebuildOdsl, AFileChangedInPlaceIsNotCopiedFrom) {
   TempDir dir;
   DeckArchive archive{dir / "deck.ovdk", sample_entries(), nullptr};
@@ -428,6 +522,18 @@ TEST(WritePackage, ManifestThenListOneEntryPerName) {
   auto back = reopened(dir / "p.ovdk");
   EXPECT_EQ(back.at("manifest.json"), "{}");
   EXPECT_EQ(back.at("s1.html"), "1");
+}
+
+TEST(WritePackage, WhatDoesNotShrinkIsStoredInsideTheDeflateStream) {
+  TempDir dir;
+  std::vector<std::pair<std::string, std::string>> files;
+  for (auto& [name, bytes] : packing_entries()) {
+    if (name != "manifest.json") files.emplace_back(name, bytes.str());
+  }
+  ASSERT_TRUE(write_package(dir / "p.ovdk", "{}", files).ok());
+  expect_packing(dir / "p.ovdk", kPacking);
+  auto back = reopened(dir / "p.ovdk");
+  for (const auto& [name, bytes] : files) EXPECT_EQ(back.at(name), bytes) << name;
 }
 
 TEST(PackDeck, FolderDeckInItsOrder) {
