@@ -174,22 +174,14 @@ test('start-up: a failing step is said once and the rest works; a deck opens on 
   assert.deepEqual(pageErrors, []);
 });
 
-// A page whose chart module refuses to be asked for its drawing, so the
-// chart dialog's step fails, and whose exporter only notes what it is
-// asked; with `bare`, the code editor component is not loaded at all.
+// A page whose chart dialog's step fails and whose exporter only notes
+// what it is asked; with `bare`, the code editor component is not loaded.
 async function startUpPage({ bare }) {
-  const before = '<script>\n' +
-    'window.Charts = new Proxy(window.Charts, { get(t, k) { if (k === "render") throw new Error("no drawing here"); return t[k]; } });\n' +
-    'window.__exports = [];\n' +
-    'const realExporter = window.Exporter;\n' +
-    'window.Exporter = Object.assign({}, realExporter, { createExporter(core) {\n' +
-    '  const made = realExporter.createExporter(core);\n' +
-    '  return Object.assign({}, made, { exportToPdf(o) { __exports.push(o); return Promise.resolve(true); } });\n' +
-    '} });\n</script>\n  ';
+  const before = '<script defer src="/fixtures/start-up-faults.js"></script>\n  ';
   const opened = await browser.open('/index.html', {
     rewrite: (html) => {
       let page = rewrite(html).replace(EDITOR_TAG, before + EDITOR_TAG);
-      if (bare) page = page.replace(/<script src="vendor\/codemirror\/[^"]*"><\/script>/g, '');
+      if (bare) page = page.replace(/<script defer src="vendor\/codemirror\/[^"]*"><\/script>/g, '');
       return page;
     },
   });
@@ -237,6 +229,7 @@ test('start-up: the chart dialog failing is named and the steps after it work; t
   // Without the code editor component the panes are plain text areas, and
   // typing in the body one still reaches the canvas after the pause.
   const bare = await startUpPage({ bare: true });
+  assert.equal(await bare.page.evaluate(() => typeof window.CodeMirror), 'undefined');
   await openDeck(bare.page, deck(['One']));
   await bare.page.waitForFunction(() => document.getElementById('visual-preview').srcdoc.includes('One'));
   await bare.page.evaluate(() => {
