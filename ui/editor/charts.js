@@ -264,7 +264,7 @@ Editor.controller('charts', function (ctx) {
     if (yBox) for (const option of yBox.options) option.selected = y.includes(option.value);
     const note = el('chart-note');
     if (note) note.textContent = readFailure || (records.length === 1 ? '1 row.' : records.length + ' rows.');
-    drawChartPreview();
+    drawChartPreview(false, true);
   }
 
   // ---- colours -------------------------------------------------------------------------------
@@ -378,9 +378,11 @@ Editor.controller('charts', function (ctx) {
     return makeBinding(field('chart-type'), field('chart-source'), chosenX(), y, field('chart-title').trim());
   }
 
-  function drawChartPreview(onlyColour) {
+  // `synced`: the records were just recomputed, so a keystroke in a large
+  // grid reads its rows once.
+  function drawChartPreview(onlyColour, synced) {
     const frame = el('chart-preview');
-    syncChartColumns();
+    if (!synced) syncChartColumns();
     if (!onlyColour) drawChartColours();
     if (!frame) return;
     if (!chosenY().length || !chartColumns.records.length) {

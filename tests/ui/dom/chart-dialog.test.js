@@ -498,3 +498,29 @@ test('the Chart tab: Edit data, Type and its tile; a double click on the canvas 
   assert.equal((await dialog(page)).heading, 'Edit Chart');
   assert.deepEqual(pageErrors, []);
 });
+
+test('Import CSV: a picked file becomes the source, a cancel changes nothing, a refusal is said', LIMIT, async () => {
+  const { page, pageErrors } = await editorWith('', { 'data/picked.csv': 'Year,Rain\n2024,7\n2025,9\n' });
+  await openWith(page, '#btn-insert-chart');
+  const cases = [
+    { name: 'cancelled', set: () => page.evaluate(() => __host.answer('import_csv', null)), source: '__new__', said: null },
+    { name: 'refused', set: () => page.evaluate(() => __host.fail('import_csv', 'That file is larger than 2 MiB')),
+      source: '__new__', said: 'error: That file is larger than 2 MiB' },
+    { name: 'picked', set: () => page.evaluate(() => { __host.heal('import_csv'); __host.answer('import_csv', 'data/picked.csv'); }),
+      source: 'data/picked.csv', said: 'success: CSV imported' },
+  ];
+  for (const c of cases) {
+    const before = (await said(page)).length;
+    await c.set();
+    await click(page, '#chart-import');
+    await page.waitForFunction((n) => __host.named('import_csv').length === n, cases.indexOf(c) + 1);
+    if (c.said) await waitSaid(page, c.said);
+    else await page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
+    const d = await dialog(page);
+    assert.equal(d.source, c.source, c.name);
+    assert.deepEqual((await said(page)).slice(before), c.said ? [c.said] : [], c.name);
+  }
+  const d = await dialog(page);
+  assert.deepEqual([d.columns, d.rows, d.x, d.y], [['Year', 'Rain'], [['2024', '7'], ['2025', '9']], 'Year', ['Rain']]);
+  assert.deepEqual(pageErrors, []);
+});
