@@ -597,6 +597,28 @@ test('a long deck\'s list reads and draws only the thumbnails near its view, and
   assert.deepEqual(pageErrors, []);
 });
 
+// A conversion job writes the deck out and never shows the list: opened
+// for one, the deck's first slide is loaded and the list is neither read
+// nor made; opened for a person, the same deck lists every slide.
+test('a deck opened for a conversion job reads nothing for the slide list', LIMIT, async () => {
+  const { page, pageErrors } = await editorPage();
+  await page.evaluate(async (r) => {
+    document.getElementById('editor').classList.remove('hidden');
+    const info = __host.real.seed(r);
+    __host.calls.length = 0;
+    await Editor.openEditor(info, { convert: true });
+  }, deck(['One', 'Two', 'Three']));
+  assert.match(await pane(page, 'body'), /<h1>One<\/h1>/);
+  const asked = await page.evaluate(() => __host.calls.map((c) => c.cmd));
+  assert.ok(asked.includes('get_slide_raw'), asked.join(' '));
+  assert.deepEqual(asked.filter((c) => c === 'get_slide_info' || c === 'get_slide'), []);
+  assert.equal(await page.evaluate(() => document.querySelectorAll('#slide-list .slide-item').length), 0);
+
+  await openDeck(page, deck(['One', 'Two', 'Three']));
+  await page.waitForFunction(() => document.querySelectorAll('#slide-list .slide-item').length === 3);
+  assert.deepEqual(pageErrors, []);
+});
+
 test('sections: the menu says why an item is off; a failing commit stops every slide command', LIMIT, async () => {
   const { page, pageErrors } = await editorPage();
   const named = ['Lead', 'Intro', 'Two', 'Body', 'Five'];
