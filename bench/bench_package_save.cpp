@@ -3,7 +3,10 @@
 // a package deck does. Measured on decks of about 10, 100 and 500 MB of
 // pictures (random bytes, which do not compress, like real media), first
 // right after the deck was opened and then save after save, beside the
-// floor: `cp` of the same package file followed by an fsync of the copy.
+// floor: `cp` of the same package file followed by an fsync of the copy
+// (the program flushes the one file it writes), and beside `cp` followed by
+// `sync`, the floor these saves were first held to, which flushes every
+// other writer's files as well.
 //
 // `BM_SaveSlideCommand` runs the real `save_slide` command on a deck with a
 // theme and header and footer fields, so the generated blocks are built and
@@ -11,10 +14,9 @@
 // them.
 //
 // Counters: `floor_ms` is the cp + fsync time of the same file in the same
-// run, `ratio` the save's time over it (the goal is within 1.5x).
+// run, `ratio` the save's time over it (the goal is within 1.5x);
+// `sync_floor_ms` and `sync_ratio` the same for cp + sync.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -27,6 +29,7 @@
 #include "ovra/deck_open.h"
 #include "ovra/deck_package.h"
 #include "ovra/slide_commands.h"
+#include "lib/copy_floor.h"
 
 namespace {
 
@@ -84,18 +87,16 @@ std::string make_package(int mb) {
   return path;
 }
 
-double cp_fsync_ms(const std::string& path) {
-  const std::string copy = work_folder() + "/copy.ovdk";
-  const std::string command = "cp '" + path + "' '" + copy + "'";
-  auto t0 = Clock::now();
-  if (std::system(command.c_str()) != 0) std::abort();
-  int fd = ::open(copy.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 || ::fsync(fd) != 0) std::abort();
-  ::close(fd);
-  double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-  std::filesystem::remove(copy);
-  return ms;
-}
+// The two floors of one save, on the same file.
+struct Floors {
+  double sync = 0;
+  double fsync = 0;
+  void add(const std::string& path) {
+    const std::string copy = work_folder() + "/copy.ovdk";
+    sync += ovra::bench::copy_ms(path, copy, ovra::bench::Flush::machine);
+    fsync += ovra::bench::copy_ms(path, copy, ovra::bench::Flush::file);
+  }
+};
 
 double save_one_slide_ms(ovra::DeckStore& store, int edit) {
   auto t0 = Clock::now();
@@ -106,23 +107,26 @@ double save_one_slide_ms(ovra::DeckStore& store, int edit) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-void report(benchmark::State& state, double save_ms, double floor_ms, int runs) {
+void report(benchmark::State& state, double save_ms, const Floors& floor, int runs) {
   state.counters["save_ms"] = save_ms / runs;
-  state.counters["floor_ms"] = floor_ms / runs;
-  state.counters["ratio"] = floor_ms > 0 ? save_ms / floor_ms : 0;
+  state.counters["floor_ms"] = floor.fsync / runs;
+  state.counters["ratio"] = floor.fsync > 0 ? save_ms / floor.fsync : 0;
+  state.counters["sync_floor_ms"] = floor.sync / runs;
+  state.counters["sync_ratio"] = floor.sync > 0 ? save_ms / floor.sync : 0;
 }
 
 // The first save after opening copies from the package that was read.
 void BM_FirstSaveAfterOpening(benchmark::State& state) {
   const std::string path = make_package(static_cast<int>(state.range(0)));
-  double save = 0, floor = 0;
+  double save = 0;
+  Floors floor;
   int runs = 0, edit = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto opened = ovra::read_deck_archive(path);
     if (!opened) std::abort();
     ovra::DeckStore store{std::move(*opened)};
-    floor += cp_fsync_ms(path);
+    floor.add(path);
     state.ResumeTiming();
     double ms = save_one_slide_ms(store, ++edit);
     state.SetIterationTime(ms / 1000);
@@ -140,11 +144,12 @@ void BM_SaveAfterSave(benchmark::State& state) {
   ovra::DeckStore store{std::move(*opened)};
   int edit = 0;
   save_one_slide_ms(store, ++edit);
-  double save = 0, floor = 0;
+  double save = 0;
+  Floors floor;
   int runs = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    floor += cp_fsync_ms(path);
+    floor.add(path);
     state.ResumeTiming();
     double ms = save_one_slide_ms(store, ++edit);
     state.SetIterationTime(ms / 1000);
@@ -162,11 +167,12 @@ void BM_SaveSlideCommand(benchmark::State& state) {
   ovra::AppStateLock deck;
   if (!ovra::grant_chosen_path(deck, path).ok() || !ovra::load_presentation(path, deck).ok()) std::abort();
   int edit = 0;
-  double save = 0, floor = 0;
+  double save = 0;
+  Floors floor;
   int runs = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    floor += cp_fsync_ms(path);
+    floor.add(path);
     ovra::SlideSave s;
     s.index = 7;
     s.html = slide_html(7, ++edit);

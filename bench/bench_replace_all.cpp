@@ -3,7 +3,9 @@
 // back with save_slide, and each save rewrites the whole package. Measured
 // on 100 slides of a deck of about 50 MB of pictures (random bytes, which
 // do not compress, like real media), beside the floor of the same run:
-// 100 copies of the package file with `cp`, and with `cp` and `sync`.
+// 100 copies of the package file with `cp`, with `cp` and `sync`, and with
+// `cp` and an fsync of that one copy (the program flushes the one file it
+// writes; `sync` flushes every other writer's files too).
 //
 // Counters: `replace_ms` is the whole run, `floor_ms` the 100 copies,
 // `ratio` the one over the other (the goal is within 2x).
@@ -21,6 +23,7 @@
 #include "ovra/deck_open.h"
 #include "ovra/deck_package.h"
 #include "ovra/slide_commands.h"
+#include "lib/copy_floor.h"
 
 namespace {
 
@@ -72,20 +75,15 @@ std::string make_package() {
   return path;
 }
 
-double copies_ms(const std::string& path, bool sync) {
+double copies_ms(const std::string& path, ovra::bench::Flush flush) {
   const std::string copy = work_folder() + "/copy.ovdk";
-  const std::string command = "cp '" + path + "' '" + copy + "'" + (sync ? " && sync" : "");
-  auto t0 = Clock::now();
-  for (int i = 0; i < kSlides; ++i) {
-    if (std::system(command.c_str()) != 0) std::abort();
-  }
-  double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-  std::filesystem::remove(copy);
+  double ms = 0;
+  for (int i = 0; i < kSlides; ++i) ms += ovra::bench::copy_ms(path, copy, flush);
   return ms;
 }
 
 void BM_ReplaceAll(benchmark::State& state) {
-  const bool sync = state.range(0) != 0;
+  const auto flush = static_cast<ovra::bench::Flush>(state.range(0));
   const std::string source = make_package();
   const std::string path = work_folder() + "/deck.ovdk";
   double replace = 0, floor = 0;
@@ -95,7 +93,7 @@ void BM_ReplaceAll(benchmark::State& state) {
     std::filesystem::copy_file(source, path, std::filesystem::copy_options::overwrite_existing);
     ovra::AppStateLock deck;
     if (!ovra::grant_chosen_path(deck, path).ok() || !ovra::load_presentation(path, deck).ok()) std::abort();
-    floor += copies_ms(path, sync);
+    floor += copies_ms(path, flush);
     state.ResumeTiming();
     auto t0 = Clock::now();
     std::vector<ovra::SlideRawInfo> read;
@@ -126,7 +124,8 @@ void BM_ReplaceAll(benchmark::State& state) {
 
 }  // namespace
 
-// Argument 0: the floor is `cp`; 1: `cp` and `sync`.
-BENCHMARK(BM_ReplaceAll)->Arg(0)->Arg(1)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+// Argument 0: the floor is `cp`; 1: `cp` and `sync`; 2: `cp` and an fsync
+// of the copy.
+BENCHMARK(BM_ReplaceAll)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -5,7 +5,9 @@
 // slides with header and footer fields on and 100 MB of pictures: each
 // renumbers every slide's fields and rewrites the package once. The floor
 // is `cp` of the same package followed by `sync`, in the same run; the goal
-// is within 2x.
+// is within 2x. Beside it, `cp` followed by an fsync of that one copy
+// (`fsync_floor_ms`, `fsync_ratio`): the program flushes the one file it
+// writes, where `sync` flushes every other writer's files too.
 //
 // `inline_slide_images` of a slide naming 20 pictures of 1 MiB in a
 // package, beside `unzip -p` of the same pictures through `base64 -w0`; the
@@ -25,6 +27,7 @@
 #include "ovra/deck_package.h"
 #include "ovra/slide_commands.h"
 #include "ovra/slide_list_commands.h"
+#include "lib/copy_floor.h"
 
 namespace {
 
@@ -84,12 +87,6 @@ double shell_ms(const std::string& command) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-double cp_sync_ms(const std::string& path) {
-  const std::string copy = work_folder() + "/copy.ovdk";
-  double ms = shell_ms("cp '" + path + "' '" + copy + "' && sync");
-  std::filesystem::remove(copy);
-  return ms;
-}
 
 // A fresh copy of the deck, open.
 void open_copy(ovra::AppStateLock& state, const std::string& source, const std::string& name) {
@@ -109,11 +106,13 @@ void run_command(benchmark::State& state, Command&& command) {
   ovra::AppStateLock deck;
   open_copy(deck, source, "open.ovdk");
   const std::string path = open_path(deck);
-  double spent = 0, floor = 0;
+  double spent = 0, floor = 0, fsync_floor = 0;
   int runs = 0;
+  const std::string copy = work_folder() + "/copy.ovdk";
   for (auto _ : state) {
     state.PauseTiming();
-    floor += cp_sync_ms(path);
+    floor += ovra::bench::copy_ms(path, copy, ovra::bench::Flush::machine);
+    fsync_floor += ovra::bench::copy_ms(path, copy, ovra::bench::Flush::file);
     state.ResumeTiming();
     auto t0 = Clock::now();
     if (!command(deck)) std::abort();
@@ -125,6 +124,8 @@ void run_command(benchmark::State& state, Command&& command) {
   state.counters["command_ms"] = spent / runs;
   state.counters["floor_ms"] = floor / runs;
   state.counters["ratio"] = floor > 0 ? spent / floor : 0;
+  state.counters["fsync_floor_ms"] = fsync_floor / runs;
+  state.counters["fsync_ratio"] = fsync_floor > 0 ? spent / fsync_floor : 0;
 }
 
 void BM_AddSlide(benchmark::State& state) {

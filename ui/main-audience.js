@@ -147,6 +147,10 @@ function audienceAction(text) {
 
 var joinedSession = null;
 var joinedFrom = null;
+// Interactions that came while the slide they belong to was still loading:
+// the presenter's click follows the move, and the frame on screen then is
+// the one being replaced.
+var joinedPending = null;
 
 function joinNotice() {
   let notice = document.getElementById('join-notice');
@@ -209,9 +213,12 @@ function showJoinedSlide(index) {
   const at = Math.min(Math.max(wanted, 0), count - 1);
   currentIndex = at;
   const frame = bufferFrame;
+  const pending = [];
+  joinedPending = pending;
   // The handler goes on before the content, so a fast load is not missed.
   frame.onload = () => {
     frame.onload = null;
+    if (joinedPending === pending) joinedPending = null;
     if (joinedSlides === null) return;
     const before = activeFrame;
     frame.classList.add('active');
@@ -224,6 +231,7 @@ function showJoinedSlide(index) {
     activeFrame = frame;
     bufferFrame = before === frame ? bufferFrame : before;
     document.body.focus();
+    for (const event of pending) replayIn(frame, event);
   };
   frame.srcdoc = withViewerBridge(joinedSlides[at]);
   if (counterEl) counterEl.textContent = (at + 1) + ' / ' + count;
@@ -242,8 +250,16 @@ function setJoinedSession(session) {
 // just left, where a replay would land on the wrong element.
 function applyJoinedInteract(event) {
   if (joinedSlides === null || !activeFrame) return;
+  if (joinedPending) {
+    joinedPending.push(event);
+    return;
+  }
+  replayIn(activeFrame, event);
+}
+
+function replayIn(frame, event) {
   try {
-    activeFrame.contentWindow.postMessage({ type: 'ovradeck-replay', event: event }, '*');
+    frame.contentWindow.postMessage({ type: 'ovradeck-replay', event: event }, '*');
   } catch (_) {
     // Between documents: the next interaction lands.
   }
@@ -260,6 +276,7 @@ function leaveAudienceMode() {
     }
   }
   joinedSlides = null;
+  joinedPending = null;
   const notice = document.getElementById('join-notice');
   if (notice) notice.remove();
   if (joinedFrom === 'editor' && loadedPath) showEditor();

@@ -105,6 +105,21 @@ async function inFrame(app, fn) {
   }
 }
 
+// Runs `steps` with the session inside the canvas frame; `steps` gets a
+// `run` for page code there. Switching to a frame and back moves the page's
+// focus in WebKit (back to the parent gives the parent page the focus), so
+// checks made with inFrame while typed keys are still on their way take the
+// later keys away from the open text: typing and its checks run from in here.
+async function withinFrame(app, steps) {
+  const frame = await app.session.command('POST', '/element', { using: 'css selector', value: '#visual-preview' });
+  await app.session.command('POST', '/frame', { id: frame });
+  try {
+    return await steps(async (fn) => (await app.run(fn)).value);
+  } finally {
+    await app.session.command('POST', '/frame/parent', {});
+  }
+}
+
 // Where an element of the slide is, in the window's coordinates.
 async function onScreen(app, selector) {
   const { frame } = await state(app);
@@ -428,12 +443,18 @@ ${box('b4', 80, 30)}
       const p = await onScreen(app, 'p');
       // On the words, clear of the middle handles the first click puts on a short line.
       await pointer(app, id, { to: { x: p.x + 30, y: p.cy } }, { click: 2 });
-      await waitFor('the edit open', () => inFrame(app, () => !!document.querySelector('[contenteditable]')));
-      await app.xdotool('windowactivate', '--sync', id);
-      await app.xdotool('type', '--delay', '60', 'Typed on the canvas');
-      await waitFor('the words in the open text', () => inFrame(app, () => document.querySelector('[contenteditable]').textContent.includes('Typed on the canvas')));
-      await app.windowShot('canvas-text-edit', id);
-      await key(app, id, 'Escape');
+      await withinFrame(app, async (run) => {
+        await waitFor('the edit open, with the focus', () => run(() => {
+          const open = document.querySelector('[contenteditable]');
+          return !!open && document.hasFocus() && document.activeElement === open;
+        }));
+        await app.xdotool('windowactivate', '--sync', id);
+        await app.xdotool('type', '--delay', '60', 'Typed on the canvas');
+        await waitFor('the words in the open text', () => run(() => document.querySelector('[contenteditable]').textContent.includes('Typed on the canvas')));
+        await app.windowShot('canvas-text-edit', id);
+        await key(app, id, 'Escape');
+        await waitFor('the edit closed', () => run(() => !document.querySelector('[contenteditable]')));
+      });
       const s = await until(app, 'the typed words', (x) => x.body.includes('<p>Typed on the canvas</p>'));
       assert.ok(!/contenteditable/.test(s.body));
     } finally {

@@ -48,9 +48,12 @@ async function outline(app, id) {
   return { x: n('Absolute upper-left X'), y: n('Absolute upper-left Y'), width: n('Width'), height: n('Height') };
 }
 
+// The popups on the screen ("<id> <kind>"), tooltips left out: a tooltip
+// comes when the pointer rests on a control long enough, which a loaded
+// machine's slow steps can make it do; it is no menu.
 async function popups(app) {
   const r = await run(XWINDOW, ['popups'], { ...process.env, DISPLAY: app.display });
-  return r.stdout.trim().split('\n').filter(Boolean);
+  return r.stdout.trim().split('\n').filter((line) => line && !/ tooltip$/.test(line));
 }
 
 // A person's drag of the caption: the page hands the move to the window
@@ -240,20 +243,25 @@ describe('the integrated caption', () => {
       document.body.appendChild(frame);
       return new Promise((resolve) => frame.addEventListener('load', () => resolve(null)));
     });
-    await app.settle();
-    const o = await outline(app, id);
-    const before = await popups(app);
-    for (const [x, y] of [[o.x + 150, o.y + 120], [o.x + 340, o.y + 220], [o.x + 500, o.y + 400]]) {
-      await app.xdotool('mousemove', '--sync', String(x), String(y));
-      await app.xdotool('click', '3');
-      // A menu would be on screen by the time the page has painted twice.
-      await app.settle(300);
-      assert.deepEqual(await popups(app), before, 'a popup came up at ' + x + ',' + y);
-      assert.equal((await app.run(() => document.querySelectorAll('.context-menu').length)).value, 0, 'a menu at ' + x + ',' + y);
-      await app.xdotool('key', 'Escape');
+    // The frame goes whatever happens: left over the page, it would take
+    // the next check's clicks.
+    try {
+      await app.settle();
+      const o = await outline(app, id);
+      const before = await popups(app);
+      for (const [x, y] of [[o.x + 150, o.y + 120], [o.x + 340, o.y + 220], [o.x + 500, o.y + 400]]) {
+        await app.xdotool('mousemove', '--sync', String(x), String(y));
+        await app.xdotool('click', '3');
+        // A menu would be on screen by the time the page has painted twice.
+        await app.settle(300);
+        assert.deepEqual(await popups(app), before, 'a popup came up at ' + x + ',' + y);
+        assert.equal((await app.run(() => document.querySelectorAll('.context-menu').length)).value, 0, 'a menu at ' + x + ',' + y);
+        await app.xdotool('key', 'Escape');
+      }
+      await app.windowShot('caption-right-click', id);
+    } finally {
+      await app.run(() => document.getElementById('slide-frame').remove());
     }
-    await app.windowShot('caption-right-click', id);
-    await app.run(() => document.getElementById('slide-frame').remove());
   });
 
   // Where a caption element is on the screen: its centre.

@@ -14,11 +14,11 @@ const path = require('node:path');
 const JSZip = require('jszip');
 const { after, before, describe, it } = require('node:test');
 const { PROGRAM, makeHome, programHasWindow, startApp, startDisplay, waitFor } = require('./lib/app');
+const { CORPUS, corpusFiles, needCorpus } = require('../shared/corpus');
 const { attr, decode, rels, resolve, slideParts, text } = require('./lib/pptx-parts');
 const Charts = require('../../ui/shell/charts.js');
 
-const CORPUS = path.resolve(__dirname, '../../../shared/corpus/pptx');
-const FILES = fs.existsSync(CORPUS) ? fs.readdirSync(CORPUS).filter((f) => f.endsWith('.pptx')).sort() : [];
+const FILES = corpusFiles();
 const DRAWN = /<c:(barChart|bar3DChart|lineChart|line3DChart|areaChart|area3DChart|pieChart|pie3DChart|doughnutChart|scatterChart)[\s>]/;
 
 let display;
@@ -147,8 +147,9 @@ after(async () => {
 });
 
 function skipped(t) {
+  if (!needCorpus(t)) return true;
   if (display) return false;
-  t.skip(FILES.length ? 'the program has no window in this build' : 'no corpus');
+  t.skip('the program has no window in this build');
   return true;
 }
 

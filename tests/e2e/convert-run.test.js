@@ -11,10 +11,10 @@ const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { after, before, describe, it } = require('node:test');
 const { PROGRAM, makeHome, programHasWindow, spawnProgram, startDisplay } = require('./lib/app');
+const { CORPUS, needCorpus, underCi } = require('../shared/corpus');
 const { writePdfDeck, readPdf, pagePicture, page, WORDS } = require('./lib/pdf-deck');
 const { missingTools, toPdf, pageCount, pageText } = require('./lib/libreoffice');
 
-const CORPUS = path.resolve(__dirname, '../../../shared/corpus/pptx');
 const SOURCE = path.join(CORPUS, 'txt-font-props.pptx');
 
 let display;
@@ -39,16 +39,11 @@ function skipped(t, { corpus = false, tools = false } = {}) {
   }
   const lacking = tools ? missingTools() : null;
   if (lacking) {
-    if (process.env.CI === 'true') assert.fail('cannot run: ' + lacking);
+    if (underCi()) assert.fail('cannot run: ' + lacking);
     t.skip(lacking);
     return true;
   }
-  if (corpus && !fs.existsSync(SOURCE)) {
-    if (process.env.CI === 'true') assert.fail('cannot run: the corpus is not at ' + CORPUS);
-    t.skip('the corpus is not here');
-    return true;
-  }
-  return false;
+  return corpus && !needCorpus(t, path.basename(SOURCE));
 }
 
 // Runs one job to its end; answers the exit status and the result.

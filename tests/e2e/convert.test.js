@@ -88,7 +88,7 @@ describe('a hidden deck job, step by step', () => {
     if (skipped(t)) return;
     const s = setUp({ hidden_window: true, overwrite: false });
     const watch = watchMaps();
-    const app = await startApp({ display, binary: PROGRAM, home: s.home, args: s.args, keepStatus: true });
+    const app = await startApp({ display, binary: PROGRAM, home: s.home, args: s.args });
     try {
       const job = await app.run(() => window.DeckIO.invoke('convert_job').then((j) => ({ keys: Object.keys(j), job: j })));
       assert.deepEqual(job.value.keys, ['version', 'input', 'output', 'from', 'to', 'overwrite', 'hidden_window', 'options']);
@@ -147,7 +147,7 @@ describe('a job with a failed outcome', () => {
   it('ends with 1, and its window is shown when it does not ask to hide', async (t) => {
     if (skipped(t)) return;
     const s = setUp({ hidden_window: false });
-    const app = await startApp({ display, binary: PROGRAM, home: s.home, args: s.args, keepStatus: true });
+    const app = await startApp({ display, binary: PROGRAM, home: s.home, args: s.args });
     try {
       await app.windowId('Deck');
       await endJob(app, { ok: false, notes: [{ kind: 'lost', what: 'a chart' }], error: 'Deck could not open x', code: 'unreadable' });
@@ -162,7 +162,7 @@ describe('a job with a failed outcome', () => {
   it('refuses an outcome that is not one, and the job goes on', async (t) => {
     if (skipped(t)) return;
     const s = setUp({ hidden_window: true });
-    const app = await startApp({ display, binary: PROGRAM, home: s.home, args: s.args, keepStatus: true });
+    const app = await startApp({ display, binary: PROGRAM, home: s.home, args: s.args });
     try {
       const bad = await app.deckio('convert_done', { outcome: { ok: true, pages: -1 } });
       assert.match(bad.error, /^invalid args `outcome` for command `convert_done`/);

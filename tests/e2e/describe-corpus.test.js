@@ -14,8 +14,8 @@ const { PROGRAM, makeHome, programHasWindow, spawnProgram, startDisplay } = requ
 const { startBrowser } = require('../ui/lib/browser.js');
 const { slidePage } = require('../ui/lib/slide-page.js');
 
-const CORPUS = path.resolve(__dirname, '../../../shared/corpus/pptx');
-const FILES = fs.existsSync(CORPUS) ? fs.readdirSync(CORPUS).filter((f) => f.endsWith('.pptx')).sort() : [];
+const { CORPUS, corpusFiles, needCorpus } = require('../shared/corpus');
+const FILES = corpusFiles();
 const AT_ONCE = 4;
 const TYPES = { png: 'image/png', jpg: 'image/jpeg', jpeg: 'image/jpeg', gif: 'image/gif', svg: 'image/svg+xml', webp: 'image/webp', bmp: 'image/bmp' };
 
@@ -119,7 +119,7 @@ function wordsAndCover(mapped) {
 
 before(async () => {
   if (!FILES.length) {
-    why = 'the corpus is not here (' + CORPUS + ')';
+    why = 'corpus';
   } else if (!(await programHasWindow())) {
     why = 'the program has no window in this build';
   }
@@ -138,7 +138,7 @@ after(async () => {
 
 function skipped(t) {
   if (!why) return false;
-  if (process.env.CI === 'true') assert.fail('cannot run: ' + why);
+  if (why === 'corpus') return !needCorpus(t);
   t.skip(why);
   return true;
 }

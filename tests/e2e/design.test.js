@@ -275,7 +275,20 @@ describe('the design tokens', () => {
     await app.xdotool('windowfocus', '--sync', dialog);
     await app.xdotool('key', 'Home');
     await app.xdotool('type', '--delay', '10', work + '/');
-    await app.xdotool('key', 'Return');
+    // The Save button rather than Return: the name field's completion list,
+    // open by then on a loaded machine, takes Return for itself and the
+    // dialog stays. A click the list takes (to close itself) is made again.
+    const size = await app.geometry(dialog);
+    for (let tries = 0; ; tries += 1) {
+      await app.xdotool('mousemove', '--window', dialog, '--sync', String(size.width - 50), String(size.height - 24), 'click', '1');
+      const closed = await waitFor('the dialog to close', async () => !(await dialogIds()).includes(dialog), { timeout: 4000 })
+        .then(() => true, () => false);
+      if (closed) break;
+      if (tries === 3) {
+        await app.windowShot('design-tokens-export-left-open', dialog);
+        throw new Error('the Export dialog stayed open after four clicks on Save (build/e2e-shots/design-tokens-export-left-open.png)');
+      }
+    }
     await saidAgain('Design tokens saved', 0);
     const theme = { background: '#ffffff', foreground: '#16181d', accent: '#c23049', secondary: '#5b3fa8' };
     assert.equal(fs.readFileSync(path.join(work, 'Plan-tokens.json'), 'utf8'), DeckTokens.toJson(theme, { themeCss }));

@@ -98,12 +98,18 @@ async function type(app, id, ...keys) {
 const bodyHolds = (app, words) => waitFor('"' + words + '" in the Body pane', async () => ((await state(app)).body || '').includes(words));
 
 // Answers the close question. The click runs after the script has
-// returned: an answer that closes the window ends the page under it.
+// returned: an answer that closes the window ends the page under it. On a
+// loaded machine the program can take the click, close its last window and
+// exit before the script's value has reached the driver; a clean exit is
+// then the answer's own outcome, which the caller checks.
 async function answerClose(app, label) {
   await app.run((l) => {
     const button = Array.from(document.querySelectorAll('dialog.oo-close-guard button')).find((b) => b.textContent === l);
     setTimeout(() => button.click(), 0);
-  }, label);
+  }, label).catch(async (err) => {
+    // The driver can lose the window a moment before the process is gone.
+    if ((await app.exitStatus().catch(() => null)) !== 0) throw err;
+  });
 }
 
 // Shots of what the editor shows, to be looked at: a folded section, each

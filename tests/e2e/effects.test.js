@@ -209,8 +209,14 @@ describe('transitions and effects', () => {
 });
 
 describe('the transition in the editor', () => {
+  // The editor writes the slide's place in the status line last, once the
+  // slide is loaded; it is cleared first, since the editor may be on that
+  // slide already, and an edit made before the load ends is undone by it.
   async function openSlide(index) {
-    await app.run((i) => document.querySelector('#slide-list .slide-item[data-index="' + i + '"]').click(), index);
+    await app.run((i) => {
+      document.getElementById('status-slide').textContent = '';
+      document.querySelector('#slide-list .slide-item[data-index="' + i + '"]').click();
+    }, index);
     await waitFor('slide ' + (index + 1) + ' in the editor', async () =>
       (await app.run(() => document.getElementById('status-slide').textContent)).value === 'Slide ' + (index + 1) + ' / 25');
   }

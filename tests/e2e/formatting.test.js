@@ -345,14 +345,18 @@ describe('formatting in the program', () => {
       }
       await tab('insert');
       await pressControl('btn-insert-table');
-      const cell = await page(() => {
+      // The click is the program's to take in its time: the picker's cells
+      // have no place until it is open.
+      const cell = await waitFor('the table picker open', () => page(() => {
+        if (document.getElementById('table-picker').classList.contains('hidden')) return null;
         const r = document.querySelector('#table-picker-grid [data-row="2"][data-col="3"]').getBoundingClientRect();
         return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
-      });
+      }));
       await app.xdotool('mousemove', '--window', id, '--sync', String(Math.round(cell.x)), String(Math.round(cell.y)));
       await waitFor('the size lit', async () => (await page(() => document.getElementById('table-picker-label').textContent)) === '2 rows \u00d7 3 columns');
       await app.windowShot('format-' + mode + '-insert-picker', id);
       await key('Escape');
+      await waitFor('the table picker closed', () => page(() => document.getElementById('table-picker').classList.contains('hidden')));
     }
     await theme('light');
 

@@ -12,10 +12,10 @@ const path = require('node:path');
 const JSZip = require('jszip');
 const { after, before, describe, it } = require('node:test');
 const { PROGRAM, makeHome, programHasWindow, startApp, startDisplay, waitFor } = require('./lib/app');
+const { CORPUS, needCorpus } = require('../shared/corpus');
 
-const CORPUS = path.resolve(__dirname, '../../../shared/corpus/pptx');
 const BASE = path.join(CORPUS, 'sld-slides.pptx');
-const LINKED = ['ext-rels.pptx', 'txt-text.pptx', 'shp-movie-props.pptx'].filter((f) => fs.existsSync(path.join(CORPUS, f)));
+const LINKED = ['ext-rels.pptx', 'txt-text.pptx', 'shp-movie-props.pptx'];
 
 const NS = ' xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"' +
   ' xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"' +
@@ -175,7 +175,9 @@ before(async () => {
   temp = path.join(work, 'tmp');
   fs.mkdirSync(temp);
   await writeDeck(path.join(work, 'kept.pptx'));
-  for (const name of LINKED) fs.copyFileSync(path.join(CORPUS, name), path.join(work, name));
+  for (const name of LINKED) {
+    if (fs.existsSync(path.join(CORPUS, name))) fs.copyFileSync(path.join(CORPUS, name), path.join(work, name));
+  }
   app = await startApp({ display, binary: PROGRAM, home, env: { TMPDIR: temp } });
   await app.run(() => {
     window.__said = [];
@@ -195,8 +197,9 @@ after(async () => {
 });
 
 function skipped(t) {
+  if (!needCorpus(t, path.basename(BASE))) return true;
   if (display) return false;
-  t.skip(fs.existsSync(BASE) ? 'the program has no window in this build' : 'no corpus file sld-slides.pptx');
+  t.skip('the program has no window in this build');
   return true;
 }
 
@@ -231,6 +234,7 @@ async function importThroughDialog(file, { report = false } = {}) {
       break;
     } catch (err) {
       if (tries < 3) continue;
+      await app.windowShot('import-actions-dialog-left-open', dialog);
       throw err;
     }
   }
@@ -380,11 +384,15 @@ describe('an imported deck keeps its PowerPoint show', () => {
     // The jump box fills the middle of the slide: a click on the middle
     // of the slide's frame lands on it.
     const [left, top, width, height] = first.frame;
-    await app.xdotool('mousemove', '--window', win, String(Math.round(left + width / 2)), String(Math.round(top + height / 2)));
+    await app.xdotool('mousemove', '--window', win, '--sync', String(Math.round(left + width / 2)), String(Math.round(top + height / 2)));
     await app.xdotool('click', '1');
     await waitFor('the jump to slide 3', async () => {
       const s = await showing();
       return s.index === 2 && !s.busy;
+    }).catch(async (err) => {
+      const s = await showing();
+      throw new Error(err.message + '; the show on slide ' + (s.index + 1) + (s.busy ? ', moving' : '') + ', its frame at ' +
+        JSON.stringify(s.frame) + ' (it was at ' + JSON.stringify(first.frame) + '); the program said, last: ' + app.output.slice(-1500));
     });
     await shot('import-actions-show-three');
 
@@ -403,9 +411,8 @@ describe('an imported deck keeps its PowerPoint show', () => {
   });
 
   it('carries the links on words of real files and reports what it cannot', async (t) => {
-    if (skipped(t) || !deck) return;
+    if (skipped(t) || !deck || !needCorpus(t, ...LINKED)) return;
     for (const [file, target] of [['ext-rels.pptx', 'https://github.com/scanny/python-pptx'], ['txt-text.pptx', 'http://yahoo.com']]) {
-      if (!LINKED.includes(file)) continue;
       await importThroughDialog(path.join(work, file));
       await closeReport();
       const s = await waitFor(file + ' on the canvas', async () => {
@@ -419,14 +426,12 @@ describe('an imported deck keeps its PowerPoint show', () => {
       assert.match(style, /color: #0000FF;/);
       await shot('import-actions-' + file.replace('.pptx', ''));
     }
-    if (LINKED.includes('shp-movie-props.pptx')) {
-      const s = await importThroughDialog(path.join(work, 'shp-movie-props.pptx'), { report: true });
-      assert.ok(s.report.includes('The importer could not read a click action OvraDeck has no equivalent for ' +
-        '(not shown here; kept in the PowerPoint original).'), s.report.join('\n'));
-      await closeReport();
-      const movie = importedManifest();
-      const page = fs.readFileSync(path.join(movie.folder, movie.manifest.slides[0].file), 'utf8');
-      assert.doesNotMatch(page, /data-od-anim/);
-    }
+    const s = await importThroughDialog(path.join(work, 'shp-movie-props.pptx'), { report: true });
+    assert.ok(s.report.includes('The importer could not read a click action OvraDeck has no equivalent for ' +
+      '(not shown here; kept in the PowerPoint original).'), s.report.join('\n'));
+    await closeReport();
+    const movie = importedManifest();
+    const page = fs.readFileSync(path.join(movie.folder, movie.manifest.slides[0].file), 'utf8');
+    assert.doesNotMatch(page, /data-od-anim/);
   });
 });

@@ -13,6 +13,7 @@ const path = require('node:path');
 const JSZip = require('jszip');
 const { after, before, describe, it } = require('node:test');
 const { PROGRAM, makeHome, programHasWindow, startApp, startDisplay, waitFor } = require('./lib/app');
+const { CORPUS, needCorpus } = require('../shared/corpus');
 const { typed } = require('./lib/pptx-parts');
 
 const NS = ' xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"' +
@@ -60,9 +61,7 @@ async function pptx(file, { order, sections = [], slides, parts = {} }) {
 
 // Real files whose colours and shapes are looked at in the editor and the
 // show.
-const CORPUS = path.resolve(__dirname, '../../../shared/corpus/pptx');
-const CORPUS_SHOWN = ['font-color.pptx', 'sld-slide.pptx', 'shp-groupshape.pptx', 'shp-common-props.pptx']
-  .filter((name) => fs.existsSync(path.join(CORPUS, name)));
+const CORPUS_SHOWN = ['font-color.pptx', 'sld-slide.pptx', 'shp-groupshape.pptx', 'shp-common-props.pptx'];
 
 let display;
 let app;
@@ -100,7 +99,9 @@ before(async () => {
     slides: { 1: ['On black', ['No colour of its own'], '000000'] },
   });
   fs.writeFileSync(path.join(work, 'x.pptx'), 'These are my notes, not a presentation.\n');
-  for (const name of CORPUS_SHOWN) fs.copyFileSync(path.join(CORPUS, name), path.join(work, name));
+  for (const name of CORPUS_SHOWN) {
+    if (fs.existsSync(path.join(CORPUS, name))) fs.copyFileSync(path.join(CORPUS, name), path.join(work, name));
+  }
   app = await startApp({ display, binary: PROGRAM, home });
   // Every toast shown, kept after it fades.
   await app.run(() => {
@@ -224,7 +225,7 @@ describe('PowerPoint import in the program', () => {
   });
 
   it('draws real files and a dark slide in the editor, and the same slides in the show', async (t) => {
-    if (skipped(t)) return;
+    if (skipped(t) || !needCorpus(t, ...CORPUS_SHOWN)) return;
     // Opened once the import's own toast has come.
     const opened = async (file) => {
       const before = (await seen()).said.length;
@@ -260,17 +261,13 @@ describe('PowerPoint import in the program', () => {
     assert.match(dark.canvas, /\.slide \{ --od-foreground: #FFFFFF; color: #FFFFFF; \}/);
     await shot('import-dark-slide');
 
-    if (CORPUS_SHOWN.includes('font-color.pptx')) {
-      const colours = await shown('font-color.pptx', 1);
-      for (const c of ['#FF6600', '#4F81BD', '#604A7B', '#95B3D7']) assert.ok(colours.canvas.includes(c), c);
-      await shot('import-font-color');
-    }
-    if (CORPUS_SHOWN.includes('sld-slide.pptx')) {
-      const second = await shown('sld-slide.pptx', 2, 1);
-      assert.ok(second.canvas.includes('#E6B9B8'));
-      await shot('import-sld-slide-2');
-    }
-    for (const file of ['shp-groupshape.pptx', 'shp-common-props.pptx'].filter((f) => CORPUS_SHOWN.includes(f))) {
+    const colours = await shown('font-color.pptx', 1);
+    for (const c of ['#FF6600', '#4F81BD', '#604A7B', '#95B3D7']) assert.ok(colours.canvas.includes(c), c);
+    await shot('import-font-color');
+    const second = await shown('sld-slide.pptx', 2, 1);
+    assert.ok(second.canvas.includes('#E6B9B8'));
+    await shot('import-sld-slide-2');
+    for (const file of ['shp-groupshape.pptx', 'shp-common-props.pptx']) {
       await opened(file);
       // Both have groups, which the report names.
       await waitFor('the report', async () => (await seen()).report.length > 0, { timeout: 30000 });
@@ -303,22 +300,23 @@ describe('PowerPoint import in the program', () => {
       await waitFor('the report to close', async () => (await seen()).report.length === 0);
     };
 
-    if (CORPUS_SHOWN.includes('shp-groupshape.pptx')) {
-      const groups = await reported('shp-groupshape.pptx');
-      assert.deepEqual(groups.said.filter((w) => w.includes('could not be checked')), []);
-      const at = groups.report.indexOf('1 group on slide 1: each becomes one Deck group; a group inside a group is merged into it. ' +
-        KEPT_NOTE);
-      assert.notEqual(at, -1, groups.report.join('\n'));
-      assert.equal(groups.fates[at], 'kept');
-      await shot('import-kept-groups');
-      await close();
-    }
-
     const refused = await reported('runs-a-program.pptx');
     assert.deepEqual(refused.report, ['The importer could not read the PowerPoint original (an action that runs a program or ' +
       'opens a file in ppt/slideLayouts/slideLayout1.xml) (not kept, for safety).']);
     assert.deepEqual(refused.items, ['A layout that starts a program']);
     await shot('import-refused-original');
+    await close();
+
+    // A real file's groups; the corpus is asked for last, since a skip
+    // hides a failure that comes after it.
+    if (!needCorpus(t, 'shp-groupshape.pptx')) return;
+    const groups = await reported('shp-groupshape.pptx');
+    assert.deepEqual(groups.said.filter((w) => w.includes('could not be checked')), []);
+    const at = groups.report.indexOf('1 group on slide 1: each becomes one Deck group; a group inside a group is merged into it. ' +
+      KEPT_NOTE);
+    assert.notEqual(at, -1, groups.report.join('\n'));
+    assert.equal(groups.fates[at], 'kept');
+    await shot('import-kept-groups');
     await close();
   });
 

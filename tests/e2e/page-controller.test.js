@@ -235,11 +235,6 @@ describe('the page controller in the program', () => {
     const app = await startApp({ display, binary: PROGRAM, home, args: ['six.ovdk'] });
     try {
       await waitFor('the deck opened', async () => (await app.run(() => window.loadedPath)).value);
-      const slide = await app.deckio('get_slide', { index: 0 });
-      if (slide.error && slide.error.includes('is not built into this version')) {
-        t.skip('the host has no get_slide in this build yet');
-        return;
-      }
       await spy(app);
       // A person starts the show from the editor once it shows the deck.
       await app.run(() => openQueue);

@@ -14,9 +14,9 @@ const JSZip = require('jszip');
 const { after, before, describe, it } = require('node:test');
 const { PROGRAM, makeHome, programHasWindow, startApp, startDisplay, waitFor } = require('./lib/app');
 const { attr, decode, rels, resolve, slideParts, text } = require('./lib/pptx-parts');
+const { CORPUS, corpusFiles, needCorpus } = require('../shared/corpus');
 
-const CORPUS = path.resolve(__dirname, '../../../shared/corpus/pptx');
-const FILES = fs.existsSync(CORPUS) ? fs.readdirSync(CORPUS).filter((f) => f.endsWith('.pptx')).sort() : [];
+const FILES = corpusFiles();
 
 let display;
 let app;
@@ -162,8 +162,9 @@ after(async () => {
 });
 
 function skipped(t) {
+  if (!needCorpus(t)) return true;
   if (display) return false;
-  t.skip(FILES.length ? 'the program has no window in this build' : 'no corpus');
+  t.skip('the program has no window in this build');
   return true;
 }
 

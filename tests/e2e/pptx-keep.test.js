@@ -15,7 +15,7 @@ const JSZip = require('jszip');
 const { after, before, describe, it } = require('node:test');
 const { PROGRAM, makeHome, programHasWindow, startApp, startDisplay } = require('./lib/app');
 
-const CORPUS = path.resolve(__dirname, '../../../shared/corpus/pptx');
+const { CORPUS, needCorpus } = require('../shared/corpus');
 const SOURCE = path.join(CORPUS, 'txt-font-props.pptx');
 
 let display;
@@ -37,8 +37,9 @@ after(async () => {
 });
 
 function skipped(t) {
+  if (!needCorpus(t, path.basename(SOURCE))) return true;
   if (app) return false;
-  t.skip(fs.existsSync(SOURCE) ? 'the program has no window in this build' : 'no corpus file ' + SOURCE);
+  t.skip('the program has no window in this build');
   return true;
 }
 

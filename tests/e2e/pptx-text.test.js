@@ -18,9 +18,9 @@ const JSZip = require('jszip');
 const { chromium } = require('playwright-core');
 const { after, before, describe, it } = require('node:test');
 const { PROGRAM, makeHome, programHasWindow, startApp, startDisplay, waitFor } = require('./lib/app');
+const { CORPUS, needCorpus } = require('../shared/corpus');
 const { typed } = require('./lib/pptx-parts');
 
-const CORPUS = path.resolve(__dirname, '../../../shared/corpus/pptx');
 const NAMED = process.argv.slice(2).filter((a) => /\.pptx$/i.test(a));
 const FILES = (NAMED.length ? NAMED.map((n) => path.resolve(CORPUS, n))
   : (fs.existsSync(CORPUS) ? fs.readdirSync(CORPUS).filter((n) => n.endsWith('.pptx')).sort().map((n) => path.join(CORPUS, n)) : []))
@@ -236,7 +236,7 @@ async function rawSlide(index) {
 
 describe('imported text in the program', () => {
   it('puts every slide\'s words in its page, in their order', async (t) => {
-    if (skipped(t)) return;
+    if (skipped(t) || (NAMED.length === 0 && !needCorpus(t))) return;
     assert.ok(FILES.length > 0, 'no corpus files at ' + CORPUS);
     for (const file of FILES) {
       const parts = slideParts(file);
@@ -338,12 +338,11 @@ describe('imported text in the program', () => {
   });
 
   it('shows the bullets and styled words of real files', async (t) => {
-    if (skipped(t)) return;
     // File and slide shown, from 0.
-    for (const [name, index] of [['shp-shapes.pptx', 0], ['txt-font-props.pptx', 3], ['txt-paragraph-spacing.pptx', 2],
-      ['txt-text.pptx', 0]]) {
+    const shown = [['shp-shapes.pptx', 0], ['txt-font-props.pptx', 3], ['txt-paragraph-spacing.pptx', 2], ['txt-text.pptx', 0]];
+    if (skipped(t) || !needCorpus(t, ...shown.map(([name]) => name))) return;
+    for (const [name, index] of shown) {
       const file = path.join(CORPUS, name);
-      if (!fs.existsSync(file)) continue;
       const copy = path.join(work, name);
       fs.copyFileSync(file, copy);
       await openInEditor(copy, 'data-od-role');
@@ -359,10 +358,10 @@ describe('imported text in the program', () => {
   });
 
   it('draws grouped and styled shapes in the same places on the canvas and in the show', async (t) => {
-    if (skipped(t)) return;
-    for (const name of ['shp-groupshape.pptx', 'shp-common-props.pptx']) {
+    const names = ['shp-groupshape.pptx', 'shp-common-props.pptx'];
+    if (skipped(t) || !needCorpus(t, ...names)) return;
+    for (const name of names) {
       const file = path.join(CORPUS, name);
-      if (!fs.existsSync(file)) continue;
       const copy = path.join(work, name);
       fs.copyFileSync(file, copy);
       await openInEditor(copy, 'data-pptx');

@@ -180,7 +180,7 @@ before(async () => {
   const home = makeHome('ovra-e2e-presenter-');
   settingsFile = path.join(home.config, 'com.ovraoffice.deck', 'settings.json');
   const deck = writeDeck(path.join(fs.realpathSync(home.work), 'talk'));
-  app = await startApp({ display, home, binary: PROGRAM, args: [deck], keepStatus: true });
+  app = await startApp({ display, home, binary: PROGRAM, args: [deck] });
   mainId = await app.windowId('Deck \u2014 Timed talk');
   await waitFor('the deck in the editor', async () =>
     (await app.run(() => document.getElementById('status-slide').textContent)).value === 'Slide 1 / 5', { timeout: 30000 });
@@ -317,18 +317,32 @@ describe('Presenter View', () => {
 
   it('takes no Ctrl, Alt or Meta key in either window, and no F in the audience display', async (t) => {
     if (skipped(t)) return;
-    await recordPresenter();
-    await recordMain();
-    await app.run(() => {
+    // Each window's keys as its page saw them, with their times, to say
+    // where a move came from if one comes.
+    const recordKeys = () => app.run(() => {
       window.__keys = [];
-      document.addEventListener('keydown', (e) => __keys.push([e.key, e.ctrlKey, e.altKey, e.metaKey]), true);
+      if (!window.__keysHeard) {
+        window.__keysHeard = true;
+        document.addEventListener('keydown', (e) => __keys.push([e.key, e.ctrlKey, e.altKey, e.metaKey, Date.now()]), true);
+      }
     });
+    await recordPresenter();
+    await recordKeys();
+    await recordMain();
+    await recordKeys();
     await press(mainId, 'ctrl+Right', 'alt+Home', 'meta+space', 'f');
     await waitFor('the keys in the audience display', async () => (await app.run(() => __keys.length)).value >= 4);
-    const keys = (await app.run(() => __keys)).value;
     await press(presenterId, 'ctrl+Right', 'alt+Home', 'meta+space');
     await sleep(800);
-    assert.deepEqual((await seen()).filter((e) => e[0] === 'cmd'), [], JSON.stringify(keys));
+    const keys = (await app.run(() => __keys)).value;
+    const moves = (await seen()).filter((e) => e[0] === 'cmd');
+    if (moves.length) {
+      await onPresenter();
+      const there = { keys: (await app.run(() => __keys)).value, seen: await seen(), focus: (await app.run(() => document.activeElement.id)).value };
+      await onMain();
+      assert.fail('a move came: ' + JSON.stringify(moves) + '; the audience display\'s keys ' + JSON.stringify(keys) +
+        '; the presenter window\'s ' + JSON.stringify(there));
+    }
     assert.equal(await mainCounter(), '4 / 5');
     assert.ok(await fullScreen(mainId), 'F took the audience display out of full screen');
     await onPresenter();

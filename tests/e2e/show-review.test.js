@@ -176,10 +176,26 @@ const countChanges = () => page(() => {
 // toolkit's drag starts a little after the pointer has moved, later under
 // load, so each stage waits for the page to show it; a drag that never
 // started drops nothing, and is made again.
+// A real drag in the slide list. The page's own drop event says whether
+// the drag reached the place: the program then moves the slide in its own
+// time (a loaded machine can take many seconds to rewrite the package), and
+// a drag made again while it does would move another slide.
 async function dragSlide(from, to, done) {
   const item = (i) => '.slide-item[data-index="' + i + '"]';
   const at = (x, y) => app.xdotool('mousemove', '--window', windowId, '--sync', String(Math.round(x)), String(Math.round(y)));
+  const drops = () => page(() => {
+    if (!window.__drops) {
+      window.__drops = { seen: [], ended: 0 };
+      document.addEventListener('drop', (e) => {
+        const on = e.target.closest ? e.target.closest('.slide-item') : null;
+        window.__drops.seen.push([String(e.dataTransfer.getData('text/plain')).trim(), on ? on.dataset.index : null]);
+      }, true);
+      document.addEventListener('dragend', () => { window.__drops.ended += 1; }, true);
+    }
+    return { seen: window.__drops.seen.length, ended: window.__drops.ended };
+  });
   for (let attempt = 1; ; attempt += 1) {
+    const before = await drops();
     await page((s) => { document.querySelector(s).scrollIntoView({ block: 'center' }); return null; }, item(from));
     const a = await centreOf(item(from));
     const b = await centreOf(item(to));
@@ -196,8 +212,18 @@ async function dragSlide(from, to, done) {
         { timeout: 5000 }).catch(() => {});
     }
     await app.xdotool('mouseup', '1');
-    if (await waitFor('the drop', done, { timeout: 5000 }).then(() => true, () => false)) return;
-    if (attempt === 3) throw new Error('the slide was never dropped');
+    // The drag has ended once the page saw its drop or its end.
+    const ended = await waitFor('the drag ended', async () => {
+      const d = await drops();
+      return d.seen > before.seen || d.ended > before.ended ? d : null;
+    }, { timeout: 10000 }).catch(() => null);
+    const dropped = ended && ended.seen > before.seen &&
+      (await page((n) => window.__drops.seen.slice(n), before.seen)).some(([f, t]) => f === String(from) && t === String(to));
+    if (dropped) {
+      await waitFor('the drop', done, { timeout: 60000 });
+      return;
+    }
+    if (attempt === 3) throw new Error('the slide was never dropped; drops seen ' + JSON.stringify(await page(() => window.__drops)));
   }
 }
 
@@ -563,7 +589,9 @@ describe('the show and review panels in the program', () => {
       await new Promise((r) => setTimeout(r, 900));
       await waitFor('the show settled', async () => page(() => !window.isTransitioning));
       await keys('Right');
-      await waitFor('slide ' + next, async () => (await counter()) === next);
+      await waitFor('slide ' + next, async () => (await counter()) === next).catch(async (err) => {
+        throw new Error(err.message + '; the show at ' + (await counter()) + ', hidden ' + JSON.stringify((await call('get_narration')).hidden));
+      });
     }
     await new Promise((r) => setTimeout(r, 700));
     await keys('Escape');
@@ -729,6 +757,10 @@ describe('the show and review panels in the program', () => {
     await heard('Action set');
     const set = await body();
     assert.ok(set.includes('data-od-action="url:https://example.org/more"') && set.includes('data-od-action-tip="Read more"'), set);
+    // The dialog reads the action from the canvas's report of the selected
+    // heading, which comes once the canvas has drawn the change.
+    await waitFor('the canvas reporting the action', async () => page(() =>
+      !!Editor.canvasSelection && Editor.canvasSelection.action === 'url:https://example.org/more'));
 
     await openAction();
     assert.equal(await page(() => document.getElementById('action-kind').value), 'url');

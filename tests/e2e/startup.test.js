@@ -23,6 +23,11 @@ describe('exit statuses', () => {
   it('is 0 when the last window closes', async () => {
     const run = spawnProgram({ display });
     const id = await waitFor('the window', async () => {
+      const { exitCode, signalCode } = run.child;
+      if (exitCode !== null || signalCode !== null) {
+        throw Object.assign(new Error('the program ended with ' + (signalCode || 'status ' + exitCode) + ' before its window came: ' +
+          (run.output.stderr.trim() || 'it said nothing') + '; ' + display.state()), { programEnded: true });
+      }
       const r = await display.xdotool('search', '--onlyvisible', '--name', '^Deck$');
       return r.code === 0 ? r.stdout.trim().split('\n')[0] : null;
     });

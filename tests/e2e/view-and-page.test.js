@@ -116,9 +116,19 @@ async function clickOn(selector) {
     await waitFor('the More menu', async () => (await pointAt(selector)).w > 0);
   }
   const r = await pointAt(selector);
+  const before = await page(() => {
+    if (window.__clicks === undefined) {
+      window.__clicks = 0;
+      window.addEventListener('click', () => { window.__clicks += 1; }, true);
+    }
+    return window.__clicks;
+  });
   await app.xdotool('windowfocus', '--sync', String(id));
   await app.xdotool('mousemove', '--window', String(id), '--sync', String(r.x), String(r.y));
   await app.xdotool('click', '1');
+  // The page takes the click in its own time, and what is looked at next
+  // must come after it: its handlers have run once it has been seen.
+  await waitFor('the click on ' + selector, () => page((n) => window.__clicks > n, before));
 }
 
 async function tab(name) {
@@ -126,10 +136,14 @@ async function tab(name) {
   await waitFor('the ' + name + ' tab', () => page((n) => document.querySelector('.ribbon-panel[data-tab="' + n + '"]').classList.contains('active'), name));
 }
 
+// The engine sends keys and pointer events to the page in two queues, so a
+// click after typing can be taken before the last keys: the field has to
+// hold the words before anything else is done.
 async function typeInto(selector, text) {
   await clickOn(selector);
   await app.xdotool('key', 'ctrl+a');
   await app.xdotool('type', '--delay', '20', text);
+  await waitFor('"' + text + '" in ' + selector, () => page((s, v) => document.querySelector(s).value === v, selector, text));
 }
 
 // A click on a slide of the list; one that lands while the list is being

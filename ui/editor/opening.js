@@ -126,8 +126,12 @@ Editor.controller('opening', function (ctx) {
     ctx.everChanged = false;
     ctx.theme.loadThemeToUI(info ? info.theme : null);
     await ctx.preview.refreshDeckStyles();
-    await ctx.slideList.refreshSlidePanel();
+    // The first slide shows while the list still reads the others' records:
+    // in a long deck those take a while, and the list marks the open slide
+    // whenever its rows are made.
+    const listed = ctx.slideList.refreshSlidePanel();
     await loadSlide(0);
+    await listed;
     restoreTitle();
     ctx.saving.markClean();
     ctx.saving.refreshDeckFile();

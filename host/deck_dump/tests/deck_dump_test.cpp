@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "ovra/deck_dump.h"
+#include "ovra/test/corpus.h"
 
 namespace fs = std::filesystem;
 
@@ -181,7 +182,7 @@ TEST(DeckDump, StrayBytesAfterThePackageEnd) {
 TEST(DeckDump, PowerPointFilesAreNotDecks) {
   const char* corpus = OVRA_PPTX_CORPUS;
   DIR* dir = ::opendir(corpus);
-  if (!dir) GTEST_SKIP() << "the shared PowerPoint corpus is not beside this checkout: " << corpus;
+  OVRA_NEED_CORPUS(dir, corpus);
   int seen = 0;
   while (dirent* e = ::readdir(dir)) {
     std::string n = e->d_name;

@@ -10,6 +10,7 @@
 
 #include "ovra/files.h"
 #include "zip_maker.h"
+#include "ovra/test/corpus.h"
 
 namespace {
 
@@ -220,7 +221,7 @@ TEST(BoundedPackage, EveryRealPresentationPassesAndReadsWhole) {
     }
     ::closedir(dir);
   }
-  if (files.empty()) GTEST_SKIP() << "no corpus at " << OVRA_PPTX_CORPUS;
+  OVRA_NEED_CORPUS(!files.empty(), OVRA_PPTX_CORPUS);
   std::sort(files.begin(), files.end());
   for (const std::string& path : files) {
     SCOPED_TRACE(path);

@@ -14,6 +14,7 @@
 #include "ovra/xml/reader.h"
 #include "ovra/zip_read.h"
 #include "zip_maker.h"
+#include "ovra/test/corpus.h"
 
 namespace {
 
@@ -330,7 +331,7 @@ std::vector<std::string> corpus_files() {
 
 TEST(PackageProperties, EveryRealPresentationKeepsItsOtherEntries) {
   auto files = corpus_files();
-  if (files.empty()) GTEST_SKIP() << "no corpus at " << OVRA_PPTX_CORPUS;
+  OVRA_NEED_CORPUS(!files.empty(), OVRA_PPTX_CORPUS);
   const std::string app = ovra::generator_name("Deck", OVRA_VERSION);
   ASSERT_EQ(app, std::string("OvraOffice Deck ") + OVRA_VERSION);
   for (const std::string& path : files) {

@@ -20,6 +20,7 @@
 
 #include "ovra/io_error.h"
 #include "zip_end_source.h"
+#include "ovra/test/corpus.h"
 
 namespace {
 
@@ -659,7 +660,7 @@ std::string slurp(const std::filesystem::path& path) {
 
 TEST(ZipEnd, RealPowerPointFilesPass) {
   const auto files = files_in(OVRA_PPTX_CORPUS, ".pptx");
-  if (files.empty()) GTEST_SKIP() << "no corpus at " << OVRA_PPTX_CORPUS;
+  OVRA_NEED_CORPUS(!files.empty(), OVRA_PPTX_CORPUS);
   for (const auto& path : files) {
     SCOPED_TRACE(path.filename().string());
     const std::string bytes = slurp(path);

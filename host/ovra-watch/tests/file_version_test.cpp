@@ -186,11 +186,14 @@ TEST(SettleAndCompare, DecidesByContents) {
 
 // Another program writes the file in two parts and keeps it open between
 // them: a check made meanwhile must wait for the end and read the whole,
-// though size and time stand still in the pause.
+// though size and time stand still in the pause. The known version has a
+// size of its own: the first part can be written within the millisecond of
+// the known one, and a file of the known size and time is taken as known
+// without being read.
 TEST(SettleAndCompare, WaitsForAWriterThatHoldsTheFileOpen) {
   TempDir dir;
   const std::string file = dir / "talk.ovdk";
-  put_file(file, "known");
+  put_file(file, "the known version");
   auto known = read_version(file);
   ASSERT_TRUE(known);
 

@@ -12,6 +12,7 @@
 #include "ovra/xml/attributes.h"
 #include "ovra/xml/reader.h"
 #include "ovra/zip_read.h"
+#include "ovra/test/corpus.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ bool is_xml_part(std::string name) {
 
 TEST(XmlCorpus, EveryPartReadsToItsEndAndTilesItsBytes) {
   auto files = corpus_files();
-  if (files.empty()) GTEST_SKIP() << "no corpus at " << OVRA_PPTX_CORPUS;
+  OVRA_NEED_CORPUS(!files.empty(), OVRA_PPTX_CORPUS);
   size_t parts = 0;
   size_t deepest = 0;
   for (const std::string& path : files) {

@@ -8,6 +8,7 @@
 #include "ovra/pptx_actions.h"
 #include "ovra/pptx_reader.h"
 #include "pptx_package_fixture.h"
+#include "ovra/test/corpus.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ TEST(PptxActions, RealFiles) {
            {"ext-rels.pptx", "https://github.com/scanny/python-pptx"}, {"txt-text.pptx", "http://yahoo.com"}}) {
     SCOPED_TRACE(file);
     auto deck = corpus_deck(file);
-    if (!deck) GTEST_SKIP() << "no corpus file " << file;
+    OVRA_NEED_CORPUS(deck, kCorpus + file);
     const std::string& html = deck->slides[0].html;
     const size_t at = html.find("<span data-od-action=\"url:" + target + "\"><span style=\"");
     ASSERT_NE(at, std::string::npos) << html;
@@ -170,7 +171,7 @@ TEST(PptxActions, RealFiles) {
     EXPECT_NE(style.find("color: #0000FF;"), std::string::npos) << style;
   }
   auto movie = corpus_deck("shp-movie-props.pptx");
-  if (!movie) GTEST_SKIP() << "no corpus file shp-movie-props.pptx";
+  OVRA_NEED_CORPUS(movie, kCorpus + "shp-movie-props.pptx");
   // The file's own parts are kept with the deck, so the action goes back with them.
   EXPECT_NE(std::find(movie->skipped.begin(), movie->skipped.end(),
                       "a click action OvraDeck has no equivalent for (not shown here; kept in the PowerPoint original)"),

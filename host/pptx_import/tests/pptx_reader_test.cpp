@@ -10,6 +10,7 @@
 
 #include "ovra/files.h"
 #include "pptx_package_fixture.h"
+#include "ovra/test/corpus.h"
 
 namespace {
 
@@ -296,7 +297,7 @@ TEST(PptxParts, NamesAndRelationships) {
 TEST(PptxCorpus, EveryRealPresentationImportsOrSaysItHasNoSlides) {
   const std::string corpus = std::string(OVRA_SOURCE_DIR) + "/../shared/corpus/pptx";
   DIR* dir = ::opendir(corpus.c_str());
-  if (!dir) GTEST_SKIP() << "no corpus at " << corpus;
+  OVRA_NEED_CORPUS(dir, corpus);
   std::vector<std::string> files;
   while (dirent* e = ::readdir(dir)) {
     std::string n = e->d_name;
@@ -333,7 +334,7 @@ TEST(PptxCorpus, EveryRealPresentationImportsOrSaysItHasNoSlides) {
 TEST(PptxCorpus, MutatedFilesGetADeckOrASentence) {
   const std::string corpus = std::string(OVRA_SOURCE_DIR) + "/../shared/corpus/pptx";
   DIR* dir = ::opendir(corpus.c_str());
-  if (!dir) GTEST_SKIP() << "no corpus at " << corpus;
+  OVRA_NEED_CORPUS(dir, corpus);
   std::vector<std::string> files;
   while (dirent* e = ::readdir(dir)) {
     std::string n = e->d_name;
@@ -407,7 +408,7 @@ std::string mutate_part(std::string text, uint64_t r1, uint64_t r2) {
 TEST(PptxCorpus, MutatedPartsGetADeckOrASentence) {
   const std::string corpus = std::string(OVRA_SOURCE_DIR) + "/../shared/corpus/pptx";
   DIR* dir = ::opendir(corpus.c_str());
-  if (!dir) GTEST_SKIP() << "no corpus at " << corpus;
+  OVRA_NEED_CORPUS(dir, corpus);
   std::vector<std::string> files;
   while (dirent* e = ::readdir(dir)) {
     std::string n = e->d_name;

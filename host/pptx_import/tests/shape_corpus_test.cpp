@@ -9,6 +9,7 @@
 #include "ovra/files.h"
 #include "ovra/pptx_reader.h"
 #include "ovra/zip_read.h"
+#include "ovra/test/corpus.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ std::optional<ImportedDeck> corpus_deck(const std::string& name) {
 
 #define CORPUS_DECK(var, name) \
   auto var = corpus_deck(name); \
-  if (!var) GTEST_SKIP() << "no corpus file " << name;
+  OVRA_NEED_CORPUS(var, kCorpus + name);
 
 // The drawn elements of a page, one per line.
 std::vector<std::string> elements(const std::string& html) {
@@ -92,7 +93,7 @@ TEST(PptxShapeCorpus, FillsAndLines) {
 // seed picks: the walk and the custom path reader finish on each.
 TEST(PptxShapeCorpus, DamagedSlidesNeverStopTheWalk) {
   DIR* dir = ::opendir(kCorpus.c_str());
-  if (!dir) GTEST_SKIP() << "no corpus";
+  OVRA_NEED_CORPUS(dir, kCorpus);
   std::vector<std::string> files;
   while (dirent* e = ::readdir(dir)) {
     std::string n = e->d_name;

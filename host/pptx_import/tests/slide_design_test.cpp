@@ -9,6 +9,7 @@
 #include "ovra/files.h"
 #include "ovra/pptx_reader.h"
 #include "pptx_package_fixture.h"
+#include "ovra/test/corpus.h"
 
 namespace {
 
@@ -319,7 +320,7 @@ std::optional<ImportedDeck> corpus_deck(const std::string& name) {
 
 #define CORPUS_DECK(var, name)                         \
   auto var = corpus_deck(name);                        \
-  if (!var) GTEST_SKIP() << "no corpus file " << name;
+  OVRA_NEED_CORPUS(var, std::string(OVRA_SOURCE_DIR) + "/../shared/corpus/pptx/" + name);
 
 TEST(PptxSlideDesignCorpus, FontColours) {
   CORPUS_DECK(deck, "font-color.pptx");

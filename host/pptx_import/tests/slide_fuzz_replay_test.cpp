@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ovra/files.h"
+#include "ovra/test/corpus.h"
 #include "ovra/zip_read.h"
 #include "slide_fuzz_properties.h"
 
@@ -56,7 +57,7 @@ TEST(SlideFuzzReplay, EverySlideOfTheRealFilesKeepsTheProperties) {
       ++slides;
     }
   }
-  if (!slides) GTEST_SKIP() << "no corpus at " << folder;
+  OVRA_NEED_CORPUS(slides > 0, folder);
 }
 
 TEST(SlideFuzzReplay, TheMarkupCheckFindsWhatItLooksFor) {

@@ -9,6 +9,7 @@
 #include "ovra/pptx_frames.h"
 #include "ovra/pptx_reader.h"
 #include "pptx_package_fixture.h"
+#include "ovra/test/corpus.h"
 
 namespace {
 
@@ -360,7 +361,7 @@ TEST(PptxCorpusFrames, PicturesAndCells) {
                            "shp-access-ole-object.pptx"}) {
     SCOPED_TRACE(name);
     auto bytes = ovra::read_whole_file(corpus + "/" + name);
-    if (!bytes) GTEST_SKIP() << "no corpus at " << corpus;
+    OVRA_NEED_CORPUS(bytes, corpus + "/" + name);
     auto deck = read_presentation(*bytes);
     ASSERT_TRUE(deck) << deck.error();
     std::string pages;

@@ -6,6 +6,7 @@
 #include "ovra/files.h"
 #include "ovra/pptx_reader.h"
 #include "pptx_package_fixture.h"
+#include "ovra/test/corpus.h"
 
 namespace {
 
@@ -136,7 +137,7 @@ TEST(PptxSlidePage, AttributesGoRightAfterTheFirstTagName) {
 
 TEST(PptxSlidePage, GroupedCorpusShapesCarryTheirGroup) {
   auto bytes = ovra::read_whole_file(std::string(OVRA_SOURCE_DIR) + "/../shared/corpus/pptx/shp-groupshape.pptx");
-  if (!bytes) GTEST_SKIP() << "no corpus file shp-groupshape.pptx";
+  OVRA_NEED_CORPUS(bytes, std::string(OVRA_SOURCE_DIR) + "/../shared/corpus/pptx/shp-groupshape.pptx");
   auto deck = read_presentation(*bytes);
   ASSERT_TRUE(deck.ok());
   const std::string& html = deck->slides[0].html;

@@ -8,6 +8,7 @@
 #include "ovra/pptx_reader.h"
 #include "ovra/pptx_shape.h"
 #include "pptx_package_fixture.h"
+#include "ovra/test/corpus.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ std::optional<ImportedDeck> corpus_deck(const std::string& name) {
 
 #define CORPUS_DECK(var, name) \
   auto var = corpus_deck(name); \
-  if (!var) GTEST_SKIP() << "no corpus file " << name;
+  OVRA_NEED_CORPUS(var, kCorpus + name);
 
 // The style of the span that holds exactly `text`, none when there is none.
 std::optional<std::string> span_style(const std::string& html, const std::string& text) {

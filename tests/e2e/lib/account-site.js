@@ -13,6 +13,9 @@ const path = require('node:path');
 const { spawn, execFile } = require('node:child_process');
 
 const ANN = { name: 'Ann Example', username: 'ann@example.org' };
+// Ann's one destination: the private key she streams with, the code her
+// audience is sent.
+const DESTINATION = { key: 'key-abcdefghijklmnop', code: 'k3n9x2q' };
 
 // The account site: `/account/authorize/` sends the browser back with a
 // code for the proof key it was shown (or the user's refusal), the code
@@ -73,7 +76,7 @@ async function startAccountSite() {
       if (req.method === 'GET' && url.pathname === '/api/whoami/') return known ? json(res, 200, ANN) : json(res, 401, { detail: 'Invalid token.' });
       if (req.method === 'GET' && url.pathname === '/api/destinations/') {
         if (!known) return json(res, 401, { detail: 'Invalid token.' });
-        return json(res, 200, { destinations: [{ name: 'Main hall', broadcast_path: '/live/k3n9x2q/key-abcdefghijklmnop', code: 'k3n9x2q', expired: false }] });
+        return json(res, 200, { destinations: [{ name: 'Main hall', broadcast_path: '/s/' + DESTINATION.key, code: DESTINATION.code, expired: false }] });
       }
       if (req.method === 'POST' && url.pathname === '/api/sign-out/') {
         if (bearer) tokens.delete(bearer[1]);
@@ -86,6 +89,8 @@ async function startAccountSite() {
   const site = 'http://127.0.0.1:' + server.address().port;
   return {
     site,
+    // For a relay to share the port, as the real site's does.
+    server,
     heard,
     paths: () => heard.map((r) => r.method + ' ' + r.path),
     decline: () => { declineNext = true; },
@@ -166,4 +171,4 @@ function startKeyring() {
   });
 }
 
-module.exports = { ANN, startAccountSite, installBrowser, startKeyring };
+module.exports = { ANN, DESTINATION, startAccountSite, installBrowser, startKeyring };

@@ -11,7 +11,11 @@
 //   await display.stop();
 //
 // Every app gets its own home, data, config and cache folders, so storage,
-// settings and recent lists of one test never reach another.
+// settings and recent lists of one test never reach another. Every program
+// started here leaves its output, its exit status and any core file in
+// build/test-logs/e2e/, and a WebDriver call made after the program went
+// away says how it ended ("the program ended with signal SIGSEGV", "the
+// program exited with status 1") instead of "invalid session id".
 
 const { spawn, execFile } = require('node:child_process');
 const fs = require('node:fs');
@@ -19,6 +23,7 @@ const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
 const { newSession, status } = require('./webdriver');
+const { keepRun, coreAllowed } = require('./program-logs');
 
 const REPO = path.resolve(__dirname, '../../..');
 const BUILD = process.env.OVRA_BUILD_DIR || path.join(REPO, 'build');
@@ -30,10 +35,12 @@ const PROBE = path.join(BUILD, 'ovradeck-shell-probe');
 const XWINDOW = path.join(BUILD, 'ovra-xwindow');
 const SHOTS = process.env.OVRA_E2E_SHOTS || path.join(BUILD, 'e2e-shots');
 const DRIVER = process.env.OVRA_WEBDRIVER || '/usr/bin/WebKitWebDriver';
+const LOGS = process.env.OVRA_TEST_LOGS || path.join(BUILD, 'test-logs', 'e2e');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Generous: several programs start side by side, and a loaded machine is slow, not wrong.
+// A program that went away ends the wait at once: nothing can come of it.
 async function waitFor(what, probe, { timeout = 30000, every = 100 } = {}) {
   const until = Date.now() + timeout;
   let last;
@@ -42,6 +49,7 @@ async function waitFor(what, probe, { timeout = 30000, every = 100 } = {}) {
       const v = await probe();
       if (v) return v;
     } catch (err) {
+      if (err.programEnded) throw Object.assign(new Error('waiting for ' + what + ': ' + err.message), { programEnded: true });
       last = err;
     }
     if (Date.now() > until) throw new Error('timed out waiting for ' + what + (last ? ': ' + last.message : ''));
@@ -77,50 +85,94 @@ const WINDOW_MANAGER = ['/usr/bin/openbox'].find((f) => fs.existsSync(f)) || nul
 // `windowManager` it also runs WINDOW_MANAGER (check `display.wm` first:
 // false when there is none to run).
 async function startDisplay({ width = 1920, height = 1080, windowManager = false } = {}) {
-  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', width + 'x' + height + 'x24', '-nolisten', 'tcp'], {
+  // The server's and the window manager's output are kept with the
+  // programs' (build/test-logs/e2e), each with its own empty working folder
+  // for a core.
+  const serverHome = fs.mkdtempSync(path.join(os.tmpdir(), 'ovra-e2e-x-'));
+  homes.push(serverHome);
+  const serverKept = keepRun('Xvfb', serverHome);
+  // -noreset: a server resets when its last client leaves, and a program
+  // connecting while it does is let in and hung up on ("cannot open the
+  // display"); short clients such as xdotool come and go all the time.
+  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', width + 'x' + height + 'x24', '-nolisten', 'tcp', '-noreset'], {
+    cwd: serverHome,
     stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
   });
   let errors = '';
   child.stderr.on('data', (d) => (errors += d));
+  child.on('exit', (code, signal) => serverKept.record({ stderr: errors, code, signal }));
   const number = await new Promise((resolve, reject) => {
     let text = '';
     child.stdio[3].on('data', (d) => {
       text += d;
       if (text.includes('\n')) resolve(text.trim());
     });
-    child.on('exit', (code) => reject(new Error('Xvfb ended with ' + code + ': ' + errors)));
+    child.on('exit', (code, signal) => reject(new Error('Xvfb ended with ' + (signal || code) + ': ' + errors)));
   });
   const display = ':' + number;
   const env = { ...process.env, DISPLAY: display };
+  // One sentence on the server: whether it still runs, and what it said.
+  const serverState = () => 'display ' + display + ', whose server ' +
+    (child.exitCode === null && child.signalCode === null ? 'runs' : 'ended with ' + (child.signalCode || 'status ' + child.exitCode)) +
+    ' and said: ' + (errors.trim().slice(-600) || 'nothing') + ' (' + path.relative(process.cwd(), serverKept.log) + ')';
+  const stopAll = (procs) => {
+    for (const p of procs) if (p && p.exitCode === null && p.signalCode === null) p.kill('SIGKILL');
+  };
+  // Ready once a client is let in; a program started before would find no
+  // display, so a server that never lets one in is said here, by name.
+  try {
+    await waitFor('the display to let a client in', async () => {
+      if (child.exitCode !== null || child.signalCode !== null) throw Object.assign(new Error('the server ended'), { programEnded: true });
+      return (await run('xdpyinfo', [], env)).code === 0;
+    }, { timeout: 30000, every: 200 });
+  } catch (err) {
+    const r = await run('xdpyinfo', [], env);
+    stopAll([child]);
+    throw new Error(err.message + '; ' + serverState() + '; xdpyinfo said: ' + (r.stderr.trim() || 'nothing'));
+  }
   let wm = null;
   if (windowManager && WINDOW_MANAGER) {
     const wmHome = fs.mkdtempSync(path.join(os.tmpdir(), 'ovra-e2e-wm-'));
     homes.push(wmHome);
-    wm = spawn(WINDOW_MANAGER, [], { env: { ...env, HOME: wmHome, XDG_CONFIG_HOME: wmHome }, stdio: 'ignore' });
+    const wmKept = keepRun(WINDOW_MANAGER, wmHome);
+    wm = spawn(WINDOW_MANAGER, [], { cwd: wmHome, env: { ...env, HOME: wmHome, XDG_CONFIG_HOME: wmHome }, stdio: ['ignore', 'pipe', 'pipe'] });
+    let said = '';
+    wm.stdout.on('data', (d) => (said += d));
+    wm.stderr.on('data', (d) => (said += d));
+    let gone = null;
+    wm.on('exit', (code, signal) => {
+      gone = signal ? 'signal ' + signal : 'status ' + code;
+      wmKept.record({ stderr: said, code, signal });
+    });
     // Running once it has said so on the root window. Several displays
     // start at once when the files run side by side. A display that never
     // gets its window manager is taken down, or its server would keep the
     // test file's process alive after the failure.
     try {
       await waitFor('the window manager', async () => {
+        if (gone) throw Object.assign(new Error('the window manager ended with ' + gone + ': ' + said.trim()), { programEnded: true });
         const r = await run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], env);
         return /window id/.test(r.stdout);
       }, { timeout: 60000 });
     } catch (err) {
-      for (const p of [wm, child]) if (p.exitCode === null) p.kill('SIGKILL');
-      throw err;
+      const r = await run('xprop', ['-root'], env);
+      const state = serverState();
+      stopAll([wm, child]);
+      throw new Error(err.message + '; it said: ' + (said.trim() || 'nothing') + '; ' + state +
+        '; its root window: ' + (r.stdout + r.stderr).trim().slice(0, 400));
     }
   }
   return {
     display,
     wm: !!wm,
     env: { DISPLAY: display },
+    state: serverState,
     xdotool: (...args) => run('xdotool', args, { ...process.env, DISPLAY: display }),
     // Asks a window to close, as a window manager's close button does.
     close: (id) => run(XWINDOW, ['close', String(id)], { ...process.env, DISPLAY: display }),
     async stop() {
       for (const p of [wm, child]) {
-        if (p && p.exitCode === null) {
+        if (p && p.exitCode === null && p.signalCode === null) {
           p.kill('SIGTERM');
           await new Promise((r) => p.once('exit', r));
         }
@@ -135,10 +187,18 @@ function needBuilt(file) {
   }
 }
 
-// Homes go when the test process ends; screenshots stay in SHOTS.
+// Homes go when the test process ends; screenshots stay in SHOTS. One a
+// process still writes into is left, and said so, rather than failing the
+// file after its tests have run.
 const homes = [];
 process.on('exit', () => {
-  for (const root of homes) fs.rmSync(root, { recursive: true, force: true });
+  for (const root of homes) {
+    try {
+      fs.rmSync(root, { recursive: true, force: true, maxRetries: 3 });
+    } catch (err) {
+      process.stderr.write('[harness] could not remove ' + root + ': ' + err.message + '\n');
+    }
+  }
 });
 
 function makeHome(prefix) {
@@ -191,9 +251,26 @@ function pageCall(fn, args) {
 class App {
   constructor(opts) {
     Object.assign(this, opts);
-    this.output = '';
+    // What the driver printed; the program's own output is in its log.
+    this.driverOutput = '';
     // Windows found by windowId(), by title, so stop() can wait for them.
     this.windows = new Map();
+  }
+
+  // What the program and the driver printed (the page's console lines
+  // among it).
+  get output() {
+    return this.kept.output() + this.driverOutput;
+  }
+
+  // A WebDriver call that failed because the program went away fails with
+  // how it ended, marked so that waits stop at once.
+  async explain(err) {
+    if (err.programEnded) return err;
+    const fate = await this.kept.fate();
+    if (!fate) return err;
+    const display = this.displayInfo && this.displayInfo.state ? '; ' + this.displayInfo.state() : '';
+    return Object.assign(new Error(fate + display), { programEnded: true, driverError: err });
   }
 
   // Runs `fn(...args)` in the page and answers { value } or { error }.
@@ -226,15 +303,12 @@ class App {
     return this.displayInfo.xdotool(...args);
   }
 
-  // The program's exit status, once it has ended; started with
-  // `keepStatus` only.
+  // The program's exit status, once it has ended.
   async exitStatus({ timeout = 15000 } = {}) {
-    if (!this.statusFile) throw new Error('startApp was not asked to keepStatus');
-    const text = await waitFor('the program to end', async () => {
-      const t = fs.existsSync(this.statusFile) ? fs.readFileSync(this.statusFile, 'utf8') : '';
-      return t.endsWith('\n') ? t : null;
-    }, { timeout });
-    return Number(text.trim());
+    return waitFor('the program to end', async () => {
+      const code = this.kept.exitCode();
+      return code === null ? null : { code };
+    }, { timeout }).then((r) => r.code);
   }
 
   // Makes the page of another window the one run() and invoke() talk to:
@@ -261,37 +335,57 @@ class App {
   }
 
   // Waits until the windows windowId() found are gone from the screen: the
-  // next program on the display, with the same title, would find those.
+  // next program on the display, with the same title, would find those. A
+  // window is looked for by its id: its title may have changed since.
   async windowsGone({ timeout = 15000 } = {}) {
-    for (const [id, title] of this.windows) {
+    for (const id of this.windows.keys()) {
       await waitFor('window ' + id + ' to close', async () => {
-        const r = await this.xdotool('search', '--onlyvisible', '--name', '^' + title + '$');
-        return !r.stdout.split('\n').includes(id);
+        const r = await run('xwininfo', ['-id', id], { ...process.env, DISPLAY: this.display });
+        return r.code !== 0 || !/Map State: IsViewable/.test(r.stdout);
       }, { timeout });
     }
     this.windows.clear();
   }
 
-  // Ends the program behind windows that outlived the session: one whose
-  // window is still up when the driver has gone. Only a process that runs
-  // with this app's home is ours to end.
-  async endProgram() {
-    for (const id of this.windows.keys()) {
-      const r = await this.xdotool('getwindowpid', id);
-      const pid = Number(r.stdout.trim());
-      if (!Number.isInteger(pid) || pid <= 0) continue;
-      let environ = '';
+  // The processes that run with this app's home: the program, its web
+  // processes, one it started again. Only those are ours to end.
+  ownProcesses() {
+    const mark = 'HOME=' + this.home.home;
+    const own = [];
+    for (const entry of fs.readdirSync('/proc')) {
+      if (!/^\d+$/.test(entry) || Number(entry) === process.pid) continue;
       try {
-        environ = fs.readFileSync('/proc/' + pid + '/environ', 'utf8');
+        const stat = fs.readFileSync('/proc/' + entry + '/stat', 'utf8');
+        if (stat[stat.lastIndexOf(')') + 2] === 'Z') continue;
+        if (fs.readFileSync('/proc/' + entry + '/environ', 'utf8').split('\0').includes(mark)) own.push(Number(entry));
       } catch (_) {
-        continue;
+        // Gone meanwhile, or not ours to read.
       }
-      if (!environ.split('\0').includes('HOME=' + this.home.home)) continue;
-      try {
-        process.kill(pid, 'SIGTERM');
-      } catch (_) {
-        // It ended meanwhile.
+    }
+    return own;
+  }
+
+  // Waits until none of this app's processes runs; those that outlast
+  // `patience` are ended, and noted in the output.
+  async processesEnded({ patience = 10000 } = {}) {
+    for (const [signal, wait] of [[null, patience], ['SIGTERM', 5000], ['SIGKILL', 5000]]) {
+      let left = this.ownProcesses();
+      if (signal && left.length) {
+        this.driverOutput += '\n[harness] ' + signal + ' to processes that outlived the session: ' + left.join(' ') + '\n';
+        for (const pid of left) {
+          try {
+            process.kill(pid, signal);
+          } catch (_) {
+            // It ended meanwhile.
+          }
+        }
       }
+      const until = Date.now() + wait;
+      while (left.length && Date.now() < until) {
+        await sleep(100);
+        left = this.ownProcesses();
+      }
+      if (!left.length) return;
     }
   }
 
@@ -342,34 +436,30 @@ class App {
       this.driver.kill('SIGTERM');
       await new Promise((r) => this.driver.once('exit', r));
     }
-    // The driver's goodbye does not always reach the program; a program
-    // left running would keep its window in the next one's way.
-    await this.windowsGone({ timeout: 5000 }).catch(async () => {
-      await this.endProgram();
-      await this.windowsGone().catch((err) => { this.output += '\n' + err.message + '\n'; });
-    });
+    // The driver's goodbye does not always reach the program, and a program
+    // on its way out may still write into its home: a program left running
+    // would keep its window in the next one's way, and its files would be
+    // in the way of the home's removal.
+    await this.processesEnded();
+    await this.windowsGone({ timeout: 5000 }).catch((err) => { this.driverOutput += '\n' + err.message + '\n'; });
+    fs.writeFileSync(this.kept.log.replace(/\.log$/, '.driver.log'), this.driverOutput);
+    this.kept.keepCore();
   }
 }
 
 // Starts `binary` (the probe unless told otherwise) with `args` after
-// "--automation", in `cwd` (the home's work folder by default). With
-// `keepStatus` the program runs under a small shell script that keeps its
-// exit status for `app.exitStatus()`, which WebDriver would not tell. With
-// `early` the session does not wait for page loads, and startApp answers
-// before the page has loaded: for what the page shows only while it starts.
-async function startApp({ display, binary = PROBE, args = [], env = {}, cwd, home, keepStatus = false, early = false } = {}) {
+// "--automation", in `cwd` (the home's work folder by default). The driver
+// starts it through a small script that keeps its output, its exit status
+// (`app.exitStatus()`, which WebDriver would not tell) and any core file
+// (lib/program-logs.js). With `early` the session does not wait for page
+// loads, and startApp answers before the page has loaded: for what the
+// page shows only while it starts.
+async function startApp({ display, binary = PROBE, args = [], env = {}, cwd, home, early = false } = {}) {
   if (!display) throw new Error('startApp needs a display from startDisplay()');
   needBuilt(binary);
   needBuilt(XWINDOW);
   const h = home || makeHome('ovra-e2e-');
-  let statusFile = null;
-  if (keepStatus) {
-    statusFile = path.join(h.root, 'exit-status');
-    const wrapper = path.join(h.root, 'with-status.sh');
-    const quote = (t) => "'" + t.replace(/'/g, "'\\''") + "'";
-    fs.writeFileSync(wrapper, '#!/bin/sh\n' + quote(binary) + ' "$@"\necho $? > ' + quote(statusFile) + '\n', { mode: 0o755 });
-    binary = wrapper;
-  }
+  const kept = keepRun(binary, cwd || h.work);
   const port = await freePort();
   const driverEnv = { ...process.env, ...homeEnv(h), ...display.env, ...env };
   const driver = spawn(DRIVER, ['--port=' + port], {
@@ -377,17 +467,19 @@ async function startApp({ display, binary = PROBE, args = [], env = {}, cwd, hom
     env: driverEnv,
     stdio: ['ignore', 'pipe', 'pipe'],
   });
-  const app = new App({ driver, home: h, display: display.display, displayInfo: display, binary, statusFile });
-  driver.stdout.on('data', (d) => (app.output += d));
-  driver.stderr.on('data', (d) => (app.output += d));
+  const app = new App({ driver, home: h, display: display.display, displayInfo: display, binary, kept });
+  driver.stdout.on('data', (d) => (app.driverOutput += d));
+  driver.stderr.on('data', (d) => (app.driverOutput += d));
   const base = 'http://127.0.0.1:' + port;
   try {
     await waitFor('WebKitWebDriver', async () => (await status(base)).ready !== undefined);
     app.session = await newSession(base, {
       browserName: 'OvraDeck',
-      'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] },
+      'webkitgtk:browserOptions': { binary: kept.wrapper(), args: ['--automation', ...args] },
       ...(early ? { pageLoadStrategy: 'none' } : {}),
-    });
+    }).catch(async (err) => { throw await app.explain(err); });
+    const command = app.session.command.bind(app.session);
+    app.session.command = (...call) => command(...call).catch(async (err) => { throw await app.explain(err); });
     if (!early) await app.waitForPage();
   } catch (err) {
     // A driver left running would keep the test process alive.
@@ -397,16 +489,21 @@ async function startApp({ display, binary = PROBE, args = [], env = {}, cwd, hom
   return app;
 }
 
-// Runs the program without WebDriver and waits for it to end.
+// Runs the program without WebDriver and waits for it to end; its output
+// and status are kept as a driven program's are.
 function runProgram({ display, binary = PROBE, args = [], env = {}, cwd, home, timeout = 30000 } = {}) {
   const h = home || makeHome('ovra-e2e-');
+  const kept = keepRun(binary, cwd || h.work);
+  const start = coreAllowed(binary, args);
   return new Promise((resolve) => {
     execFile(
-      binary,
-      args,
+      start.file,
+      start.args,
       { cwd: cwd || h.work, env: { ...process.env, ...homeEnv(h), ...(display ? display.env : {}), ...env }, timeout },
       (err, stdout, stderr) => {
-        resolve({ code: err ? (typeof err.code === 'number' ? err.code : null) : 0, stdout, stderr, home: h });
+        const code = err ? (typeof err.code === 'number' ? err.code : null) : 0;
+        kept.record({ stdout, stderr, code, signal: err ? err.signal : null });
+        resolve({ code, stdout, stderr, home: h });
       },
     );
   });
@@ -415,7 +512,9 @@ function runProgram({ display, binary = PROBE, args = [], env = {}, cwd, home, t
 // Starts the program without WebDriver and leaves it running.
 function spawnProgram({ display, binary = PROBE, args = [], env = {}, cwd, home } = {}) {
   const h = home || makeHome('ovra-e2e-');
-  const child = spawn(binary, args, {
+  const kept = keepRun(binary, cwd || h.work);
+  const start = coreAllowed(binary, args);
+  const child = spawn(start.file, start.args, {
     cwd: cwd || h.work,
     env: { ...process.env, ...homeEnv(h), ...(display ? display.env : {}), ...env },
     stdio: ['ignore', 'pipe', 'pipe'],
@@ -424,6 +523,7 @@ function spawnProgram({ display, binary = PROBE, args = [], env = {}, cwd, home 
   child.stdout.on('data', (d) => (out.stdout += d));
   child.stderr.on('data', (d) => (out.stderr += d));
   const ended = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal, ...out })));
+  child.on('close', (code, signal) => kept.record({ ...out, code, signal }));
   return { child, home: h, output: out, ended };
 }
 

@@ -82,6 +82,20 @@ async function select(page, selector, tag) {
   }
 }
 
+// A key pressed in the slide that makes the canvas take a new copy. Its
+// key-up goes once the copy is in: Chromium may never answer a key event
+// sent while the frame it is for is being replaced, and the press waits on
+// that answer for good.
+async function pressInSlide(page, keys, done) {
+  const held = keys.split('+');
+  const key = held.pop();
+  for (const m of held) await page.keyboard.down(m);
+  await page.keyboard.down(key);
+  await done();
+  await page.keyboard.up(key);
+  for (const m of held.reverse()) await page.keyboard.up(m);
+}
+
 async function drag(page, from, to) {
   await page.mouse.move(from.x, from.y);
   await page.mouse.down();
@@ -144,17 +158,21 @@ test('a style edit rewrites the one element; a moved element stays selected; und
   await select(page, 'p.lead', 'p');
   for (const [i, step] of [moved + ';', ''].entries()) {
     at_('undo ' + i);
-    await page.keyboard.press('Control+z');
-    await bodyIs(page, original.replace('<h1 style="font-weight: 600">', step ? '<h1 style="transform: ' + step + '">' : '<h1>'));
-    await settled(page);
+    await pressInSlide(page, 'Control+z', async () => {
+      await bodyIs(page, original.replace('<h1 style="font-weight: 600">', step ? '<h1 style="transform: ' + step + '">' : '<h1>'));
+      await settled(page);
+    });
     assert.equal(await undoDepth(page), 2 - i);
   }
-  await page.keyboard.press('Control+z');
-  await bodyIs(page, original);
-  await settled(page);
+  await pressInSlide(page, 'Control+z', async () => {
+    await bodyIs(page, original);
+    await settled(page);
+  });
   at_('redo');
-  await page.keyboard.press('Control+Shift+z');
-  await bodyIs(page, original.replace('<h1 style="font-weight: 600">', '<h1>'));
+  await pressInSlide(page, 'Control+Shift+z', async () => {
+    await bodyIs(page, original.replace('<h1 style="font-weight: 600">', '<h1>'));
+    await settled(page);
+  });
   assert.deepEqual(pageErrors, []);
   clearTimeout(watch);
 });
@@ -251,9 +269,10 @@ test('moving a group is one undo step; a left-handle resize of a centred box kee
   await settled(page);
 
   await select(page, 'p.lead', 'p');
-  await page.keyboard.press('Control+z');
-  await page.waitForFunction((text) => document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue() === text, original);
-  await settled(page);
+  await pressInSlide(page, 'Control+z', async () => {
+    await page.waitForFunction((text) => document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue() === text, original);
+    await settled(page);
+  });
 
   await select(page, '.centre', 'div');
   // The breadcrumb that the selection brings takes room from the canvas,

@@ -115,6 +115,18 @@ test('a replay reaches the slide on screen only; the own deck is never shown', L
   await new Promise((r) => setTimeout(r, 300));
   assert.deepEqual((await calls()).slice(before).filter((c) => c.startsWith('get_slide')), []);
   assert.equal(await page.textContent('#counter'), '2 / 2');
+
+  // A click that follows a move at once belongs to the slide moved to,
+  // though the slide being left is still the one on screen.
+  await page.evaluate(() => {
+    showJoinedSlide(0);
+    applyJoinedInteract({ kind: 'click', path: [1, 1] });
+  });
+  f = await onScreen('A');
+  for (const until = Date.now() + 10000; !f.active.got.includes('clicked') && Date.now() < until;) f = await frames();
+  assert.deepEqual(f.active.got.filter((t) => t !== 'ovradeck-visible'), ['ovradeck-replay', 'clicked']);
+  assert.equal(f.buffer.h1, 'B');
+  assert.deepEqual(f.buffer.got.filter((t) => t !== 'ovradeck-visible'), ['ovradeck-replay', 'clicked'], 'B had only its own click');
   await page.close();
 });
 

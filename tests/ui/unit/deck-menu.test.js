@@ -29,12 +29,8 @@ test('the registry: unique ids, known tabs and places, icons from the shell set'
   assert.deepEqual(['forward', 'backward'].map((id) => COMMANDS.find((c) => c.id === id).control), ['arr-down', 'arr-up']);
 });
 
-test('every command presses one ribbon button of the main page', (t) => {
+test('every command presses one ribbon button of the main page', () => {
   const html = assemblePage();
-  if (!/class="ribbon-panel/.test(html)) {
-    t.skip('the ribbon panels are not in this build of the main page yet');
-    return;
-  }
   const tags = new Map();
   for (const m of html.matchAll(/<([a-z]+)\b[^>]*\sid="([^"]+)"/g)) {
     tags.set(m[2], (tags.get(m[2]) || []).concat(m[1]));

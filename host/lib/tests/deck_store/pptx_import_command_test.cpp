@@ -18,6 +18,7 @@
 #include "ovra/show_setup.h"
 #include "ovra/slide_commands.h"
 #include "ovra/task_runtime.h"
+#include "ovra/test/corpus.h"
 #include "../../../pptx_import/tests/pptx_package_fixture.h"
 
 namespace {
@@ -339,7 +340,7 @@ pptx::Index kept_index(const std::string& folder) {
 
 TEST(ImportPptx, EveryCorpusFileKeepsItsPartsAsTheyWere) {
   const std::string corpus = std::string(OVRA_SOURCE_DIR) + "/../shared/corpus/pptx";
-  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  OVRA_NEED_CORPUS(std::filesystem::is_directory(corpus), corpus);
   std::vector<std::string> files;
   for (auto& e : std::filesystem::directory_iterator(corpus)) {
     if (e.path().extension() == ".pptx") files.push_back(e.path().filename().string());
