@@ -137,8 +137,16 @@ async function main() {
         // The program: Start streaming with the private address pasted.
         const programRun = async () => {
           const from = relay.heard.length;
-          await page((a) => {
+          // The dialog opened and done asking the account what it offers,
+          // as when a person presses Start: the same two questions, asked
+          // after its own, answer after them.
+          await page(async () => {
             document.getElementById('stream-open').click();
+            await Account.destinations();
+            await Account.site();
+            return null;
+          });
+          await page((a) => {
             document.getElementById('stream-url').value = a;
             window.__startAt = null;
             document.getElementById('stream-start').addEventListener('click', () => {
@@ -157,8 +165,16 @@ async function main() {
           });
           await heard(PROGRAM_ROOM, 'close', from);
         };
-        // Taken in turns, so neither has the warmer caches.
+        // One of each first, unmeasured: the slide list is still reading
+        // the deck's records just after it opened.
+        await floorRun();
+        await programRun();
+        runs.floor.length = 0;
+        runs.program.length = 0;
+        // Taken in turns, so neither has the warmer caches. What the relay
+        // heard is let go after each pair: it holds every deck it was sent.
         for (let run = 0; run < RUNS; run += 1) {
+          relay.heard.splice(0);
           if (run % 2 === 0) {
             await floorRun();
             await programRun();
