@@ -90,38 +90,42 @@ async function pointAt(x, y) {
   await app.xdotool('mousemove', '--window', id, '--sync', String(Math.round(x)), String(Math.round(y)));
 }
 
-// Presses a control with the pointer; one the ribbon folded into its
-// group's More menu is pressed there, as a person would.
-async function pressControl(selector) {
-  const more = await page((s) => {
-    const menu = document.querySelector(s).closest('details.group-more');
-    if (!menu || menu.open) return null;
-    menu.id = menu.id || 'more-' + Math.random().toString(36).slice(2);
-    return '#' + menu.id + ' > summary';
-  }, selector);
-  if (more) {
-    await pointAtControl(more);
-    await waitFor('the More menu', async () => page((s) => document.querySelector(s).getBoundingClientRect().width > 0, selector));
-  }
-  await pointAtControl(selector);
-}
-
-// The ribbon fits its groups a frame after a tab opens, which can move or
-// fold the control: it is pressed where it stays for a frame.
-async function pointAtControl(selector) {
-  const b = await waitFor(selector + ' at rest', () => page((s) => new Promise((done) => {
+// Where a control stands once the ribbon has fitted its groups, which it
+// does a frame after a tab opens and which can move the control or fold it
+// into its group's More menu: the same for two frames, and either on screen
+// or in a closed More menu (answered as that menu's summary).
+function restingPlace(selector) {
+  return waitFor(selector + ' at rest', () => page((s) => new Promise((done) => {
     const at = () => {
-      const r = document.querySelector(s).getBoundingClientRect();
-      return { x: r.left + r.width / 2, y: r.top + r.height / 2, w: r.width };
+      const node = document.querySelector(s);
+      const r = node.getBoundingClientRect();
+      const menu = node.closest('details.group-more');
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2, w: r.width, folded: !!menu && !menu.open && node.localName !== 'summary' };
     };
     const first = at();
     requestAnimationFrame(() => requestAnimationFrame(() => {
       const second = at();
-      done(second.x === first.x && second.y === first.y && second.w === first.w ? second : null);
+      if (JSON.stringify(first) !== JSON.stringify(second)) return done(null);
+      if (second.folded) {
+        const menu = document.querySelector(s).closest('details.group-more');
+        menu.id = menu.id || 'more-' + Math.random().toString(36).slice(2);
+        return done({ more: '#' + menu.id + ' > summary' });
+      }
+      done(second.w > 0 ? second : null);
     }));
   }), selector));
-  assert.ok(b.w > 0, selector + ' is on screen');
-  await pointAt(b.x, b.y);
+}
+
+// Presses a control with the pointer, in its group's More menu when the
+// ribbon folded it there, as a person would.
+async function pressControl(selector) {
+  let place = await restingPlace(selector);
+  if (place.more) {
+    await pressControl(place.more);
+    place = await restingPlace(selector);
+  }
+  assert.ok(!place.more, selector + ' is on screen');
+  await pointAt(place.x, place.y);
   await app.xdotool('click', '1');
 }
 

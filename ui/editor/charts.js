@@ -633,6 +633,7 @@ Editor.controller('charts', function (ctx) {
     CHART_STYLE,
     initChartModal,
     showChartModal,
+    closeChartModal,
     showChartType,
     chartBindingOf,
   });

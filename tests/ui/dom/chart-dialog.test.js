@@ -477,8 +477,9 @@ test('the Chart tab: Edit data, Type and its tile; a double click on the canvas 
   assert.deepEqual(await tile(), { value: 'bar', icon: await drawing('bar') });
   assert.notEqual(await drawing('bar'), await drawing('column'));
   assert.equal((await dialog(page)).button, 'Update');
-  // Closed without Update, the tile shows the chart's own type again.
-  await click(page, '#chart-close');
+  // Closed with Escape, without Update: the tile shows the chart's own type again.
+  await page.keyboard.press('Escape');
+  assert.equal((await dialog(page)).shown, false);
   assert.deepEqual(await tile(), { value: 'column', icon: await drawing('column') });
 
   // The empty choice does nothing.
