@@ -12,7 +12,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { after, before, describe, it } = require('node:test');
 const JSZip = require('jszip');
-const { PROGRAM, makeHome, programHasWindow, startApp, startDisplay, waitFor } = require('./lib/app');
+const { PROGRAM, XWINDOW, makeHome, programHasWindow, run, startApp, startDisplay, waitFor } = require('./lib/app');
 
 let display;
 let app;
@@ -128,7 +128,15 @@ async function clickOn(selector) {
   await app.xdotool('click', '1');
   // The page takes the click in its own time, and what is looked at next
   // must come after it: its handlers have run once it has been seen.
-  await waitFor('the click on ' + selector, () => page((n) => window.__clicks > n, before));
+  await waitFor('the click on ' + selector, () => page((n) => window.__clicks > n, before)).catch(async (err) => {
+    // A click the page never saw went to another window: say which.
+    const mouse = (await app.xdotool('getmouselocation', '--shell')).stdout.trim().replace(/\n/g, ' ');
+    const popups = (await run(XWINDOW, ['popups'], { ...process.env, DISPLAY: app.display })).stdout.trim().replace(/\n/g, ', ');
+    const now = await page((s) => { const b = document.querySelector(s).getBoundingClientRect(); return [b.left, b.top, b.width, b.height].map(Math.round); }, selector);
+    await app.windowShot('view-click-lost', id);
+    throw new Error(err.message + ' (clicked at ' + r.x + ',' + r.y + ' in window ' + id + '; pointer ' + mouse + '; popups: ' +
+      (popups || 'none') + '; the element now at ' + JSON.stringify(now) + '; build/e2e-shots/view-click-lost.png)');
+  });
 }
 
 async function tab(name) {
