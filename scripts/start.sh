@@ -102,6 +102,22 @@ if [[ -z "$window" ]]; then
   exit 1
 fi
 
+# The window made anew first shows what the page painted before it put its
+# caption in: wait for the caption row, then for the picture to hold still
+# from one look to the next, so the start page is shown as it stays.
+if [[ "$own_caption" == 1 ]]; then
+  for _ in $(seq 600); do
+    "$build/ovra-xwindow" caption "$window" 2>/dev/null && break
+    sleep 0.05
+  done
+fi
+"$build/ovra-xwindow" shot "$work/last.png" "$window" >/dev/null
+for _ in $(seq 100); do
+  "$build/ovra-xwindow" shot "$work/now.png" "$window" >/dev/null
+  cmp -s "$work/now.png" "$work/last.png" && break
+  mv "$work/now.png" "$work/last.png"
+done
+
 # Any extra time asked for, for what the page draws after its first frame.
 if [[ "$delay" != 0 ]]; then sleep "$delay"; fi
 mkdir -p "$(dirname "$shot")"

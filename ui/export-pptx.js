@@ -126,7 +126,9 @@
         const pageInches = Plan.pageFor(storedSize);
 
         const records = await describeAllSlides(showProgress, pxW, pxH, false, pageInches,
-          { shouldCancel: () => cancelled });
+          // The next slide settles while one is described and drawn: most
+          // of a settle is waiting.
+          { shouldCancel: () => cancelled, lookAhead: true });
         const stopped = records.stopped && typeof records.stopped === 'object' ? records.stopped : null;
         if (conv && stopped) throw new Error('the export stopped: ' + (stopped.reason || 'unknown'));
         if (stopped && stopped.reason === 'cancelled') {

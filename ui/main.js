@@ -318,7 +318,7 @@ async function loadNow(path, options) {
     trackDeckFile(path);
     const editor = editorModule();
     if (editor && typeof editor.openEditor === 'function') {
-      await editor.openEditor(info);
+      await editor.openEditor(info, options.convert ? { convert: true } : undefined);
     } else {
       if (options.convert) throw new Error('the editor did not start');
       log('Editor module not available');

@@ -220,7 +220,7 @@
         state.ready = ready;
 
         await writeEffects(report);
-        await ctx.openEditor(report.info);
+        await ctx.openEditor(report.info, convert ? { convert: true } : undefined);
 
         const found = await scanPackage();
         const groups = groupSkipped(report.skipped);

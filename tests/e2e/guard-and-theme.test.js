@@ -36,7 +36,9 @@ const skipped = (t) => {
 // The frames a script makes, and what the guard did with each.
 function tryFrames(app) {
   return app.run(async () => {
-    const settle = () => new Promise((r) => setTimeout(r, 50));
+    // The guard's observer acts in the microtasks after a change: a task
+    // later it has.
+    const settle = () => new Promise((r) => setTimeout(r, 0));
     const threw = (fn) => {
       try {
         fn();
@@ -101,7 +103,7 @@ describe('the frame guard in WebKitGTK', () => {
 // frame in a closed declarative shadow root (setHTMLUnsafe, and a document
 // from Document.parseHTMLUnsafe moved in), and an object element given a
 // page of our own origin. Each frame's script tells the page what it
-// reached; a sandboxed frame that runs after them says when to look.
+// reached; sandboxed frames that run after them say when to look.
 function tryHiddenFrames(app, rounds) {
   return app.run(async (count) => {
     window.__reached = [];
@@ -131,18 +133,24 @@ function tryHiddenFrames(app, rounds) {
     }
     await new Promise((r) => setTimeout(r, 0));
     out.objectsLeft = stage.querySelectorAll('object').length;
+    // A sandboxed frame along each route, made after the probes: frames load
+    // in the order they were made, so once all three have run, any probe
+    // frame that got in has run too.
+    const sentinel = (way) => '<iframe sandbox="allow-scripts" srcdoc="' +
+      ('<script>parent.postMessage("ran ' + way + '", "*")</scr' + 'ipt>').replace(/"/g, '&quot;') + '"></iframe>';
+    const ways = ['setHTMLUnsafe', 'parseHTMLUnsafe', 'plain'];
     await new Promise((resolve) => {
+      const waiting = new Set(ways.map((w) => 'ran ' + w));
       window.addEventListener('message', function ran(e) {
-        if (e.data !== 'ran') return;
+        if (!waiting.delete(e.data) || waiting.size) return;
         window.removeEventListener('message', ran);
         resolve();
       });
-      const f = document.createElement('iframe');
-      f.setAttribute('sandbox', 'allow-scripts');
-      f.srcdoc = '<script>parent.postMessage("ran", "*")</scr' + 'ipt>';
-      stage.appendChild(f);
+      const inClosed = '<div><template shadowrootmode="closed">' + sentinel('setHTMLUnsafe') + '</template></div>';
+      stage.appendChild(document.createElement('div')).setHTMLUnsafe(inClosed);
+      stage.appendChild(Document.parseHTMLUnsafe(inClosed.replace('setHTMLUnsafe', 'parseHTMLUnsafe')).body.firstChild);
+      stage.insertAdjacentHTML('beforeend', sentinel('plain'));
     });
-    await new Promise((r) => setTimeout(r, 500));
     out.reached = window.__reached.slice(0, 3);
     out.reachedCount = window.__reached.length;
     stage.remove();

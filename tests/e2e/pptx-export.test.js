@@ -17,9 +17,9 @@ const { execFileSync } = require('node:child_process');
 const { after, before, describe, it } = require('node:test');
 const { PROGRAM, makeHome, programHasWindow, startApp, startDisplay, waitFor } = require('./lib/app');
 const { missingTools, toPdf, pageCount, pageText } = require('./lib/libreoffice');
+const { CORPUS, needCorpus, underCi } = require('../shared/corpus');
 
 const SHOTS = process.env.OVRA_E2E_SHOTS || path.resolve(__dirname, '../../build/e2e-shots');
-const CORPUS = path.resolve(__dirname, '../../../shared/corpus/pptx');
 const SOURCE = path.join(CORPUS, 'txt-font-props.pptx');
 
 let display;
@@ -34,10 +34,7 @@ before(async () => {
     why = 'the program has no window in this build';
     return;
   }
-  if (!fs.existsSync(SOURCE)) {
-    why = 'the corpus is not at ' + CORPUS;
-    return;
-  }
+  if (!fs.existsSync(SOURCE)) return;
   why = missingTools();
   if (why) return;
   display = await startDisplay();
@@ -75,8 +72,9 @@ after(async () => {
 });
 
 function skipped(t) {
+  if (!needCorpus(t, path.basename(SOURCE))) return true;
   if (app) return false;
-  if (process.env.CI === 'true' && why !== 'the program has no window in this build') assert.fail('cannot run: ' + why);
+  if (underCi() && why !== 'the program has no window in this build') assert.fail('cannot run: ' + why);
   t.skip(why);
   return true;
 }

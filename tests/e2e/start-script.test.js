@@ -78,14 +78,18 @@ function pngColours(file) {
     rows.push(line);
     previous = line;
   }
-  const colours = new Set();
-  for (let y = 16; y < height - 16; y += 4) {
-    for (let x = 16; x < width - 16; x += 4) {
-      const i = x * channels;
-      colours.add((rows[y][i] << 16) | (rows[y][i + 1] << 8) | rows[y][i + 2]);
+  const count = (top, bottom, inset, step) => {
+    const colours = new Set();
+    for (let y = top; y < bottom; y += step) {
+      for (let x = inset; x < width - inset; x += step) {
+        const i = x * channels;
+        colours.add((rows[y][i] << 16) | (rows[y][i + 1] << 8) | rows[y][i + 2]);
+      }
     }
-  }
-  return { width, height, colours: colours.size };
+    return colours.size;
+  };
+  // The caption row runs along the top, inside the window's thin frame.
+  return { width, height, colours: count(16, height - 16, 16, 4), caption: count(8, 30, 8, 1) };
 }
 
 describe('scripts/start.sh without a display', () => {
@@ -102,6 +106,9 @@ describe('scripts/start.sh without a display', () => {
       assert.ok(picture.width >= 720 && picture.height >= 480, picture.width + 'x' + picture.height);
       // The File page's rail, tiles and words, not a window still blank inside its frame.
       assert.ok(picture.colours > 8, 'run ' + run + ' shows ' + picture.colours + ' colours');
+      // The page's caption with its tabs and window buttons, not the page
+      // as it was painted before the window was made anew for that row.
+      assert.ok(picture.caption > 64, 'run ' + run + ' shows ' + picture.caption + ' colours along the top');
     }
   });
 });

@@ -5,10 +5,11 @@
 // watcher, with no deck open, joins from File > Join a talk by the audience
 // link. The show's moves and a click in a slide reach the watcher, hidden
 // slides travel and facilitator slides never, typing in a password field
-// sends nothing, Stop ends the talk for the room, and a pasted private
-// address streams with nobody signed in. The broadcast key stays out of
-// both programs' output, joined slides run in script-only sandboxes and
-// reach no host command. Saves build/e2e-shots/streaming-*.png.
+// sends nothing, another deck opened goes to the room, Stop ends the talk
+// for the room, and a pasted private address streams with nobody signed
+// in. The broadcast key stays out of both programs' output, joined slides
+// run in script-only sandboxes and reach no host command. Saves
+// build/e2e-shots/streaming-*.png.
 
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -54,6 +55,18 @@ function writeDeck(folder) {
   slides[0].facilitator = 'f1.html';
   fs.writeFileSync(path.join(folder, 'f1.html'), slideHtml(FACILITATOR_TEXT));
   fs.writeFileSync(path.join(folder, 'manifest.json'), JSON.stringify({ version: '1.0.0', title: 'Talk', slides }, null, 2));
+  return folder;
+}
+
+// A second deck, of two plain slides, for opening while streaming.
+function writeSecondDeck(folder) {
+  fs.mkdirSync(folder, { recursive: true });
+  const slides = ['Alpha', 'Beta'].map((title, i) => {
+    const entry = { file: 'b' + (i + 1) + '.html', id: 'second00' + (i + 1), title };
+    fs.writeFileSync(path.join(folder, entry.file), slideHtml(title));
+    return entry;
+  });
+  fs.writeFileSync(path.join(folder, 'manifest.json'), JSON.stringify({ version: '1.0.0', title: 'Second talk', slides }, null, 2));
   return folder;
 }
 
@@ -163,6 +176,10 @@ describe('streaming a show between two copies of the program', () => {
     const presenterHome = homeFor('ovra-e2e-stream-presenter-', 'light');
     installBrowser(presenterHome);
     const deck = writeDeck(path.join(fs.realpathSync(presenterHome.work), 'talk'));
+    const second = writeSecondDeck(path.join(fs.realpathSync(presenterHome.work), 'second'));
+    fs.mkdirSync(path.join(presenterHome.data, 'com.ovraoffice.deck'), { recursive: true });
+    fs.writeFileSync(path.join(presenterHome.data, 'com.ovraoffice.deck', 'recent_files.json'),
+      JSON.stringify([{ path: second, title: 'Second talk', last_opened: '2026-01-01T00:00:00Z' }]));
     const watcherHome = homeFor('ovra-e2e-stream-watcher-', 'dark');
     let presenter = null;
     let watcher = null;
@@ -287,9 +304,29 @@ describe('streaming a show between two copies of the program', () => {
         assert.doesNotMatch(fs.readFileSync(home.settings, 'utf8'), /from-a-slide/, 'a slide changed a setting');
       }
 
-      // Stop: the room is told.
+      // Another deck opened from File > Open while streaming goes to the room.
       await P.keys('Escape');
       await waitFor('the editor', async () => (await P.page(() => currentMode)) === 'editor');
+      await P.click('.ribbon-tab[data-tab="file"]');
+      await waitFor('the File page', async () => P.page(() => Backstage.isOpen()));
+      await P.click('.bs-nav-item[data-section="open"]');
+      const recentRow = () => P.page((file) => {
+        const row = Array.from(document.querySelectorAll('.bs-pane.active .bs-recent'))
+          .find((r) => r.querySelector('.bs-recent-path').textContent === file);
+        if (!row) return null;
+        const box = row.getBoundingClientRect();
+        return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+      }, second);
+      const beforeSecond = relay.heard.length;
+      await P.clickAt(await waitFor('the second deck among the recent ones', recentRow));
+      await P.hears('Sending the new presentation to the room...');
+      await P.hears('The room is on the new presentation');
+      const resent = await relay.next((h) => h.role === 'presenter' && h.type === 'deck', { from: beforeSecond });
+      assert.deepEqual(resent.message.slides.map((s) => (/<h1>([^<]*)<\/h1>/.exec(s) || [])[1]), ['Alpha', 'Beta']);
+      await shows(W, '1 / 2', 'Alpha');
+
+      // Stop: the room is told.
+      await P.click('.ribbon-tab[data-tab="show"]');
       await P.click('#stream-stop');
       await relay.next((h) => h.role === 'presenter' && h.type === 'end');
       await waitFor('the watcher told', async () => (await notice(W)) === 'The presentation has ended.');

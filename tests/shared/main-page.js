@@ -25,7 +25,7 @@ const EDITOR_SCRIPTS = [
   'editor/selection', 'editor/view-and-fields', 'editor/saving', 'editor/import-export', 'editor/opening',
   'editor/effects', 'editor/slide-list', 'editor/dialogs', 'editor/sections', 'editor/menus',
   'editor/slide-commands', 'editor/ribbon', 'editor/placement', 'editor/clipboard', 'editor/painter',
-  'editor/templates', 'editor/layouts', 'editor/find', 'editor/galleries', 'editor/equations',
+  'editor/templates', 'editor/layouts', 'editor/find', 'editor/galleries', 'editor/equations', 'editor/charts',
   'editor/slide-show', 'editor/keys', 'editor/theme', 'editor/file-page', 'editor/account-pane', 'editor/streaming',
   'editor/formatting',
   'editor/start',

@@ -321,6 +321,7 @@ Editor.controller('canvasEdits', function (ctx) {
         const D = window.DeckSmartDiagram;
         if (D && typeof D.open === 'function') D.open();
       },
+      onChartEdit: () => ctx.charts.showChartModal(),
       onEquationEdit: () => ctx.equations.showEquationModal(),
       onEditResult: (p) => {
         if (p.command === 'paste' && !p.ok) ctx.menus.menuPasteRefused();

@@ -32,10 +32,15 @@ Editor.controller('filePage', function (ctx) {
     const page = window.Backstage;
     if (!page || typeof page.init !== 'function') return;
     const hooks = backstageHooks();
-    if (typeof window.initBackstage === 'function') {
-      window.initBackstage(hooks);
-      return;
-    }
+    if (typeof window.initBackstage === 'function') window.initBackstage(hooks);
+    else initOwnBackstage(page, hooks);
+    // The start page may have opened the File page before its hooks were
+    // handed over: the tab it covers loses its highlight now, as on any
+    // opening, and comes back when the page is left.
+    if (typeof page.isOpen === 'function' && page.isOpen()) hooks.onOpen();
+  }
+
+  function initOwnBackstage(page, hooks) {
     page.init({
       onOpen: hooks.onOpen,
       onClose: hooks.onClose,

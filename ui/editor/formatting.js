@@ -67,9 +67,11 @@ Editor.controller('formatting', function (ctx) {
 
   // The ribbon's formatting and arranging controls live in their own
   // module; they reach the slide only through the editor's operations.
-  function initFormatPanels() {
+  // It is made by the first of its start-up steps, whichever runs.
+  function formatPanels() {
+    if (ctx.panels) return ctx.panels;
     const P = window.FormatPanels;
-    if (!P || typeof P.install !== 'function') return;
+    if (!P || typeof P.install !== 'function') return null;
     ctx.panels = P.install({
       wire: (id) => ctx.wired.add(id),
       onClick,
@@ -105,17 +107,22 @@ Editor.controller('formatting', function (ctx) {
       moveObjects: ctx.canvasEdits.moveObjects,
       designWidth: () => (ctx.view.size && ctx.view.size.mode === 'fixed' && ctx.view.size.width > 0 ? ctx.view.size.width : 1920),
     });
-    ctx.panels.initArrangeAndAnimate();
-    ctx.panels.initFontAndParagraph();
-    ctx.panels.initListControls();
-    ctx.panels.initTableControls();
-    ctx.panels.initContextualPanels();
+    return ctx.panels;
   }
+
+  const panelStep = (name) => () => {
+    const panels = formatPanels();
+    if (panels) panels[name]();
+  };
 
   return Object.freeze({
     formatText,
     syncTextToggles,
     applyTextValue,
-    initFormatPanels,
+    initTableControls: panelStep('initTableControls'),
+    initContextualPanels: panelStep('initContextualPanels'),
+    initFontAndParagraph: panelStep('initFontAndParagraph'),
+    initListControls: panelStep('initListControls'),
+    initArrangeAndAnimate: panelStep('initArrangeAndAnimate'),
   });
 });

@@ -42,6 +42,7 @@ Editor.controller('keys', function (ctx) {
       if (ctx.pendingQuestion && ctx.pendingQuestion.modal === modal) ctx.pendingQuestion.cancel();
       else if (modal.id === 'new-slide-modal') ctx.templates.hideNewSlideModal();
       else if (modal.id === 'section-modal') ctx.sections.closeSectionDialog();
+      else if (modal.id === 'chart-modal') ctx.charts.closeChartModal();
       else modal.classList.add('hidden');
     }
     return closed;

@@ -114,7 +114,10 @@ Editor.controller('opening', function (ctx) {
 
   // ---- opening a deck ------------------------------------------------------------------------
 
-  async function openEditor(info) {
+  // `options.convert`: the deck is opened for a conversion job, which
+  // writes it out and never shows the slide list, so the list is not made.
+  async function openEditor(info, options) {
+    const converting = !!(options && options.convert);
     ctx.presentationInfo = info;
     const page = window.Backstage;
     if (page && typeof page.dismiss === 'function' && typeof page.isOpen === 'function' && page.isOpen()) page.dismiss();
@@ -126,8 +129,12 @@ Editor.controller('opening', function (ctx) {
     ctx.everChanged = false;
     ctx.theme.loadThemeToUI(info ? info.theme : null);
     await ctx.preview.refreshDeckStyles();
-    await ctx.slideList.refreshSlidePanel();
+    // The first slide shows while the list still reads the others' records:
+    // in a long deck those take a while, and the list marks the open slide
+    // whenever its rows are made.
+    const listed = converting ? null : ctx.slideList.refreshSlidePanel();
     await loadSlide(0);
+    await listed;
     restoreTitle();
     ctx.saving.markClean();
     ctx.saving.refreshDeckFile();

@@ -249,6 +249,10 @@ Editor.controller('ribbon', function (ctx) {
       tab.classList.toggle('hidden', !on);
     }
     if (lost) activateTab('home');
+    if (kind === 'chart') {
+      const binding = ctx.charts.chartBindingOf(selection);
+      ctx.charts.showChartType(binding ? binding.type : '');
+    }
   }
 
   return Object.freeze({

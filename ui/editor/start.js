@@ -7,7 +7,7 @@ Editor.controller('start', function (ctx) {
 
   function step(name, fn) {
     const failed = (err) => {
-      log('step failed:', name, err);
+      log('init step "' + name + '" failed:', err);
       toast(name + ' could not start: ' + messageOf(err), 'error');
     };
     try {
@@ -22,22 +22,27 @@ Editor.controller('start', function (ctx) {
     step('initCodeMirror', ctx.panes.initCodeMirror);
     step('initExporter', ctx.importExport.initExporter);
     step('initCanvas', ctx.canvasEdits.initCanvas);
+    step('initChartModal', ctx.charts.initChartModal);
+    step('initTableControls', ctx.formatting.initTableControls);
+    step('initContextualPanels', ctx.formatting.initContextualPanels);
     step('initEquations', ctx.equations.initEquations);
     step('initIconPicker', ctx.galleries.initIconPicker);
     step('initModelPicker', () => ctx.ribbon.ribbonPanels().review.initModelPicker());
     step('initFields', ctx.viewAndFields.initFields);
     step('initActions', () => ctx.ribbon.ribbonPanels().review.initActions());
     step('initSlideSize', ctx.viewAndFields.initSlideSize);
+    step('initFontAndParagraph', ctx.formatting.initFontAndParagraph);
     step('initFormatPainter', ctx.painter.initFormatPainter);
     step('initFindReplace', ctx.find.initFindReplace);
     step('initLayout', ctx.layouts.initLayout);
+    step('initListControls', ctx.formatting.initListControls);
+    step('initRibbonIcons', ctx.ribbon.initRibbonIcons);
     step('initElementLibrary', ctx.galleries.initElementLibrary);
     step('initElementsGallery', ctx.galleries.initElementsGallery);
     step('initShapesGallery', ctx.galleries.initShapesGallery);
     step('initThemeGallery', ctx.theme.initThemeGallery);
     step('initThemeOptions', ctx.theme.initThemeOptions);
     step('initTokens', ctx.theme.initTokens);
-    step('initRibbonIcons', ctx.ribbon.initRibbonIcons);
     step('initModelLibrary', () => ctx.ribbon.ribbonPanels().review.initModelLibrary());
     step('initSlideShow', ctx.slideShow.initSlideShow);
     step('initReview', () => ctx.ribbon.ribbonPanels().review.initReview());
@@ -46,13 +51,13 @@ Editor.controller('start', function (ctx) {
     step('initCanvasDrop', ctx.galleries.initCanvasDrop);
     step('initDockTabs', ctx.galleries.initDockTabs);
     step('initDockResize', ctx.viewAndFields.initDockResize);
+    step('initArrangeAndAnimate', ctx.formatting.initArrangeAndAnimate);
     step('initTransitions', () => ctx.ribbon.ribbonPanels().effects.initTransitions());
     step('initAnimations', () => ctx.ribbon.ribbonPanels().effects.initAnimations());
     step('initInspectorControls', ctx.selection.initInspectorControls);
     step('initStructuredTabs', ctx.panes.initStructuredTabs);
     step('initRibbon', ctx.ribbon.initRibbon);
     step('initRibbonButtons', ctx.ribbon.initRibbonButtons);
-    step('initFormatPanels', ctx.formatting.initFormatPanels);
     step('initSections', ctx.sections.initSections);
     step('initView', ctx.viewAndFields.initView);
     step('initNarration', () => ctx.ribbon.ribbonPanels().show.initNarration());
@@ -102,11 +107,11 @@ Editor.controller('start', function (ctx) {
     showNewPresentationModal: ctx.templates.showNewPresentationModal,
     convertExportPdf(options) {
       if (!ctx.importExport.canExportPdf()) throw new Error('This build cannot export PDF files.');
-      return ctx.exporter.exportToPdf(Object.assign({}, options, { convert: true }));
+      return ctx.exporter.exportToPdf(Object.assign({ convert: true }, options));
     },
     convertExportPptx(options) {
       if (!ctx.importExport.canWritePptx()) throw new Error('This build cannot write PowerPoint files.');
-      return ctx.exporter.exportToPptx(Object.assign({}, options, { convert: true }));
+      return ctx.exporter.exportToPptx(Object.assign({ convert: true }, options));
     },
     get convertDeck() { return ctx.presentationInfo; },
     sameFilePath: ctx.saving.sameFilePath,

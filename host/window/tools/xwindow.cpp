@@ -9,6 +9,10 @@
 //                                             more than one colour
 //   ovra-xwindow drawn <window id>            the same inside the frame a
 //                                             window draws for itself
+//   ovra-xwindow caption <window id>          status 0 once a caption row
+//                                             is drawn at the top inside
+//                                             that frame: words and buttons,
+//                                             not one or two plain colours
 //   ovra-xwindow pixel <window id> <x> <y>    prints the colour at that point
 //                                             of the window as "r g b"
 //   ovra-xwindow popups                       prints the ids of the popups on
@@ -24,11 +28,13 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -71,29 +77,50 @@ int shot(const char* file, const char* id_text) {
   return 0;
 }
 
-// More than one colour in the window, or with `inset`, inside the band of
-// that many pixels round its edge: a window that draws its own frame shows
-// its border before the page inside it has painted anything.
-int painted(const char* id_text, int inset) {
+// How many colours the window shows from `left`, `top` on, across to `left`
+// short of its right edge and down `height` rows (0: to `top` short of its
+// bottom edge), counted up to `enough`; -1 when it cannot be read.
+int colours(const char* id_text, int left, int top, int height, int enough) {
   Window id;
-  if (!parse_id(id_text, id)) return 2;
+  if (!parse_id(id_text, id)) return -1;
   GdkWindow* window = gdk_x11_window_foreign_new_for_display(gdk_display_get_default(), id);
-  if (!window) return 1;
-  int width = gdk_window_get_width(window);
-  int height = gdk_window_get_height(window);
-  if (width <= 2 * inset || height <= 2 * inset) return 1;
-  GdkPixbuf* picture = gdk_pixbuf_get_from_window(window, inset, inset, width - 2 * inset, height - 2 * inset);
-  if (!picture) return 1;
+  if (!window) return -1;
+  int width = gdk_window_get_width(window) - 2 * left;
+  if (height == 0) height = gdk_window_get_height(window) - 2 * top;
+  if (width <= 0 || height <= 0) return -1;
+  GdkPixbuf* picture = gdk_pixbuf_get_from_window(window, left, top, width, height);
+  if (!picture) return -1;
   const guchar* pixels = gdk_pixbuf_read_pixels(picture);
   int stride = gdk_pixbuf_get_rowstride(picture);
   int channels = gdk_pixbuf_get_n_channels(picture);
-  int w = gdk_pixbuf_get_width(picture);
-  int h = gdk_pixbuf_get_height(picture);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      if (std::memcmp(pixels + y * stride + x * channels, pixels, 3) != 0) return 0;
-  return 1;
+  std::vector<guint32> seen;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const guchar* p = pixels + y * stride + x * channels;
+      guint32 colour = (guint32{p[0]} << 16) | (guint32{p[1]} << 8) | p[2];
+      if (std::find(seen.begin(), seen.end(), colour) != seen.end()) continue;
+      seen.push_back(colour);
+      if (static_cast<int>(seen.size()) >= enough) {
+        g_object_unref(picture);
+        return enough;
+      }
+    }
+  }
+  g_object_unref(picture);
+  return static_cast<int>(seen.size());
 }
+
+// More than one colour in the window, or with `inset`, inside the band of
+// that many pixels round its edge: a window that draws its own frame shows
+// its border before the page inside it has painted anything.
+int painted(const char* id_text, int inset) { return colours(id_text, inset, inset, 0, 2) >= 2 ? 0 : 1; }
+
+// The band just inside the frame's top edge, where the page draws its
+// caption row. The window taken anew for that row first shows the page as
+// it was painted before, with the page's own panes up to the edge: a few
+// plain colours there. The row's tab names and window buttons, drawn with
+// smoothed edges, give far more.
+int caption(const char* id_text) { return colours(id_text, 8, 8, 22, 64) >= 64 ? 0 : 1; }
 
 int pixel(const char* id_text, const char* x_text, const char* y_text) {
   Window id;
@@ -175,7 +202,7 @@ int popups() {
 
 int main(int argc, char** argv) {
   const char* usage =
-      "usage: ovra-xwindow shot <out.png> [window id] | close <window id> | painted <window id> | drawn <window id> | pixel <window id> <x> "
+      "usage: ovra-xwindow shot <out.png> [window id] | close <window id> | painted <window id> | drawn <window id> | caption <window id> | pixel <window id> <x> "
       "<y> | popups\n";
   if (argc < 2) {
     std::fputs(usage, stderr);
@@ -189,6 +216,7 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "close") == 0 && argc == 3) return close_window(argv[2]);
   if (std::strcmp(argv[1], "painted") == 0 && argc == 3) return painted(argv[2], 0);
   if (std::strcmp(argv[1], "drawn") == 0 && argc == 3) return painted(argv[2], 8);
+  if (std::strcmp(argv[1], "caption") == 0 && argc == 3) return caption(argv[2]);
   if (std::strcmp(argv[1], "pixel") == 0 && argc == 5) return pixel(argv[2], argv[3], argv[4]);
   if (std::strcmp(argv[1], "popups") == 0 && argc == 2) return popups();
   std::fputs(usage, stderr);

@@ -27,9 +27,13 @@ let runs = 0;
 // of a run of it still going stay.
 function clearEarlier() {
   fs.mkdirSync(LOGS, { recursive: true });
+  // "import-…" is also how "import-actions-…" begins: only this file's own
+  // names, the test process's number right after the file's name, are ours.
+  const own = new RegExp('^' + FILE.replace(/[.*+?^${}()|[\]\\]/g, '\\$&') + '-(\\d+)-');
   for (const name of fs.readdirSync(LOGS)) {
-    if (!name.startsWith(FILE + '-')) continue;
-    const pid = Number(name.slice(FILE.length + 1).split('-')[0]);
+    const m = own.exec(name);
+    if (!m) continue;
+    const pid = Number(m[1]);
     if (pid !== process.pid && running(pid)) continue;
     fs.rmSync(path.join(LOGS, name), { force: true });
   }

@@ -139,7 +139,7 @@ test('start-up: a failing step is said once and the rest works; a deck opens on 
     };
   }, WAIT_FOR_SELECTION.concat(RESTING));
   // The title bar choice is the caption module's, live wherever it is loaded.
-  assert.deepEqual(ribbon.enabled, ['btn-bold', 'btn-copy', 'btn-cut', 'btn-delete-slide', 'btn-duplicate', 'btn-elements',
+  assert.deepEqual(ribbon.enabled, ['btn-bold', 'btn-copy', 'btn-insert-chart', 'chart-edit', 'chart-retype', 'btn-cut', 'btn-delete-slide', 'btn-duplicate', 'btn-elements',
     'btn-format-painter', 'btn-insert-diagram', 'btn-insert-equation', 'btn-insert-icon', 'btn-insert-image', 'btn-insert-link', 'btn-insert-list',
     'btn-insert-screenshot', 'btn-insert-textbox', 'btn-italic', 'btn-layout', 'btn-new-slide', 'btn-new-slide-more',
     'btn-paste', 'btn-reset-slide', 'btn-save-template', 'btn-section', 'btn-shapes', 'btn-underline', 'btn-undo', 'eq-edit', 'eq-size',
@@ -172,6 +172,73 @@ test('start-up: a failing step is said once and the rest works; a deck opens on 
   assert.equal(await page.evaluate(() => document.getElementById('slide-title').value), 'A');
   assert.equal(await page.evaluate(() => Editor.currentSlideIndex), 0);
   assert.deepEqual(pageErrors, []);
+});
+
+// A page whose chart dialog's step fails and whose exporter only notes
+// what it is asked; with `bare`, the code editor component is not loaded.
+async function startUpPage({ bare }) {
+  const before = '<script defer src="/fixtures/start-up-faults.js"></script>\n  ';
+  const opened = await browser.open('/index.html', {
+    rewrite: (html) => {
+      let page = rewrite(html).replace(EDITOR_TAG, before + EDITOR_TAG);
+      if (bare) page = page.replace(/<script defer src="vendor\/codemirror\/[^"]*"><\/script>/g, '');
+      return page;
+    },
+  });
+  await opened.page.waitForFunction(() => document.readyState === 'complete' && typeof Editor === 'object' &&
+    !!window.__backstage && typeof window.__backstage.onOpen === 'function');
+  return opened;
+}
+
+test('start-up: the chart dialog failing is named and the steps after it work; the preview without the code editor', LIMIT, async () => {
+  const { page, pageErrors, consoleLines } = await startUpPage({ bare: false });
+  assert.deepEqual(await toasts(page), ['error: initChartModal could not start: no drawing here']);
+  const lines = consoleLines.map((l) => l.text).filter((t) => t.startsWith('[editor]'));
+  assert.ok(lines.some((l) => l.startsWith('[editor] init step "initChartModal" failed:')), lines.join('\n'));
+  assert.equal(lines[lines.length - 1], '[editor] editor initialized');
+  assert.equal(lines.filter((l) => / failed:/.test(l)).length, 1, lines.join('\n'));
+  // The dialog's own controls stay inert and say so.
+  assert.deepEqual(await page.evaluate(() => [document.getElementById('btn-insert-chart').disabled,
+    / Not in this version of Deck yet$/.test(document.getElementById('btn-insert-chart').title)]), [true, true]);
+
+  await openDeck(page, deck(['One', 'Two']));
+  await click(page, '#btn-insert-table');
+  assert.equal(await page.evaluate(() => document.querySelectorAll('#table-picker-grid .table-picker-cell').length), 80);
+  await click(page, '#btn-header-footer');
+  assert.equal(await page.evaluate(() => !document.getElementById('fields-modal').classList.contains('hidden')), true);
+  await page.evaluate(() => document.getElementById('fields-modal').classList.add('hidden'));
+  await page.evaluate(() => {
+    const box = document.getElementById('show-hide-slide');
+    box.checked = true;
+    box.dispatchEvent(new Event('change'));
+  });
+  await page.waitForFunction(() => __host.named('set_slide_hidden').length === 1);
+  // The last steps: the split divider and the keys.
+  await click(page, '#view-split');
+  assert.equal(await text(page, 'status-mode'), 'Split');
+
+  // A conversion's options are laid over convert: true; its own convert wins.
+  await page.evaluate(async () => {
+    await Editor.convertExportPdf({ pages: [1] });
+    await Editor.convertExportPdf({ pages: [1], convert: false });
+  });
+  assert.deepEqual(await page.evaluate(() => __exports), [{ convert: true, pages: [1] }, { convert: false, pages: [1] }]);
+  assert.deepEqual(pageErrors, []);
+  await page.close();
+
+  // Without the code editor component the panes are plain text areas, and
+  // typing in the body one still reaches the canvas after the pause.
+  const bare = await startUpPage({ bare: true });
+  assert.equal(await bare.page.evaluate(() => typeof window.CodeMirror), 'undefined');
+  await openDeck(bare.page, deck(['One']));
+  await bare.page.waitForFunction(() => document.getElementById('visual-preview').srcdoc.includes('One'));
+  await bare.page.evaluate(() => {
+    const area = document.getElementById('editor-body');
+    area.value = area.value.replace('<h1>One</h1>', '<h1>Typed here</h1>');
+    area.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+  await bare.page.waitForFunction(() => document.getElementById('visual-preview').srcdoc.includes('Typed here'));
+  await bare.page.close();
 });
 
 test('panes: a load starts each history afresh, visits to Raw, the preview follows typing', LIMIT, async () => {
@@ -527,6 +594,28 @@ test('a long deck\'s list reads and draws only the thumbnails near its view, and
   await page.waitForFunction(() => !!document.querySelector('.slide-item[data-index="1"] iframe'));
   assert.ok((await read()).filter((i) => i === 1).length >= 2, 'slide 2 read again: ' + (await read()));
   assert.match(await thumbOf(0), /Yellow kite/);
+  assert.deepEqual(pageErrors, []);
+});
+
+// A conversion job writes the deck out and never shows the list: opened
+// for one, the deck's first slide is loaded and the list is neither read
+// nor made; opened for a person, the same deck lists every slide.
+test('a deck opened for a conversion job reads nothing for the slide list', LIMIT, async () => {
+  const { page, pageErrors } = await editorPage();
+  await page.evaluate(async (r) => {
+    document.getElementById('editor').classList.remove('hidden');
+    const info = __host.real.seed(r);
+    __host.calls.length = 0;
+    await Editor.openEditor(info, { convert: true });
+  }, deck(['One', 'Two', 'Three']));
+  assert.match(await pane(page, 'body'), /<h1>One<\/h1>/);
+  const asked = await page.evaluate(() => __host.calls.map((c) => c.cmd));
+  assert.ok(asked.includes('get_slide_raw'), asked.join(' '));
+  assert.deepEqual(asked.filter((c) => c === 'get_slide_info' || c === 'get_slide'), []);
+  assert.equal(await page.evaluate(() => document.querySelectorAll('#slide-list .slide-item').length), 0);
+
+  await openDeck(page, deck(['One', 'Two', 'Three']));
+  await page.waitForFunction(() => document.querySelectorAll('#slide-list .slide-item').length === 3);
   assert.deepEqual(pageErrors, []);
 });
 

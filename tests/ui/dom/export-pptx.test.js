@@ -31,7 +31,8 @@ const said = (id, author, text, replyTo) => ({ id, author, text, created: '2026-
 // function is called with the arguments, 'refuse' makes the command fail,
 // 'same' hands the package back); the slide whose text holds `broken`
 // cannot be drawn; Escape is pressed while slide `escapeAt` (from 0) is
-// fetched; the clock jumps two hours while slide `lateAt` is fetched.
+// read and the clock jumps two hours while slide `lateAt` is read, as the
+// progress in the status strip tells (the next slide may be fetched early).
 // Answers the commands called, the notices, the dialog as shown, the
 // answer, the notes collected and the files handed over.
 async function exportWith({ slides = deckOf(5), host = {}, options, broken = null, escapeAt = null, lateAt = null } = {}) {
@@ -75,8 +76,6 @@ async function exportWith({ slides = deckOf(5), host = {}, options, broken = nul
       }[cmd];
       calls.push(summary ? [cmd, summary()] : [cmd]);
       if (cmd === 'get_slide') {
-        if (a.index === escapeAt) document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
-        if (a.index === lateAt) Date.now = () => realNow.call(Date) + 2 * 3600 * 1000;
         return slides[a.index];
       }
       if (cmd === 'get_slide_info') {
@@ -116,10 +115,20 @@ async function exportWith({ slides = deckOf(5), host = {}, options, broken = nul
       });
       d.querySelector('button').click();
     }).observe(document.body, { childList: true });
+    // The status strip: its progress says which slide is read.
+    const status = {
+      classList: { add() {}, remove() {} },
+      set textContent(text) {
+        const at = /^Exporting (\d+)\//.exec(text);
+        const reading = at ? Number(at[1]) - 1 : null;
+        if (reading === escapeAt) document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+        if (reading === lateAt) Date.now = () => realNow.call(Date) + 2 * 3600 * 1000;
+      },
+    };
     const marks = [];
     const exporter = Exporter.createExporter({
       invoke,
-      el: () => null,
+      el: (id) => (id === 'status-saved' ? status : null),
       toast: (text, kind) => notices.push(kind + ': ' + text),
       log: () => {},
       isDirty: () => false,

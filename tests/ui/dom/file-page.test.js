@@ -48,6 +48,8 @@ test('no launch path: the start page, titled Deck, with the launch refusal for 3
     viewer: !document.getElementById('viewport').classList.contains('hidden'),
     filePage: Backstage.isOpen(),
     pane: document.querySelector('.bs-pane.active').dataset.section,
+    // The page covers the ribbon's panels, so no tab is lit under it.
+    litTabs: Array.from(document.querySelectorAll('.ribbon-tab.active'), (t) => t.dataset.tab),
     title: __win.title,
     toast: document.querySelector('.toast.error').textContent,
     stayAwake: __calls.filter((c) => c[0] === 'set_stay_awake').map((c) => c[1].on),
@@ -58,6 +60,7 @@ test('no launch path: the start page, titled Deck, with the launch refusal for 3
     viewer: false,
     filePage: true,
     pane: 'start',
+    litTabs: [],
     title: 'Deck',
     toast: 'notes.txt was not opened: Deck opens .ovdk and .odsl presentations and PowerPoint .pptx decks',
     stayAwake: [false],
@@ -216,6 +219,9 @@ test('rail keys wrap; leaving with no deck makes one, and stays when that fails'
   await page.click('#bs-back');
   await page.waitForFunction(() => !Backstage.isOpen());
   assert.equal(await page.evaluate(() => [window.__blank, currentMode, deckOpen].join()), '2,editor,true');
+  // The tab that was lit before the start page covered it is lit again.
+  assert.deepEqual(await page.evaluate(() => Array.from(document.querySelectorAll('.ribbon-tab.active'), (t) => t.dataset.tab)),
+    ['home']);
   await page.close();
 });
 

@@ -311,20 +311,22 @@ test('markup that makes closed shadow roots is refused when it would bring in an
       safe: attempt(() => stage.setHTMLUnsafe(closed('<iframe sandbox="allow-scripts" srcdoc="<p>fine</p>"></iframe>'))),
       write: attempt(() => document.write(closed(unsafe))),
     };
-    // A sandboxed frame that answers once it ran: the unsafe ones, had any
-    // been made, would have run by then as well.
+    // A sandboxed frame along each route that answers once it ran: frames
+    // load in the order they were made, so the unsafe ones, had any been
+    // made, would have run by then as well.
+    const sentinel = (way) => '<iframe sandbox="allow-scripts" srcdoc="' +
+      ('<script>parent.postMessage("ran ' + way + '", "*")</scr' + 'ipt>').replace(/"/g, '&quot;') + '"></iframe>';
     await new Promise((resolve) => {
+      const waiting = new Set(['ran element', 'ran parsed', 'ran plain']);
       window.addEventListener('message', function ready(e) {
-        if (e.data !== 'ran') return;
+        if (!waiting.delete(e.data) || waiting.size) return;
         window.removeEventListener('message', ready);
         resolve();
       });
-      const f = document.createElement('iframe');
-      f.setAttribute('sandbox', 'allow-scripts');
-      f.srcdoc = '<script>parent.postMessage("ran", "*")</scr' + 'ipt>';
-      document.body.appendChild(f);
+      document.body.appendChild(document.createElement('div')).setHTMLUnsafe(closed(sentinel('element')));
+      document.body.appendChild(Document.parseHTMLUnsafe(closed(sentinel('parsed'))).body.firstChild);
+      document.body.insertAdjacentHTML('beforeend', sentinel('plain'));
     });
-    await new Promise((r) => setTimeout(r, 200));
     out.safeMade = stage.querySelectorAll('div').length;
     out.reached = window.__reached;
     return out;
