@@ -104,6 +104,9 @@ async function pointAt(selector) {
 // A real click in the middle of an element; one the ribbon put into its
 // group's More menu is reached through that menu first.
 async function clickOn(selector) {
+  // The ribbon fits a tab just shown at the next frames, moving buttons into
+  // More menus: look for the menu after them.
+  await page(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(null)))));
   const more = await page((s) => {
     const node = document.querySelector(s);
     const menu = node.closest('details.group-more');
@@ -115,7 +118,7 @@ async function clickOn(selector) {
     await clickOn(more);
     await waitFor('the More menu', async () => (await pointAt(selector)).w > 0);
   }
-  const r = await pointAt(selector);
+  const r = await app.steadyCentre(selector);
   const before = await page(() => {
     if (window.__clicks === undefined) {
       window.__clicks = 0;
