@@ -102,6 +102,10 @@ async function toAccountPane(p) {
   }));
 }
 
+// The stand-in browser keeps a page once it has read the whole answer, which
+// comes after the program's listener has taken the callback and said so.
+const browserPage = (n) => waitFor('the browser\'s page ' + (n + 1), async () => browser.pages()[n]);
+
 const paneReads = (p, who) => waitFor('the pane to read "' + who + '"', async () => (await p.pane()).who === who, { timeout: 30000 });
 
 describe('account sign-in in the program', () => {
@@ -149,7 +153,7 @@ describe('account sign-in in the program', () => {
       assert.equal(r.headers.authorization, 'Bearer ' + token);
       assert.equal(r.headers['user-agent'], 'OvraOffice/0.1.0');
     }
-    assert.match(browser.pages()[0], /<h1>You are signed in<\/h1>/);
+    assert.match(await browserPage(0), /<h1>You are signed in<\/h1>/);
     assert.equal((await keyring.items()).length, 1, 'one item in the key ring');
     assert.deepEqual(filesHolding(home.root, token), [], 'no file of the home holds the token');
     assert.deepEqual(Object.keys(JSON.parse(settingsText())).sort(), ['accountCache', 'accountName', 'accountSite', 'uiTheme']);
@@ -179,7 +183,7 @@ describe('account sign-in in the program', () => {
       await p.click('#account-signin');
       await waitFor('the refusal', async () => (await p.said()).includes('You declined the sign-in.'), { timeout: 60000 });
       assert.deepEqual(signInPaths(heardBefore), ['GET /account/authorize/']);
-      assert.match(browser.pages()[1], /<h1>Sign-in stopped<\/h1>/);
+      assert.match(await browserPage(1), /<h1>Sign-in stopped<\/h1>/);
       assert.equal((await p.pane()).signIn, true);
 
       // Signed in again, then out.

@@ -395,6 +395,35 @@ class App {
     return m ? { width: Number(m[1]), height: Number(m[2]) } : null;
   }
 
+  // Where a pointer click on `selector` lands, in the window's page: the
+  // middle of the element (of its label, for a control inside one) once it
+  // stays put from one frame to the next inside the window. Layout done at
+  // the next frame (the ribbon fitting a tab just shown, a list drawn again)
+  // comes late on a loaded machine, and a place measured before it can lie
+  // past the window's edge.
+  steadyCentre(selector) {
+    return waitFor('a steady place for ' + selector, async () => {
+      const r = await this.run((s) => new Promise((done) => {
+        const box = () => {
+          const node = document.querySelector(s);
+          const b = (node.closest('label') || node).getBoundingClientRect();
+          return [b.left, b.top, b.width, b.height];
+        };
+        const first = box();
+        requestAnimationFrame(() => requestAnimationFrame(() => {
+          const [left, top, width, height] = box();
+          const x = left + width / 2;
+          const y = top + height / 2;
+          const still = [left, top, width, height].every((v, i) => v === first[i]);
+          const inside = width > 0 && x >= 0 && y >= 0 && x < innerWidth && y < innerHeight;
+          done(still && inside ? { x: Math.round(x), y: Math.round(y), w: width, h: height } : null);
+        }));
+      }), selector);
+      if (r.error) throw new Error(r.error);
+      return r.value;
+    });
+  }
+
   // What the page shows, as WebDriver sees it.
   async screenshot(name) {
     const file = path.join(SHOTS, name + '.png');
