@@ -18,65 +18,18 @@ const { chromium } = require('playwright-core');
 const { PROGRAM, makeHome, programHasWindow, spawnProgram, startDisplay } = require('../tests/e2e/lib/app.js');
 const { writePackage, median } = require('./lib/deck.js');
 const { slidesOf } = require('./lib/pdf-slides.js');
+const { memoryWatch } = require('./lib/memory.js');
 
 const RUNS = Number(process.env.OVRA_BENCH_RUNS) || 3;
 const SIZES = [20, 100];
 const CHROMIUM = process.env.OVRA_CHROMIUM || '/usr/bin/chromium';
-// Processes started by this one since `before` was read, its own helpers
-// (Xvfb) left out: the program with its web processes, or Chromium's.
-function descendants() {
-  const children = new Map();
-  for (const name of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = fs.readFileSync('/proc/' + name + '/stat', 'utf8');
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (!children.has(ppid)) children.set(ppid, []);
-      children.get(ppid).push(Number(name));
-    } catch (_) {
-      // Gone meanwhile.
-    }
-  }
-  const out = [];
-  const stack = [process.pid];
-  while (stack.length) {
-    for (const c of children.get(stack.pop()) || []) {
-      out.push(c);
-      stack.push(c);
-    }
-  }
-  return out;
-}
-
-// Samples the proportional set size (KiB) of the processes started after
-// it began, every 50 ms; `stop()` answers the peak in MiB.
-function memoryWatch() {
-  const before = new Set(descendants());
-  let peak = 0;
-  const sample = () => {
-    let total = 0;
-    for (const pid of descendants()) {
-      if (before.has(pid)) continue;
-      try {
-        const m = /^Pss:\s+(\d+)/m.exec(fs.readFileSync('/proc/' + pid + '/smaps_rollup', 'utf8'));
-        if (m) total += Number(m[1]);
-      } catch (_) {
-        // Gone meanwhile.
-      }
-    }
-    peak = Math.max(peak, total);
-  };
-  const timer = setInterval(sample, 50);
-  return { stop: () => { clearInterval(timer); sample(); return Math.round(peak / 1024); } };
-}
-
 async function programJob(display, work, deck, output) {
   const home = makeHome('ovra-bench-pdf-');
   const job = path.join(work, 'job.json');
   const result = path.join(work, 'result.json');
   fs.rmSync(output, { force: true });
   fs.writeFileSync(job, JSON.stringify({ version: 1, input: deck, output, from: 'ovdk', to: 'pdf', hidden_window: true, overwrite: true }));
-  const watch = memoryWatch();
+  const watch = memoryWatch({ every: 50 });
   const t0 = performance.now();
   const p = spawnProgram({ display, binary: PROGRAM, home, args: ['--convert', job, '--result', result] });
   // Its output is all read only once the pipes close, which can be after it ends.
@@ -96,7 +49,7 @@ async function programJob(display, work, deck, output) {
 // page's size on a page of its own, printed to one file.
 async function chromiumPrint(folder, output) {
   fs.rmSync(output, { force: true });
-  const watch = memoryWatch();
+  const watch = memoryWatch({ every: 50 });
   const t0 = performance.now();
   const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: ['--no-sandbox', '--disable-gpu'] });
   const page = await browser.newPage({ viewport: { width: 1920, height: 1080 } });

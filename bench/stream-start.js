@@ -15,51 +15,19 @@
 
 const fs = require('node:fs');
 const path = require('node:path');
-const zlib = require('node:zlib');
-const crypto = require('node:crypto');
 const { execFileSync } = require('node:child_process');
 const { PROGRAM, makeHome, startApp, startDisplay, waitFor } = require('../tests/e2e/lib/app');
-const { writeDeckFolder, median } = require('./lib/deck');
+const { writeDeckFolder, median, noisePng } = require('./lib/deck');
 const { startRelay } = require('../tests/shared/relay.js');
 
 const RUNS = Number(process.env.OVRA_BENCH_RUNS || 5);
 const SIZES = [20, 100];
+// Each slide's picture: RGB noise, 256 x 256, about 200 kB as PNG.
 const PICTURE_SIDE = 256;
 const PROGRAM_ROOM = { key: 'bench-program-abcdefgh', code: 'benchprog' };
 const FLOOR_ROOM = { key: 'bench-floor-abcdefghijk', code: 'benchfloor' };
 
 const now = () => performance.timeOrigin + performance.now();
-
-// A PNG of RGB noise, which does not compress: 256 x 256, about 200 kB.
-function noisePng(side) {
-  const crcTable = Array.from({ length: 256 }, (_, n) => {
-    let c = n;
-    for (let k = 0; k < 8; k += 1) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    return c >>> 0;
-  });
-  const crc = (buf) => {
-    let c = 0xffffffff;
-    for (const b of buf) c = crcTable[(c ^ b) & 255] ^ (c >>> 8);
-    return (c ^ 0xffffffff) >>> 0;
-  };
-  const chunk = (type, data) => {
-    const len = Buffer.alloc(4);
-    len.writeUInt32BE(data.length);
-    const body = Buffer.concat([Buffer.from(type, 'ascii'), data]);
-    const sum = Buffer.alloc(4);
-    sum.writeUInt32BE(crc(body));
-    return Buffer.concat([len, body, sum]);
-  };
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(side, 0);
-  header.writeUInt32BE(side, 4);
-  header[8] = 8;
-  header[9] = 2;
-  const rows = [];
-  for (let y = 0; y < side; y += 1) rows.push(Buffer.from([0]), crypto.randomBytes(side * 3));
-  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', header),
-    chunk('IDAT', zlib.deflateSync(Buffer.concat(rows), { level: 1 })), chunk('IEND', Buffer.alloc(0))]);
-}
 
 // A package deck of `count` slides, each with its own picture.
 function writeDeck(file, count) {

@@ -41,8 +41,8 @@ function pssKiB(pid) {
   }
 }
 
-/** Starts sampling; `stop()` answers the peak in MiB. */
-function memoryWatch() {
+/** Starts sampling every `every` ms; `stop()` answers the peak in MiB. */
+function memoryWatch({ every = 200 } = {}) {
   let peak = 0;
   const sample = () => {
     let total = 0;
@@ -50,7 +50,7 @@ function memoryWatch() {
     peak = Math.max(peak, total);
   };
   sample();
-  const timer = setInterval(sample, 200);
+  const timer = setInterval(sample, every);
   return { stop: () => { clearInterval(timer); sample(); return Math.round(peak / 1024); } };
 }
 

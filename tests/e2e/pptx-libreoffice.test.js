@@ -10,51 +10,19 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { spawn, spawnSync } = require('node:child_process');
+const { spawnSync } = require('node:child_process');
 const { after, before, describe, it } = require('node:test');
 const { SHOTS } = require('./lib/app');
+const { missingTools, toPdf, pageCount, pageText } = require('./lib/libreoffice.js');
 const { startBrowser } = require('../ui/lib/browser.js');
 const { buildFixture, SLIDES } = require('../ui/lib/pptx-fixture.js');
 const { E, slide, deck, text } = require('../ui/lib/pptx-package.js');
 
-const TOOLS = ['soffice', 'pdftotext', 'pdftoppm', 'pdfinfo'];
-const missing = TOOLS.filter((t) => spawnSync('sh', ['-c', 'command -v ' + t]).status !== 0);
-const why = missing.length ? missing.join(', ') + ' not installed (scripts/setup.sh installs libreoffice-impress and poppler-utils)' : null;
-const CONVERT_MS = 180000;
-const HIDDEN_TOO = 'pdf:impress_pdf_Export:{"ExportHiddenSlides":{"type":"boolean","value":"true"}}';
+const why = missingTools();
 
 let work;
 let browser;
 let built;
-
-// LibreOffice with a profile of its own, under a time limit.
-function convert(file, outdir) {
-  const profile = fs.mkdtempSync(path.join(work, 'profile-'));
-  return new Promise((resolve, reject) => {
-    const child = spawn('soffice', ['-env:UserInstallation=file://' + profile, '--headless', '--norestore', '--convert-to', HIDDEN_TOO, '--outdir', outdir, file],
-      { stdio: ['ignore', 'pipe', 'pipe'], detached: true });
-    let said = '';
-    child.stdout.on('data', (d) => { said += d; });
-    child.stderr.on('data', (d) => { said += d; });
-    const timer = setTimeout(() => {
-      try {
-        process.kill(-child.pid, 'SIGKILL');
-      } catch (_) {
-        // gone already
-      }
-      reject(new Error('LibreOffice took more than ' + CONVERT_MS / 1000 + ' s: ' + said));
-    }, CONVERT_MS);
-    child.on('exit', (code) => {
-      clearTimeout(timer);
-      const pdf = path.join(outdir, path.basename(file).replace(/\.pptx$/, '.pdf'));
-      if (code === 0 && fs.existsSync(pdf)) resolve(pdf);
-      else reject(new Error('LibreOffice did not convert ' + file + ' (' + code + '): ' + said));
-    });
-  });
-}
-
-const pages = (pdf) => Number(/Pages:\s+(\d+)/.exec(spawnSync('pdfinfo', [pdf], { encoding: 'utf8' }).stdout)[1]);
-const pageText = (pdf, k) => spawnSync('pdftotext', ['-f', String(k), '-l', String(k), '-layout', pdf, '-'], { encoding: 'utf8' }).stdout;
 
 before(async () => {
   if (why) return;
@@ -77,8 +45,8 @@ describe('the built package in LibreOffice Impress', { timeout: 600000 }, () => 
     assert.deepEqual(built.stats.failed, []);
     const file = path.join(work, 'fixture.pptx');
     fs.writeFileSync(file, built.data);
-    const pdf = await convert(file, work);
-    assert.equal(pages(pdf), SLIDES.length);
+    const pdf = await toPdf(file, work, { hidden: true });
+    assert.equal(pageCount(pdf), SLIDES.length);
     for (const [k, s] of SLIDES.entries()) {
       const words = pageText(pdf, k + 1);
       for (const w of s.words) assert.ok(words.includes(w), `page ${k + 1} lacks "${w}": ${words}`);
@@ -117,8 +85,8 @@ describe('the built package in LibreOffice Impress', { timeout: 600000 }, () => 
     ]), { title: H, author: H, keepPptx: true });
     const file = path.join(work, 'hostile.pptx');
     fs.writeFileSync(file, Buffer.from(out.data));
-    const pdf = await convert(file, work);
-    assert.equal(pages(pdf), 2);
+    const pdf = await toPdf(file, work, { hidden: true });
+    assert.equal(pageCount(pdf), 2);
     assert.ok(pageText(pdf, 1).includes('A"<b>&amp;'), pageText(pdf, 1));
     assert.ok(pageText(pdf, 2).includes('A"<b>&amp;'), pageText(pdf, 2));
   });

@@ -16,11 +16,15 @@ function missingTools() {
   return missing.length ? missing.join(', ') + ' not installed (scripts/setup.sh installs libreoffice-impress and poppler-utils)' : null;
 }
 
-/** The PDF LibreOffice makes of `file` in `outdir` (its visible slides). */
-function toPdf(file, outdir) {
+// The PDF filter with hidden slides printed as well.
+const WITH_HIDDEN = 'pdf:impress_pdf_Export:{"ExportHiddenSlides":{"type":"boolean","value":"true"}}';
+
+/** The PDF LibreOffice makes of `file` in `outdir`: its visible slides, or every slide with `hidden`. */
+function toPdf(file, outdir, { hidden = false } = {}) {
   const profile = fs.mkdtempSync(path.join(outdir, 'profile-'));
   return new Promise((resolve, reject) => {
-    const child = spawn('soffice', ['-env:UserInstallation=file://' + profile, '--headless', '--norestore', '--convert-to', 'pdf',
+    const child = spawn('soffice', ['-env:UserInstallation=file://' + profile, '--headless', '--norestore',
+      '--convert-to', hidden ? WITH_HIDDEN : 'pdf',
       '--outdir', outdir, file], { stdio: ['ignore', 'pipe', 'pipe'], detached: true });
     let said = '';
     child.stdout.on('data', (d) => { said += d; });
