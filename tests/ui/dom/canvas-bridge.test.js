@@ -165,6 +165,10 @@ test('a press released outside the frame ends there, and the next click picks on
     await page.mouse.move(900, end.y);
     await page.mouse.up();
     await click('td.a');
+    // The click's report crosses from the frame after the click returns:
+    // the resync below must not overtake it.
+    await page.waitForFunction((n) => __bridge.state.messages.slice(n).some((m) => m.type === 'select' && m.payload &&
+      JSON.stringify(m.payload.path) === '[0,4,0,0,0]'), from);
     const after = await settle(from);
     assert.deepEqual(after.sent.filter((m) => m.type === 'select').map((m) => m.payload && m.payload.path),
       [...selects, [0, 4, 0, 0, 0]], what);
