@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "ovra/io_error.h"
+#include "ovra/squeeze.h"
 
 namespace ovra::zipfile {
 
@@ -65,9 +66,9 @@ bool ascii(std::string_view s) {
   return true;
 }
 
-std::optional<std::string> deflate_raw(std::string_view bytes, std::string& out, int level = Z_DEFAULT_COMPRESSION) {
+std::optional<std::string> deflate_raw(std::string_view bytes, std::string& out) {
   z_stream z{};
-  if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
     return std::string("Compression error");
   }
   out.resize(deflateBound(&z, static_cast<uLong>(bytes.size())));
@@ -85,39 +86,7 @@ std::optional<std::string> deflate_raw(std::string_view bytes, std::string& out,
 // The largest stored block deflate has.
 constexpr uint64_t kStoredBlock = 65535;
 
-// Kinds of file that hold compressed data already.
-constexpr std::string_view kCompressed[] = {
-    "jpg", "jpeg", "png", "gif", "webp", "avif", "heic", "glb", "mp3", "m4a", "aac", "ogg", "oga", "opus",
-    "weba", "webm", "mp4", "m4v", "mov", "woff", "woff2", "zip", "pptx", "docx", "xlsx", "odp", "gz", "xz",
-};
-
-std::string lower_extension(std::string_view name) {
-  size_t slash = name.rfind('/');
-  std::string_view file = slash == std::string_view::npos ? name : name.substr(slash + 1);
-  size_t dot = file.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return "";
-  std::string ext(file.substr(dot + 1));
-  for (char& c : ext) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return ext;
-}
-
 }  // namespace
-
-bool worth_squeezing(std::string_view name, std::string_view bytes) {
-  const std::string ext = lower_extension(name);
-  for (std::string_view kind : kCompressed) {
-    if (ext == kind) return false;
-  }
-  // A large entry of another kind is tried on its first part: squeezing
-  // what does not shrink costs the time it takes and saves nothing.
-  constexpr size_t kSample = 64 * 1024;
-  if (bytes.size() < 2 * kSample) return true;
-  std::string sample;
-  if (deflate_raw(bytes.substr(0, kSample), sample, 1)) return true;
-  return sample.size() * 100 < kSample * 97;
-}
 
 uint64_t stored_blocks_size(uint64_t n) {
   const uint64_t blocks = n == 0 ? 1 : (n + kStoredBlock - 1) / kStoredBlock;
@@ -294,7 +263,7 @@ std::optional<std::string> Writer::add(const std::string& name, std::string_view
   r.size = bytes.size();
   r.crc = crc ? *crc : static_cast<uint32_t>(crc32_z(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()),
                                                     bytes.size()));
-  const bool squeeze = deflate && worth_squeezing(name, bytes);
+  const bool squeeze = deflate && worth_deflating(name, bytes);
   std::string packed;
   if (squeeze) {
     if (auto e = deflate_raw(bytes, packed)) return e;

@@ -34,13 +34,6 @@ struct Record {
 // does not lie inside the file).
 std::optional<std::vector<std::pair<std::string, Record>>> read_records(int fd);
 
-// Whether deflating `bytes` would make them smaller: not for pictures,
-// sound, video, models, fonts and packages that are compressed already,
-// nor for any large entry whose first part does not shrink. Such an entry
-// is still a deflate stream, of stored blocks: its bytes are copied, not
-// squeezed a second time for nothing.
-bool worth_squeezing(std::string_view name, std::string_view bytes);
-
 // The size of `n` bytes as deflate stored blocks.
 uint64_t stored_blocks_size(uint64_t n);
 
@@ -49,7 +42,8 @@ class Writer {
   explicit Writer(int fd) : fd_(fd) {}
 
   // A new entry: "mimetype" stored, every other deflated, at the default
-  // level when `worth_squeezing`, else as stored blocks. `crc`, when the
+  // level when `worth_deflating`, else as stored blocks: its bytes are
+  // copied, not squeezed a second time for nothing. `crc`, when the
   // caller knows it, spares computing it again.
   std::optional<std::string> add(const std::string& name, std::string_view bytes, bool deflate,
                                  std::optional<uint32_t> crc = std::nullopt);
