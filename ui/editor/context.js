@@ -59,6 +59,9 @@ const Editor = (function () {
 
     // Unsaved changes and the file the deck came from.
     isDirty: false,
+    // Something the deck's own file lacks: the panes' edits, a commit to the
+    // working folder of a deck with no file of its own (a new one, one
+    // opened from PowerPoint), or a write held back over a change on disk.
     everChanged: false,
     loadingSlide: 0,
     panesHold: null,
