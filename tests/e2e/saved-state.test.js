@@ -129,11 +129,13 @@ async function session(kind, deck, home) {
     await app.xdotool('click', '1');
     await waitFor('the click on ' + selector, () => page((n) => window.__clicks > n, seen));
   };
-  const type = async (words) => {
+  // Words typed over what a field holds.
+  const typeOver = async (words) => {
     await app.xdotool('windowfocus', '--sync', id);
+    await app.xdotool('key', 'ctrl+a');
     await app.xdotool('type', '--delay', '40', words);
   };
-  return { app, id, page, look, until, click, type };
+  return { app, id, page, look, until, click, typeOver };
 }
 
 describe('the saved state in the program', () => {
@@ -155,7 +157,7 @@ describe('the saved state in the program', () => {
         }
 
         await s.click('#slide-notes');
-        await s.type(FIRST_WORDS);
+        await s.typeOver(FIRST_WORDS);
         now = await s.until('the notes typed', (x) => x.notes === FIRST_WORDS);
         assert.equal(now.status, 'Unsaved');
         if (kind.kind === 'package') await s.app.windowShot('saved-state-typed', s.id);
@@ -186,7 +188,7 @@ describe('the saved state in the program', () => {
 
         // Edited again without leaving the slide, then closed.
         await s.click('#slide-notes');
-        await s.type(SECOND_WORDS);
+        await s.typeOver(SECOND_WORDS);
         now = await s.until('the second notes typed', (x) => x.notes === SECOND_WORDS);
         assert.equal(now.status, 'Unsaved');
         await display.close(s.id);
