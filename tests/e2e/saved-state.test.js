@@ -5,7 +5,9 @@
 // the status reads "Saved". Notes typed on slide 2 and the window closed
 // ask first, and "Don't save" leaves the file with the first words only. A
 // deck opened from a PowerPoint file commits into its working folder and
-// reads "Unsaved" until Save writes into the PowerPoint file.
+// reads "Unsaved" until Save writes into the PowerPoint file. A package
+// another program changed holds the commit back: the slide still changes,
+// the status stays "Unsaved", and "Don't save" leaves that program's file.
 
 const assert = require('node:assert/strict');
 const crypto = require('node:crypto');
@@ -113,6 +115,7 @@ async function session(kind, deck, home) {
     said: window.__said.slice(),
     list: !!document.querySelector('dialog.oo-import-report[open]'),
     question: (document.querySelector('dialog.oo-close-guard') || {}).textContent || null,
+    bar: (document.querySelector('.oo-file-bar:not([hidden]) .oo-file-bar-text') || {}).textContent || null,
   }));
   const until = (what, probe, timeout = 30000) => waitFor(what, async () => {
     const s = await look();
@@ -209,4 +212,42 @@ describe('the saved state in the program', () => {
       assert.ok(closed);
     });
   }
+
+  it('keeps a commit held back over another program\'s change unsaved, and Don\'t save leaves that program\'s version', async (t) => {
+    if (skipped(t)) return;
+    const home = makeHome('ovra-e2e-saved-held-');
+    const deck = deckPackage(home.work);
+    const s = await session(KINDS[0], deck, home);
+    try {
+      await s.until('the deck in the editor, saved', (x) => x.slide === 'Slide 1 / 2' && x.status === 'Saved');
+      // Another program writes the file anew, beside it and renamed over it.
+      const theirs = path.join(home.work, 'theirs.ovdk');
+      fs.copyFileSync(deck, theirs);
+      fs.writeFileSync(path.join(home.work, 'theirs.txt'), 'their change');
+      execFileSync('zip', ['-q', theirs, 'theirs.txt'], { cwd: home.work });
+      fs.renameSync(theirs, deck);
+      const their = sha(deck);
+      await s.until('the changed-file bar', (x) => x.bar && x.bar.includes('was changed by another program'), 60000);
+
+      await s.click('#slide-notes');
+      await s.typeOver(FIRST_WORDS);
+      await s.until('the notes typed', (x) => x.notes === FIRST_WORDS);
+      await s.click('#slide-list .slide-item[data-index="1"]');
+      const now = await s.until('slide 2 open, the write held', (x) => x.slide === 'Slide 2 / 2' &&
+        x.said.includes('info: Not written to the file: it changed on disk. Your edits are kept here. Choose Reload or Keep this version in the bar.'));
+      assert.equal(now.status, 'Unsaved');
+      assert.deepEqual(now.said.filter((w) => w.startsWith('error:')), []);
+      assert.equal(sha(deck), their, 'the other program\'s version stays');
+
+      await display.close(s.id);
+      await s.until('the close question', (x) => x.question);
+      await s.click('dialog.oo-close-guard .oo-close-guard-discard').catch(async (err) => {
+        if ((await s.app.exitStatus().catch(() => null)) !== 0) throw err;
+      });
+      assert.equal(await s.app.exitStatus(), 0);
+      assert.equal(sha(deck), their);
+    } finally {
+      await s.app.stop();
+    }
+  });
 });
