@@ -29,6 +29,8 @@
   const defineProperty = Object.defineProperty;
   const freeze = Object.freeze;
   const isView = ArrayBuffer.isView;
+  const keysOf = Object.keys;
+  const sliceBytes = Uint8Array.prototype.slice;
   const ArrayBufferRef = ArrayBuffer;
   const Uint8ArrayRef = Uint8Array;
   const MapRef = Map;
@@ -57,9 +59,38 @@
     return bytes.buffer;
   }
 
+  // The byte buffers among an argument object's own values, which cross as
+  // bytes beside the JSON text of the rest (a number list of a 50 MB
+  // package is 200 MB of text for both sides to write and read). Null
+  // when there are none.
+  function byteFields(args) {
+    if (!args || typeof args !== 'object' || bytesOf(args)) return null;
+    const names = keysOf(args);
+    let found = null;
+    for (let i = 0; i < names.length; i += 1) {
+      const bytes = bytesOf(args[names[i]]);
+      if (!bytes) continue;
+      if (!found) found = { names: [], buffers: [], rest: {} };
+      found.names[found.names.length] = names[i];
+      // A view crosses with its whole buffer: a part of one goes as a copy.
+      const whole = bytes.byteOffset === 0 && bytes.byteLength === bytes.buffer.byteLength;
+      found.buffers[found.buffers.length] = whole ? bytes : sliceBytes.call(bytes);
+    }
+    if (!found) return null;
+    for (let i = 0; i < names.length; i += 1) {
+      if (!bytesOf(args[names[i]])) found.rest[names[i]] = args[names[i]];
+    }
+    return found;
+  }
+
   // "J" JSON text, "B" base64 bytes, "E" the host's sentence (rejected as
-  // a bare string, the way commands report failure).
+  // a bare string, the way commands report failure); a byte buffer as
+  // itself.
   function settle(reply, resolve, reject) {
+    if (reply instanceof ArrayBufferRef) {
+      resolve(reply);
+      return;
+    }
     if (typeof reply !== 'string' || reply.length === 0) {
       reject('The host sent no answer');
       return;
@@ -84,8 +115,12 @@
     return new PromiseRef(function (resolve, reject) {
       const message = { key: KEY, cmd: String(cmd) };
       const bytes = bytesOf(args);
+      const fields = bytes ? null : byteFields(args);
       if (bytes) message.bytes = toBase64(bytes);
-      else message.args = args === undefined ? {} : args;
+      else if (fields) {
+        message.args = fields.rest;
+        message.binary = fields.names;
+      } else message.args = args === undefined ? {} : args;
       let text;
       try {
         text = stringify(message);
@@ -93,7 +128,7 @@
         reject(String(err && err.message ? err.message : err));
         return;
       }
-      then.call(post(text), function (reply) {
+      then.call(post(fields ? { call: text, bytes: fields.buffers } : text), function (reply) {
         settle(reply, resolve, reject);
       }, function (err) {
         reject(String(err && err.message ? err.message : err));

@@ -252,6 +252,18 @@ test('looking ahead: the next slide opens and settles while one is drawn, each s
   assert.deepEqual(s.log, ['open 0 #1', 'open 1 #1', 'close 0', 'open 2 #1', 'close 1', 'close 2']);
 });
 
+test('looking ahead by three: the three slides after the one drawn settle beside it, each slide once, every frame closed', async () => {
+  const s = withPositions(scenario({ count: 5 }));
+  s.options.lookAhead = 3;
+  const list = await E.describeSlides(s.options);
+  assert.deepEqual(plain(list.map((r) => r.index)), [0, 1, 2, 3, 4]);
+  const opens = s.log.filter((l) => l.startsWith('open '));
+  assert.deepEqual(opens, ['open 0 #1', 'open 1 #1', 'open 2 #1', 'open 3 #1', 'open 4 #1']);
+  assert.ok(s.log.indexOf('open 3 #1') < s.log.indexOf('close 0'), 'slides 1 to 3 open before slide 0 is done: ' + s.log.join(', '));
+  assert.ok(s.log.indexOf('open 4 #1') > s.log.indexOf('close 0'), 'never more than four frames at once: ' + s.log.join(', '));
+  for (let p = 0; p < 5; p++) assert.ok(s.log.includes('close ' + p), 'frame ' + p + ' closed');
+});
+
 test('looking ahead: a slide whose early settle fails is tried again, and the pass goes one slide at a time after', async () => {
   const s = withPositions(scenario({ count: 4, plan: { 1: ['fail', 'ok'] } }));
   s.options.lookAhead = true;

@@ -116,12 +116,23 @@ class AppHandle {
   }
 };
 
+// An argument that crossed as a byte buffer beside the JSON text of the
+// others, under its key.
+struct ByteArg {
+  std::string key;
+  Bytes bytes;
+};
+
 // Moved, never shared: from the shell to `dispatch_command`, and for an
 // asynchronous command on into its task on a worker thread.
 struct CommandCall {
   std::string name;
   // A JSON value (normally an object) or raw bytes.
   std::variant<json::Value, Bytes> args;
+  // Byte arguments by key, none of them a key of `args`. A byte-list
+  // decoder takes its key's bytes out (mutable: decoders see the call as
+  // read-only, and the bytes, often a whole file, are moved, not copied).
+  mutable std::vector<ByteArg> byte_args;
   std::shared_ptr<WindowHandle> window;
   std::shared_ptr<AppHandle> app;
   std::unique_ptr<ReplyChannel> reply;

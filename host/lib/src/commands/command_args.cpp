@@ -82,9 +82,12 @@ Result<uint32_t> arg_small(const CommandCall& call, std::string_view key) {
 }
 
 Result<Bytes> arg_byte_list(const CommandCall& call, std::string_view key) {
-  // Files of many megabytes arrive this way, so the common case is read
-  // straight off the array; anything unusual goes to the reader, which
-  // words the refusal.
+  // A whole file is best handed over as a byte buffer; it is taken as it is.
+  for (ByteArg& arg : call.byte_args) {
+    if (arg.key == key) return std::move(arg.bytes);
+  }
+  // A number list of many megabytes is read straight off the array; anything
+  // unusual goes to the reader, which words the refusal.
   auto found = args_detail::lookup(call, key);
   if (found.ok() && *found != nullptr && (*found)->is_array()) {
     const json::Value& list = **found;

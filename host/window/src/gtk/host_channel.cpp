@@ -1,7 +1,9 @@
 // The host end of the page channel: checks each message, hands accepted
 // calls to the command handler and carries the one answer back.
+#include <cstring>
 #include <exception>
 #include <future>
+#include <optional>
 #include <iostream>
 
 #include "ovra/window/page_api.h"
@@ -24,15 +26,37 @@ class ScriptReply final : public ReplyChannel {
     if (!answered_) send(encode_error_reply("The command ended without an answer"));
   }
   void resolve_json(std::string json_text) override { send(encode_json_reply(json_text)); }
-  void resolve_bytes(Bytes bytes) override { send(encode_bytes_reply(bytes)); }
+  // The page receives a byte buffer: bytes, never text.
+  void resolve_bytes(Bytes bytes) override {
+    if (!first_answer()) return;
+    WebKitScriptMessageReply* reply = reply_;
+    JSCContext* context = context_;
+    post_to_window_thread([reply, context, bytes = std::move(bytes)] {
+      JSCValue* array = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, bytes.size());
+      gsize length = 0;
+      auto* into = static_cast<uint8_t*>(jsc_value_typed_array_get_data(array, &length));
+      if (into && length == bytes.size() && !bytes.empty()) std::memcpy(into, bytes.data(), bytes.size());
+      JSCValue* buffer = jsc_value_typed_array_get_buffer(array);
+      webkit_script_message_reply_return_value(reply, buffer);
+      g_object_unref(buffer);
+      g_object_unref(array);
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
+    });
+  }
   void reject(std::string sentence) override { send(encode_error_reply(sentence)); }
 
  private:
-  void send(std::string encoded) {
+  bool first_answer() {
     if (answered_.exchange(true)) {
       g_warning("a command answered its call twice; the second answer is dropped");
-      return;
+      return false;
     }
+    return true;
+  }
+
+  void send(std::string encoded) {
+    if (!first_answer()) return;
     WebKitScriptMessageReply* reply = reply_;
     JSCContext* context = context_;
     post_to_window_thread([reply, context, encoded = std::move(encoded)] {
@@ -106,19 +130,73 @@ class ViewWindow final : public WindowHandle {
 
 bool starts_with(const std::string& s, const char* head) { return s.rfind(head, 0) == 0; }
 
+std::string string_of(JSCValue* value) {
+  std::string text;
+  if (value && jsc_value_is_string(value)) {
+    char* s = jsc_value_to_string(value);
+    text = s ? s : "";
+    g_free(s);
+  }
+  return text;
+}
+
+// The bytes of a byte buffer or a view of one; none for anything else.
+std::optional<Bytes> bytes_of(JSCValue* value) {
+  const uint8_t* data = nullptr;
+  gsize size = 0;
+  if (jsc_value_is_typed_array(value)) {
+    gsize length = 0;
+    data = static_cast<const uint8_t*>(jsc_value_typed_array_get_data(value, &length));
+    size = jsc_value_typed_array_get_size(value);
+  } else if (jsc_value_is_array_buffer(value)) {
+    data = static_cast<const uint8_t*>(jsc_value_array_buffer_get_data(value, &size));
+  } else {
+    return std::nullopt;
+  }
+  if (size == 0) return Bytes();
+  if (!data) return std::nullopt;
+  return Bytes(data, data + size);
+}
+
+// The call's byte buffers, one for each key the text names, in order.
+Status take_byte_args(JSCValue* value, const HostMessage& message, std::vector<ByteArg>& into) {
+  if (message.binary.empty()) return {};
+  JSCValue* list = jsc_value_object_get_property(value, "bytes");
+  Status taken;
+  if (!list || !jsc_value_is_array(list)) taken = fail("the byte fields came without their bytes");
+  for (size_t i = 0; taken && i < message.binary.size(); ++i) {
+    JSCValue* item = jsc_value_object_get_property_at_index(list, static_cast<guint>(i));
+    auto bytes = bytes_of(item);
+    if (bytes) into.push_back({message.binary[i], std::move(*bytes)});
+    else taken = fail("the byte field " + message.binary[i] + " is not a byte buffer");
+    if (item) g_object_unref(item);
+  }
+  if (list) g_object_unref(list);
+  return taken;
+}
+
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
   auto& view = *static_cast<ShellView*>(data);
   Shell& shell = *view.shell;
   auto channel = std::make_unique<ScriptReply>(reply, jsc_value_get_context(value));
 
+  // A call is its JSON text, or that text beside the byte buffers it names.
+  const bool with_bytes = jsc_value_is_object(value) && !jsc_value_is_string(value);
   std::string text;
-  if (jsc_value_is_string(value)) {
-    char* s = jsc_value_to_string(value);
-    text = s ? s : "";
-    g_free(s);
+  if (with_bytes) {
+    JSCValue* call_text = jsc_value_object_get_property(value, "call");
+    text = string_of(call_text);
+    if (call_text) g_object_unref(call_text);
+  } else {
+    text = string_of(value);
   }
   const char* uri = webkit_web_view_get_uri(view.view);
   auto message = read_host_message(text, uri ? uri : "", shell.invoke_key);
+  std::vector<ByteArg> byte_args;
+  if (message && !message->binary.empty() && !with_bytes) message = fail("the byte fields came without their bytes");
+  if (message) {
+    if (Status taken = take_byte_args(value, *message, byte_args); !taken) message = taken.failure();
+  }
   if (!message) {
     std::cerr << "[ovradeck] refused a host call: " << message.error() << "\n";
     channel->reject(kRefused);
@@ -133,6 +211,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   CommandCall call;
   call.name = message->command;
   call.args = std::move(message->args);
+  call.byte_args = std::move(byte_args);
   call.window = view.handle;
   call.app = shell.app;
   call.reply = std::move(channel);
