@@ -241,7 +241,7 @@
   const copyList = (v) => (Array.isArray(v) ? v.slice() : []);
 
   /** The package passes in their fixed order, over one open package. */
-  async function runPasses(data, lists, slideIds) {
+  async function runPasses(data, lists, slideIds, stored) {
     const pkg = await E.openPackage(data);
     if (!pkg) return data;
     await E.scatterIn(pkg);
@@ -255,7 +255,7 @@
     await E.actionsIn(pkg, lists.actions, slideIds);
     await E.privateIn(pkg);
     await E.notesIn(pkg);
-    return pkg.close(data);
+    return pkg.close(data, stored === true);
   }
 
   /** One build: the presentation, its slides, the package and the passes. */
@@ -321,7 +321,9 @@
     // One entry per slide of the file: a slide without an id keeps its
     // place, so the slides after it are still found by theirs.
     const slideIds = Array.isArray(options.slideIds) ? options.slideIds.map((id) => (typeof id === 'string' ? id : null)) : [];
-    const data = await E.runPasses(written, lists, slideIds);
+    // The writer's package is stored (it packs nothing); with `stored` the
+    // passes leave it so, for a caller that has it packed again.
+    const data = await E.runPasses(written, lists, slideIds, options.stored === true);
     return { data, stats };
   }
 

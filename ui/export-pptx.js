@@ -130,6 +130,14 @@
         if (!Plan) throw new Error('The export cannot run: the export plan did not load.');
         const pageInches = Plan.pageFor(storedSize);
 
+        // How long each step took, for the log a slow export is looked into by.
+        const took = [];
+        let stepAt = Date.now();
+        const stepDone = (name) => {
+          const at = Date.now();
+          took.push(name + ' ' + (at - stepAt) + ' ms');
+          stepAt = at;
+        };
         const records = await describeAllSlides(showProgress, pxW, pxH, false, pageInches,
           // The next slides settle while one is described and drawn: most
           // of a settle is waiting.
@@ -211,9 +219,13 @@
         const presentation = typeof ctx.getPresentation === 'function' ? ctx.getPresentation() : null;
         const title = presentation && typeof presentation.title === 'string' ? presentation.title : '';
         const author = presentation && typeof presentation.author === 'string' ? presentation.author : '';
-        const meta = { keepPptx: keeps, title, author, slideIds };
+        // Packed once, by the host's transitions pass, which rewrites every
+        // entry deflated (should that pass fail, the file is written stored).
+        const meta = { keepPptx: keeps, title, author, slideIds, stored: true };
         if (plan.slideInches) meta.slideInches = plan.slideInches;
+        stepDone('describe');
         const built = await Engine.buildPptx(records, meta);
+        stepDone('build');
         const stats = built.stats;
         let data = bytesOf(built.data);
 
@@ -230,6 +242,7 @@
           transitionsFailed = messageOf(err);
         }
 
+        stepDone('transitions');
         let commentsFailed = null;
         let carriedComments = 0;
         try {
@@ -249,6 +262,7 @@
           carriedComments = 0;
         }
 
+        stepDone('comments');
         let keepReport = null;
         let keepFailed = null;
         if (keeps) {
@@ -262,6 +276,7 @@
             data = bytesOf(await withoutOriginMarks(data));
           }
         }
+        stepDone('original');
         log('pptx export: ' + stats.slides + ' slides, ' + stats.native + ' objects, ' + carriedComments + ' comments');
 
         const missing = missingFrom(stats, slidesText);
@@ -295,6 +310,8 @@
           written = path !== null && path !== undefined && path !== '';
         }
 
+        stepDone('write');
+        log('pptx export: ' + took.join(', '));
         if (written) {
           // A kind a missing sentence tells is told there only.
           const told = Object.assign({}, stats, { gaveUp: [], stopped: null, notReached: [], failed: [] });

@@ -30,7 +30,6 @@
   const freeze = Object.freeze;
   const isView = ArrayBuffer.isView;
   const keysOf = Object.keys;
-  const sliceBytes = Uint8Array.prototype.slice;
   const ArrayBufferRef = ArrayBuffer;
   const Uint8ArrayRef = Uint8Array;
   const MapRef = Map;
@@ -52,17 +51,56 @@
     return btoaRef(text);
   }
 
-  function fromBase64(text) {
-    const binary = atobRef(text);
-    const bytes = new Uint8ArrayRef(binary.length);
-    for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
-    return bytes.buffer;
+  // Files cross as base64 text beside the JSON of the rest of a call, and
+  // come back the same way: a number list of a 50 MB package is 200 MB of
+  // text for both sides to write and read, and this page's thread must stay
+  // free meanwhile, so the text is made and read a slice at a time, with a
+  // turn of the event loop between slices.
+  const SLICE = 3 * 1024 * 1024;
+  const later = window.setTimeout.bind(window);
+
+  function encodeLater(bytes, done) {
+    let text = '';
+    let at = 0;
+    function step() {
+      const end = Math.min(bytes.length, at + SLICE);
+      text += toBase64(bytes.subarray(at, end));
+      at = end;
+      if (at < bytes.length) later(step, 0);
+      else done(text);
+    }
+    step();
   }
 
-  // The byte buffers among an argument object's own values, which cross as
-  // bytes beside the JSON text of the rest (a number list of a 50 MB
-  // package is 200 MB of text for both sides to write and read). Null
-  // when there are none.
+  function decodeLater(text, done, failed) {
+    const pad = text.endsWith('==') ? 2 : text.endsWith('=') ? 1 : 0;
+    if (text.length % 4 !== 0) {
+      failed('The host sent an answer this page cannot read');
+      return;
+    }
+    const out = new Uint8ArrayRef((text.length / 4) * 3 - pad);
+    const chars = (SLICE / 3) * 4;
+    let at = 0;
+    let into = 0;
+    function step() {
+      let binary;
+      try {
+        binary = atobRef(text.slice(at, at + chars));
+      } catch (_) {
+        failed('The host sent an answer this page cannot read');
+        return;
+      }
+      for (let i = 0; i < binary.length; i += 1) out[into + i] = binary.charCodeAt(i);
+      into += binary.length;
+      at += chars;
+      if (at < text.length) later(step, 0);
+      else done(out.buffer);
+    }
+    step();
+  }
+
+  // The byte buffers among an argument object's own values, and the rest;
+  // null when there are none.
   function byteFields(args) {
     if (!args || typeof args !== 'object' || bytesOf(args)) return null;
     const names = keysOf(args);
@@ -72,9 +110,7 @@
       if (!bytes) continue;
       if (!found) found = { names: [], buffers: [], rest: {} };
       found.names[found.names.length] = names[i];
-      // A view crosses with its whole buffer: a part of one goes as a copy.
-      const whole = bytes.byteOffset === 0 && bytes.byteLength === bytes.buffer.byteLength;
-      found.buffers[found.buffers.length] = whole ? bytes : sliceBytes.call(bytes);
+      found.buffers[found.buffers.length] = bytes;
     }
     if (!found) return null;
     for (let i = 0; i < names.length; i += 1) {
@@ -83,14 +119,25 @@
     return found;
   }
 
-  // "J" JSON text, "B" base64 bytes, "E" the host's sentence (rejected as
-  // a bare string, the way commands report failure); a byte buffer as
-  // itself.
-  function settle(reply, resolve, reject) {
-    if (reply instanceof ArrayBufferRef) {
-      resolve(reply);
-      return;
+  // Each buffer as base64 text, in order.
+  function encodeAll(buffers, done) {
+    const texts = [];
+    function next() {
+      if (texts.length === buffers.length) {
+        done(texts);
+        return;
+      }
+      encodeLater(buffers[texts.length], function (text) {
+        texts[texts.length] = text;
+        next();
+      });
     }
+    next();
+  }
+
+  // "J" JSON text, "B" base64 bytes, "E" the host's sentence (rejected as
+  // a bare string, the way commands report failure).
+  function settle(reply, resolve, reject) {
     if (typeof reply !== 'string' || reply.length === 0) {
       reject('The host sent no answer');
       return;
@@ -101,7 +148,7 @@
         resolve(body.length === 0 ? null : parse(body));
         return;
       case 'B':
-        resolve(fromBase64(body));
+        decodeLater(body, resolve, reject);
         return;
       case 'E':
         reject(body);
@@ -128,11 +175,15 @@
         reject(String(err && err.message ? err.message : err));
         return;
       }
-      then.call(post(fields ? { call: text, bytes: fields.buffers } : text), function (reply) {
-        settle(reply, resolve, reject);
-      }, function (err) {
-        reject(String(err && err.message ? err.message : err));
-      });
+      function send(payload) {
+        then.call(post(payload), function (reply) {
+          settle(reply, resolve, reject);
+        }, function (err) {
+          reject(String(err && err.message ? err.message : err));
+        });
+      }
+      if (fields) encodeAll(fields.buffers, function (texts) { send({ call: text, bytes: texts }); });
+      else send(text);
     });
   }
 

@@ -225,12 +225,12 @@ TEST(Dispatch, OneCallEachByNameKeysAndKinds) {
   }
 }
 
-// A file handed over as a byte buffer beside the text is the byte list
-// its key asks for; the number list of the same key is no longer needed.
+// A file handed over as base64 text beside the JSON is the byte list its
+// key asks for; the number list of the same key is no longer needed.
 TEST(Dispatch, AByteArgumentIsTheByteListOfItsKey) {
   RegisteredHost registered;
   auto made = make_call("add_pptx_comments", R"({"comments":[[],[]]})");
-  made.call.byte_args.push_back({"data", Bytes{7, 0, 255}});
+  made.call.byte_args.push_back({"data", "BwD/"});
   ASSERT_TRUE(dispatch_command(std::move(made.call), registered.host));
   Answer answer;
   ASSERT_TRUE(made.answers->wait(answer));
@@ -238,11 +238,18 @@ TEST(Dispatch, AByteArgumentIsTheByteListOfItsKey) {
   EXPECT_EQ(answer.payload, (Bytes{7, 0, 255}));
 
   auto other = make_call("add_pptx_comments", R"({"comments":[[],[]]})");
-  other.call.byte_args.push_back({"bytes", Bytes{1}});
+  other.call.byte_args.push_back({"bytes", "AQ=="});
   ASSERT_TRUE(dispatch_command(std::move(other.call), registered.host));
   ASSERT_TRUE(other.answers->wait(answer));
   EXPECT_EQ(answer.kind, Answer::reject);
   EXPECT_EQ(answer.text, missing("data", "add_pptx_comments"));
+
+  auto broken = make_call("add_pptx_comments", R"({"comments":[[],[]]})");
+  broken.call.byte_args.push_back({"data", "B*D/"});
+  ASSERT_TRUE(dispatch_command(std::move(broken.call), registered.host));
+  ASSERT_TRUE(broken.answers->wait(answer));
+  EXPECT_EQ(answer.kind, Answer::reject);
+  EXPECT_EQ(answer.text, invalid("data", "add_pptx_comments", "the bytes are not base64 text"));
 }
 
 TEST(Dispatch, TheModelLibraryIsAFreshListEachTime) {

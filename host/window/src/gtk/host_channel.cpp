@@ -1,9 +1,7 @@
 // The host end of the page channel: checks each message, hands accepted
 // calls to the command handler and carries the one answer back.
-#include <cstring>
 #include <exception>
 #include <future>
-#include <optional>
 #include <iostream>
 
 #include "ovra/window/page_api.h"
@@ -26,37 +24,17 @@ class ScriptReply final : public ReplyChannel {
     if (!answered_) send(encode_error_reply("The command ended without an answer"));
   }
   void resolve_json(std::string json_text) override { send(encode_json_reply(json_text)); }
-  // The page receives a byte buffer: bytes, never text.
-  void resolve_bytes(Bytes bytes) override {
-    if (!first_answer()) return;
-    WebKitScriptMessageReply* reply = reply_;
-    JSCContext* context = context_;
-    post_to_window_thread([reply, context, bytes = std::move(bytes)] {
-      JSCValue* array = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, bytes.size());
-      gsize length = 0;
-      auto* into = static_cast<uint8_t*>(jsc_value_typed_array_get_data(array, &length));
-      if (into && length == bytes.size() && !bytes.empty()) std::memcpy(into, bytes.data(), bytes.size());
-      JSCValue* buffer = jsc_value_typed_array_get_buffer(array);
-      webkit_script_message_reply_return_value(reply, buffer);
-      g_object_unref(buffer);
-      g_object_unref(array);
-      webkit_script_message_reply_unref(reply);
-      g_object_unref(context);
-    });
-  }
+  // Base64 text, made on the thread that answers (a worker or the deck
+  // lane for the large ones), not on the window thread.
+  void resolve_bytes(Bytes bytes) override { send(encode_bytes_reply(bytes)); }
   void reject(std::string sentence) override { send(encode_error_reply(sentence)); }
 
  private:
-  bool first_answer() {
+  void send(std::string encoded) {
     if (answered_.exchange(true)) {
       g_warning("a command answered its call twice; the second answer is dropped");
-      return false;
+      return;
     }
-    return true;
-  }
-
-  void send(std::string encoded) {
-    if (!first_answer()) return;
     WebKitScriptMessageReply* reply = reply_;
     JSCContext* context = context_;
     post_to_window_thread([reply, context, encoded = std::move(encoded)] {
@@ -140,25 +118,8 @@ std::string string_of(JSCValue* value) {
   return text;
 }
 
-// The bytes of a byte buffer or a view of one; none for anything else.
-std::optional<Bytes> bytes_of(JSCValue* value) {
-  const uint8_t* data = nullptr;
-  gsize size = 0;
-  if (jsc_value_is_typed_array(value)) {
-    gsize length = 0;
-    data = static_cast<const uint8_t*>(jsc_value_typed_array_get_data(value, &length));
-    size = jsc_value_typed_array_get_size(value);
-  } else if (jsc_value_is_array_buffer(value)) {
-    data = static_cast<const uint8_t*>(jsc_value_array_buffer_get_data(value, &size));
-  } else {
-    return std::nullopt;
-  }
-  if (size == 0) return Bytes();
-  if (!data) return std::nullopt;
-  return Bytes(data, data + size);
-}
-
-// The call's byte buffers, one for each key the text names, in order.
+// The call's byte fields, one base64 text for each key the call names, in
+// order; decoded later, by the command's own decoder on its own thread.
 Status take_byte_args(JSCValue* value, const HostMessage& message, std::vector<ByteArg>& into) {
   if (message.binary.empty()) return {};
   JSCValue* list = jsc_value_object_get_property(value, "bytes");
@@ -166,9 +127,8 @@ Status take_byte_args(JSCValue* value, const HostMessage& message, std::vector<B
   if (!list || !jsc_value_is_array(list)) taken = fail("the byte fields came without their bytes");
   for (size_t i = 0; taken && i < message.binary.size(); ++i) {
     JSCValue* item = jsc_value_object_get_property_at_index(list, static_cast<guint>(i));
-    auto bytes = bytes_of(item);
-    if (bytes) into.push_back({message.binary[i], std::move(*bytes)});
-    else taken = fail("the byte field " + message.binary[i] + " is not a byte buffer");
+    if (item && jsc_value_is_string(item)) into.push_back({message.binary[i], string_of(item)});
+    else taken = fail("the byte field " + message.binary[i] + " is not text");
     if (item) g_object_unref(item);
   }
   if (list) g_object_unref(list);
