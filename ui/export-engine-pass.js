@@ -308,6 +308,13 @@
           record.slideScan = null;
         }
         if (o.inspect) Object.assign(record, inspectFields(await handle.inspect(position)));
+        // The snapshot is read by the steps below only: the slide's picture
+        // and its objects drawn as pictures. A slide that needs neither is
+        // done without it (drawing a copy of every slide was most of the
+        // time a PowerPoint export spent).
+        const fallbacksToDraw = o.drawFallbacks !== false && Array.isArray(record.shapes) &&
+          record.shapes.some((shape) => shape && shape.type === 'fallbackImage');
+        if (!o.captureImages && !fallbacksToDraw) return record;
         const doc = await handle.document();
         if (o.captureImages) {
           try {

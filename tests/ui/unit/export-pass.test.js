@@ -69,7 +69,10 @@ function scenario({ count, plan = {}, pictures = {}, shapes = {}, elements = {},
         describe: async ({ width, height }) => ({ viewport: { w: width, h: height }, nodes: [{ id: 'e1', text: 'slide ' + position }] }),
         scan: async () => ({ rows: { canvas: position + 1 }, other: {} }),
         inspect: async () => ({ animations: 2, handWrittenAnimations: 1, index: 99 }),
-        document: async () => fakeDoc(elements[position] || []),
+        document: async () => {
+          log.push('snapshot ' + position);
+          return fakeDoc(elements[position] || []);
+        },
         close: () => log.push('close ' + position),
         abandon: () => log.push('abandon ' + position),
       };
@@ -250,6 +253,20 @@ test('looking ahead: the next slide opens and settles while one is drawn, each s
   const list = await E.describeSlides(s.options);
   assert.deepEqual(plain(list.map((r) => r.index)), [0, 1, 2]);
   assert.deepEqual(s.log, ['open 0 #1', 'open 1 #1', 'close 0', 'open 2 #1', 'close 1', 'close 2']);
+});
+
+test('a slide is snapshotted only for what reads the snapshot: its picture, or an object drawn as one', async () => {
+  const s = withPositions(scenario({ count: 3, shapes: { 1: [{ type: 'fallbackImage', id: 'x', box: { w: 1, h: 1 } }] } }));
+  await E.describeSlides(s.options);
+  assert.deepEqual(s.log.filter((l) => l.startsWith('snapshot ')), ['snapshot 1']);
+  s.log.length = 0;
+  s.options.drawFallbacks = false;
+  await E.describeSlides(s.options);
+  assert.deepEqual(s.log.filter((l) => l.startsWith('snapshot ')), []);
+  s.log.length = 0;
+  s.options.captureImages = true;
+  await E.describeSlides(s.options);
+  assert.deepEqual(s.log.filter((l) => l.startsWith('snapshot ')), ['snapshot 0', 'snapshot 1', 'snapshot 2']);
 });
 
 test('looking ahead by three: the three slides after the one drawn settle beside it, each slide once, every frame closed', async () => {
