@@ -35,6 +35,7 @@
   const hasOwn = Object.prototype.hasOwnProperty;
   const DEFAULT_INCHES = { w: 13.333, h: 7.5 };
   const CHUNK = 0x8000;
+  const YIELD_AFTER_MS = 40;
   // XML 1.0 forbids these even escaped; a text from outside the mapper
   // (notes, a section's or the deck's title) loses them.
   const FORBIDDEN = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]/g;
@@ -289,8 +290,16 @@
     };
     if (scanning) stats.slideScan = SlideScan.emptyTotal();
 
+    // The slides go on one after another with a turn of the event loop
+    // whenever a stretch has run a while, so the window keeps answering
+    // during a build of hundreds of slides.
+    let ranFrom = Date.now();
     for (const m of slides) {
       if (!m || typeof m !== 'object') continue;
+      if (Date.now() - ranFrom > YIELD_AFTER_MS) {
+        await new Promise((resolve) => setTimeout(resolve, 0));
+        ranFrom = Date.now();
+      }
       const title = sectionOf(m);
       const slide = title !== null ? pres.addSlide({ sectionTitle: title }) : pres.addSlide();
       lists.backgrounds.push(E.gradFillXml(m.backgroundGradient));
