@@ -148,8 +148,8 @@ Editor.controller('saving', function (ctx) {
           effectsCss: ctx.effects.currentEffectsCss(),
           transitionEdited: ctx.transitionEdited,
         });
-        // The notice of a write held back moved the counter too; only
-        // what is left after it was typed during the call.
+        // Each notice of a held write moved the counter too; what is left
+        // of its move was typed during the call.
         heldNow = heldWrites !== heldBefore;
         written = ctx.editRevision - (heldWrites - heldBefore) === revision;
       }
