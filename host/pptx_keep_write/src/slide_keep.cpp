@@ -113,7 +113,9 @@ SlideKeep keep_slide_step(const SlideInput& slide, const Index& index, std::unor
     if (!transition_ok) return NotWhole::transition;
     if (fields != index.fields) return NotWhole::fields;
     if (!stored.parts.contains(kept.part)) return NotWhole::not_kept;
-    if (auto ref = unresolved_r_ref(stored.parts, kept.part)) return ref->empty() ? NotWhole::empty_link : NotWhole::unresolved;
+    if (auto ref = unresolved_r_ref(stored.parts, kept.part)) {
+      return ref->empty() ? NotWhole::empty_link : NotWhole::unresolved;
+    }
     if (auto note = check_xml_part(text)) {
       keep.note = std::move(*note);
       return NotWhole::refused;
