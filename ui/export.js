@@ -116,7 +116,7 @@
         return { maxWidth: Math.max(width, widest * 1.01) };
       };
       if (kind === 'table') {
-        const kept = rows.filter((row) => Array.isArray(row) && row.some((cell) => String(cell).trim() !== ''));
+        const kept = rows.filter((row) => Array.isArray(row) && row.some((cell) => printable(String(cell)).trim() !== ''));
         const step = kept.length > 0 ? (finite(rect.h, 0) * sy) / kept.length : 0;
         kept.forEach((row, k) => {
           const words = printable(row.map((cell) => String(cell)).join('  '));
