@@ -191,7 +191,8 @@ TEST(OutputPackage, TheFinishedZip) {
     ++entries;
     EXPECT_NE(line.find(line.find("media/") == std::string::npos ? " def" : " stor"), std::string::npos) << line;
     EXPECT_NE(line.find("80-Jan-01 00:00"), std::string::npos) << line;
-    EXPECT_TRUE(line.starts_with("?---------") || line.starts_with("----------")) << line;
+    // An ordinary file wherever it is unpacked, not one nobody may read.
+    EXPECT_TRUE(line.starts_with("-rw-r--r--")) << line;
   }
   EXPECT_EQ(entries, 6u) << listing;
   std::filesystem::remove_all(dir);
