@@ -183,8 +183,9 @@
     const slides = new Array(count).fill('');
     const written = new Array(count).fill('""');
     // A few reads in flight, so that the host reads the next slide while the
-    // last one is on its way here; each is still reported before it is read,
-    // and written out for the message while the others are read.
+    // last one is on its way here; each is reported, a step of its own,
+    // before it is read, and written out for the message while the others
+    // are read.
     let next = 0;
     const reader = async () => {
       while (next < count) {
@@ -196,7 +197,12 @@
         written[index] = JSON.stringify(slides[index]);
       }
     };
-    await Promise.all(Array.from({ length: Math.min(READS_AT_ONCE, count) }, reader));
+    const readers = [];
+    for (let k = 0; k < Math.min(READS_AT_ONCE, count); k += 1) {
+      if (k > 0) await null;
+      readers.push(reader());
+    }
+    await Promise.all(readers);
     let size = null;
     try {
       size = await call('get_slide_size', {});
