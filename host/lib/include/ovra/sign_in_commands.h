@@ -17,18 +17,22 @@
 namespace ovra {
 
 // begin_sign_in: opens a listener before taking the lock and keeps it as the
-// pending one, closing any earlier; answers its port.
+// pending one, closing any earlier and ending a wait that runs; answers its
+// port.
 Result<uint16_t> begin_sign_in(SharedState<PendingSignIn>& state);
 
-// await_sign_in: takes the pending listener ("Sign-in was not started"
-// without one) and waits for the browser on a worker; answers {code, state,
+// await_sign_in {state}: takes the pending listener ("Sign-in was not
+// started" without one) and waits on a worker for the browser's callback
+// that carries `expected`, this attempt's state; answers {code, state,
 // error}. A worker that ends without an answer: "Sign-in task error: {e}".
-Result<json::OrderedValue> await_sign_in(SharedState<PendingSignIn>& state, TaskRuntime& runtime);
+Result<json::OrderedValue> await_sign_in(SharedState<PendingSignIn>& state, TaskRuntime& runtime, std::string expected);
 // The same within other limits than the browser is given.
 Result<json::OrderedValue> await_sign_in_within(SharedState<PendingSignIn>& state, TaskRuntime& runtime,
-                                                const signin::WaitLimits& limits);
+                                                std::string expected, const signin::WaitLimits& limits);
 
-// cancel_sign_in: closes the pending listener if there is one.
+// cancel_sign_in: closes the pending listener if there is one, and ends the
+// wait that runs, which then answers "Sign-in was cancelled. Nothing was
+// changed.".
 Status cancel_sign_in(SharedState<PendingSignIn>& state);
 
 // The account site's commands: each resolves the settings folder first

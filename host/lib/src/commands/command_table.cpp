@@ -113,7 +113,7 @@ constexpr CommandRow kRows[] = {
     wired<add_pptx_transitions, ByteList<"data">, OptionalTextEntries<"transitions">, OptionalSmallEntries<"advanceMs">>("add_pptx_transitions", S),
     wired<add_recent_file, Deck, Text<"path">, Text<"title">>("add_recent_file", S),
     wired<add_slide, Signed<"afterIndex">, Text<"html">, Text<"title">, Deck>("add_slide", S),
-    wired<await_sign_in, SignIn, Runtime>("await_sign_in", A),
+    wired<await_sign_in, SignIn, Runtime, Text<"state">>("await_sign_in", A),
     wired<begin_sign_in, SignIn>("begin_sign_in", A),
     wired<cache_platform_templates, Text<"payload">>("cache_platform_templates", S),
     wired<cached_platform_templates>("cached_platform_templates", S),
