@@ -179,7 +179,7 @@ constexpr CommandRow kRows[] = {
     wired<static_cast<Result<std::vector<std::optional<uint32_t>>> (*)(AppStateLock&)>(narration_slide_lengths), Deck>("narration_slide_lengths", S),
     wired<open_external, Opener, PressGate, Text<"url">>("open_external", S),
     wired<static_cast<DialogInDeck>(open_folder_dialog), App, Deck>("open_folder_dialog", A),
-    wired<open_in_browser, Opener, Text<"url">>("open_in_browser", S),
+    wired<open_in_browser, Opener, Text<"url">>("open_in_browser", A),
     wired<static_cast<DialogInDeck>(open_presentation_dialog), App, Deck>("open_presentation_dialog", A),
     wired<open_recent, Deck, Text<"path">>("open_recent", S),
     wired<static_cast<bool (*)()>(package_managed)>("package_managed", S),
