@@ -135,13 +135,52 @@
     return at >= 0 ? username.slice(0, at) : username;
   }
 
-  async function signIn(onStep) {
+  // What a sign-in ended by Cancel, or by a second press, rejects with:
+  // the host's words for a stopped wait.
+  const CANCELLED = 'Sign-in was cancelled. Nothing was changed.';
+
+  // The attempt under way, if any: a second one ends it and starts only
+  // once it has settled, so its clean-up never closes the new listener.
+  let attempt = null;
+
+  async function cancelSignIn() {
+    if (attempt) attempt.cancelled = true;
+    try {
+      await call('cancel_sign_in', {});
+    } catch (_) {
+      // Nothing was pending.
+    }
+  }
+
+  function signIn(onStep) {
+    const before = attempt;
+    const mine = { cancelled: false, settled: null };
+    attempt = mine;
+    mine.settled = (async () => {
+      if (before) {
+        before.cancelled = true;
+        await call('cancel_sign_in', {}).catch(() => {});
+        await before.settled.catch(() => {});
+      }
+      return runSignIn(onStep, mine);
+    })().finally(() => {
+      if (attempt === mine) attempt = null;
+    });
+    return mine.settled;
+  }
+
+  async function runSignIn(onStep, mine) {
     const step = typeof onStep === 'function' ? onStep : () => {};
+    const stopped = () => {
+      if (mine.cancelled) throw new Error(CANCELLED);
+    };
+    stopped();
     const base = await site();
     const verifier = randomText(48);
     const challenge = await challengeOf(verifier);
     const state = randomText(16);
 
+    stopped();
     const port = await call('begin_sign_in', {});
     const address = authorizeAddress(base, [
       ['redirect_uri', 'http://127.0.0.1:' + port + '/callback'],
@@ -151,28 +190,39 @@
       ['device_name', deviceName()],
       ['app', 'deck'],
     ]);
+    if (mine.cancelled) {
+      // Cancelled while the port was being opened: it goes too.
+      await call('cancel_sign_in', {}).catch(() => {});
+      stopped();
+    }
     step('Waiting for your browser...');
 
+    // The wait runs while the browser starts, which the host watches for a
+    // moment to see that it did not fail: a browser quick to come back
+    // finds it there. The host answers only the return that carries this
+    // state, since anything else on this machine can reach the port too.
+    const waiting = call('await_sign_in', { state });
+    waiting.catch(() => {});
     try {
       await call('open_in_browser', { url: address });
     } catch (err) {
       await call('cancel_sign_in', {}).catch(() => {});
+      stopped();
       throw err;
     }
 
     let back;
     try {
-      back = await call('await_sign_in', {});
+      back = await waiting;
     } catch (err) {
       await call('cancel_sign_in', {}).catch(() => {});
+      stopped();
       throw new Error(messageOf(err));
     }
     const got = back || {};
     if (got.error !== null && got.error !== undefined) {
       throw new Error(got.error === 'access_denied' ? 'You declined the sign-in.' : 'The site refused the sign-in: ' + got.error);
     }
-    // Any program on this machine can reach the port: only the answer to
-    // this attempt's own state is taken.
     if (got.state !== state) throw new Error('That sign-in did not match the one this app started.');
     if (typeof got.code !== 'string' || got.code === '') throw new Error('The browser came back without a code.');
 
@@ -280,6 +330,7 @@
     site,
     signedIn,
     signIn,
+    cancelSignIn,
     signOut,
     whoAmI,
     destinations,
