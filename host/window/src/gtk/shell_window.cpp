@@ -149,7 +149,8 @@ ShellView* open_view(Shell& shell, const ViewSpec& spec) {
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+  const char* console = std::getenv(kPageConsoleVariable);
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, console && std::string_view(console) == "1");
   webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
   // Narration is recorded in the page.
   webkit_settings_set_enable_media_stream(settings, TRUE);
