@@ -139,8 +139,11 @@
   // the host's words for a stopped wait.
   const CANCELLED = 'Sign-in was cancelled. Nothing was changed.';
 
-  // The attempt under way, if any: a second one ends it and starts only
-  // once it has settled, so its clean-up never closes the new listener.
+  // The attempt under way, if any. A second one ends it: its own listener
+  // replaces the first's on the host, which ends the first's wait. It opens
+  // that listener only once the first attempt's has been opened (or never
+  // will be), and an ended attempt tidies nothing up after that, so nothing
+  // of the first can close the second's.
   let attempt = null;
 
   async function cancelSignIn() {
@@ -154,48 +157,56 @@
 
   function signIn(onStep) {
     const before = attempt;
-    const mine = { cancelled: false, settled: null };
+    if (before) before.cancelled = true;
+    let opened = () => {};
+    const mine = { cancelled: false, opened: new Promise((go) => { opened = go; }) };
     attempt = mine;
-    mine.settled = (async () => {
-      if (before) {
-        before.cancelled = true;
-        await call('cancel_sign_in', {}).catch(() => {});
-        await before.settled.catch(() => {});
-      }
-      return runSignIn(onStep, mine);
-    })().finally(() => {
+    const settled = (async () => {
+      if (before) await before.opened;
+      return runSignIn(onStep, mine, opened);
+    })();
+    settled.catch(() => {}).then(() => {
       if (attempt === mine) attempt = null;
     });
-    return mine.settled;
+    return settled;
   }
 
-  async function runSignIn(onStep, mine) {
+  async function runSignIn(onStep, mine, opened) {
     const step = typeof onStep === 'function' ? onStep : () => {};
     const stopped = () => {
       if (mine.cancelled) throw new Error(CANCELLED);
     };
-    stopped();
-    const base = await site();
-    const verifier = randomText(48);
-    const challenge = await challengeOf(verifier);
-    const state = randomText(16);
-
-    stopped();
-    const port = await call('begin_sign_in', {});
-    const address = authorizeAddress(base, [
-      ['redirect_uri', 'http://127.0.0.1:' + port + '/callback'],
-      ['code_challenge', challenge],
-      ['code_challenge_method', 'S256'],
-      ['state', state],
-      ['device_name', deviceName()],
-      ['app', 'deck'],
-    ]);
-    if (mine.cancelled) {
-      // Cancelled while the port was being opened: it goes too.
-      await call('cancel_sign_in', {}).catch(() => {});
+    let base;
+    let verifier;
+    let state;
+    let port;
+    try {
       stopped();
+      base = await site();
+      verifier = randomText(48);
+      const challenge = await challengeOf(verifier);
+      state = randomText(16);
+      stopped();
+      port = await call('begin_sign_in', { state });
+      // Cancelled while the port was being opened: it goes too.
+      if (mine.cancelled) await call('cancel_sign_in', {}).catch(() => {});
+      stopped();
+      mine.address = authorizeAddress(base, [
+        ['redirect_uri', 'http://127.0.0.1:' + port + '/callback'],
+        ['code_challenge', challenge],
+        ['code_challenge_method', 'S256'],
+        ['state', state],
+        ['device_name', deviceName()],
+        ['app', 'deck'],
+      ]);
+    } finally {
+      opened();
     }
     step('Waiting for your browser...');
+
+    // Past here an attempt that was ended leaves the host alone: whoever
+    // ended it has closed its listener already.
+    const giveUp = () => (mine.cancelled ? Promise.resolve() : call('cancel_sign_in', {}).catch(() => {}));
 
     // The wait runs while the browser starts, which the host watches for a
     // moment to see that it did not fail: a browser quick to come back
@@ -204,21 +215,23 @@
     const waiting = call('await_sign_in', { state });
     waiting.catch(() => {});
     try {
-      await call('open_in_browser', { url: address });
+      await call('open_in_browser', { url: mine.address });
     } catch (err) {
-      await call('cancel_sign_in', {}).catch(() => {});
+      await giveUp();
       stopped();
       throw err;
     }
 
     let back;
     try {
+      stopped();
       back = await waiting;
     } catch (err) {
-      await call('cancel_sign_in', {}).catch(() => {});
+      await giveUp();
       stopped();
       throw new Error(messageOf(err));
     }
+    stopped();
     const got = back || {};
     if (got.error !== null && got.error !== undefined) {
       throw new Error(got.error === 'access_denied' ? 'You declined the sign-in.' : 'The site refused the sign-in: ' + got.error);

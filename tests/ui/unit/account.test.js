@@ -155,24 +155,44 @@ test('a wait or a browser that fails is followed by cancelling the listener', as
   assert.deepEqual(begun.steps, []);
 });
 
-// A host whose wait runs until it is cancelled, as the real one does.
+// A host whose wait runs until it is cancelled or a new listener replaces
+// it, as the real one does; `holdBegin` keeps the next listener opening
+// until `openBegin` is called.
 function hostThatWaits() {
   const waits = [];
+  let held = null;
+  const endWaits = () => {
+    for (const w of waits.splice(0)) w.reject('Sign-in was cancelled. Nothing was changed.');
+  };
   const answers = {
     await_sign_in: ({ state }) => new Promise((resolve, reject) => waits.push({ state, resolve, reject })),
+    begin_sign_in: () => {
+      endWaits();
+      if (!held) return 4321;
+      return new Promise((go) => { held.go = () => go(4321); });
+    },
     cancel_sign_in: () => {
-      for (const w of waits.splice(0)) w.reject('Sign-in was cancelled. Nothing was changed.');
+      endWaits();
       return null;
     },
   };
-  return { waits, answers };
+  return {
+    waits,
+    answers,
+    holdBegin: () => { held = {}; },
+    openBegin: () => {
+      const h = held;
+      held = null;
+      h.go();
+    },
+  };
 }
 
 const settled = async (until) => {
   while (!until()) await new Promise((go) => setImmediate(go));
 };
 
-test('Cancel ends the wait, and a second press ends the first attempt before it begins', async () => {
+test('Cancel ends the wait, and a second press ends the first attempt through its own listener', async () => {
   const host = hostThatWaits();
   const a = account({ answers: { ...host.answers, account_whoami: { status: 200, body: { name: 'Ann' } } } });
   const first = outcome(a.A.signIn());
@@ -187,15 +207,31 @@ test('Cancel ends the wait, and a second press ends the first attempt before it 
   const two = outcome(a.A.signIn());
   assert.equal((await one).error.message, 'Sign-in was cancelled. Nothing was changed.');
   await settled(() => host.waits.length === 1);
-  const again = a.names().slice(from);
-  // The first attempt's clean-up comes before the second listener opens,
-  // so it can never close that one.
-  assert.deepEqual(again.slice(0, again.indexOf('begin_sign_in') + 1).filter((c) => c !== 'get_setting'),
-    ['cancel_sign_in', 'cancel_sign_in', 'begin_sign_in']);
+  // The first attempt tidies nothing up after the second has begun.
+  assert.deepEqual(a.names().slice(from), ['get_setting', 'begin_sign_in', 'await_sign_in', 'open_in_browser']);
   const wait = host.waits.pop();
   wait.resolve({ code: 'c-2', state: wait.state, error: null });
   assert.deepEqual(await two, { value: 'Ann' });
   assert.equal(a.names().filter((c) => c === 'account_exchange').length, 1, 'only the second attempt exchanges');
+});
+
+test('an attempt ended while its port opens closes that port before the next one opens', async () => {
+  for (const how of ['Cancel', 'a second press']) {
+    const host = hostThatWaits();
+    const a = account({ answers: host.answers });
+    host.holdBegin();
+    const first = outcome(a.A.signIn());
+    await settled(() => a.names().includes('begin_sign_in'));
+    const second = how === 'Cancel' ? null : outcome(a.A.signIn());
+    if (!second) await a.A.cancelSignIn();
+    const from = a.calls.length;
+    host.openBegin();
+    assert.equal((await first).error.message, 'Sign-in was cancelled. Nothing was changed.', how);
+    if (second) await settled(() => host.waits.length === 1);
+    assert.deepEqual(a.names().slice(from), second
+      ? ['cancel_sign_in', 'get_setting', 'begin_sign_in', 'await_sign_in', 'open_in_browser'] : ['cancel_sign_in'], how);
+    assert.ok(!a.names().slice(0, from).includes('open_in_browser'), how + ': the first browser was never opened');
+  }
 });
 
 test('an exchange that fails says the host\'s words, or that the site would not finish', async () => {

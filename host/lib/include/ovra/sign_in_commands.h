@@ -16,15 +16,15 @@
 
 namespace ovra {
 
-// begin_sign_in: opens a listener before taking the lock and keeps it as the
-// pending one, closing any earlier and ending a wait that runs; answers its
-// port.
-Result<uint16_t> begin_sign_in(SharedState<PendingSignIn>& state);
+// begin_sign_in {state}: opens a listener before taking the lock and keeps
+// it as the pending one of the attempt with that state, closing any earlier
+// and ending a wait that runs; answers its port.
+Result<uint16_t> begin_sign_in(SharedState<PendingSignIn>& state, std::string attempt);
 
-// await_sign_in {state}: takes the pending listener ("Sign-in was not
-// started" without one) and waits on a worker for the browser's callback
-// that carries `expected`, this attempt's state; answers {code, state,
-// error}. A worker that ends without an answer: "Sign-in task error: {e}".
+// await_sign_in {state}: takes the pending listener of the attempt with the
+// state `expected` ("Sign-in was not started" without one) and waits on a
+// worker for the browser's callback that carries that state; answers
+// {code, state, error}. A worker that ends without an answer: "Sign-in task error: {e}".
 Result<json::OrderedValue> await_sign_in(SharedState<PendingSignIn>& state, TaskRuntime& runtime, std::string expected);
 // The same within other limits than the browser is given.
 Result<json::OrderedValue> await_sign_in_within(SharedState<PendingSignIn>& state, TaskRuntime& runtime,

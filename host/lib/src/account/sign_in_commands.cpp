@@ -24,13 +24,14 @@ auto on_worker(TaskRuntime& runtime, Call call) -> decltype(call(std::declval<Se
 // Closes the pending listener and ends the running wait, under the lock.
 void end_attempt(PendingSignIn& pending) {
   pending.listener.reset();
+  pending.state.clear();
   if (pending.waiting) pending.waiting->stop();
   pending.waiting.reset();
 }
 
 }  // namespace
 
-Result<uint16_t> begin_sign_in(SharedState<PendingSignIn>& state) {
+Result<uint16_t> begin_sign_in(SharedState<PendingSignIn>& state, std::string attempt) {
   auto opened = signin::open_signin_listener();
   if (!opened) return opened.failure();
   auto lock = state.lock();
@@ -39,6 +40,7 @@ Result<uint16_t> begin_sign_in(SharedState<PendingSignIn>& state) {
   uint16_t port = opened->port();
   end_attempt(**lock);
   (*lock)->listener = std::move(*opened);
+  (*lock)->state = std::move(attempt);
   return port;
 }
 
@@ -53,11 +55,13 @@ Result<json::OrderedValue> await_sign_in_within(SharedState<PendingSignIn>& stat
   {
     auto lock = state.lock();
     if (!lock) return lock.failure();
-    if (!(*lock)->listener) return fail("Sign-in was not started");
+    // Only this attempt's listener: one a later attempt opened is not ours.
+    if (!(*lock)->listener || (*lock)->state != expected) return fail("Sign-in was not started");
     auto made = signin::WaitStop::open();
     if (!made) return made.failure();
     stop = std::move(*made);
     listener.swap((*lock)->listener);
+    (*lock)->state.clear();
     if ((*lock)->waiting) (*lock)->waiting->stop();
     (*lock)->waiting = stop;
   }

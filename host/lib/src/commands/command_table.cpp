@@ -114,7 +114,7 @@ constexpr CommandRow kRows[] = {
     wired<add_recent_file, Deck, Text<"path">, Text<"title">>("add_recent_file", S),
     wired<add_slide, Signed<"afterIndex">, Text<"html">, Text<"title">, Deck>("add_slide", S),
     wired<await_sign_in, SignIn, Runtime, Text<"state">>("await_sign_in", A),
-    wired<begin_sign_in, SignIn>("begin_sign_in", A),
+    wired<begin_sign_in, SignIn, Text<"state">>("begin_sign_in", A),
     wired<cache_platform_templates, Text<"payload">>("cache_platform_templates", S),
     wired<cached_platform_templates>("cached_platform_templates", S),
     wired<updates_in_place>("can_update_in_place", S),

@@ -23,7 +23,7 @@ TEST(SignInCommands, AwaitingNeedsAPendingListener) {
   SharedState<PendingSignIn> state;
   TaskRuntime runtime;
   EXPECT_EQ(text(ovra::await_sign_in(state, runtime, "xyz")), "<Sign-in was not started>");
-  auto port = ovra::begin_sign_in(state);
+  auto port = ovra::begin_sign_in(state, "xyz");
   ASSERT_TRUE(port.ok()) << port.error();
   ASSERT_TRUE(ovra::cancel_sign_in(state).ok());
   EXPECT_LT(signin_test::connect_to(*port), 0) << "cancelling closes the port";
@@ -31,14 +31,16 @@ TEST(SignInCommands, AwaitingNeedsAPendingListener) {
   EXPECT_TRUE(ovra::cancel_sign_in(state).ok()) << "cancelling with nothing pending";
 }
 
-TEST(SignInCommands, ASecondBeginReplacesTheFirst) {
+TEST(SignInCommands, ASecondBeginReplacesTheFirstAndEachAttemptWaitsOnItsOwn) {
   SharedState<PendingSignIn> state;
   TaskRuntime runtime;
-  auto first = ovra::begin_sign_in(state);
-  auto second = ovra::begin_sign_in(state);
+  auto first = ovra::begin_sign_in(state, "one");
+  auto second = ovra::begin_sign_in(state, "xyz");
   ASSERT_TRUE(first.ok() && second.ok());
   EXPECT_NE(*first, *second);
   EXPECT_LT(signin_test::connect_to(*first), 0) << "the first port stops answering";
+  // The first attempt's wait, coming late, does not take the second's listener.
+  EXPECT_EQ(text(ovra::await_sign_in(state, runtime, "one")), "<Sign-in was not started>");
   BrowserConnection browser(*second, signin_test::get("/callback?code=abc&state=xyz"));
   EXPECT_EQ(text(ovra::await_sign_in(state, runtime, "xyz")), R"({"code":"abc","state":"xyz","error":null})");
   EXPECT_NE(browser.answer().find("<h1>You are signed in</h1>"), std::string::npos);
@@ -60,10 +62,10 @@ TEST(SignInCommands, BeginAndCancelEachEndTheWaitThatRuns) {
   for (bool again : {true, false}) {
     SharedState<PendingSignIn> state;
     TaskRuntime runtime;
-    auto first = ovra::begin_sign_in(state);
+    auto first = ovra::begin_sign_in(state, "xyz");
     ASSERT_TRUE(first.ok());
     auto waited = waiting(state, runtime);
-    ovra::Result<uint16_t> second = again ? ovra::begin_sign_in(state) : ovra::Result<uint16_t>(uint16_t{0});
+    ovra::Result<uint16_t> second = again ? ovra::begin_sign_in(state, "abc") : ovra::Result<uint16_t>(uint16_t{0});
     if (!again) {
       ASSERT_TRUE(ovra::cancel_sign_in(state).ok());
     }
@@ -72,8 +74,8 @@ TEST(SignInCommands, BeginAndCancelEachEndTheWaitThatRuns) {
     if (!again) continue;
     // Pressed twice: one listener, the second, and it still signs in.
     ASSERT_TRUE(second.ok());
-    BrowserConnection browser(*second, signin_test::get("/callback?code=abc&state=xyz"));
-    EXPECT_EQ(text(ovra::await_sign_in(state, runtime, "xyz")), R"({"code":"abc","state":"xyz","error":null})");
+    BrowserConnection browser(*second, signin_test::get("/callback?code=c2&state=abc"));
+    EXPECT_EQ(text(ovra::await_sign_in(state, runtime, "abc")), R"({"code":"c2","state":"abc","error":null})");
     auto lock = state.lock();
     EXPECT_FALSE((*lock)->waiting) << "a finished wait leaves no stop behind";
   }
@@ -82,7 +84,7 @@ TEST(SignInCommands, BeginAndCancelEachEndTheWaitThatRuns) {
 TEST(SignInCommands, TheWaitRunsOutAndClosesItsPort) {
   SharedState<PendingSignIn> state;
   TaskRuntime runtime;
-  auto port = ovra::begin_sign_in(state);
+  auto port = ovra::begin_sign_in(state, "xyz");
   ASSERT_TRUE(port.ok());
   ovra::signin::WaitLimits limits;
   limits.deadline = 300ms;
@@ -94,7 +96,7 @@ TEST(SignInCommands, APoisonedLockIsSaidAndNothingIsKept) {
   SharedState<PendingSignIn> state;
   TaskRuntime runtime;
   state.poison();
-  auto port = ovra::begin_sign_in(state);
+  auto port = ovra::begin_sign_in(state, "xyz");
   ASSERT_FALSE(port.ok());
   EXPECT_EQ(port.error(), "poisoned lock: another task failed inside");
   EXPECT_EQ(text(ovra::await_sign_in(state, runtime, "xyz")), "<poisoned lock: another task failed inside>");
@@ -104,7 +106,7 @@ TEST(SignInCommands, APoisonedLockIsSaidAndNothingIsKept) {
 TEST(SignInCommands, AWaitThatNeverRanIsATaskError) {
   SharedState<PendingSignIn> state;
   TaskRuntime runtime;
-  ASSERT_TRUE(ovra::begin_sign_in(state).ok());
+  ASSERT_TRUE(ovra::begin_sign_in(state, "xyz").ok());
   runtime.shutdown();
   auto waited = ovra::await_sign_in(state, runtime, "xyz");
   ASSERT_FALSE(waited.ok());
