@@ -176,22 +176,21 @@
     const stopped = () => {
       if (mine.cancelled) throw new Error(CANCELLED);
     };
-    let base;
     let verifier;
     let state;
-    let port;
+    let address;
     try {
       stopped();
-      base = await site();
+      const base = await site();
       verifier = randomText(48);
       const challenge = await challengeOf(verifier);
       state = randomText(16);
       stopped();
-      port = await call('begin_sign_in', { state });
+      const port = await call('begin_sign_in', { state });
       // Cancelled while the port was being opened: it goes too.
       if (mine.cancelled) await call('cancel_sign_in', {}).catch(() => {});
       stopped();
-      mine.address = authorizeAddress(base, [
+      address = authorizeAddress(base, [
         ['redirect_uri', 'http://127.0.0.1:' + port + '/callback'],
         ['code_challenge', challenge],
         ['code_challenge_method', 'S256'],
@@ -215,7 +214,7 @@
     const waiting = call('await_sign_in', { state });
     waiting.catch(() => {});
     try {
-      await call('open_in_browser', { url: mine.address });
+      await call('open_in_browser', { url: address });
     } catch (err) {
       await giveUp();
       stopped();

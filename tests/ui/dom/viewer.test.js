@@ -369,11 +369,14 @@ test('a click on the slide: only one on nothing of the slide\'s own moves a show
     return path.join('.');
   }, sel);
   const bodyPath = await pathOf('body');
-  // What the slide said of one click, once the watch has judged it: the
-  // clock runs its timer, then a mark posted after it closes the list.
-  async function saidOf(click) {
+  // What the slide said of one click, once the watch has judged it: once
+  // the click's report says it was dispatched (the watch's timer is set in
+  // the same dispatch), the clock runs that timer, then a mark posted after
+  // it closes the list. A click that is no click reports nothing.
+  async function saidOf(click, { isClick = true } = {}) {
     const from = await v.page.evaluate(() => __seen.length);
     await click();
+    if (isClick) await v.waitFor(async () => (await heard(from)).some((h) => h !== 'plain'));
     await v.page.clock.runFor(1);
     await f.evaluate(() => parent.postMessage({ type: 'test-mark' }, '*'));
     await v.waitFor(() => v.page.evaluate((k) => __seen.slice(k).some((m) => m.type === 'test-mark'), from));
@@ -397,7 +400,8 @@ test('a click on the slide: only one on nothing of the slide\'s own moves a show
     await v.page.mouse.move(free.x - 100, free.y, { steps: 4 });
     await v.page.mouse.up();
   }), [bodyPath], 'a drag');
-  assert.deepEqual(await saidOf(() => v.page.mouse.click(free.x, free.y, { button: 'right' })), [], 'a right click');
+  assert.deepEqual(await saidOf(() => v.page.mouse.click(free.x, free.y, { button: 'right' }), { isClick: false }), [],
+    'a right click');
   // A click the slide's script makes is not the person's.
   assert.deepEqual(await saidOf(() => f.evaluate(() => document.body.click())), [bodyPath], 'a scripted click');
   assert.deepEqual(v.pageErrors, []);
@@ -411,6 +415,8 @@ test('a plain click moves the local show and asks the presenter window, on an On
     const f = await v.frame();
     const box = await (await v.page.$('#' + (await v.page.evaluate(() => activeFrame.id)))).boundingBox();
     await v.page.mouse.click(box.x + box.width / 2, box.y + box.height * 0.8);
+    // Dispatched once reported; then the watch's timer runs.
+    await v.waitFor(() => v.page.evaluate((k) => __seen.slice(k).some((m) => m.type === 'ovradeck-interact'), from));
     await v.page.clock.runFor(1);
     await v.waitFor(() => v.page.evaluate((k) => __seen.slice(k).some((m) => m.type === 'ovradeck-plain-click'), from));
     return f;
