@@ -289,6 +289,7 @@ const LISTS = [
     'join|bs-lede||Somebody presenting from Deck can give y',
     'join|bs-note||You do not need a deck of your own, and ',
     'account|bs-lede|account-who|Not signed in on this computer.',
+    '||account-step-text|',
     'account|bs-note||Signing in is for streaming to a room. M',
   ]],
 ];
