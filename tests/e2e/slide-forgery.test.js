@@ -12,8 +12,8 @@
 // Two real clicks on each of those slides. The slide files and
 // manifest.json keep their bytes, and no key is anywhere a slide can read.
 // Last, a slide handed the canvas key by the test itself greets the editor
-// with it: without a copy of the editor's on its way, that deafens the
-// canvas instead of opening it.
+// with it and reports over a port of its own: without a copy of the
+// editor's on its way, nobody listens, and the canvas keeps its bridge.
 
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -243,7 +243,7 @@ describe('a slide script against the editor', () => {
     }
   });
 
-  it('deafens the canvas, not opens it, when a slide greets the editor with the key out of turn', async (t) => {
+  it('is not heard greeting the editor with the key out of turn, and the canvas keeps its own bridge', async (t) => {
     if (skipped(t)) return;
     const key = (await app.run(() => window.__OVRA_SHELL__.canvasKey)).value;
     assert.match(String(key), /^[0-9a-f]{64}$/);
@@ -258,12 +258,12 @@ describe('a slide script against the editor', () => {
       return null;
     }, key);
     await heardAll();
-    assert.equal((await app.run(() => Editor.canvasSelection)).value, null, 'the selection goes with the canvas\'s hearing');
     await click('h1', 3);
+    await waitFor('the click picks the heading', async () =>
+      (await app.run(() => (Editor.canvasSelection ? Editor.canvasSelection.tag : null))).value === 'h1');
     await heardAll();
     assert.equal(await paneBody(), body);
     assert.equal(await saved(), 'Saved');
-    assert.equal((await app.run(() => Editor.canvasSelection)).value, null, 'the click after it is not heard either');
   });
 
   it('leaves every file of the deck as it was', async (t) => {
