@@ -60,13 +60,16 @@
 
     // Until the canvas takes the port, the frame is some other view of a
     // slide (a thumbnail, the show, the export): the bridge listens to
-    // nothing and sends nothing, and keeps only what the slide printed.
+    // nothing and sends nothing, and keeps only the last lines the slide
+    // printed, as many as the editor's Console keeps.
     let active = false;
     const early = [];
 
     function send(type, payload) {
       if (!active) {
-        if (type === 'console' && early.length < 200) early.push(payload);
+        if (type !== 'console') return;
+        early.push(payload);
+        if (early.length > 500) early.shift();
         return;
       }
       try {
