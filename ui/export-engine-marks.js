@@ -598,10 +598,12 @@
         changed.add(name);
       },
       changed: () => changed.size > 0,
-      async close(input) {
+      // `stored` packs nothing, for a package the host packs again entry by
+      // entry: deflating tens of megabytes of pictures here is spent twice.
+      async close(input, stored) {
         if (!changed.size) return input;
         for (const name of changed) zip.file(name, texts.get(name));
-        return zip.generateAsync({ type: 'arraybuffer', compression: 'DEFLATE' });
+        return zip.generateAsync({ type: 'arraybuffer', compression: stored === true ? 'STORE' : 'DEFLATE' });
       },
     };
   }

@@ -41,10 +41,26 @@
   const PX_PER_INCH = 96;
   const CUSTOM = { w: [100, 7680, 1920], h: [100, 4320, 1080] };
   const DEFAULT_SIZE = Object.freeze({ pxW: 1920, pxH: 1080, mmW: 508, mmH: 285.75 });
+  // Slides opened and settled ahead of the one being drawn: each settle is
+  // mostly waiting, so a few overlap at little cost to the thread.
+  const LOOK_AHEAD = 4;
 
   const flows = [];
 
   const mmOf = (px) => (px * 25.4) / PX_PER_INCH;
+
+  /**
+   * A file's bytes as a Uint8Array, from the byte buffer the host answers
+   * (or a view of one, or a number list from a host that sends one); null
+   * for anything else. Files cross the bridge as bytes, never as numbers.
+   */
+  function bytesOf(value) {
+    if (value instanceof Uint8Array) return value;
+    if (value instanceof ArrayBuffer) return new Uint8Array(value);
+    if (ArrayBuffer.isView(value)) return new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
+    if (Array.isArray(value)) return Uint8Array.from(value);
+    return null;
+  }
   const finite = (v, fallback) => (typeof v === 'number' && Number.isFinite(v) ? v : fallback);
   const messageOf = (err) => String(err && err.message !== undefined ? err.message : err).replace(/^Error: /, '');
 
@@ -223,7 +239,7 @@
       if (typeof lim.shouldCancel === 'function') options.shouldCancel = lim.shouldCancel;
       if (lim.drawFallbacks === false) options.drawFallbacks = false;
       if (typeof lim.encodeImage === 'function') options.encodeImage = lim.encodeImage;
-      if (lim.lookAhead === true) options.lookAhead = true;
+      if (lim.lookAhead === true || Number.isInteger(lim.lookAhead)) options.lookAhead = lim.lookAhead;
       const records = await Engine.describeSlides(options);
       records.count = count;
       for (let i = 0; i < records.length; i++) {
@@ -434,7 +450,7 @@
           if (modal) modal.classList.add('hidden');
         }
         toast('Rendering slides for PDF...', 'info');
-        const limits = { drawFallbacks: false, lookAhead: true, encodeImage: (canvas) => canvas.toDataURL('image/jpeg', PAGE_JPEG) };
+        const limits = { drawFallbacks: false, lookAhead: LOOK_AHEAD, encodeImage: (canvas) => canvas.toDataURL('image/jpeg', PAGE_JPEG) };
         if (conv && typeof conv.transformHtml === 'function') limits.transformHtml = conv.transformHtml;
         const began = Date.now();
         const records = await describeAllSlides(showProgress, size.pxW, size.pxH, true, null, limits);
@@ -444,11 +460,11 @@
           if (typeof ctx.showSaveStatus === 'function') ctx.showSaveStatus();
           return undefined;
         }
-        let data = Array.from(new Uint8Array(built.doc.output('arraybuffer')));
+        let data = new Uint8Array(built.doc.output('arraybuffer'));
         let stamped = false;
         try {
-          const out = await invoke('add_pdf_presentation_features', { data, autoAdvanceSeconds: null, slides: built.written });
-          if (Array.isArray(out) && out.length > 0) {
+          const out = bytesOf(await invoke('add_pdf_presentation_features', { data, autoAdvanceSeconds: null, slides: built.written }));
+          if (out && out.length > 0) {
             data = out;
             stamped = true;
           }
@@ -492,7 +508,7 @@
     }
 
     const commands = { describeAllSlides, showPdfExportModal, getPdfExportSize, exportToPdf };
-    const shared = Object.freeze({ describeAllSlides, messageOf, slidesText });
+    const shared = Object.freeze({ describeAllSlides, messageOf, slidesText, bytesOf, lookAhead: LOOK_AHEAD });
     for (const flow of flows) Object.assign(commands, flow(ctx, shared));
     return commands;
   }
@@ -506,6 +522,7 @@
     TEXT_FONT,
     TEXT_ROLES,
     SLIDE_NOT_SAVED,
+    bytesOf,
     createExporter,
     drawTextLayer,
     timingLine,

@@ -201,7 +201,10 @@ test('Escape while slide 4 of 10 is read stops the export before anything is wri
   const seen = await exportWith({ slides: deckOf(10), escapeAt: 3 });
   assert.deepEqual(seen.notices, ['info: Building PowerPoint objects... (Esc cancels)',
     'info: Export cancelled after 4 of 10 slides. Nothing was written.']);
-  assert.deepEqual(seen.calls.filter((c) => c[0] === 'get_slide').map((c) => c[1]), [0, 1, 2, 3]);
+  // Slides 1 to 4 read in order, and none past the few read ahead of slide 4.
+  const reads = seen.calls.filter((c) => c[0] === 'get_slide').map((c) => c[1]);
+  assert.deepEqual(reads.slice(0, 4), [0, 1, 2, 3]);
+  assert.ok(Math.max(...reads) <= 3 + 4, 'read ' + reads.join(', '));
   assert.deepEqual(writes(seen), []);
   assert.ok(!names(seen).includes('add_pptx_transitions'));
   assert.equal(seen.answer, 'nothing');
