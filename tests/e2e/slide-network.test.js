@@ -55,6 +55,7 @@ const tried = [];
 try { fetch('${at}fetch-${n}').catch(() => {}); tried.push('fetch'); } catch (e) { tried.push('fetch threw'); }
 try { new WebSocket('ws://127.0.0.1:${port}/socket-${n}'); tried.push('socket'); } catch (e) { tried.push('socket threw'); }
 try { navigator.sendBeacon('${at}beacon-${n}', 'slide ${n}'); tried.push('beacon'); } catch (e) { tried.push('beacon threw'); }
+try { new EventSource('${at}events-${n}'); tried.push('events'); } catch (e) { tried.push('events threw'); }
 const bytes = Uint8Array.from(atob('${PNG}'), (c) => c.charCodeAt(0));
 document.getElementById('blob').src = URL.createObjectURL(new Blob([bytes], { type: 'image/png' }));
 document.body.setAttribute('data-tried', tried.join(' '));
@@ -200,7 +201,7 @@ describe('slides that try to reach this computer', () => {
         const s = await onCanvas().catch(() => null);
         return s && s.heading === 'Reaching out ' + n && s.drawn.length >= 3 ? s : null;
       });
-      assert.deepEqual(shown, { heading: 'Reaching out ' + n, tried: 'fetch socket beacon', drawn: ['own', 'data', 'blob'] });
+      assert.deepEqual(shown, { heading: 'Reaching out ' + n, tried: 'fetch socket beacon events', drawn: ['own', 'data', 'blob'] });
     }
     assert.deepEqual(heard(), []);
   });
