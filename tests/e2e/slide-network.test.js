@@ -203,6 +203,7 @@ describe('slides that try to reach this computer', () => {
       });
       assert.deepEqual(shown, { heading: 'Reaching out ' + n, tried: 'fetch socket beacon events', drawn: ['own', 'data', 'blob'] });
     }
+    await app.windowShot('slide-network-editor', mainId);
     assert.deepEqual(heard(), []);
   });
 
@@ -219,6 +220,7 @@ describe('slides that try to reach this computer', () => {
     await on('1 / 2');
     await press(presenter, 'Right');
     await on('2 / 2');
+    await app.windowShot('slide-network-presenter', presenter);
     await press(presenter, 'Escape');
     await app.switchToWindow(() => window.__OVRA_SHELL__.label === 'main');
     await waitFor('the editor again', async () => (await look()).mode === 'editor');
