@@ -167,9 +167,12 @@ async function heardAll() {
   await app.run(() => window.__marked);
 }
 
+// A slide open in the editor, its copy on the canvas and no other on its
+// way: a click before that could land in a copy about to be replaced.
 async function openSlide(index, heading) {
   await app.run((i) => document.querySelector('#slide-list .slide-item[data-index="' + i + '"]').click(), index);
   await waitFor('slide ' + (index + 1) + ' in the pane', async () => ((await paneBody()) || '').includes(heading), { timeout: 30000 });
+  await waitFor('no copy on its way to the canvas', async () => (await app.run(() => !Editor.previewPending)).value);
   await waitFor('slide ' + (index + 1) + ' on the canvas', () => inFrame((h) => {
     const h1 = document.querySelector('h1');
     return !!h1 && h1.textContent === h && document.readyState === 'complete';
