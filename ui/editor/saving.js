@@ -12,6 +12,9 @@ Editor.controller('saving', function (ctx) {
   let fileWatch = null;
   let heldSaid = false;
   let closeGuardOn = false;
+  // How many writes the host has said it held back. Each also moves the
+  // edit counter, so a commit tells its own held write from an edit.
+  let heldWrites = 0;
 
   function showSaveStatus() {
     const status = el('status-saved');
@@ -56,6 +59,12 @@ Editor.controller('saving', function (ctx) {
     return false;
   }
 
+  // A deck is being opened: until the host says where it lives, its
+  // commits count as not in a file of its own, never as in the last deck's.
+  function forgetDeckFile() {
+    deckFile = null;
+  }
+
   async function refreshDeckFile() {
     let file = null;
     try {
@@ -91,6 +100,7 @@ Editor.controller('saving', function (ctx) {
   }
 
   function writeHeld() {
+    heldWrites += 1;
     markUnsavedFile();
     if (heldSaid) return;
     heldSaid = true;
@@ -122,8 +132,10 @@ Editor.controller('saving', function (ctx) {
     }
     try {
       let written = false;
+      let heldNow = false;
       for (let attempt = 0; attempt < 5 && !written; attempt += 1) {
         const revision = ctx.editRevision;
+        const heldBefore = heldWrites;
         const title = field('slide-title');
         const notes = field('slide-notes');
         const transition = field('slide-transition');
@@ -136,15 +148,25 @@ Editor.controller('saving', function (ctx) {
           effectsCss: ctx.effects.currentEffectsCss(),
           transitionEdited: ctx.transitionEdited,
         });
-        written = ctx.editRevision === revision;
+        // Each notice of a held write moved the counter too; what is left
+        // of its move was typed during the call.
+        heldNow = heldWrites !== heldBefore;
+        written = ctx.editRevision - (heldWrites - heldBefore) === revision;
       }
       if (!written) {
         toast('The slide kept changing while it was being saved, so it is still unsaved. Save again.', 'error');
         return false;
       }
+      const held = heldNow || fileWritesHeld();
       ctx.transitionEdited = false;
+      ctx.isDirty = false;
+      // The host writes a commit into the deck where it lives, so a deck with
+      // a file of its own has nothing left unsaved, unless that write was
+      // held back over a change on disk. A new deck's commits, and those of
+      // a deck opened from PowerPoint, go to a working folder instead.
+      if (deckFile && !held) ctx.everChanged = false;
       markClean();
-      if (fileWritesHeld()) writeHeld();
+      if (held) writeHeld();
       else if (deckFile) toast('Slide saved', 'success');
       else if (ctx.pptxFile) toast('Slide saved in the deck. Use File > Save to write it into ' + fileNameOf(ctx.pptxFile) + '.', 'info');
       else toast('Not saved yet: this deck has no file. Use File > Save As.', 'info');
@@ -253,8 +275,11 @@ Editor.controller('saving', function (ctx) {
   }
 
   async function saveBeforeUpdate(again) {
-    const changed = again ? ctx.isDirty : ctx.isDirty || ctx.everChanged;
+    let changed = again ? ctx.isDirty : ctx.isDirty || ctx.everChanged;
     if (ctx.isDirty && !(await saveCurrentSlide())) throw new Error('the open slide could not be saved');
+    // The commit reached a deck's own file: only what that file still lacks
+    // needs a Save.
+    if (deckFile) changed = changed && ctx.everChanged;
     if (!changed) return;
     if (deckFile) {
       if (!(await saveDeck())) throw new Error('the deck could not be saved');
@@ -271,15 +296,22 @@ Editor.controller('saving', function (ctx) {
     if (answer === 'save' && !(await saveDeck())) throw new Error('the deck could not be saved');
   }
 
+  // What an action that leaves the deck would drop: the panes' edits, and
+  // for a deck with a file of its own whatever that file still lacks (a
+  // write held back over a change on disk, a version kept on screen).
+  function unsavedHere() {
+    return ctx.isDirty || (!!deckFile && ctx.everChanged);
+  }
+
   function confirmSaveBeforeAction(callback) {
-    if (!ctx.isDirty) {
+    if (!unsavedHere()) {
       callback();
       return;
     }
     const modal = el('save-confirm-modal');
     if (!modal) {
       // Without the dialog nothing may drop the edits unasked.
-      saveCurrentSlide().then((ok) => { if (ok) callback(); });
+      (deckFile ? saveDeck() : saveCurrentSlide()).then((ok) => { if (ok) callback(); });
       return;
     }
     const buttons = {
@@ -295,6 +327,12 @@ Editor.controller('saving', function (ctx) {
     const handlers = {
       async save() {
         close();
+        // Into a deck's own file through Save, which asks before writing
+        // over a change on disk that has no answer yet.
+        if (deckFile) {
+          if (await saveDeck()) callback();
+          return;
+        }
         if (!(await saveCurrentSlide())) return;
         try {
           await invoke('save_presentation');
@@ -375,6 +413,7 @@ Editor.controller('saving', function (ctx) {
     showSaveStatus,
     markDirty,
     markClean,
+    forgetDeckFile,
     refreshDeckFile,
     sameFilePath,
     saveCurrentSlide,

@@ -57,7 +57,9 @@
   // free meanwhile, so the text is made and read a slice at a time, with a
   // turn of the event loop between slices.
   const SLICE = 3 * 1024 * 1024;
-  const later = window.setTimeout.bind(window);
+  // Looked up at each use, so the script also loads in a window without
+  // timers, as the page rules' checks give it.
+  const later = (step, ms) => window.setTimeout(step, ms);
 
   function encodeLater(bytes, done) {
     let text = '';
