@@ -55,7 +55,8 @@
     const clearTimer = win.clearTimeout.bind(win);
     const styleOf = win.getComputedStyle.bind(win);
     const parse = JSON.parse;
-    const own = (o, k) => Object.prototype.hasOwnProperty.call(o, k);
+    const hasOwn = Object.prototype.hasOwnProperty;
+    const own = (o, k) => apply(hasOwn, o, [k]);
     const isMac = /Mac|iPhone|iPad/i.test(String(win.navigator && win.navigator.platform));
 
     // Until the canvas takes the port, the frame is some other view of a
