@@ -201,7 +201,7 @@ ShellView* open_view(Shell& shell, const ViewSpec& spec) {
   shell.views.push_back(view);
   watch_window(*view);
 
-  webkit_web_view_load_uri(view->view, spec.address.c_str());
+  isolate_and_load(*view, spec.address);
   gtk_widget_show_all(window);
   if (spec.focus && spec.visible) gtk_widget_grab_focus(GTK_WIDGET(view->view));
   keep_in_sight(*view);
