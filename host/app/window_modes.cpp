@@ -1,6 +1,8 @@
 // The window module: the editor and conversion modes, with the shared
 // states in their order, the command handler, the window shell and its
 // event loop. The executable loads it only when a window is needed.
+#include <malloc.h>
+
 #include <cstdio>
 
 #include "ovra/app_handle_cell.h"
@@ -22,6 +24,11 @@ namespace ovra {
 namespace {
 
 int run_window_modes(const std::vector<std::string>& args, ConvertState convert) {
+  // An import or an export passes hundreds of megabytes of pictures through
+  // the host. Blocks of a quarter megabyte and more are the system's own
+  // and go back to it once freed, instead of staying in the allocator's
+  // free lists for as long as the program runs.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   // The module holds its own copy of the host's state; the executable's
   // record of an accepted job does not reach it, so it is set again here.
   if (convert.job) set_conversion_flag();

@@ -64,7 +64,9 @@ Result<std::optional<std::string>> convert_save_deck(SharedState<ConvertState>& 
   if (!is_deck_file(j.output)) {
     return fail("the job's output " + j.output + " does not end in .ovdk or .odsl");
   }
-  return write_deck_package(state, j.output);
+  auto written = write_deck_copy(state, j.output);
+  if (!written) return written.failure();
+  return std::optional<std::string>(std::move(*written));
 }
 
 }  // namespace ovra

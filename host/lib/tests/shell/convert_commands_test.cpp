@@ -144,6 +144,12 @@ TEST_F(ConvertCommands, SaveDeckWritesExactlyTheJobsOutput) {
   auto bytes = read_whole_file(dir_ + "/out.odsl");
   ASSERT_TRUE(bytes.ok());
   EXPECT_EQ(bytes->substr(30, 8), "mimetype");
+  // The job ends once it is written: the package is not read back into
+  // memory as the open deck, which stays the one the job opened.
+  auto g = deck_.lock();
+  ASSERT_TRUE(g.ok());
+  EXPECT_NE((*g)->store.folder(), nullptr);
+  EXPECT_TRUE((*g)->scratch);
 }
 
 }  // namespace
