@@ -99,7 +99,12 @@ Result<HostMessage> read_host_message(std::string_view message, std::string_view
 std::string encode_json_reply(std::string_view json_text) { return "J" + std::string(json_text); }
 
 std::string encode_bytes_reply(const Bytes& bytes) {
-  return "B" + base64_encode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  // Written once into its place: a package's worth of text is not copied.
+  std::string out;
+  out.reserve(1 + base64_size(bytes.size()));
+  out += 'B';
+  base64_append(out, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  return out;
 }
 
 std::string encode_error_reply(std::string_view sentence) { return "E" + std::string(sentence); }

@@ -45,7 +45,8 @@ void note_context(JSCContext* context) {
 }
 
 void return_in(JSCContext* context, WebKitScriptMessageReply* reply, const std::string& encoded) {
-  GBytes* bytes = g_bytes_new(encoded.data(), encoded.size());
+  // Read before this returns: the text is not copied into the bytes.
+  GBytes* bytes = g_bytes_new_static(encoded.data(), encoded.size());
   JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
   webkit_script_message_reply_return_value(reply, value);
   g_object_unref(value);
