@@ -36,6 +36,22 @@ function watchMaps() {
   };
 }
 
+// The 3D drawing threads of the program's processes, by process name.
+function drawingThreads(app) {
+  const found = [];
+  for (const pid of app.ownProcesses()) {
+    try {
+      const name = fs.readFileSync('/proc/' + pid + '/comm', 'utf8').trim();
+      for (const task of fs.readdirSync('/proc/' + pid + '/task')) {
+        if (/^llvmpipe/.test(fs.readFileSync('/proc/' + pid + '/task/' + task + '/comm', 'utf8'))) found.push(name);
+      }
+    } catch (_) {
+      // Gone meanwhile.
+    }
+  }
+  return [...new Set(found)];
+}
+
 // A folder deck of one slide, and a job for it.
 function setUp(job) {
   const home = makeHome('ovra-e2e-convert-');
@@ -125,6 +141,15 @@ describe('a hidden deck job, step by step', () => {
       assert.ok(clocks.value.ticks > 5, JSON.stringify(clocks.value));
       assert.equal(clocks.value.hidden, 'visible');
       await app.screenshot('convert-hidden-page');
+
+      // Drawn without a 3D context in any of its processes: under Xvfb 3D
+      // drawing is Mesa's software renderer, which starts its drawing
+      // threads with a context. A slide that asks for one (a 3D model in a
+      // PDF job) still gets it.
+      assert.deepEqual(drawingThreads(app), []);
+      const webgl = await app.run(() => !!document.createElement('canvas').getContext('webgl'));
+      assert.equal(webgl.value, true);
+      assert.ok(drawingThreads(app).length > 0, 'the count sees a 3D context once there is one');
 
       assert.deepEqual(await app.deckio('convert_save_deck'), { value: s.job.output });
       assert.equal(firstEntryName(s.job.output), 'mimetype');

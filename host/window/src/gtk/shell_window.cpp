@@ -154,6 +154,9 @@ ShellView* open_view(Shell& shell, const ViewSpec& spec) {
   // Narration is recorded in the page.
   webkit_settings_set_enable_media_stream(settings, TRUE);
   if (shell.automation && std::getenv(kTestMicrophoneVariable)) use_test_microphone(settings);
+  // A hidden job's window is never seen: the engine draws it in software,
+  // without a 3D context in either process for a page nobody looks at.
+  if (!spec.visible) webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   // The engine's own rule stays: sound starts only after a press. With
   // autoplay allowed, a slide's own autoplaying audio would sound from the
   // canvas, its thumbnail and the side preview at once; a deck whose
