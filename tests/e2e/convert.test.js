@@ -14,7 +14,7 @@ const { spawn } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const { after, before, describe, it } = require('node:test');
-const { PROGRAM, makeHome, programHasWindow, run, spawnProgram, startApp, startDisplay } = require('./lib/app');
+const { PROGRAM, makeHome, programHasWindow, run, spawnProgram, startApp, startDisplay, waitFor } = require('./lib/app');
 
 let display;
 let hasWindow = false;
@@ -34,6 +34,40 @@ function watchMaps() {
     maps: () => (text.match(/^MapNotify event.*\n.*override NO/gm) || []).length,
     stop: () => child.kill('SIGTERM'),
   };
+}
+
+// Whether a thread of the program run with this home waits for a writer
+// to open a pipe it opens.
+function waitsOnAPipe(home) {
+  const mark = 'HOME=' + home.home;
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (!fs.readFileSync('/proc/' + entry + '/environ', 'utf8').split('\0').includes(mark)) continue;
+      for (const task of fs.readdirSync('/proc/' + entry + '/task')) {
+        if (fs.readFileSync('/proc/' + entry + '/task/' + task + '/wchan', 'utf8') === 'wait_for_partner') return true;
+      }
+    } catch (_) {
+      // Gone meanwhile, or not ours to read.
+    }
+  }
+  return false;
+}
+
+// The web processes of the program run with this home.
+function pagesOf(home) {
+  const mark = 'HOME=' + home.home;
+  const found = [];
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (!fs.readFileSync('/proc/' + entry + '/comm', 'utf8').startsWith('WebKitWebProces')) continue;
+      if (fs.readFileSync('/proc/' + entry + '/environ', 'utf8').split('\0').includes(mark)) found.push(Number(entry));
+    } catch (_) {
+      // Gone meanwhile, or not ours to read.
+    }
+  }
+  return found;
 }
 
 // The 3D drawing threads of the program's processes, by process name.
@@ -215,6 +249,55 @@ describe('a job the page carries out by itself', () => {
       assert.equal(watch.maps(), 0, 'a window was mapped');
     } finally {
       watch.stop();
+    }
+  });
+
+  it('ends with 1 and a result that says why when its page stops', { timeout: 120000 }, async (t) => {
+    if (skipped(t)) return;
+    // The input is a pipe nobody writes to: the page asks for it and the
+    // job waits there, with its page open, for as long as the test likes
+    // (opening the pipe to see would end the wait).
+    const s = setUp({ hidden_window: true });
+    const input = path.join(s.work, 'waiting.ovdk');
+    await run('mkfifo', [input]);
+    fs.writeFileSync(s.jobFile, JSON.stringify({ ...s.job, input }));
+    const p = spawnProgram({ display, binary: PROGRAM, args: s.args, home: s.home });
+    try {
+      await waitFor('the job to wait for its input', () => waitsOnAPipe(s.home), { timeout: 60000 });
+      const pages = pagesOf(s.home);
+      assert.equal(pages.length, 1);
+      process.kill(pages[0], 'SIGKILL');
+      const ended = await p.ended;
+      assert.equal(ended.code, 1, ended.stderr);
+      const result = JSON.parse(fs.readFileSync(s.result, 'utf8'));
+      assert.deepEqual([result.ok, result.code, result.pages], [false, 'failed', null]);
+      // What the system counts as ended for want of memory may include
+      // another program's on a busy machine; the sentence is one of the two.
+      assert.match(result.error,
+        new RegExp('^Deck could not finish converting ' + input + ': (its page stopped unexpectedly|the computer ran out of memory)$'));
+    } finally {
+      p.child.kill('SIGKILL');
+    }
+  });
+
+  it('ends with 1 and a result that says why when its window is closed first', { timeout: 120000 }, async (t) => {
+    if (skipped(t)) return;
+    const s = setUp({ hidden_window: false });
+    const input = path.join(s.work, 'waiting.ovdk');
+    await run('mkfifo', [input]);
+    fs.writeFileSync(s.jobFile, JSON.stringify({ ...s.job, input }));
+    const p = spawnProgram({ display, binary: PROGRAM, args: s.args, home: s.home });
+    try {
+      await waitFor('the job to wait for its input', () => waitsOnAPipe(s.home), { timeout: 60000 });
+      const id = await waitFor('the job\'s window', async () =>
+        (await run('xdotool', ['search', '--onlyvisible', '--name', '^Deck'], { ...process.env, ...display.env })).stdout.trim());
+      await display.close(id.split('\n')[0]);
+      const ended = await p.ended;
+      assert.equal(ended.code, 1, ended.stderr);
+      assert.equal(fs.readFileSync(s.result, 'utf8'), '{"ok":false,"pages":null,"notes":[],"error":"Deck could not finish ' +
+        'converting ' + input + ': its window was closed before the job was done","code":"failed","outputs":[]}');
+    } finally {
+      p.child.kill('SIGKILL');
     }
   });
 

@@ -169,6 +169,9 @@ int run_application(ShellOptions options) {
   shell->handler = std::move(options.handler);
   shell->invoke_key = std::move(*key);
   shell->hidden = options.hidden_window;
+  shell->job = options.job;
+  shell->page_lost = std::move(options.page_lost);
+  shell->memory_kills_at_start = memory_kills();
   shell->args = options.args;
   for (const auto& a : options.args)
     if (a == "--automation") shell->automation = true;
