@@ -72,7 +72,7 @@ void put_pages_first_when_memory_runs_out() {
     std::string state, parent;
     rest >> state >> parent;
     if (parent != self || !name.starts_with("WebKitWebProces")) continue;
-    std::ofstream(entry.path() / "oom_score_adj") << "500\n";
+    std::ofstream(entry.path() / "oom_score_adj") << "1000\n";
   }
 }
 
