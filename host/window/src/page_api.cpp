@@ -33,6 +33,7 @@ std::vector<std::string> page_api_scripts(const PageApiFacts& facts) {
   const std::string facts_text = json::to_compact(f);
   std::vector<std::string> out;
   for (const auto& source : page_api_sources()) {
+    if (std::string_view(source.name) == kHeldClockScript) continue;
     std::string text(source.text);
     const std::string_view mark = "__OVRA_FACTS__";
     size_t at = text.find(mark);
@@ -40,6 +41,13 @@ std::vector<std::string> page_api_scripts(const PageApiFacts& facts) {
     out.push_back(std::move(text));
   }
   return out;
+}
+
+std::string held_clock_script() {
+  for (const auto& source : page_api_sources()) {
+    if (std::string_view(source.name) == kHeldClockScript) return std::string(source.text);
+  }
+  return std::string();
 }
 
 Result<std::string> make_invoke_key() {

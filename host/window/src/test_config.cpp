@@ -28,6 +28,13 @@ Result<TestConfig> read_test_config(std::string_view text) {
     if (!r->is_boolean()) return wrong("refuseTitlebar", "true or false");
     out.refuse_titlebar = r->get<bool>();
   }
+  if (auto h = v.find("heldClock"); h != v.end()) {
+    if (!h->is_array()) return wrong("heldClock", "a list of window labels");
+    for (const auto& label : *h) {
+      if (!label.is_string()) return wrong("heldClock", "a list of window labels");
+      out.held_clock.push_back(label.get<std::string>());
+    }
+  }
   return out;
 }
 

@@ -1,10 +1,12 @@
 // The host end of the page channel: checks each message, hands accepted
 // calls to the command handler and carries the one answer back.
+#include <algorithm>
 #include <exception>
 #include <future>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ovra/window/page_api.h"
 #include "shell_state.h"
@@ -236,7 +238,12 @@ void attach_host_channel(ShellView& view, WebKitUserContentManager* manager) {
                      view.shell->context.config.version, view.shell->context.config.identifier};
   const std::string allowed = std::string(kAppOrigin) + "/*";
   const char* allow_list[] = {allowed.c_str(), nullptr};
-  for (const std::string& source : page_api_scripts(facts)) {
+  std::vector<std::string> sources = page_api_scripts(facts);
+  const auto& held = view.shell->test.held_clock;
+  if (view.shell->automation && std::find(held.begin(), held.end(), view.label) != held.end()) {
+    sources.insert(sources.begin(), held_clock_script());
+  }
+  for (const std::string& source : sources) {
     WebKitUserScript* script =
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);

@@ -29,8 +29,10 @@ struct PageApiSource {
   std::string_view text;
 };
 
-// core, deep-link, dialog, process, updater: the order they run in.
+// core, deep-link, dialog, process, updater: the order they run in; then
+// the held clock, which only a test's windows get.
 const std::vector<PageApiSource>& page_api_sources();
+inline constexpr std::string_view kHeldClockScript = "held-clock";
 
 struct PageApiFacts {
   std::string invoke_key;
@@ -42,6 +44,10 @@ struct PageApiFacts {
 
 // The five scripts ready to inject, in order, with the facts filled in.
 std::vector<std::string> page_api_scripts(const PageApiFacts& facts);
+
+// The script that holds a page's clock until a test moves it, for the
+// windows the test configuration names (see test_config.h).
+std::string held_clock_script();
 
 // 32 bytes from the system's random source, as 64 hex digits.
 Result<std::string> make_invoke_key();

@@ -3,7 +3,9 @@
 // file named by OVRADECK_TEST_CONFIG, a JSON object with
 //   "updater": {"publicKey": base64 of a minisign key file,
 //               "caFile": certificates to trust for the feed},
-//   "refuseTitlebar": true   (the integrated title bar's install fails).
+//   "refuseTitlebar": true   (the integrated title bar's install fails),
+//   "heldClock": [window labels]   (those windows' pages keep time only as
+//                the test moves it: host/window/page-api/held-clock.js).
 // A test makes its own key pair and certificate authority; the program's
 // own key and the system's certificates serve everywhere else.
 #pragma once
@@ -11,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ovra/result.h"
 
@@ -25,6 +28,7 @@ struct TestConfig {
   std::optional<std::string> update_key;
   std::string ca_file;
   bool refuse_titlebar = false;
+  std::vector<std::string> held_clock;
 };
 
 // Unknown keys are ignored; a key of the wrong type is refused.
