@@ -16,6 +16,7 @@ const { after, before, describe, it } = require('node:test');
 const { PROGRAM, makeHome, programHasWindow, sleep, startApp, startDisplay, waitFor } = require('./lib/app');
 const { refusals, tryOutsideTheList } = require('./lib/grants');
 const { attackScript, REFUSED } = require('./lib/boundary');
+const { clockEnv, moveClock } = require('./lib/test-clock');
 
 const PRESENTER_TITLE = 'Deck — Presenter';
 const COLOURS = ['#1d4e89', '#2f7d4f', '#8a2b2b', '#6b3fa0', '#b8620b'];
@@ -161,7 +162,7 @@ async function recordMain() {
 // Moves the presenter window's clock on by `ms`, firing what falls due.
 async function movePresenterClock(ms) {
   await onPresenter();
-  await app.run((n) => window.__OVRA_TEST_CLOCK__.tick(n), ms);
+  await moveClock(app, ms);
 }
 
 async function recordPresenter() {
@@ -189,9 +190,7 @@ before(async () => {
   const home = makeHome('ovra-e2e-presenter-');
   settingsFile = path.join(home.config, 'com.ovraoffice.deck', 'settings.json');
   const deck = writeDeck(path.join(fs.realpathSync(home.work), 'talk'));
-  const config = path.join(home.root, 'test-config.json');
-  fs.writeFileSync(config, JSON.stringify({ heldClock: ['presenter'] }));
-  app = await startApp({ display, home, binary: PROGRAM, args: [deck], env: { OVRADECK_TEST_CONFIG: config } });
+  app = await startApp({ display, home, binary: PROGRAM, args: [deck], env: clockEnv(home, { presenter: 'held' }) });
   mainId = await app.windowId('Deck \u2014 Timed talk');
   await waitFor('the deck in the editor', async () =>
     (await app.run(() => document.getElementById('status-slide').textContent)).value === 'Slide 1 / 5', { timeout: 30000 });

@@ -33,7 +33,7 @@ std::vector<std::string> page_api_scripts(const PageApiFacts& facts) {
   const std::string facts_text = json::to_compact(f);
   std::vector<std::string> out;
   for (const auto& source : page_api_sources()) {
-    if (std::string_view(source.name) == kHeldClockScript) continue;
+    if (std::string_view(source.name) == kTestClockScript) continue;
     std::string text(source.text);
     const std::string_view mark = "__OVRA_FACTS__";
     size_t at = text.find(mark);
@@ -43,9 +43,13 @@ std::vector<std::string> page_api_scripts(const PageApiFacts& facts) {
   return out;
 }
 
-std::string held_clock_script() {
+std::string test_clock_script(bool held) {
   for (const auto& source : page_api_sources()) {
-    if (std::string_view(source.name) == kHeldClockScript) return std::string(source.text);
+    if (std::string_view(source.name) != kTestClockScript) continue;
+    std::string text(source.text);
+    const std::string_view mark = "__OVRA_CLOCK_HELD__";
+    if (size_t at = text.rfind(mark); at != std::string::npos) text.replace(at, mark.size(), held ? "true" : "false");
+    return text;
   }
   return std::string();
 }

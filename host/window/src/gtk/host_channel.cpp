@@ -1,6 +1,5 @@
 // The host end of the page channel: checks each message, hands accepted
 // calls to the command handler and carries the one answer back.
-#include <algorithm>
 #include <exception>
 #include <future>
 #include <iostream>
@@ -239,9 +238,9 @@ void attach_host_channel(ShellView& view, WebKitUserContentManager* manager) {
   const std::string allowed = std::string(kAppOrigin) + "/*";
   const char* allow_list[] = {allowed.c_str(), nullptr};
   std::vector<std::string> sources = page_api_scripts(facts);
-  const auto& held = view.shell->test.held_clock;
-  if (view.shell->automation && std::find(held.begin(), held.end(), view.label) != held.end()) {
-    sources.insert(sources.begin(), held_clock_script());
+  const auto& clocks = view.shell->test.clocks;
+  if (auto clock = clocks.find(view.label); view.shell->automation && clock != clocks.end()) {
+    sources.insert(sources.begin(), test_clock_script(clock->second));
   }
   for (const std::string& source : sources) {
     WebKitUserScript* script =

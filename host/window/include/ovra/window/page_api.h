@@ -30,9 +30,9 @@ struct PageApiSource {
 };
 
 // core, deep-link, dialog, process, updater: the order they run in; then
-// the held clock, which only a test's windows get.
+// the test clock, which only a test's windows get.
 const std::vector<PageApiSource>& page_api_sources();
-inline constexpr std::string_view kHeldClockScript = "held-clock";
+inline constexpr std::string_view kTestClockScript = "test-clock";
 
 struct PageApiFacts {
   std::string invoke_key;
@@ -45,9 +45,10 @@ struct PageApiFacts {
 // The five scripts ready to inject, in order, with the facts filled in.
 std::vector<std::string> page_api_scripts(const PageApiFacts& facts);
 
-// The script that holds a page's clock until a test moves it, for the
-// windows the test configuration names (see test_config.h).
-std::string held_clock_script();
+// The script that gives a page a clock a test can hold and move, held from
+// the start or running, for the windows the test configuration names (see
+// test_config.h).
+std::string test_clock_script(bool held);
 
 // 32 bytes from the system's random source, as 64 hex digits.
 Result<std::string> make_invoke_key();

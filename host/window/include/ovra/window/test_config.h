@@ -4,8 +4,9 @@
 //   "updater": {"publicKey": base64 of a minisign key file,
 //               "caFile": certificates to trust for the feed},
 //   "refuseTitlebar": true   (the integrated title bar's install fails),
-//   "heldClock": [window labels]   (those windows' pages keep time only as
-//                the test moves it: host/window/page-api/held-clock.js).
+//   "clocks": {window label: "held" or "running"}   (those windows' pages
+//                get a clock the test holds and moves, held from the start
+//                or running until held: host/window/page-api/test-clock.js).
 // A test makes its own key pair and certificate authority; the program's
 // own key and the system's certificates serve everywhere else.
 #pragma once
@@ -13,7 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <map>
 
 #include "ovra/result.h"
 
@@ -28,7 +29,8 @@ struct TestConfig {
   std::optional<std::string> update_key;
   std::string ca_file;
   bool refuse_titlebar = false;
-  std::vector<std::string> held_clock;
+  // Window label -> whether its pages' clock is held from the start.
+  std::map<std::string, bool> clocks;
 };
 
 // Unknown keys are ignored; a key of the wrong type is refused.
