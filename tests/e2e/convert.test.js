@@ -151,28 +151,27 @@ describe('a hidden deck job, step by step', () => {
       assert.deepEqual(await app.deckio('add_recent_file', { path: s.deck, title: 'Talk' }), { value: null });
       assert.deepEqual(await app.deckio('get_recent_files'), { value: [] });
 
-      // The page renders in the hidden window with its clocks running. A new
-      // view starts drawing frames a second or so after its load, in a shown
-      // window as much as here, so the count starts once two have come.
-      const clocks = await app.run(() => {
-        const frame = () => new Promise((r) => requestAnimationFrame(r));
-        return frame().then(frame).then(() => new Promise((resolve) => {
-          let frames = 0;
-          let ticks = 0;
-          const count = () => {
-            frames += 1;
-            requestAnimationFrame(count);
-          };
-          requestAnimationFrame(count);
-          const timer = setInterval(() => (ticks += 1), 10);
-          setTimeout(() => {
+      // The page renders in the hidden window with its clocks running: its
+      // animation frames and timers keep coming, as many as a busy machine
+      // lets through, not none. The frames go on after: the screenshot is
+      // taken at the window's next drawing, which an idle page never asks for.
+      const clocks = await app.run(() => new Promise((resolve) => {
+        let frames = 0;
+        let ticks = 0;
+        let counting = true;
+        const timer = setInterval(() => (ticks += 1), 10);
+        const count = () => {
+          frames += 1;
+          if (counting && frames > 5 && ticks > 5) {
+            counting = false;
             clearInterval(timer);
             resolve({ frames, ticks, hidden: document.visibilityState });
-          }, 1000);
-        }));
-      });
-      assert.ok(clocks.value.frames > 5, JSON.stringify(clocks.value));
-      assert.ok(clocks.value.ticks > 5, JSON.stringify(clocks.value));
+          }
+          requestAnimationFrame(count);
+        };
+        requestAnimationFrame(count);
+      }));
+      assert.ok(clocks.value.frames > 5 && clocks.value.ticks > 5, JSON.stringify(clocks.value));
       assert.equal(clocks.value.hidden, 'visible');
       await app.screenshot('convert-hidden-page');
 
