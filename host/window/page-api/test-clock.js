@@ -48,7 +48,9 @@
   function add(run, delay, every) {
     const id = nextId;
     nextId += 1;
-    const wait = Math.max(0, Number(delay) || 0);
+    // As the engine takes it: whole milliseconds in a signed 32-bit count,
+    // so a delay past 2^31 - 1 wraps and one below nothing is none.
+    const wait = Math.max(0, Number(delay) | 0);
     const t = { at: now() + wait, every: every ? Math.max(1, wait) : 0, run, real: null };
     timers.set(id, t);
     if (!held) arm(id, t);
