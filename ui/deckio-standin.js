@@ -347,7 +347,8 @@
         throw refuse('That file was not chosen in a Save As dialog');
       }
       standin.grantedExport = null;
-      const bytes = Array.isArray(a.data) || typeof a.data === 'string' ? a.data.length : 0;
+      const bytes = Array.isArray(a.data) || typeof a.data === 'string' ? a.data.length
+        : ArrayBuffer.isView(a.data) ? a.data.byteLength : 0;
       standin.exports.push({ path: a.path, bytes });
       return a.path;
     },

@@ -174,7 +174,8 @@
    * renderer {open, openStatic}, captureImages, prepare, inspect,
    * slideInches, budgetMs, shouldCancel(), onProgress(current, total, note),
    * encodeImage(canvas) (each picture kept as the data address it answers),
-   * lookAhead (the next slide opened and settled while one is drawn);
+   * lookAhead (true, or a number of slides: the next slides opened and
+   * settled while one is drawn);
    * and for checks and callers that need no PowerPoint pictures: mapSlide,
    * now(), slideDeadlineMs, pictureDeadlineMs, wait(ms), html2canvas,
    * drawFallbacks (false skips drawing the objects that would not map).
@@ -232,12 +233,15 @@
       }
     }
 
-    // With `lookAhead` the next slide's frame opens and settles while this
-    // one is measured and drawn: most of a settle is waiting. Once a slide
-    // misses its deadline the pass goes one slide at a time, so a slide
-    // whose script holds the thread cannot make the one before it fail again.
-    let lookAhead = !!o.lookAhead;
-    let ahead = null;
+    // With `lookAhead` (true for one, or a number of slides) the next
+    // slides' frames open and settle while this one is settled, measured and
+    // drawn: most of a settle is waiting, and each slide's waits are its own.
+    // Once a slide misses its deadline the pass goes one slide at a time, so
+    // a slide whose script holds the thread cannot make the one before it
+    // fail again.
+    const depth = o.lookAhead === true ? 1 : Math.max(0, Math.floor(Number(o.lookAhead) || 0));
+    let lookAhead = depth > 0;
+    const ahead = new Map();
 
     function dropAhead(next) {
       if (!next) return;
@@ -246,25 +250,32 @@
       next.ready.then((handle) => abandon(handle), () => {});
     }
 
-    function openAhead(position) {
-      if (!lookAhead || position >= count || (ahead && ahead.position === position) || cancelled() || overBudget()) return;
-      dropAhead(ahead);
-      const track = { handle: null, dead: false };
-      const ready = (async () => {
-        const html = await o.getSlide(position);
-        const handle = opened(track, await renderer.open(html, { w: render.w, h: render.h }));
-        await handle.settle();
-        return handle;
-      })();
-      ready.catch(() => {});
-      ahead = { position, track, ready };
+    function dropAllAhead() {
+      for (const next of ahead.values()) dropAhead(next);
+      ahead.clear();
+    }
+
+    function openAhead(from) {
+      for (let position = from; position < Math.min(count, from + depth); position++) {
+        if (!lookAhead || cancelled() || overBudget()) return;
+        if (ahead.has(position)) continue;
+        const track = { handle: null, dead: false };
+        const ready = (async () => {
+          const html = await o.getSlide(position);
+          const handle = opened(track, await renderer.open(html, { w: render.w, h: render.h }));
+          await handle.settle();
+          return handle;
+        })();
+        ready.catch(() => {});
+        ahead.set(position, { position, track, ready });
+      }
     }
 
     // The settled frame opened ahead for this slide, or null.
     async function settledAhead(position, track) {
-      const next = ahead;
-      if (!next || next.position !== position) return null;
-      ahead = null;
+      const next = ahead.get(position);
+      if (!next) return null;
+      ahead.delete(position);
       track.ahead = next;
       const handle = await next.ready;
       if (track.dead) {
@@ -282,9 +293,9 @@
         handle = opened(track, await renderer.open(html, { w: render.w, h: render.h }));
       }
       try {
+        openAhead(position + 1);
         if (!track.ahead) await handle.settle();
         if (o.prepare) await handle.models();
-        openAhead(position + 1);
         const described = await handle.describe({ width: render.w, height: render.h });
         const mapped = mapSlide(described, page);
         const record = mapped && typeof mapped === 'object' ? mapped : { shapes: [], dropped: [] };
@@ -297,6 +308,13 @@
           record.slideScan = null;
         }
         if (o.inspect) Object.assign(record, inspectFields(await handle.inspect(position)));
+        // The snapshot is read by the steps below only: the slide's picture
+        // and its objects drawn as pictures. A slide that needs neither is
+        // done without it (drawing a copy of every slide was most of the
+        // time a PowerPoint export spent).
+        const fallbacksToDraw = o.drawFallbacks !== false && Array.isArray(record.shapes) &&
+          record.shapes.some((shape) => shape && shape.type === 'fallbackImage');
+        if (!o.captureImages && !fallbacksToDraw) return record;
         const doc = await handle.document();
         if (o.captureImages) {
           try {
@@ -371,8 +389,7 @@
     for (let position = 0; position < count; position++) {
       const reason = cancelled() ? 'cancelled' : overBudget() ? 'budget' : null;
       if (reason) {
-        dropAhead(ahead);
-        ahead = null;
+        dropAllAhead();
         list.stopped = { reason, at: position };
         for (let p = position; p < count; p++) list.notReached.push(p);
         progress(position, count, reason === 'cancelled' ? 'cancelled' : 'out of time');

@@ -31,19 +31,19 @@
 })(typeof window !== 'undefined' ? window : globalThis, function (root, E, load) {
   'use strict';
 
-  const { MARKS, deepCopy, attrText } = E;
+  const { MARKS, deepCopy, attrText, xmlChars } = E;
   const hasOwn = Object.prototype.hasOwnProperty;
   const DEFAULT_INCHES = { w: 13.333, h: 7.5 };
   const CHUNK = 0x8000;
-  // XML 1.0 forbids these even escaped; a text from outside the mapper
-  // (notes, a section's or the deck's title) loses them.
-  const FORBIDDEN = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]/g;
-  const plainText = (v) => (typeof v === 'string' ? v.replace(FORBIDDEN, '') : '');
+  const YIELD_AFTER_MS = 40;
+  // A text from outside the mapper (notes, a section's or the deck's title)
+  // loses what XML does not allow.
+  const plainText = xmlChars;
   // A mark character the mapper did not escape (PptxUnits.safeText writes
   // the slide's own as U+E00F and a letter) is escaped the same way, so no
   // text can pass for a mark; the escape itself is left as it stands.
   const RAW_MARK = /[\uE000-\uE00E\uE010\uE011]/g;
-  const cleanText = (v) => v.replace(FORBIDDEN, '').replace(RAW_MARK, (c) => MARKS.ESCAPE + String.fromCharCode(0x41 + c.charCodeAt(0) - 0xE000));
+  const cleanText = (v) => xmlChars(v).replace(RAW_MARK, (c) => MARKS.ESCAPE + String.fromCharCode(0x41 + c.charCodeAt(0) - 0xE000));
 
   // A copy of a mapped shape with every text cleaned.
   function cleaned(value, depth) {
@@ -153,7 +153,7 @@
   function emitOne(pres, slide, mappedShape, lists, keepPptx, counts) {
     const shape = cleaned(mappedShape);
     // The origin key loses the whole private range when it is marked.
-    if (typeof mappedShape.pptx === 'string') shape.pptx = mappedShape.pptx.replace(FORBIDDEN, '');
+    if (typeof mappedShape.pptx === 'string') shape.pptx = xmlChars(mappedShape.pptx);
     const s = marked(shape, lists, keepPptx);
     const opts = guarded(deepCopy(s.type === 'fallbackImage' ? s.box : s.opts) || {});
     switch (s.type) {
@@ -241,7 +241,7 @@
   const copyList = (v) => (Array.isArray(v) ? v.slice() : []);
 
   /** The package passes in their fixed order, over one open package. */
-  async function runPasses(data, lists, slideIds) {
+  async function runPasses(data, lists, slideIds, stored) {
     const pkg = await E.openPackage(data);
     if (!pkg) return data;
     await E.scatterIn(pkg);
@@ -255,7 +255,7 @@
     await E.actionsIn(pkg, lists.actions, slideIds);
     await E.privateIn(pkg);
     await E.notesIn(pkg);
-    return pkg.close(data);
+    return pkg.close(data, stored === true);
   }
 
   /** One build: the presentation, its slides, the package and the passes. */
@@ -289,8 +289,16 @@
     };
     if (scanning) stats.slideScan = SlideScan.emptyTotal();
 
+    // The slides go on one after another with a turn of the event loop
+    // whenever a stretch has run a while, so the window keeps answering
+    // during a build of hundreds of slides.
+    let ranFrom = Date.now();
     for (const m of slides) {
       if (!m || typeof m !== 'object') continue;
+      if (Date.now() - ranFrom > YIELD_AFTER_MS) {
+        await new Promise((resolve) => setTimeout(resolve, 0));
+        ranFrom = Date.now();
+      }
       const title = sectionOf(m);
       const slide = title !== null ? pres.addSlide({ sectionTitle: title }) : pres.addSlide();
       lists.backgrounds.push(E.gradFillXml(m.backgroundGradient));
@@ -321,7 +329,9 @@
     // One entry per slide of the file: a slide without an id keeps its
     // place, so the slides after it are still found by theirs.
     const slideIds = Array.isArray(options.slideIds) ? options.slideIds.map((id) => (typeof id === 'string' ? id : null)) : [];
-    const data = await E.runPasses(written, lists, slideIds);
+    // The writer's package is stored (it packs nothing); with `stored` the
+    // passes leave it so, for a caller that has it packed again.
+    const data = await E.runPasses(written, lists, slideIds, options.stored === true);
     return { data, stats };
   }
 

@@ -41,7 +41,6 @@
 
   const plural = (n, one, many) => (n === 1 ? one : many);
   const capitalised = (s) => s.charAt(0).toUpperCase() + s.slice(1);
-  const bytesOf = (data) => Array.from(data instanceof Uint8Array ? data : new Uint8Array(data));
 
   /** What the build's statistics say the file lacks, as missing sentences. */
   function missingFrom(stats, slidesText) {
@@ -70,7 +69,13 @@
     const invoke = ctx.invoke;
     const el = (id) => (typeof ctx.el === 'function' ? ctx.el(id) : null);
     const log = (...args) => { if (typeof ctx.log === 'function') ctx.log(...args); };
-    const { describeAllSlides, messageOf, slidesText } = shared;
+    const { describeAllSlides, messageOf, slidesText, bytesOf } = shared;
+    // A host answer that is a file, or a failure saying it is none.
+    const fileOf = (answer) => {
+      const bytes = bytesOf(answer);
+      if (!bytes) throw new Error('the host answered no file');
+      return bytes;
+    };
 
     function showProgress(current, total) {
       const status = el('status-saved');
@@ -125,10 +130,18 @@
         if (!Plan) throw new Error('The export cannot run: the export plan did not load.');
         const pageInches = Plan.pageFor(storedSize);
 
+        // How long each step took, for the log a slow export is looked into by.
+        const took = [];
+        let stepAt = Date.now();
+        const stepDone = (name) => {
+          const at = Date.now();
+          took.push(name + ' ' + (at - stepAt) + ' ms');
+          stepAt = at;
+        };
         const records = await describeAllSlides(showProgress, pxW, pxH, false, pageInches,
-          // The next slide settles while one is described and drawn: most
+          // The next slides settle while one is described and drawn: most
           // of a settle is waiting.
-          { shouldCancel: () => cancelled, lookAhead: true });
+          { shouldCancel: () => cancelled, lookAhead: shared.lookAhead });
         const stopped = records.stopped && typeof records.stopped === 'object' ? records.stopped : null;
         if (conv && stopped) throw new Error('the export stopped: ' + (stopped.reason || 'unknown'));
         if (stopped && stopped.reason === 'cancelled') {
@@ -206,9 +219,13 @@
         const presentation = typeof ctx.getPresentation === 'function' ? ctx.getPresentation() : null;
         const title = presentation && typeof presentation.title === 'string' ? presentation.title : '';
         const author = presentation && typeof presentation.author === 'string' ? presentation.author : '';
-        const meta = { keepPptx: keeps, title, author, slideIds };
+        // Packed once, by the host's transitions pass, which rewrites every
+        // entry deflated (should that pass fail, the file is written stored).
+        const meta = { keepPptx: keeps, title, author, slideIds, stored: true };
         if (plan.slideInches) meta.slideInches = plan.slideInches;
+        stepDone('describe');
         const built = await Engine.buildPptx(records, meta);
+        stepDone('build');
         const stats = built.stats;
         let data = bytesOf(built.data);
 
@@ -217,9 +234,7 @@
         let carriedTimings = 0;
         let transitionsFailed = null;
         try {
-          const out = await invoke('add_pptx_transitions', { data, transitions: plan.transitions, advanceMs: plan.advanceMs });
-          if (!Array.isArray(out)) throw new Error('the host answered no file');
-          data = out;
+          data = fileOf(await invoke('add_pptx_transitions', { data, transitions: plan.transitions, advanceMs: plan.advanceMs }));
           carriedTransitions = wanted;
           carriedTimings = plan.advanceMs.filter((ms) => typeof ms === 'number' && ms !== 0).length;
         } catch (err) {
@@ -227,6 +242,7 @@
           transitionsFailed = messageOf(err);
         }
 
+        stepDone('transitions');
         let commentsFailed = null;
         let carriedComments = 0;
         try {
@@ -237,9 +253,7 @@
           }
           const total = lists.reduce((n, l) => n + l.length, 0);
           if (total > 0) {
-            const out = await invoke('add_pptx_comments', { data, comments: lists });
-            if (!Array.isArray(out)) throw new Error('the host answered no file');
-            data = out;
+            data = fileOf(await invoke('add_pptx_comments', { data, comments: lists }));
             carriedComments = total;
           }
         } catch (err) {
@@ -248,21 +262,23 @@
           carriedComments = 0;
         }
 
+        stepDone('comments');
         let keepReport = null;
         let keepFailed = null;
         if (keeps) {
           try {
             const merged = await invoke('keep_pptx_source', { data, slides: inFile });
-            if (!merged || !Array.isArray(merged.data)) throw new Error('the host answered no file');
-            data = merged.data;
+            data = fileOf(merged && merged.data);
             keepReport = merged.report && typeof merged.report === 'object' ? merged.report : null;
           } catch (err) {
             log('pptx original not used:', err);
             keepFailed = messageOf(err);
-            data = bytesOf(await withoutOriginMarks(new Uint8Array(data)));
+            data = bytesOf(await withoutOriginMarks(data));
           }
         }
-        log('pptx export: ' + stats.slides + ' slides, ' + stats.native + ' objects, ' + carriedComments + ' comments');
+        stepDone('original');
+        log('pptx export: ' + stats.slides + ' slides, ' + stats.native + ' objects, ' + carriedComments + ' comments' +
+          (keepReport ? '; from the original ' + keepReport.whole + ' whole, ' + keepReport.spliced + ' spliced, ' + keepReport.new + ' new' : ''));
 
         const missing = missingFrom(stats, slidesText);
         if (keepFailed !== null) {
@@ -295,6 +311,8 @@
           written = path !== null && path !== undefined && path !== '';
         }
 
+        stepDone('write');
+        log('pptx export: ' + took.join(', '));
         if (written) {
           // A kind a missing sentence tells is told there only.
           const told = Object.assign({}, stats, { gaveUp: [], stopped: null, notReached: [], failed: [] });
@@ -309,6 +327,7 @@
           if (keepReport && typeof keepReport.notKept === 'string' && keepReport.notKept !== '') {
             lines.push({ id: 'original', text: 'The PowerPoint original was not used (' + keepReport.notKept + '): every slide is written from the deck.' });
           }
+          if (typeof Plan.keptSlideLines === 'function') for (const line of Plan.keptSlideLines(keepReport, inFile)) lines.push(line);
           for (const line of Plan.keptAnimationLines(keepReport)) lines.push(line);
           if (keepReport && Array.isArray(keepReport.refused)) {
             for (const refused of keepReport.refused) lines.push({ id: 'refused', text: 'From the PowerPoint original: ' + refused + '.' });

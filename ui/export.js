@@ -20,13 +20,14 @@
  */
 (function (root, factory) {
   'use strict';
-  const Exporter = factory(root);
-  if (typeof module === 'object' && module && module.exports) {
+  const asModule = typeof module === 'object' && module && module.exports;
+  const Exporter = factory(root, asModule ? require('./text-scan.js') : root.DeckTextScan);
+  if (asModule) {
     module.exports = Exporter;
   } else if (!Object.prototype.hasOwnProperty.call(root, 'Exporter')) {
     root.Exporter = Exporter;
   }
-})(typeof window !== 'undefined' ? window : globalThis, function (root) {
+})(typeof window !== 'undefined' ? window : globalThis, function (root, TextScan) {
   'use strict';
 
   const TEXT_FONT = 'OvraDeckText';
@@ -41,12 +42,31 @@
   const PX_PER_INCH = 96;
   const CUSTOM = { w: [100, 7680, 1920], h: [100, 4320, 1080] };
   const DEFAULT_SIZE = Object.freeze({ pxW: 1920, pxH: 1080, mmW: 508, mmH: 285.75 });
+  // Slides opened and settled ahead of the one being drawn: each settle is
+  // mostly waiting, so a few overlap at little cost to the thread.
+  const LOOK_AHEAD = 4;
 
   const flows = [];
 
   const mmOf = (px) => (px * 25.4) / PX_PER_INCH;
+
+  /**
+   * A file's bytes as a Uint8Array, from the byte buffer the host answers
+   * (or a view of one, or a number list from a host that sends one); null
+   * for anything else. Files cross the bridge as bytes, never as numbers.
+   */
+  function bytesOf(value) {
+    if (value instanceof Uint8Array) return value;
+    if (value instanceof ArrayBuffer) return new Uint8Array(value);
+    if (ArrayBuffer.isView(value)) return new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
+    if (Array.isArray(value)) return Uint8Array.from(value);
+    return null;
+  }
   const finite = (v, fallback) => (typeof v === 'number' && Number.isFinite(v) ? v : fallback);
   const messageOf = (err) => String(err && err.message !== undefined ? err.message : err).replace(/^Error: /, '');
+  // Words the PDF's text layer and notes write, less what XML does not
+  // allow: a pasted control character cut off the rest of its run.
+  const printable = (s) => TextScan.xmlChars(s);
 
   /**
    * The invisible text layer of one slide over the box its picture fills
@@ -84,7 +104,7 @@
       const id = typeof node.id === 'string' ? node.id : null;
       const rows = Array.isArray(node.rows) ? node.rows : null;
       const items = Array.isArray(node.items) ? node.items : null;
-      const text = typeof node.text === 'string' ? node.text : '';
+      const text = printable(node.text);
       let kind = null;
       if (rows) kind = 'table';
       else if (node.role === 'bullets' || items) kind = 'list';
@@ -112,17 +132,17 @@
         return { maxWidth: Math.max(width, widest * 1.01) };
       };
       if (kind === 'table') {
-        const kept = rows.filter((row) => Array.isArray(row) && row.some((cell) => String(cell).trim() !== ''));
+        const kept = rows.filter((row) => Array.isArray(row) && row.some((cell) => printable(String(cell)).trim() !== ''));
         const step = kept.length > 0 ? (finite(rect.h, 0) * sy) / kept.length : 0;
         kept.forEach((row, k) => {
-          const words = row.map((cell) => String(cell)).join('  ');
+          const words = printable(row.map((cell) => String(cell)).join('  '));
           doc.text(words, x, top + k * step + baseline, fit(words));
           runs += 1;
         });
       } else if (kind === 'list') {
         let y = top;
         for (const item of items || []) {
-          const words = typeof item === 'string' ? item.trim() : '';
+          const words = printable(item).trim();
           if (words === '') continue;
           doc.text(words, x, y + baseline, fit(words));
           runs += 1;
@@ -223,7 +243,7 @@
       if (typeof lim.shouldCancel === 'function') options.shouldCancel = lim.shouldCancel;
       if (lim.drawFallbacks === false) options.drawFallbacks = false;
       if (typeof lim.encodeImage === 'function') options.encodeImage = lim.encodeImage;
-      if (lim.lookAhead === true) options.lookAhead = true;
+      if (lim.lookAhead === true || Number.isInteger(lim.lookAhead)) options.lookAhead = lim.lookAhead;
       const records = await Engine.describeSlides(options);
       records.count = count;
       for (let i = 0; i < records.length; i++) {
@@ -356,13 +376,14 @@
     }
 
     function drawNotes(doc, notes, width, top, paperH) {
-      if (typeof notes !== 'string' || notes.trim() === '') return;
+      const said = printable(notes);
+      if (said.trim() === '') return;
       // The text font has every writing system Helvetica lacks.
       doc.setFont(fontRegistered ? TEXT_FONT : 'helvetica', 'normal');
       doc.setFontSize(11);
       doc.setTextColor(30);
       let y = top + 10;
-      for (const line of doc.splitTextToSize(notes, width)) {
+      for (const line of doc.splitTextToSize(said, width)) {
         if (y > paperH - NOTES_MARGIN) break;
         doc.text(line, NOTES_MARGIN, y);
         y += 5;
@@ -434,7 +455,7 @@
           if (modal) modal.classList.add('hidden');
         }
         toast('Rendering slides for PDF...', 'info');
-        const limits = { drawFallbacks: false, lookAhead: true, encodeImage: (canvas) => canvas.toDataURL('image/jpeg', PAGE_JPEG) };
+        const limits = { drawFallbacks: false, lookAhead: LOOK_AHEAD, encodeImage: (canvas) => canvas.toDataURL('image/jpeg', PAGE_JPEG) };
         if (conv && typeof conv.transformHtml === 'function') limits.transformHtml = conv.transformHtml;
         const began = Date.now();
         const records = await describeAllSlides(showProgress, size.pxW, size.pxH, true, null, limits);
@@ -444,11 +465,11 @@
           if (typeof ctx.showSaveStatus === 'function') ctx.showSaveStatus();
           return undefined;
         }
-        let data = Array.from(new Uint8Array(built.doc.output('arraybuffer')));
+        let data = new Uint8Array(built.doc.output('arraybuffer'));
         let stamped = false;
         try {
-          const out = await invoke('add_pdf_presentation_features', { data, autoAdvanceSeconds: null, slides: built.written });
-          if (Array.isArray(out) && out.length > 0) {
+          const out = bytesOf(await invoke('add_pdf_presentation_features', { data, autoAdvanceSeconds: null, slides: built.written }));
+          if (out && out.length > 0) {
             data = out;
             stamped = true;
           }
@@ -492,7 +513,7 @@
     }
 
     const commands = { describeAllSlides, showPdfExportModal, getPdfExportSize, exportToPdf };
-    const shared = Object.freeze({ describeAllSlides, messageOf, slidesText });
+    const shared = Object.freeze({ describeAllSlides, messageOf, slidesText, bytesOf, lookAhead: LOOK_AHEAD });
     for (const flow of flows) Object.assign(commands, flow(ctx, shared));
     return commands;
   }
@@ -506,6 +527,7 @@
     TEXT_FONT,
     TEXT_ROLES,
     SLIDE_NOT_SAVED,
+    bytesOf,
     createExporter,
     drawTextLayer,
     timingLine,

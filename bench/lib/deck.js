@@ -23,13 +23,19 @@ function writeDeckFolder(dir, slides, extra) {
 }
 
 // The same slides as a package: the mimetype first and stored, as a
-// reader expects it.
-function writePackage(file, slides, extra) {
+// reader expects it. `files` ({name, bytes}, deck-relative names such as
+// "images/a.jpg") are stored as they are, pictures not shrinking.
+function writePackage(file, slides, extra, files) {
   const dir = fs.mkdtempSync(path.join(path.dirname(file), 'pkg-'));
   writeDeckFolder(dir, slides, extra);
+  for (const f of files || []) {
+    fs.mkdirSync(path.dirname(path.join(dir, f.name)), { recursive: true });
+    fs.writeFileSync(path.join(dir, f.name), f.bytes);
+  }
   fs.writeFileSync(path.join(dir, 'mimetype'), 'application/vnd.ovraoffice.deck');
   execFileSync('zip', ['-q', '-X', '-0', file, 'mimetype'], { cwd: dir });
   execFileSync('zip', ['-q', '-X', file, 'manifest.json', ...slides.map((s) => s.file)], { cwd: dir });
+  if (files && files.length) execFileSync('zip', ['-q', '-X', '-0', file, ...files.map((f) => f.name)], { cwd: dir });
   fs.rmSync(dir, { recursive: true, force: true });
 }
 
@@ -70,4 +76,36 @@ function noisePng(side) {
     chunk('IEND', Buffer.alloc(0))]);
 }
 
-module.exports = { writeDeckFolder, writePackage, median, noisePng };
+// `count` JPEGs of `side` x `side` RGB noise at quality 0.85, each its own
+// (about 0.72 bytes a pixel: 640 gives some 300 KB), encoded by headless
+// Chromium, which every machine of the project has.
+async function noiseJpegs(count, side) {
+  const { chromium } = require('playwright-core');
+  const browser = await chromium.launch({ executablePath: process.env.OVRA_CHROMIUM || '/usr/bin/chromium', headless: true,
+    args: ['--no-sandbox', '--disable-gpu'] });
+  try {
+    const page = await browser.newPage();
+    const out = [];
+    for (let k = 0; k < count; k += 1) {
+      const text = await page.evaluate(async (n) => {
+        const canvas = document.createElement('canvas');
+        canvas.width = n;
+        canvas.height = n;
+        const g = canvas.getContext('2d');
+        const pixels = g.createImageData(n, n);
+        const random = new Uint8Array(pixels.data.length);
+        for (let at = 0; at < random.length; at += 65536) crypto.getRandomValues(random.subarray(at, at + 65536));
+        for (let i = 0; i < random.length; i += 1) pixels.data[i] = i % 4 === 3 ? 255 : random[i];
+        g.putImageData(pixels, 0, 0);
+        const url = canvas.toDataURL('image/jpeg', 0.85);
+        return url.slice(url.indexOf(',') + 1);
+      }, side);
+      out.push(Buffer.from(text, 'base64'));
+    }
+    return out;
+  } finally {
+    await browser.close();
+  }
+}
+
+module.exports = { writeDeckFolder, writePackage, median, noisePng, noiseJpegs };

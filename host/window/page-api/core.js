@@ -29,6 +29,7 @@
   const defineProperty = Object.defineProperty;
   const freeze = Object.freeze;
   const isView = ArrayBuffer.isView;
+  const keysOf = Object.keys;
   const ArrayBufferRef = ArrayBuffer;
   const Uint8ArrayRef = Uint8Array;
   const MapRef = Map;
@@ -50,11 +51,90 @@
     return btoaRef(text);
   }
 
-  function fromBase64(text) {
-    const binary = atobRef(text);
-    const bytes = new Uint8ArrayRef(binary.length);
-    for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
-    return bytes.buffer;
+  // Files cross as base64 text beside the JSON of the rest of a call, and
+  // come back the same way: a number list of a 50 MB package is 200 MB of
+  // text for both sides to write and read, and this page's thread must stay
+  // free meanwhile, so the text is made and read a slice at a time, with a
+  // turn of the event loop between slices.
+  const SLICE = 3 * 1024 * 1024;
+  // Looked up at each use, so the script also loads in a window without
+  // timers, as the page rules' checks give it.
+  const later = (step, ms) => window.setTimeout(step, ms);
+
+  function encodeLater(bytes, done) {
+    let text = '';
+    let at = 0;
+    function step() {
+      const end = Math.min(bytes.length, at + SLICE);
+      text += toBase64(bytes.subarray(at, end));
+      at = end;
+      if (at < bytes.length) later(step, 0);
+      else done(text);
+    }
+    step();
+  }
+
+  function decodeLater(text, done, failed) {
+    const pad = text.endsWith('==') ? 2 : text.endsWith('=') ? 1 : 0;
+    if (text.length % 4 !== 0) {
+      failed('The host sent an answer this page cannot read');
+      return;
+    }
+    const out = new Uint8ArrayRef((text.length / 4) * 3 - pad);
+    const chars = (SLICE / 3) * 4;
+    let at = 0;
+    let into = 0;
+    function step() {
+      let binary;
+      try {
+        binary = atobRef(text.slice(at, at + chars));
+      } catch (_) {
+        failed('The host sent an answer this page cannot read');
+        return;
+      }
+      for (let i = 0; i < binary.length; i += 1) out[into + i] = binary.charCodeAt(i);
+      into += binary.length;
+      at += chars;
+      if (at < text.length) later(step, 0);
+      else done(out.buffer);
+    }
+    step();
+  }
+
+  // The byte buffers among an argument object's own values, and the rest;
+  // null when there are none.
+  function byteFields(args) {
+    if (!args || typeof args !== 'object' || bytesOf(args)) return null;
+    const names = keysOf(args);
+    let found = null;
+    for (let i = 0; i < names.length; i += 1) {
+      const bytes = bytesOf(args[names[i]]);
+      if (!bytes) continue;
+      if (!found) found = { names: [], buffers: [], rest: {} };
+      found.names[found.names.length] = names[i];
+      found.buffers[found.buffers.length] = bytes;
+    }
+    if (!found) return null;
+    for (let i = 0; i < names.length; i += 1) {
+      if (!bytesOf(args[names[i]])) found.rest[names[i]] = args[names[i]];
+    }
+    return found;
+  }
+
+  // Each buffer as base64 text, in order.
+  function encodeAll(buffers, done) {
+    const texts = [];
+    function next() {
+      if (texts.length === buffers.length) {
+        done(texts);
+        return;
+      }
+      encodeLater(buffers[texts.length], function (text) {
+        texts[texts.length] = text;
+        next();
+      });
+    }
+    next();
   }
 
   // "J" JSON text, "B" base64 bytes, "E" the host's sentence (rejected as
@@ -70,7 +150,7 @@
         resolve(body.length === 0 ? null : parse(body));
         return;
       case 'B':
-        resolve(fromBase64(body));
+        decodeLater(body, resolve, reject);
         return;
       case 'E':
         reject(body);
@@ -84,8 +164,12 @@
     return new PromiseRef(function (resolve, reject) {
       const message = { key: KEY, cmd: String(cmd) };
       const bytes = bytesOf(args);
+      const fields = bytes ? null : byteFields(args);
       if (bytes) message.bytes = toBase64(bytes);
-      else message.args = args === undefined ? {} : args;
+      else if (fields) {
+        message.args = fields.rest;
+        message.binary = fields.names;
+      } else message.args = args === undefined ? {} : args;
       let text;
       try {
         text = stringify(message);
@@ -93,11 +177,15 @@
         reject(String(err && err.message ? err.message : err));
         return;
       }
-      then.call(post(text), function (reply) {
-        settle(reply, resolve, reject);
-      }, function (err) {
-        reject(String(err && err.message ? err.message : err));
-      });
+      function send(payload) {
+        then.call(post(payload), function (reply) {
+          settle(reply, resolve, reject);
+        }, function (err) {
+          reject(String(err && err.message ? err.message : err));
+        });
+      }
+      if (fields) encodeAll(fields.buffers, function (texts) { send({ call: text, bytes: texts }); });
+      else send(text);
     });
   }
 
@@ -344,6 +432,9 @@
   });
   defineProperty(shell, 'app', { value: app, enumerable: true });
   defineProperty(shell, 'label', { value: FACTS.label, enumerable: true });
+  // What the canvas bridge the shell runs in slide frames greets the page
+  // with; a slide never sees it.
+  defineProperty(shell, 'canvasKey', { value: FACTS.canvasKey, enumerable: true });
   defineProperty(shell, '__deliver', { value: deliver });
   defineProperty(window, GLOBAL, { value: shell, enumerable: false });
 })();

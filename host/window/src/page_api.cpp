@@ -2,6 +2,7 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "ovra/base64.h"
@@ -30,6 +31,7 @@ std::vector<std::string> page_api_scripts(const PageApiFacts& facts) {
   f["identifier"] = facts.identifier;
   f["origin"] = kAppOrigin;
   f["channel"] = kHostChannelName;
+  f["canvasKey"] = facts.canvas_key;
   const std::string facts_text = json::to_compact(f);
   std::vector<std::string> out;
   for (const auto& source : page_api_sources()) {
@@ -104,6 +106,19 @@ Result<HostMessage> read_host_message(std::string_view message, std::string_view
   } else {
     auto args = m.find("args");
     out.args = args == m.end() ? json::Value::object() : *args;
+  }
+  if (auto binary = m.find("binary"); binary != m.end()) {
+    const json::Value* args = std::get_if<json::Value>(&out.args);
+    if (!args || !args->is_object() || !binary->is_array())
+      return fail("the byte fields are not a list of argument keys");
+    for (const json::Value& field : *binary) {
+      if (!field.is_string()) return fail("the byte fields are not a list of argument keys");
+      const std::string& name = field.get_ref<const std::string&>();
+      if (name.empty() || args->contains(name) ||
+          std::find(out.binary.begin(), out.binary.end(), name) != out.binary.end())
+        return fail("the byte field " + name + " is given twice");
+      out.binary.push_back(name);
+    }
   }
   return out;
 }

@@ -62,6 +62,34 @@ TEST(HostChannel, ArgumentsAndBytes) {
   EXPECT_FALSE(read_host_message(R"({"key":")" + kKey + R"(","cmd":"x","bytes":"A"})", kPage, kKey).ok());
 }
 
+// Byte buffers cross beside the text, named under "binary" by the keys they
+// stand for, which the text's arguments then lack.
+TEST(HostChannel, ByteFieldsAreNamedOnceAndNotAlsoGivenInTheText) {
+  struct Case {
+    const char* what;
+    std::string rest;  // the message after its key
+    std::vector<std::string> binary;  // empty: refused
+  };
+  const std::vector<Case> cases = {
+      {"one field", R"("cmd":"w","args":{"path":"/a"},"binary":["data"])", {"data"}},
+      {"two fields in their order", R"("cmd":"w","args":{},"binary":["b","a"])", {"b", "a"}},
+      {"none named", R"("cmd":"w","args":{})", {}},
+      {"a key named twice", R"("cmd":"w","args":{},"binary":["data","data"])", {}},
+      {"a key also in the text", R"("cmd":"w","args":{"data":[1]},"binary":["data"])", {}},
+      {"an empty key", R"("cmd":"w","args":{},"binary":[""])", {}},
+      {"not a list", R"("cmd":"w","args":{},"binary":"data")", {}},
+      {"a key not text", R"("cmd":"w","args":{},"binary":[1])", {}},
+      {"arguments not an object", R"("cmd":"w","args":[1],"binary":["data"])", {}},
+      {"beside a whole byte payload", R"("cmd":"w","bytes":"AAE=","binary":["data"])", {}},
+  };
+  for (const auto& c : cases) {
+    auto m = read_host_message(R"({"key":")" + kKey + "\"," + c.rest + "}", kPage, kKey);
+    const bool accepted = !c.binary.empty() || std::string(c.what) == "none named";
+    ASSERT_EQ(m.ok(), accepted) << c.what << (m.ok() ? "" : ": " + m.error());
+    if (m.ok()) EXPECT_EQ(m->binary, c.binary) << c.what;
+  }
+}
+
 TEST(HostChannel, RepliesAsThePageReadsThem) {
   EXPECT_EQ(ovra::window::encode_json_reply(R"({"a":1})"), R"(J{"a":1})");
   EXPECT_EQ(ovra::window::encode_error_reply("Command no_such not found"), "ECommand no_such not found");
@@ -73,7 +101,8 @@ TEST(HostChannel, RepliesAsThePageReadsThem) {
 }
 
 TEST(PageApi, FiveScriptsWithTheFactsFilledIn) {
-  ovra::window::PageApiFacts facts{kKey, "main", "OvraDeck", "0.8.1", "com.ovraoffice.deck"};
+  const std::string canvas(64, 'd');
+  ovra::window::PageApiFacts facts{kKey, "main", "OvraDeck", "0.8.1", "com.ovraoffice.deck", canvas};
   auto scripts = ovra::window::page_api_scripts(facts);
   ASSERT_EQ(scripts.size(), 5u);
   std::vector<std::string> names;
@@ -89,6 +118,7 @@ TEST(PageApi, FiveScriptsWithTheFactsFilledIn) {
   EXPECT_NE(scripts[0].find(R"("key":")" + kKey + "\""), std::string::npos);
   EXPECT_NE(scripts[0].find(R"("origin":"ovra-app://localhost")"), std::string::npos);
   EXPECT_NE(scripts[0].find(R"("version":"0.8.1")"), std::string::npos);
+  EXPECT_NE(scripts[0].find(R"("canvasKey":")" + canvas + "\""), std::string::npos);
   // Only the core script holds the key.
   for (size_t i = 1; i < scripts.size(); ++i) EXPECT_EQ(scripts[i].find(kKey), std::string::npos);
 }

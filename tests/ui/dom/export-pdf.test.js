@@ -147,6 +147,8 @@ test('a slide that cannot be drawn is named, and the pages after it keep their o
   assert.deepEqual([1, 2, 3, 4].map(seen.text), ['Alpha Page of Alpha', 'Beta Page of Beta', 'Delta Page of Delta', 'Epsilon Page of Epsilon']);
   // The host times each page from the slide it shows.
   assert.deepEqual(seen.calls.filter((c) => c[0] === 'add_pdf_presentation_features'), [['add_pdf_presentation_features', [0, 1, 3, 4]]]);
-  // Two tries and a picture asked for slide 3, once each for the others.
-  assert.deepEqual(seen.calls.filter((c) => c[0] === 'get_slide').map((c) => c[1]), [0, 1, 2, 2, 2, 3, 4]);
+  // Two tries and a picture asked for slide 3, once each for the others
+  // (the slides after it were read ahead while it was tried).
+  const reads = seen.calls.filter((c) => c[0] === 'get_slide').map((c) => c[1]);
+  assert.deepEqual([...reads].sort((a, b) => a - b), [0, 1, 2, 2, 2, 3, 4]);
 });

@@ -69,7 +69,10 @@ function scenario({ count, plan = {}, pictures = {}, shapes = {}, elements = {},
         describe: async ({ width, height }) => ({ viewport: { w: width, h: height }, nodes: [{ id: 'e1', text: 'slide ' + position }] }),
         scan: async () => ({ rows: { canvas: position + 1 }, other: {} }),
         inspect: async () => ({ animations: 2, handWrittenAnimations: 1, index: 99 }),
-        document: async () => fakeDoc(elements[position] || []),
+        document: async () => {
+          log.push('snapshot ' + position);
+          return fakeDoc(elements[position] || []);
+        },
         close: () => log.push('close ' + position),
         abandon: () => log.push('abandon ' + position),
       };
@@ -250,6 +253,32 @@ test('looking ahead: the next slide opens and settles while one is drawn, each s
   const list = await E.describeSlides(s.options);
   assert.deepEqual(plain(list.map((r) => r.index)), [0, 1, 2]);
   assert.deepEqual(s.log, ['open 0 #1', 'open 1 #1', 'close 0', 'open 2 #1', 'close 1', 'close 2']);
+});
+
+test('a slide is snapshotted only for what reads the snapshot: its picture, or an object drawn as one', async () => {
+  const s = withPositions(scenario({ count: 3, shapes: { 1: [{ type: 'fallbackImage', id: 'x', box: { w: 1, h: 1 } }] } }));
+  await E.describeSlides(s.options);
+  assert.deepEqual(s.log.filter((l) => l.startsWith('snapshot ')), ['snapshot 1']);
+  s.log.length = 0;
+  s.options.drawFallbacks = false;
+  await E.describeSlides(s.options);
+  assert.deepEqual(s.log.filter((l) => l.startsWith('snapshot ')), []);
+  s.log.length = 0;
+  s.options.captureImages = true;
+  await E.describeSlides(s.options);
+  assert.deepEqual(s.log.filter((l) => l.startsWith('snapshot ')), ['snapshot 0', 'snapshot 1', 'snapshot 2']);
+});
+
+test('looking ahead by three: the three slides after the one drawn settle beside it, each slide once, every frame closed', async () => {
+  const s = withPositions(scenario({ count: 5 }));
+  s.options.lookAhead = 3;
+  const list = await E.describeSlides(s.options);
+  assert.deepEqual(plain(list.map((r) => r.index)), [0, 1, 2, 3, 4]);
+  const opens = s.log.filter((l) => l.startsWith('open '));
+  assert.deepEqual(opens, ['open 0 #1', 'open 1 #1', 'open 2 #1', 'open 3 #1', 'open 4 #1']);
+  assert.ok(s.log.indexOf('open 3 #1') < s.log.indexOf('close 0'), 'slides 1 to 3 open before slide 0 is done: ' + s.log.join(', '));
+  assert.ok(s.log.indexOf('open 4 #1') > s.log.indexOf('close 0'), 'never more than four frames at once: ' + s.log.join(', '));
+  for (let p = 0; p < 5; p++) assert.ok(s.log.includes('close ' + p), 'frame ' + p + ' closed');
 });
 
 test('looking ahead: a slide whose early settle fails is tried again, and the pass goes one slide at a time after', async () => {

@@ -116,12 +116,24 @@ class AppHandle {
   }
 };
 
+// An argument that crossed as bytes beside the JSON text of the others,
+// under its key: base64 text, decoded by the command's byte-list decoder
+// on the thread the command runs on.
+struct ByteArg {
+  std::string key;
+  std::string base64;
+};
+
 // Moved, never shared: from the shell to `dispatch_command`, and for an
 // asynchronous command on into its task on a worker thread.
 struct CommandCall {
   std::string name;
   // A JSON value (normally an object) or raw bytes.
   std::variant<json::Value, Bytes> args;
+  // Byte arguments by key, none of them a key of `args`. A byte-list
+  // decoder takes its key's text out (mutable: decoders see the call as
+  // read-only, and the text, often a whole file, is moved, not copied).
+  mutable std::vector<ByteArg> byte_args;
   std::shared_ptr<WindowHandle> window;
   std::shared_ptr<AppHandle> app;
   std::unique_ptr<ReplyChannel> reply;

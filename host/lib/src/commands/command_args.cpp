@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "ovra/base64.h"
 #include "ovra/utf8.h"
 
 namespace ovra {
@@ -82,9 +83,17 @@ Result<uint32_t> arg_small(const CommandCall& call, std::string_view key) {
 }
 
 Result<Bytes> arg_byte_list(const CommandCall& call, std::string_view key) {
-  // Files of many megabytes arrive this way, so the common case is read
-  // straight off the array; anything unusual goes to the reader, which
-  // words the refusal.
+  // A whole file is best handed over beside the JSON, as base64 text.
+  for (ByteArg& arg : call.byte_args) {
+    if (arg.key != key) continue;
+    std::string text = std::move(arg.base64);
+    auto decoded = base64_decode(text);
+    if (!decoded) return fail(args_detail::invalid_args(call, key, "the bytes are not base64 text"));
+    std::string().swap(text);
+    return Bytes(decoded->begin(), decoded->end());
+  }
+  // A number list of many megabytes is read straight off the array; anything
+  // unusual goes to the reader, which words the refusal.
   auto found = args_detail::lookup(call, key);
   if (found.ok() && *found != nullptr && (*found)->is_array()) {
     const json::Value& list = **found;

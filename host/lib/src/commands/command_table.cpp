@@ -90,6 +90,33 @@ json::OrderedValue titlebar_appearance_record() {
   return r;
 }
 
+// ---- Passes over a whole file -------------------------------------------------
+//
+// Their answer is a file of many megabytes, handed back as a byte buffer (a
+// number list of it is four times as long and must be written and read on
+// both sides). The PowerPoint passes use no deck state, so they run on a
+// worker: a pass over a 50 MB package takes a second or more, which the
+// window thread must not spend.
+
+Result<RawBytes> as_buffer(Result<Bytes> done) {
+  if (!done) return done.failure();
+  return RawBytes{std::move(done).value()};
+}
+
+Result<RawBytes> transitions_pass(Bytes data, std::vector<std::optional<std::string>> transitions,
+                                  std::vector<std::optional<uint32_t>> advance_ms) {
+  return as_buffer(add_pptx_transitions(std::move(data), std::move(transitions), std::move(advance_ms)));
+}
+
+Result<RawBytes> comments_pass(Bytes data, CommentLists comments) {
+  return as_buffer(add_pptx_comments(std::move(data), std::move(comments)));
+}
+
+Result<RawBytes> pdf_features_pass(Bytes data, std::optional<float> auto_advance,
+                                   std::optional<std::vector<uint64_t>> slides, AppStateLock& state) {
+  return as_buffer(add_pdf_presentation_features(std::move(data), auto_advance, std::move(slides), state));
+}
+
 // ---- Bodies with two forms: the one that grants into the deck state --------
 
 using DialogInDeck = Result<std::optional<std::string>> (*)(AppHandle&, AppStateLock&);
@@ -108,13 +135,13 @@ constexpr CommandRow kRows[] = {
     wired<account_whoami, Runtime>("account_whoami", A),
     wired<add_comment, Index<"index">, Text<"author">, Text<"text">, OptionalText<"replyTo">, Deck>("add_comment", S),
     wired<add_library_model, Text<"id">, Deck>("add_library_model", S),
-    wired<add_pdf_presentation_features, ByteList<"data">, OptionalF32<"autoAdvanceSeconds">, OptionalIndexList<"slides">, Deck>("add_pdf_presentation_features", S),
-    wired<add_pptx_comments, ByteList<"data">, Record<"comments", CommentLists>>("add_pptx_comments", S),
-    wired<add_pptx_transitions, ByteList<"data">, OptionalTextEntries<"transitions">, OptionalSmallEntries<"advanceMs">>("add_pptx_transitions", S),
+    wired<pdf_features_pass, ByteList<"data">, OptionalF32<"autoAdvanceSeconds">, OptionalIndexList<"slides">, Deck>("add_pdf_presentation_features", S),
+    wired<comments_pass, ByteList<"data">, Record<"comments", CommentLists>>("add_pptx_comments", A),
+    wired<transitions_pass, ByteList<"data">, OptionalTextEntries<"transitions">, OptionalSmallEntries<"advanceMs">>("add_pptx_transitions", A),
     wired<add_recent_file, Deck, Text<"path">, Text<"title">>("add_recent_file", S),
     wired<add_slide, Signed<"afterIndex">, Text<"html">, Text<"title">, Deck>("add_slide", S),
-    wired<await_sign_in, SignIn, Runtime>("await_sign_in", A),
-    wired<begin_sign_in, SignIn>("begin_sign_in", A),
+    wired<await_sign_in, SignIn, Runtime, Text<"state">>("await_sign_in", A),
+    wired<begin_sign_in, SignIn, Text<"state">>("begin_sign_in", A),
     wired<cache_platform_templates, Text<"payload">>("cache_platform_templates", S),
     wired<cached_platform_templates>("cached_platform_templates", S),
     wired<updates_in_place>("can_update_in_place", S),
@@ -179,7 +206,7 @@ constexpr CommandRow kRows[] = {
     wired<static_cast<Result<std::vector<std::optional<uint32_t>>> (*)(AppStateLock&)>(narration_slide_lengths), Deck>("narration_slide_lengths", S),
     wired<open_external, Opener, PressGate, Text<"url">>("open_external", S),
     wired<static_cast<DialogInDeck>(open_folder_dialog), App, Deck>("open_folder_dialog", A),
-    wired<open_in_browser, Opener, Text<"url">>("open_in_browser", S),
+    wired<open_in_browser, Opener, Text<"url">>("open_in_browser", A),
     wired<static_cast<DialogInDeck>(open_presentation_dialog), App, Deck>("open_presentation_dialog", A),
     wired<open_recent, Deck, Text<"path">>("open_recent", S),
     wired<static_cast<bool (*)()>(package_managed)>("package_managed", S),

@@ -174,8 +174,9 @@ TEST(Dispatch, OneCallEachByNameKeysAndKinds) {
        invalid("comments", "add_pptx_comments", "invalid length 3, expected struct Out with 6 elements")},
       {"add_pptx_comments", R"({"data":[],"comments":[[["a","b","c","d"]],[]]})", R, true, rej,
        "Not a readable .pptx: i/o error: not a readable zip package: the file is too short"},
-      // No comment at all: the bytes back as they came, not even opened.
-      {"add_pptx_comments", R"({"data":[1,2],"comments":[[],[]]})", R, true, json, "[1,2]"},
+      // No comment at all: the bytes back as they came, not even opened, as
+      // a byte buffer.
+      {"add_pptx_comments", R"({"data":[1,2],"comments":[[],[]]})", R, true, Answer::bytes, ""},
       {"convert_done", R"({"outcome":{"pages":1}})", R, true, rej,
        invalid("outcome", "convert_done", "missing field `ok`")},
       {"convert_done", R"({"outcome":[true,1]})", R, true, rej, "this is not a conversion"},
@@ -206,6 +207,11 @@ TEST(Dispatch, OneCallEachByNameKeysAndKinds) {
     auto app = std::static_pointer_cast<ovra::testing::FakeApp>(made.call.app);
     bool matched = dispatch_command(std::move(made.call), c.host == Host::bare ? bare : registered.host);
     EXPECT_EQ(matched, c.matched) << "[" << c.name << "]";
+    // A worker's answer comes when it comes.
+    if (c.matched && find_command(c.name) && find_command(c.name)->runs == CommandRuns::async) {
+      Answer first;
+      EXPECT_TRUE(made.answers->wait(first)) << c.name;
+    }
     auto answers = made.answers->all();
     if (!c.matched) {
       EXPECT_TRUE(answers.empty()) << "[" << c.name << "]";
@@ -217,6 +223,33 @@ TEST(Dispatch, OneCallEachByNameKeysAndKinds) {
     EXPECT_EQ(answers[0].kind, c.kind) << c.name << " " << (c.args ? c.args : "bytes");
     EXPECT_EQ(answers[0].text, c.text) << c.name << " " << (c.args ? c.args : "bytes");
   }
+}
+
+// A file handed over as base64 text beside the JSON is the byte list its
+// key asks for; the number list of the same key is no longer needed.
+TEST(Dispatch, AByteArgumentIsTheByteListOfItsKey) {
+  RegisteredHost registered;
+  auto made = make_call("add_pptx_comments", R"({"comments":[[],[]]})");
+  made.call.byte_args.push_back({"data", "BwD/"});
+  ASSERT_TRUE(dispatch_command(std::move(made.call), registered.host));
+  Answer answer;
+  ASSERT_TRUE(made.answers->wait(answer));
+  EXPECT_EQ(answer.kind, Answer::bytes) << answer.text;
+  EXPECT_EQ(answer.payload, (Bytes{7, 0, 255}));
+
+  auto other = make_call("add_pptx_comments", R"({"comments":[[],[]]})");
+  other.call.byte_args.push_back({"bytes", "AQ=="});
+  ASSERT_TRUE(dispatch_command(std::move(other.call), registered.host));
+  ASSERT_TRUE(other.answers->wait(answer));
+  EXPECT_EQ(answer.kind, Answer::reject);
+  EXPECT_EQ(answer.text, missing("data", "add_pptx_comments"));
+
+  auto broken = make_call("add_pptx_comments", R"({"comments":[[],[]]})");
+  broken.call.byte_args.push_back({"data", "B*D/"});
+  ASSERT_TRUE(dispatch_command(std::move(broken.call), registered.host));
+  ASSERT_TRUE(broken.answers->wait(answer));
+  EXPECT_EQ(answer.kind, Answer::reject);
+  EXPECT_EQ(answer.text, invalid("data", "add_pptx_comments", "the bytes are not base64 text"));
 }
 
 TEST(Dispatch, TheModelLibraryIsAFreshListEachTime) {
@@ -253,6 +286,9 @@ TEST(Dispatch, TableIsWiredPlusWaiting) {
   EXPECT_EQ(find_command("open_presentation_dialog")->runs, CommandRuns::async);
   EXPECT_EQ(find_command("get_slide")->runs, CommandRuns::sync);
   EXPECT_EQ(find_command("keep_pptx_source")->runs, CommandRuns::async);
+  // Passes over a whole package keep off the window thread.
+  EXPECT_EQ(find_command("add_pptx_transitions")->runs, CommandRuns::async);
+  EXPECT_EQ(find_command("add_pptx_comments")->runs, CommandRuns::async);
   EXPECT_EQ(find_command("save_as_odl"), nullptr);
   EXPECT_EQ(find_command("zzzz_past_the_last"), nullptr);
   EXPECT_EQ(find_command("aaaa_before_the_first"), nullptr);

@@ -15,8 +15,13 @@ namespace ovra::testing {
 
 struct DeckCommandHost {
   AppStateLock state;
+  // Commands that run on a worker (the passes over a whole package) need one.
+  TaskRuntime runtime{2};
   CommandHost host;
-  DeckCommandHost() { host.states.app_state = &state; }
+  DeckCommandHost() {
+    host.states.app_state = &state;
+    host.runtime = &runtime;
+  }
 
   // The answer's JSON text, or "reject: " and the sentence.
   std::string call(const std::string& name, const std::string& args = "{}") {

@@ -103,6 +103,8 @@ class ScriptReply final : public ReplyChannel {
     if (!answered_) send(encode_error_reply("The command ended without an answer"));
   }
   void resolve_json(std::string json_text) override { send(encode_json_reply(json_text)); }
+  // Base64 text, made on the thread that answers (a worker or the deck
+  // lane for the large ones), not on the window thread.
   void resolve_bytes(Bytes bytes) override { send(encode_bytes_reply(bytes)); }
   void reject(std::string sentence) override { send(encode_error_reply(sentence)); }
 
@@ -181,20 +183,56 @@ class ViewWindow final : public WindowHandle {
 
 bool starts_with(const std::string& s, const char* head) { return s.rfind(head, 0) == 0; }
 
+std::string string_of(JSCValue* value) {
+  std::string text;
+  if (value && jsc_value_is_string(value)) {
+    char* s = jsc_value_to_string(value);
+    text = s ? s : "";
+    g_free(s);
+  }
+  return text;
+}
+
+// The call's byte fields, one base64 text for each key the call names, in
+// order; decoded later, by the command's own decoder on its own thread.
+Status take_byte_args(JSCValue* value, const HostMessage& message, std::vector<ByteArg>& into) {
+  if (message.binary.empty()) return {};
+  JSCValue* list = jsc_value_object_get_property(value, "bytes");
+  Status taken;
+  if (!list || !jsc_value_is_array(list)) taken = fail("the byte fields came without their bytes");
+  for (size_t i = 0; taken && i < message.binary.size(); ++i) {
+    JSCValue* item = jsc_value_object_get_property_at_index(list, static_cast<guint>(i));
+    if (item && jsc_value_is_string(item)) into.push_back({message.binary[i], string_of(item)});
+    else taken = fail("the byte field " + message.binary[i] + " is not text");
+    if (item) g_object_unref(item);
+  }
+  if (list) g_object_unref(list);
+  return taken;
+}
+
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
   auto& view = *static_cast<ShellView*>(data);
   Shell& shell = *view.shell;
   note_context(jsc_value_get_context(value));
   auto channel = std::make_unique<ScriptReply>(reply, view.view);
 
+  // A call is its JSON text, or that text beside the byte buffers it names.
+  const bool with_bytes = jsc_value_is_object(value) && !jsc_value_is_string(value);
   std::string text;
-  if (jsc_value_is_string(value)) {
-    char* s = jsc_value_to_string(value);
-    text = s ? s : "";
-    g_free(s);
+  if (with_bytes) {
+    JSCValue* call_text = jsc_value_object_get_property(value, "call");
+    text = string_of(call_text);
+    if (call_text) g_object_unref(call_text);
+  } else {
+    text = string_of(value);
   }
   const char* uri = webkit_web_view_get_uri(view.view);
   auto message = read_host_message(text, uri ? uri : "", shell.invoke_key);
+  std::vector<ByteArg> byte_args;
+  if (message && !message->binary.empty() && !with_bytes) message = fail("the byte fields came without their bytes");
+  if (message) {
+    if (Status taken = take_byte_args(value, *message, byte_args); !taken) message = taken.failure();
+  }
   if (!message) {
     std::cerr << "[ovradeck] refused a host call: " << message.error() << "\n";
     channel->reject(kRefused);
@@ -209,6 +247,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   CommandCall call;
   call.name = message->command;
   call.args = std::move(message->args);
+  call.byte_args = std::move(byte_args);
   call.window = view.handle;
   call.app = shell.app;
   call.reply = std::move(channel);
@@ -234,7 +273,8 @@ void attach_host_channel(ShellView& view, WebKitUserContentManager* manager) {
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kHostChannelName, nullptr);
 
   PageApiFacts facts{view.shell->invoke_key, view.label, view.shell->context.config.product_name,
-                     view.shell->context.config.version, view.shell->context.config.identifier};
+                     view.shell->context.config.version, view.shell->context.config.identifier,
+                     view.shell->canvas_key};
   const std::string allowed = std::string(kAppOrigin) + "/*";
   const char* allow_list[] = {allowed.c_str(), nullptr};
   std::vector<std::string> sources = page_api_scripts(facts);

@@ -40,6 +40,8 @@ struct PageApiFacts {
   std::string product_name;
   std::string version;
   std::string identifier;
+  // What the canvas bridge greets the page with (slide_frames.h).
+  std::string canvas_key;
 };
 
 // The five scripts ready to inject, in order, with the facts filled in.
@@ -57,14 +59,19 @@ Result<std::string> make_invoke_key();
 struct HostMessage {
   std::string command;
   std::variant<json::Value, Bytes> args;
+  // The argument keys whose values cross as byte buffers beside the text,
+  // in the order the buffers come; none of them is among `args`.
+  std::vector<std::string> binary;
 };
 
 // The origin ("scheme://host[:port]") of an address; "" when it has none.
 std::string origin_of(std::string_view address);
 
-// Checks and reads one message of the channel. `view_address` is the address
-// the calling view shows. The failure says why, for the debug log only; the
-// page is never told.
+// Checks and reads one message of the channel: the JSON text of the call
+// (its byte buffers, when it names any under "binary", come beside it and
+// are the shell's to take). `view_address` is the address the calling view
+// shows. The failure says why, for the debug log only; the page is never
+// told.
 Result<HostMessage> read_host_message(std::string_view message, std::string_view view_address,
                                       std::string_view invoke_key);
 
