@@ -77,8 +77,11 @@ async function clickAt(x, y) {
   await app.xdotool('click', '1');
 }
 
+// Aimed once the element stays put inside the window: the ribbon fits a
+// tab just shown, and a list is drawn again, a frame or more late on a busy
+// machine.
 async function clickOn(selector) {
-  const at = await centreOf(selector);
+  const at = await app.steadyCentre(selector);
   await clickAt(at.x, at.y);
 }
 
@@ -97,6 +100,15 @@ const tab = (name) => clickOn('.ribbon-tab[data-tab="' + name + '"]');
 const said = () => page(() => window.__said.slice());
 async function heard(sentence, timeout = 20000) {
   await waitFor('the notice ' + sentence, async () => (await said()).includes(sentence), { timeout })
+    .catch(async (err) => { throw new Error(err.message + '; said ' + JSON.stringify(await said())); });
+}
+// Does `act` and waits for the notice it gives, one more time than before:
+// a notice an earlier step gave says nothing of this one.
+async function heardAgain(sentence, act) {
+  const times = async () => (await said()).filter((x) => x === sentence).length;
+  const before = await times();
+  await act();
+  await waitFor('the notice ' + sentence + ' again', async () => (await times()) > before)
     .catch(async (err) => { throw new Error(err.message + '; said ' + JSON.stringify(await said())); });
 }
 const mode = () => page(() => window.currentMode);
@@ -749,8 +761,15 @@ describe('the show and review panels in the program', () => {
     const openAction = async () => {
       await tab('insert');
       await clickOn('#btn-insert-action');
-      await waitFor('the Action dialog', dialogOpen);
+      await waitFor('the Action dialog', dialogOpen)
+        .catch(async (err) => { throw new Error(err.message + '; said ' + JSON.stringify(await said())); });
     };
+    // The dialog reads the action from the canvas's report of the selected
+    // heading, which comes again once the canvas has drawn the change; until
+    // then there is no selection, and the dialog is refused.
+    const reported = (pattern) => waitFor('the canvas reporting the heading with ' + pattern, async () => page((p) =>
+      !!Editor.canvasSelection && Editor.canvasSelection.tag === 'h1' &&
+      new RegExp(p).test(Editor.canvasSelection.action || ''), pattern.source));
     const choose = (kind) => page((k) => {
       const select = document.getElementById('action-kind');
       select.value = k;
@@ -775,21 +794,17 @@ describe('the show and review panels in the program', () => {
     assert.ok(!(await body()).includes('data-od-action='));
     await typeInto('#action-url', 'https://example.org/more');
     await typeInto('#action-tip', 'Read more');
-    await clickOn('#action-apply');
-    await heard('Action set');
+    await heardAgain('Action set', () => clickOn('#action-apply'));
     const set = await body();
     assert.ok(set.includes('data-od-action="url:https://example.org/more"') && set.includes('data-od-action-tip="Read more"'), set);
-    // The dialog reads the action from the canvas's report of the selected
-    // heading, which comes once the canvas has drawn the change.
-    await waitFor('the canvas reporting the action', async () => page(() =>
-      !!Editor.canvasSelection && Editor.canvasSelection.action === 'url:https://example.org/more'));
+    await reported(/^url:https:\/\/example\.org\/more$/);
 
     await openAction();
     assert.equal(await page(() => document.getElementById('action-kind').value), 'url');
     await choose('none');
-    await clickOn('#action-apply');
-    await heard('Action removed');
+    await heardAgain('Action removed', () => clickOn('#action-apply'));
     assert.ok(!/data-od-action(-tip)?=/.test(await body()), await body());
+    await reported(/^$/);
 
     // The heading points at the last slide and is copied; that slide goes
     // (and with it the heading's link); the copy comes back next to it.
@@ -802,8 +817,8 @@ describe('the show and review panels in the program', () => {
       s.dispatchEvent(new Event('change'));
       return null;
     }, last);
-    await clickOn('#action-apply');
-    await heard('Action set');
+    await heardAgain('Action set', () => clickOn('#action-apply'));
+    await reported(/^slide:/);
     await tab('home');
     await clickOn('#btn-copy');
     await heard('Element copied');
