@@ -563,7 +563,8 @@ Result<std::string> write_deck_copy(AppStateLock& state, const std::string& path
   if (!guard) return guard.failure();
   auto deck = loaded_deck(**guard);
   if (!deck) return deck.failure();
-  auto outcome = under_watcher(path, [&] { return pack_unwatched(path, deck->store, deck->manifest); });
+  auto outcome =
+      under_watcher(path, [&](Written* written) { return pack_unwatched(path, deck->store, deck->manifest, written); });
   if (!outcome) return outcome.failure();
   if (*outcome == Outcome::held) {
     return fail(path + " was changed by another program; keep or reload that version before saving over it");
