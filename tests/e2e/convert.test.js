@@ -288,9 +288,13 @@ describe('a job the page carries out by itself', () => {
     const p = spawnProgram({ display, binary: PROGRAM, args: s.args, home: s.home });
     try {
       await waitFor('the job to wait for its input', () => waitsOnAPipe(s.home), { timeout: 60000 });
-      const id = await waitFor('the job\'s window', async () =>
-        (await run('xdotool', ['search', '--onlyvisible', '--name', '^Deck'], { ...process.env, ...display.env })).stdout.trim());
-      await display.close(id.split('\n')[0]);
+      // The page may give the window its own caption meanwhile, for which
+      // the system window is made anew: a close sent to the window found
+      // before then finds no window, and is sent again to the one there now.
+      await waitFor('the job\'s window closed', async () => {
+        const found = (await run('xdotool', ['search', '--onlyvisible', '--name', '^Deck'], { ...process.env, ...display.env })).stdout.trim();
+        return found !== '' && (await display.close(found.split('\n')[0])).code === 0;
+      });
       const ended = await p.ended;
       assert.equal(ended.code, 1, ended.stderr);
       assert.equal(fs.readFileSync(s.result, 'utf8'), '{"ok":false,"pages":null,"notes":[],"error":"Deck could not finish ' +

@@ -769,7 +769,12 @@ describe('the show and review panels in the program', () => {
     // then there is no selection, and the dialog is refused.
     const reported = (pattern) => waitFor('the canvas reporting the heading with ' + pattern, async () => page((p) =>
       !!Editor.canvasSelection && Editor.canvasSelection.tag === 'h1' &&
-      new RegExp(p).test(Editor.canvasSelection.action || ''), pattern.source));
+      new RegExp(p).test(Editor.canvasSelection.action || ''), pattern.source))
+      .catch(async (err) => {
+        throw new Error(err.message + '; the canvas reports ' + JSON.stringify(await page(() => Editor.canvasSelection &&
+          { tag: Editor.canvasSelection.tag, path: Editor.canvasSelection.path, action: Editor.canvasSelection.action })) +
+          '; said ' + JSON.stringify(await said()));
+      });
     const choose = (kind) => page((k) => {
       const select = document.getElementById('action-kind');
       select.value = k;
