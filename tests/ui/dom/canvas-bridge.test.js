@@ -2,6 +2,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { startBrowser } = require('../lib/browser.js');
+const { drawn } = require('../lib/canvas-frame.js');
 
 const LIMIT = { timeout: 90000 };
 let browser;
@@ -33,9 +34,12 @@ p { margin: 0 0 10px; width: 200px; }
 </div>
 </body></html>`;
 
+// Once the copy has reported and drawn: Chromium loses a press sent to a
+// new document of an isolated frame before it has drawn a frame.
 async function load(html) {
   await page.evaluate((h) => __bridge.load(h), html);
   await page.waitForFunction(() => __bridge.state.messages.some((m) => m.type === 'ready'));
+  await drawn(page.frames().find((f) => f.parentFrame() === page.mainFrame()));
 }
 
 async function box(selector) {
