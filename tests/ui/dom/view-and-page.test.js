@@ -437,20 +437,29 @@ test('console: lines arrive as text, at most 500 are kept, errors are counted wi
   assert.match(rows[2][1], /boom/);
   assert.equal(await page.evaluate(() => window.__bad), undefined);
 
-  // Clear, then 501 lines, two of them errors, the first one dropped.
+  // Clear, then 502 lines, two of them errors, the first two dropped. The
+  // last two come a moment later, as a slide's lines do: the count reads
+  // "1 error" both before them and after.
   await click(page, '#console-clear');
   assert.equal(await page.evaluate(() => document.querySelector('#console-log .console-empty').textContent),
     "Nothing printed. Anything the slide's scripts log or throw shows up here.");
   assert.equal(await page.evaluate(() => document.getElementById('console-count').textContent), '');
   await click(page, '#panel-console');
-  const script2 = 'console.error("first"); for (let i = 1; i < 500; i += 1) console.log("line " + i); console.error("last");' +
-    'console.log("x".repeat(3000));';
+  const script2 = 'console.error("first"); for (let i = 1; i < 500; i += 1) console.log("line " + i);' +
+    'setTimeout(() => { console.error("last"); console.log("x".repeat(3000)); }, 1500);';
   await page.evaluate((js) => {
     const cm = document.querySelector('#pane-js .CodeMirror').CodeMirror;
     cm.setValue(js);
   }, script2);
   await page.waitForFunction(() => document.getElementById('console-count').textContent === '1 error', null, { timeout: 20000 });
   await click(page, '#panel-console');
+  // The lines cross from the frame one message each: the pane is read once
+  // the last one is in.
+  await page.waitForFunction(() => {
+    const rows = document.querySelectorAll('#console-log .console-line');
+    return rows.length > 0 && rows[rows.length - 1].textContent === 'x'.repeat(2000);
+  }, null, { timeout: 20000 });
+  assert.equal(await page.evaluate(() => document.getElementById('console-count').textContent), '1 error');
   const kept = await page.evaluate(() => Array.from(document.querySelectorAll('#console-log .console-line')).map((r) => r.textContent));
   assert.equal(kept.length, 500);
   assert.equal(kept[0], 'line 2');
