@@ -560,11 +560,27 @@ test('snap: a drag on the slide lands on the grid, and with the guides on the ce
       return { x: r.x, y: r.y, w: r.width, h: r.height, vw: innerWidth, vh: innerHeight };
     });
   };
+  // A frame that has just loaded (each move loads the slide again) may not
+  // take the pointer yet: until it has drawn, Chromium can hand a press over
+  // it to the page, and the frame sees only the later moves of the drag.
+  // The pointer goes off the box and onto it until the canvas draws the
+  // hover box the frame reports.
+  const pointAt = async (at, off) => {
+    const until = Date.now() + 30000;
+    for (;;) {
+      await page.mouse.move(off.x, off.y);
+      await page.mouse.move(at.x, at.y);
+      await page.evaluate(() => new Promise((go) => requestAnimationFrame(() => go())));
+      if (await page.evaluate(() => document.querySelector('#canvas-overlay .canvas-hover-box').style.display === 'block')) return;
+      if (Date.now() > until) throw new Error('the slide\'s frame never took the pointer');
+    }
+  };
   const dragBy = async (dx, dy) => {
     await settled();
     const r = await rectOf();
     const at = await (await page.$('#visual-preview')).boundingBox();
     const from = { x: at.x + r.x + r.w / 2, y: at.y + r.y + r.h / 2 };
+    await pointAt(from, { x: at.x + 4, y: at.y + 4 });
     // A second click on the selected box would pick inside it.
     if (!(await page.evaluate(() => !!Editor.canvasSelection))) {
       await page.mouse.click(from.x, from.y);
