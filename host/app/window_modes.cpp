@@ -15,6 +15,7 @@
 #include "ovra/settings.h"
 #include "ovra/task_runtime.h"
 #include "ovra/window/app_config.h"
+#include "ovra/window/painting.h"
 #include "ovra/window/shell.h"
 #include "window_entry.h"
 
@@ -22,6 +23,8 @@ namespace ovra {
 namespace {
 
 int run_window_modes(const std::vector<std::string>& args, ConvertState convert) {
+  // Before the states below start their threads.
+  window::choose_painting();
   // The module holds its own copy of the host's state; the executable's
   // record of an accepted job does not reach it, so it is set again here.
   if (convert.job) set_conversion_flag();
