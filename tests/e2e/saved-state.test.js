@@ -5,7 +5,8 @@
 // the status reads "Saved". Notes typed on slide 2 and the window closed
 // ask first, and "Don't save" leaves the file with the first words only. A
 // deck opened from a PowerPoint file commits into its working folder and
-// reads "Unsaved" until Save writes into the PowerPoint file. A package
+// reads "Unsaved" until Save writes into the PowerPoint file, and so it
+// does after New slide, which a package's own file holds at once. A package
 // another program changed holds the commit back: the slide still changes,
 // the status stays "Unsaved", and "Don't save" leaves that program's file.
 
@@ -206,6 +207,51 @@ describe('the saved state in the program', () => {
         closed = true;
         assert.deepEqual(notesOnDisk(), committed, 'Don\'t save wrote nothing');
         assert.ok(!notesOnDisk().join('\n').includes(SECOND_WORDS));
+      } finally {
+        await s.app.stop();
+      }
+      assert.ok(closed);
+    });
+  }
+
+  // New slide writes the deck itself, outside a slide commit: into a
+  // package's own file, but only into the working folder of a deck opened
+  // from a PowerPoint file, which then lacks the slide until it is saved.
+  const NEW_SLIDE = [
+    { kind: KINDS[2], status: 'Unsaved', asks: true },
+    { kind: KINDS[0], status: 'Saved', asks: false },
+  ];
+  for (const c of NEW_SLIDE) {
+    it('after New slide on a ' + c.kind.kind + ' the status reads ' + c.status + (c.asks ? ' and closing asks' : ' and closing asks nothing'), async (t) => {
+      if (skipped(t)) return;
+      const home = makeHome('ovra-e2e-saved-new-' + c.kind.kind + '-');
+      const deck = await c.kind.make(home.work);
+      const opened = sha(deck);
+      const s = await session(c.kind, deck, home);
+      let closed = false;
+      try {
+        let now = await s.until('the deck in the editor, saved', (x) => x.slide === 'Slide 1 / 2' && x.status === 'Saved');
+        if (now.list) {
+          await s.click('dialog.oo-import-report[open] button');
+          await s.until('the list closed', (x) => !x.list);
+        }
+        await s.click('#btn-new-slide');
+        now = await s.until('the new slide open', (x) => x.slide === 'Slide 2 / 3' && x.said.includes('success: Slide added'));
+        assert.equal(now.status, c.status);
+        if (c.asks) await s.app.windowShot('saved-state-new-slide', s.id);
+
+        await display.close(s.id);
+        if (c.asks) {
+          now = await s.until('the close question', (x) => x.question);
+          assert.match(now.question, /This presentation has changes that are not saved\. Save them before closing\?/);
+          await s.click('dialog.oo-close-guard .oo-close-guard-discard').catch(async (err) => {
+            if ((await s.app.exitStatus().catch(() => null)) !== 0) throw err;
+          });
+        }
+        assert.equal(await s.app.exitStatus(), 0);
+        closed = true;
+        if (c.asks) assert.equal(sha(deck), opened, 'Don\'t save leaves the PowerPoint file as it was');
+        else assert.equal(manifestNotes(execFileSync('unzip', ['-p', deck, 'manifest.json']).toString('utf8')).length, 3, 'the package holds the slide');
       } finally {
         await s.app.stop();
       }

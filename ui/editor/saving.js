@@ -12,9 +12,12 @@ Editor.controller('saving', function (ctx) {
   let fileWatch = null;
   let heldSaid = false;
   let closeGuardOn = false;
-  // How many writes the host has said it held back. Each also moves the
-  // edit counter, so a commit tells its own held write from an edit.
+  // How many writes the host has said it held back, and how often the edit
+  // counter moved for something the host did rather than for an edit (a
+  // held write, a change of a deck with no file of its own). A commit
+  // tells those from typing.
   let heldWrites = 0;
+  let hostMoves = 0;
 
   function showSaveStatus() {
     const status = el('status-saved');
@@ -42,6 +45,21 @@ Editor.controller('saving', function (ctx) {
     ctx.everChanged = true;
     showSaveStatus();
   }
+
+  function movedByHost() {
+    hostMoves += 1;
+    markUnsavedFile();
+  }
+
+  // The host changed the deck (a slide added, the theme, a timing, a slide
+  // written by a command of its own...) and wrote the change where the deck
+  // lives. For a deck with a file of its own that is the file, and a write
+  // held back over a change on disk has its own notice; a new deck and one
+  // opened from PowerPoint live in a working folder that is not their file.
+  function deckChanged() {
+    if (!deckFile) movedByHost();
+  }
+  if (ctx.io && typeof ctx.io.onDeckChange === 'function') ctx.io.onDeckChange(deckChanged);
 
   function markClean() {
     ctx.isDirty = false;
@@ -101,7 +119,7 @@ Editor.controller('saving', function (ctx) {
 
   function writeHeld() {
     heldWrites += 1;
-    markUnsavedFile();
+    movedByHost();
     if (heldSaid) return;
     heldSaid = true;
     toast('Not written to the file: it changed on disk. Your edits are kept here. Choose Reload or Keep this version in the bar.', 'info');
@@ -132,10 +150,9 @@ Editor.controller('saving', function (ctx) {
     }
     try {
       let written = false;
-      let heldNow = false;
+      let mark = null;
       for (let attempt = 0; attempt < 5 && !written; attempt += 1) {
-        const revision = ctx.editRevision;
-        const heldBefore = heldWrites;
+        mark = commitBegins();
         const title = field('slide-title');
         const notes = field('slide-notes');
         const transition = field('slide-transition');
@@ -148,25 +165,14 @@ Editor.controller('saving', function (ctx) {
           effectsCss: ctx.effects.currentEffectsCss(),
           transitionEdited: ctx.transitionEdited,
         });
-        // Each notice of a held write moved the counter too; what is left
-        // of its move was typed during the call.
-        heldNow = heldWrites !== heldBefore;
-        written = ctx.editRevision - (heldWrites - heldBefore) === revision;
+        written = !typedSince(mark);
       }
       if (!written) {
         toast('The slide kept changing while it was being saved, so it is still unsaved. Save again.', 'error');
         return false;
       }
-      const held = heldNow || fileWritesHeld();
       ctx.transitionEdited = false;
-      ctx.isDirty = false;
-      // The host writes a commit into the deck where it lives, so a deck with
-      // a file of its own has nothing left unsaved, unless that write was
-      // held back over a change on disk. A new deck's commits, and those of
-      // a deck opened from PowerPoint, go to a working folder instead.
-      if (deckFile && !held) ctx.everChanged = false;
-      markClean();
-      if (held) writeHeld();
+      if (committed(mark)) writeHeld();
       else if (deckFile) toast('Slide saved', 'success');
       else if (ctx.pptxFile) toast('Slide saved in the deck. Use File > Save to write it into ' + fileNameOf(ctx.pptxFile) + '.', 'info');
       else toast('Not saved yet: this deck has no file. Use File > Save As.', 'info');
@@ -179,6 +185,31 @@ Editor.controller('saving', function (ctx) {
       toast('Failed to save: ' + messageOf(err), 'error');
       return false;
     }
+  }
+
+  // A slide commit (of the open slide, or of its facilitator page) reads
+  // this before each write and asks `typedSince` after it.
+  function commitBegins() {
+    return { revision: ctx.editRevision, moves: hostMoves, held: heldWrites };
+  }
+
+  // Whether the panes changed during the write. What the host did meanwhile
+  // moved the counter too, and is no edit to write again.
+  function typedSince(mark) {
+    return ctx.editRevision - (hostMoves - mark.moves) !== mark.revision;
+  }
+
+  // The panes' content is in the deck. The host writes a commit into the
+  // deck where it lives, so a deck with a file of its own has nothing left
+  // unsaved, unless that write was held back over a change on disk. A new
+  // deck's commits, and those of a deck opened from PowerPoint, go to a
+  // working folder instead. Answers whether the write was held back.
+  function committed(mark) {
+    const held = heldWrites !== mark.held || fileWritesHeld();
+    ctx.isDirty = false;
+    if (deckFile && !held) ctx.everChanged = false;
+    markClean();
+    return held;
   }
 
   // Commits the open slide when it has edits; false stops the caller.
@@ -413,6 +444,10 @@ Editor.controller('saving', function (ctx) {
     showSaveStatus,
     markDirty,
     markClean,
+    commitBegins,
+    typedSince,
+    committed,
+    writeHeld,
     forgetDeckFile,
     refreshDeckFile,
     sameFilePath,

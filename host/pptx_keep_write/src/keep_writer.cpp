@@ -172,6 +172,11 @@ Result<KeepResult> write_kept_pptx(std::string_view export_bytes, const Index& i
     const std::string& e_name = export_slides[i];
     const std::vector<PartRel> export_rels = rels_of(exported.parts, e_name);
 
+    if (!k.whole) {
+      SlideOutcome outcome{i + 1, k.index ? "spliced" : "new", std::string(not_whole_code(k.why)), std::nullopt};
+      if (!k.note.empty()) outcome.note = k.note;
+      report.slides.push_back(std::move(outcome));
+    }
     if (k.whole) {
       carry_whole_slide(out, stored, exported, index.slides[*k.index], p_name, e_name, stored_map, export_map);
       ++report.whole;

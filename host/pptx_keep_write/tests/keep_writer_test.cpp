@@ -235,6 +235,9 @@ TEST(KeepWriter, WholeNewAndSplicedSlides) {
   EXPECT_EQ(m.report.shapes, 0u);
   EXPECT_EQ(m.report.not_kept, std::nullopt);
   EXPECT_TRUE(m.report.refused.empty());
+  // Each slide not written whole, in file order, with the decision's reason.
+  EXPECT_EQ(m.report.slides, (std::vector<SlideOutcome>{{2, "new", "added", std::nullopt},
+                                                         {3, "spliced", "edited", std::nullopt}}));
   const PartMap stored = source.parts();
   EXPECT_EQ(m.text("ppt/slides/slide1.xml"), stored.at("ppt/slides/slide1.xml"));
   const std::string presentation = m.text("ppt/presentation.xml");

@@ -6,7 +6,8 @@
 // status reads "Saved", and closing and the update ask nothing. A new deck
 // and one opened from PowerPoint commit into a working folder and stay
 // unsaved. A write the host held back over a change on disk stays unsaved
-// wherever it is asked about.
+// wherever it is asked about. The same holds for every change the host
+// makes outside a slide commit: a slide added, the theme, a timing...
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -196,5 +197,236 @@ test('a write held back over a change on disk stays unsaved until Save writes ov
   assert.equal((await look(page)).status, 'Saved');
   assert.ok((await look(page)).said.includes('success: Saved talk.ovdk'));
   assert.equal(await page.evaluate(() => __requestClose()), false);
+  assert.deepEqual(pageErrors, []);
+});
+
+// ---- changes the host makes outside a slide commit -----------------------------------------
+//
+// Each command below changes the deck through a host command of its own.
+// The host writes the change where the deck lives: a package's or a folder's
+// own file, so nothing is unsaved then; a new deck's or a PowerPoint deck's
+// working folder, so the deck is unsaved until Save and closing asks.
+
+const KINDS = [
+  { name: 'a package', setup: { file: '/d/talk.ovdk' }, after: 'Saved', asks: false },
+  { name: 'a folder', setup: { file: '/d/talk' }, after: 'Saved', asks: false },
+  { name: 'a deck opened from PowerPoint', setup: { origin: '/d/Talk.pptx' }, after: 'Unsaved', asks: true },
+  { name: 'a new deck', setup: null, after: 'Not saved yet', asks: true },
+];
+
+const press = (page, selector) => page.evaluate((s) => document.querySelector(s).click(), selector);
+const shown = (page, id) => page.waitForFunction((i) => !document.getElementById(i).classList.contains('hidden'), id);
+async function setValue(page, selector, value) {
+  await page.evaluate(([s, v]) => {
+    const box = document.querySelector(s);
+    if (box.type === 'checkbox') box.checked = v;
+    else box.value = v;
+    box.dispatchEvent(new Event('input', { bubbles: true }));
+    box.dispatchEvent(new Event('change', { bubbles: true }));
+  }, [selector, value]);
+}
+async function confirmed(page) {
+  await shown(page, 'confirm-modal');
+  await press(page, '#confirm-ok');
+}
+const typeInBody = (page, words) => page.evaluate((w) => {
+  const cm = document.querySelector('#pane-body .CodeMirror').CodeMirror;
+  cm.replaceRange(w, { line: cm.lineCount(), ch: 0 }, undefined, '+input');
+}, words);
+
+// `cmd` is the host command the control must call; `said` the notice it
+// ends with, when it has one.
+const CHANGES = [
+  { name: 'New slide', cmd: 'add_slide', said: 'success: Slide added', act: (p) => press(p, '#btn-new-slide') },
+  { name: 'Duplicate', cmd: 'duplicate_slide', said: 'success: Slide duplicated', act: (p) => press(p, '#btn-duplicate') },
+  { name: 'Delete slide', cmd: 'delete_slide', said: 'success: Slide deleted', async act(p) {
+    await press(p, '#btn-delete-slide');
+    await confirmed(p);
+  } },
+  { name: 'a slide dragged to another place', cmd: 'reorder_slides', said: 'success: Slides reordered', act: (p) => p.evaluate(() => {
+    const data = new DataTransfer();
+    data.setData('text/plain', '0');
+    document.querySelector('.slide-item[data-index="1"]').dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+  }) },
+  { name: 'Hide slide', cmd: 'set_slide_hidden', act: (p) => setValue(p, '#show-hide-slide', true) },
+  { name: 'Add section here', cmd: 'set_slide_section', async act(p) {
+    await press(p, '#btn-section');
+    await p.evaluate(() => __menus[__menus.length - 1].items.find((i) => i.label === 'Add section here').action());
+    await shown(p, 'section-modal');
+    await p.fill('#section-name', 'Results');
+    await press(p, '#section-ok');
+  } },
+  { name: 'a layout', cmd: 'save_slide', said: 'success: Title and body layout applied to 1 slide', async act(p) {
+    await press(p, '#btn-layout');
+    await shown(p, 'layout-modal');
+    await p.evaluate(() => Array.from(document.querySelectorAll('#layout-template-grid .template-card'))
+      .find((c) => c.querySelector('.template-card-name').textContent === 'Title and body').click());
+  } },
+  { name: 'a fixed slide size', cmd: 'set_slide_size', said: 'success: Fixed at 1920 × 1080', act: (p) => setValue(p, '#size-fixed', true) },
+  { name: 'Apply theme', cmd: 'update_manifest_metadata', said: 'success: Theme applied to all slides', act: (p) => press(p, '#btn-apply-theme') },
+  { name: 'the global style sheet', cmd: 'save_global_css', said: 'success: Global CSS saved', async act(p) {
+    await press(p, '#btn-global-css');
+    await shown(p, 'global-css-modal');
+    await p.evaluate(() => {
+      const cm = document.querySelector('#global-css-modal .CodeMirror');
+      if (cm) cm.CodeMirror.setValue('h1 { letter-spacing: 0.02em; }');
+      else document.getElementById('global-css-editor').value = 'h1 { letter-spacing: 0.02em; }';
+    });
+    await press(p, '#global-css-save');
+  } },
+  { name: 'design tokens read from a file', cmd: 'update_manifest_metadata', said: 'success: Read 1 design token', async act(p) {
+    await press(p, '#btn-design-tokens');
+    await shown(p, 'tokens-modal');
+    await p.setInputFiles('#tokens-import-file', { name: 'brand.css', mimeType: 'text/css', buffer: Buffer.from(':root { --od-accent: #cc3300; }') });
+  } },
+  { name: 'header and footer fields', cmd: 'set_deck_fields', said: 'success: Applied to every slide', async act(p) {
+    await press(p, '#btn-header-footer');
+    await shown(p, 'fields-modal');
+    await p.fill('#fields-footer', 'Quarterly review');
+    await press(p, '#fields-apply');
+  } },
+  { name: 'a comment', cmd: 'add_comment', said: 'success: Comment added', async act(p) {
+    await press(p, '#review-add');
+    await shown(p, 'comments-modal');
+    await p.fill('#comment-text', 'Check the figures');
+    await press(p, '#comment-add');
+  } },
+  { name: 'a facilitator slide added', cmd: 'create_facilitator_slide', act: (p) => press(p, '#facilitator-add') },
+  { name: 'a facilitator slide written', cmd: 'save_facilitator_slide', said: 'success: Facilitator slide saved', async act(p) {
+    await press(p, '#facilitator-add');
+    await p.waitForFunction(() => !document.getElementById('facilitator-band').hidden);
+    await typeInBody(p, '<p>Ask who has tried it</p>');
+    await press(p, '#facilitator-edit');
+  } },
+  { name: 'Loop the show', cmd: 'set_show_setup', act: (p) => setValue(p, '#show-loop', true) },
+  { name: 'Clear timings', cmd: 'set_slide_duration', said: 'success: Rehearsed timings cleared', act: (p) => press(p, '#show-clear-timings') },
+  { name: 'the narration removed', cmd: 'clear_narration', said: 'success: Audio removed.',
+    seed: { narration: { file: 'audio/talk.wav', duration_seconds: 6, autoplay: false } }, async act(p) {
+      await p.waitForFunction(() => !document.getElementById('narration-remove').hidden);
+      await press(p, '#narration-remove');
+      await confirmed(p);
+    } },
+  { name: 'a transition applied to all slides', cmd: 'save_slide', said: 'success: Transition applied to all slides',
+    act: (p) => press(p, '#btn-apply-transition-all') },
+  { name: 'Replace all', cmd: 'save_slide', said: 'success: Replaced 2 matches in 1 slide', async act(p) {
+    await press(p, '#home-replace');
+    await shown(p, 'find-modal');
+    await p.fill('#find-query', 'Two');
+    await p.fill('#find-replacement', 'Deux');
+    await p.waitForFunction(() => !document.getElementById('find-replace-all').disabled);
+    await press(p, '#find-replace-all');
+    await confirmed(p);
+  } },
+];
+
+// The deck reopened as it was, living where `kind` says, with nothing unsaved.
+async function reopen(page, kind, more) {
+  await page.evaluate(async ([k, extra]) => {
+    for (const box of document.querySelectorAll('.modal:not(.hidden)')) box.classList.add('hidden');
+    const slide = (t) => '<!DOCTYPE html>\n<html>\n<head>\n<title>' + t + '</title>\n</head>\n<body>\n<div class="slide"><h1>' + t +
+      '</h1></div>\n</body>\n</html>\n';
+    const info = __host.real.seed(Object.assign({ title: 'Q3 review', slides: ['One', 'Two'].map((t) => ({ title: t, html: slide(t) })) }, extra));
+    if (k.setup) await __host.real.invoke('standin_setup', k.setup);
+    await Editor.openEditor(info);
+  }, [kind, more || {}]);
+  await page.waitForFunction((w) => document.getElementById('status-saved').textContent === w && __host.busy() === 0,
+    kind.setup ? 'Saved' : 'Not saved yet');
+}
+
+// What the status says and whether closing asks, the question answered.
+async function closing(page) {
+  const asks = await page.evaluate(() => __requestClose());
+  const { status, question } = await look(page);
+  if (asks) await answer(page, 'Cancel');
+  return { status, asks, question: asks ? question : null };
+}
+
+for (const kind of KINDS) {
+  test('changes the host makes in ' + kind.name + ': the status and the close question', { timeout: 600000 }, async () => {
+    const { page, pageErrors } = await editorWith(Object.assign({ opened: kind.setup ? 'Saved' : 'Not saved yet' }, kind.setup || {}));
+    const seen = [];
+    for (const change of CHANGES) {
+      await reopen(page, kind, change.seed);
+      const before = await closing(page);
+      assert.equal(before.asks, false, change.name + ': nothing to ask about before it');
+      const from = await page.evaluate(() => ({ calls: __host.calls.length, said: __host.said.length }));
+      await change.act(page);
+      try {
+        await page.waitForFunction(([f, c]) => (!c.said || __host.said.slice(f.said).includes(c.said)) &&
+          __host.calls.slice(f.calls).some((x) => x.cmd === c.cmd) && __host.busy() === 0, [from, { cmd: change.cmd, said: change.said }], { timeout: 20000 });
+      } catch (err) {
+        throw new Error(change.name + ' never called ' + change.cmd + ' or said ' + change.said + '; ' +
+          JSON.stringify(await page.evaluate((f) => ({ said: __host.said.slice(f.said), calls: __host.calls.slice(f.calls).map((c) => c.cmd),
+            busy: __host.busy() }), from)));
+      }
+      const now = await closing(page);
+      seen.push({ change: change.name, status: now.status, asks: now.asks, question: now.question });
+    }
+    const expected = CHANGES.map((c) => ({ change: c.name, status: kind.after, asks: kind.asks, question: kind.asks ? CLOSING : null }));
+    assert.deepEqual(seen, expected);
+    assert.equal(await page.evaluate(() => __shell.destroyed), 0);
+    assert.deepEqual(pageErrors, []);
+  });
+}
+
+test('a deck just imported from PowerPoint or made with File > New asks nothing, though the host wrote it while it opened', LIMIT, async () => {
+  // From a deck with no file of its own, whose changes count as unsaved.
+  const { page, pageErrors } = await editorWith({ opened: 'Not saved yet' });
+  const idle = (status) => page.waitForFunction((s) => document.getElementById('status-saved').textContent === s && __host.busy() === 0, status);
+
+  // The import writes its slides' effects before the deck opens.
+  let from = await page.evaluate(() => __host.calls.length);
+  await page.evaluate(async () => {
+    await __host.real.invoke('standin_setup', { import_as: '/d/Talk.pptx' });
+    window.__imported = Editor.importPptx('/d/Talk.pptx');
+  });
+  await page.waitForFunction(() => __host.said.some((s) => s.startsWith('info: Imported 1 slide')));
+  await idle('Saved');
+  assert.deepEqual(await page.evaluate((f) => __host.calls.slice(f).map((c) => c.cmd).filter((c) => c === 'import_pptx' || c === 'save_slide'), from),
+    ['import_pptx', 'save_slide']);
+  assert.equal(await page.evaluate(() => __requestClose()), false, 'closing an untouched import asks nothing');
+
+  // A new deck from a template: its title and first slide are written before it opens.
+  from = await page.evaluate(() => __host.calls.length);
+  await page.evaluate(() => Editor.showNewPresentationModal());
+  await page.waitForFunction(() => document.querySelectorAll('#template-grid .template-card').length > 1);
+  await page.evaluate(() => document.querySelectorAll('#template-grid .template-card')[1].click());
+  await press(page, '#new-pres-create');
+  await page.waitForFunction(() => __host.said.includes('success: Presentation created'));
+  await idle('Not saved yet');
+  assert.deepEqual(await page.evaluate((f) => __host.calls.slice(f).map((c) => c.cmd)
+    .filter((c) => ['create_scratch_presentation', 'update_manifest_metadata', 'save_slide'].includes(c)), from),
+  ['create_scratch_presentation', 'update_manifest_metadata', 'save_slide']);
+  assert.equal(await page.evaluate(() => __requestClose()), false, 'closing an untouched new deck asks nothing');
+  assert.deepEqual(pageErrors, []);
+});
+
+test('in a package, a change the host writes leaves unsaved what was unsaved before it', LIMIT, async () => {
+  const { page, pageErrors } = await editorWith({ file: '/d/talk.ovdk', opened: 'Saved' });
+  const hide = async (hidden) => {
+    const from = await page.evaluate(() => __host.named('set_slide_hidden').length);
+    await setValue(page, '#show-hide-slide', hidden);
+    await page.waitForFunction((f) => __host.named('set_slide_hidden').length > f && __host.busy() === 0, from);
+  };
+
+  // Typed notes are not in the file; hiding the slide writes the file without them.
+  await typeNotes(page, 'Kestrel');
+  await hide(true);
+  assert.deepEqual(await closing(page), { status: 'Unsaved', asks: true, question: CLOSING });
+  assert.equal(await page.evaluate(() => Editor.isDirty), true);
+  await toSlide(page, 1);
+  await page.waitForFunction(() => __host.said.includes('success: Slide saved'));
+  assert.deepEqual(await closing(page), { status: 'Saved', asks: false, question: null });
+
+  // Another program changed the file: the host holds the change back.
+  await page.evaluate(() => {
+    __emit('file-changed', { id: '/d/talk.ovdk', change: 'changed' });
+    __host.hook('set_slide_hidden', () => __emit('deck-write-held', null));
+  });
+  await page.waitForFunction(() => !document.querySelector('.oo-file-bar').hidden);
+  await hide(true);
+  assert.ok((await look(page)).said.includes('info: Not written to the file: it changed on disk. Your edits are kept here. ' +
+    'Choose Reload or Keep this version in the bar.'));
+  assert.deepEqual(await closing(page), { status: 'Unsaved', asks: true, question: CLOSING });
   assert.deepEqual(pageErrors, []);
 });
