@@ -23,12 +23,12 @@ namespace ovra {
 namespace {
 
 int run_window_modes(const std::vector<std::string>& args, ConvertState convert) {
-  // Before the states below start their threads.
-  window::choose_painting();
   // The module holds its own copy of the host's state; the executable's
   // record of an accepted job does not reach it, so it is set again here.
   if (convert.job) set_conversion_flag();
   const bool hidden = convert.job && convert.job->hidden_window;
+  // Before the states below start their threads.
+  window::choose_painting();
 
   // The states live until the process ends; commands reach them through the
   // handler, each behind its own lock.
