@@ -151,6 +151,11 @@ int run_application(ShellOptions options) {
   auto key = make_invoke_key();
   if (!key) return startup_failed("error while running OvraDeck: " + key.error());
 
+  // A hidden job's window is drawn in software (see open_view); without
+  // this the engine still sets up 3D drawing of its own for the window in
+  // this process, with a thread for each core, for nothing anyone sees.
+  if (options.hidden_window) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+
   g_set_prgname(kAppIdentifier);
   g_set_application_name(kProductName);
   std::vector<std::string> gtk_args = {options.args.empty() ? std::string("ovradeck") : options.args[0]};
@@ -166,6 +171,9 @@ int run_application(ShellOptions options) {
   shell->handler = std::move(options.handler);
   shell->invoke_key = std::move(*key);
   shell->hidden = options.hidden_window;
+  shell->job = options.job;
+  shell->page_lost = std::move(options.page_lost);
+  shell->memory_kills_at_start = memory_kills();
   shell->args = options.args;
   for (const auto& a : options.args)
     if (a == "--automation") shell->automation = true;
