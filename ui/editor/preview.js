@@ -62,7 +62,18 @@ Editor.controller('preview', function (ctx) {
     setTimeout(run, 100);
   }
 
-  async function updatePreview() {
+  // Each copy asked for is numbered: the host may answer two asks in the
+  // other order, and an older copy must never replace a newer one.
+  let asked = 0;
+  let newest = Promise.resolve();
+
+  function updatePreview() {
+    const run = drawPreview(asked += 1);
+    newest = run;
+    return run;
+  }
+
+  async function drawPreview(number) {
     ctx.previewsRunning += 1;
     try {
       const html = ctx.panes.getEditorContent();
@@ -81,6 +92,9 @@ Editor.controller('preview', function (ctx) {
       } catch (_) {
         // The undecorated slide is still the slide.
       }
+      // A later ask draws the panes as they are now; whoever waits on this
+      // one waits on that.
+      if (number !== asked) return newest;
       display = withDeckStylesForPreview(ctx.effects.withEffects(display));
 
       const frame = el('visual-preview');

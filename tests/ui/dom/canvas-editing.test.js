@@ -454,3 +454,49 @@ test('a slide that learnt the copy\'s key is not heard greeting with it, by hand
     await page.keyboard.press('Enter');
     await bodyIs(page, original.replace('<h1 id="t">Title</h1>', '<h1 id="t">Typed</h1>'));
   });
+
+// An edit made of two changes in one turn (an action and its tip) asks the
+// host twice for the copy with its pictures put in; on a busy machine the
+// answers may come back the other way round, and the debounced reload that
+// follows may come late. The canvas ends on the newer copy, never shows the
+// older one after it, and keeps the selection.
+test('an edit in two changes answered out of order, with the debounce late: the newer copy stays, selected', LIMIT, async () => {
+  const { page } = await editorWith(slide('<div class="slide">\n  <h1>Plan</h1>\n  <p>Body</p>\n</div>'));
+  await select(page, 'h1', 'h1');
+  await press(page, 'btn-insert-action');
+  await page.waitForFunction(() => !document.getElementById('action-modal').classList.contains('hidden'));
+  await page.evaluate(() => {
+    for (const [id, value] of [['action-kind', 'url'], ['action-url', 'https://example.com/'], ['action-tip', 'Read more']]) {
+      const box = document.getElementById(id);
+      box.value = value;
+      box.dispatchEvent(new Event('change', { bubbles: true }));
+    }
+    // Whether each copy the canvas takes from here on has the tip.
+    window.__tips = [];
+    document.getElementById('visual-preview').addEventListener('load', (e) => window.__tips.push(/data-od-action-tip="Read more"/.test(e.target.srcdoc)));
+  });
+  // The page's timers stand still from here: the debounce fires when the
+  // check says.
+  await page.clock.install();
+  await page.clock.pauseAt(Date.now() + 1000);
+  const from = await reports(page);
+  await page.evaluate(() => __host.hold('inline_slide_images'));
+  await press(page, 'action-apply');
+  await page.waitForFunction(() => __host.waiting('inline_slide_images') === 2);
+  await page.evaluate(() => __host.releaseNewest('inline_slide_images'));
+  await page.waitForFunction(() => window.__tips.length === 1);
+  await nextReport(page, from, 'h1');
+  await page.evaluate(() => __host.release('inline_slide_images'));
+  await page.waitForFunction(() => __host.busy() === 0);
+  // The debounce a second and a half late, as on a loaded machine.
+  await page.clock.runFor(2000);
+  await page.waitForFunction(() => __host.busy() === 0 && !Editor.previewPending &&
+    window.__loaded === document.getElementById('visual-preview').srcdoc);
+  const shown = await page.evaluate(() => ({
+    tips: window.__tips,
+    tipShown: /data-od-action-tip="Read more"/.test(document.getElementById('visual-preview').srcdoc),
+    selected: window.__reports[window.__reports.length - 1],
+  }));
+  assert.deepEqual([shown.tips, shown.tipShown, shown.selected && shown.selected.tag], [[true], true, 'h1'], JSON.stringify(shown));
+  assert.ok((await body(page)).includes('<h1 data-od-action="url:https://example.com/" data-od-action-tip="Read more">Plan</h1>'), await body(page));
+});
