@@ -10,7 +10,7 @@ const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
-const { after, before, describe, it } = require('node:test');
+const { after, before, beforeEach, describe, it } = require('node:test');
 const JSZip = require('jszip');
 const { PICTURES } = require('./lib/model-pictures');
 const { PROGRAM, makeHome, programHasWindow, startApp, startDisplay, waitFor } = require('./lib/app');
@@ -306,6 +306,19 @@ after(async () => {
 });
 
 describe('the show and review panels in the program', () => {
+  // Each check starts in the editor with no dialog open and the clock
+  // running, whatever a check that failed part way left: a show still
+  // running, a dialog or a held clock would fail the next check as well.
+  beforeEach(async () => {
+    if (!app) return;
+    await release(app);
+    await waitFor('the editor with no dialog open', async () => {
+      if ((await mode()) === 'editor' && !(await page(() => !!document.querySelector('.modal:not(.hidden)')))) return true;
+      await keys('Escape');
+      return false;
+    }, { every: 500 });
+  });
+
   it('Transitions: Push from top reaches the file and plays in the show; Apply to All; a kept PowerPoint value rests', async (t) => {
     if (!app) return t.skip('the program has no window in this build');
     await openSlide(0);
@@ -627,10 +640,13 @@ describe('the show and review panels in the program', () => {
     await tab('show');
     await countShowLoads(app);
     await hold(app);
+    // The first three slides the show shows: the hidden one is passed,
+    // wherever the slide drag left it.
+    const shown = (await call('get_narration')).hidden.map((h, i) => (h ? -1 : i)).filter((i) => i >= 0).slice(0, 3);
     await clickOn('#show-rehearse');
     await heard('Rehearsing. Each slide\'s time is saved as you move on.');
     await waitFor('the rehearsal', async () => (await mode()) === 'viewer' && (await counter()) === '1 / 6');
-    for (const next of ['2 / 6', '4 / 6']) {
+    for (const next of shown.slice(1).map((i) => (i + 1) + ' / 6')) {
       await showCaughtUp(app);
       await runShow(app, 900);
       await waitFor('the show settled', async () => page(() => !window.isTransitioning));
@@ -644,9 +660,9 @@ describe('the show and review panels in the program', () => {
     await keys('Escape');
     await waitFor('the editor again', async () => (await mode()) === 'editor');
     await release(app);
-    await waitFor('three times stored', async () => (await call('get_show_setup')).durations[3] !== null);
+    await waitFor('three times stored', async () => (await call('get_show_setup')).durations[shown[2]] !== null);
     const durations = (await call('get_show_setup')).durations;
-    assert.deepEqual([durations[0], durations[1], durations[3]], [0.9, 0.9, 0.7], 'rehearsed: ' + durations);
+    assert.deepEqual(shown.map((i) => durations[i]), [0.9, 0.9, 0.7], 'rehearsed: ' + durations);
 
     // On timings, a slide set to On click names its rehearsed time.
     await page(() => {
