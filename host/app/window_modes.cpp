@@ -19,6 +19,7 @@
 #include "ovra/settings.h"
 #include "ovra/task_runtime.h"
 #include "ovra/window/app_config.h"
+#include "ovra/window/painting.h"
 #include "ovra/window/shell.h"
 #include "window_entry.h"
 
@@ -35,6 +36,8 @@ int run_window_modes(const std::vector<std::string>& args, ConvertState convert)
   // record of an accepted job does not reach it, so it is set again here.
   if (convert.job) set_conversion_flag();
   const bool hidden = convert.job && convert.job->hidden_window;
+  // Before the states below start their threads.
+  window::choose_painting();
 
   // The states live until the process ends; commands reach them through the
   // handler, each behind its own lock.

@@ -11,6 +11,7 @@
 
 #include "ovra/files.h"
 #include "ovra/window/page_api.h"
+#include "ovra/window/painting.h"
 #include "shell_state.h"
 
 namespace ovra::window::gtk {
@@ -141,6 +142,7 @@ namespace ovra::window {
 int run_application(ShellOptions options) {
   using namespace gtk;
   g_window_thread = std::this_thread::get_id();
+  choose_painting();
 
   auto context = create_context(page_files(), kContextStackBytes, options.before_context);
   if (!context) return startup_failed(context.error());

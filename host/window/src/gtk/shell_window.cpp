@@ -17,6 +17,7 @@
 
 #include "ovra/files.h"
 #include "ovra/window/page_api.h"
+#include "ovra/window/painting.h"
 #include "ovra/window/spell_languages.h"
 #include "shell_state.h"
 
@@ -247,6 +248,9 @@ ShellView* open_view(Shell& shell, const ViewSpec& spec) {
   webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
   // Narration is recorded in the page.
   webkit_settings_set_enable_media_stream(settings, TRUE);
+  // Without a GPU a slide's 2D canvas is drawn on the CPU, as the engine's
+  // tiles are (see choose_painting).
+  if (system_draws_in_software()) webkit_settings_set_enable_2d_canvas_acceleration(settings, FALSE);
   if (shell.automation && std::getenv(kTestMicrophoneVariable)) use_test_microphone(settings);
   // A hidden job's window is never seen: the engine draws it in software,
   // without a 3D context in either process for a page nobody looks at.
