@@ -293,7 +293,6 @@
     let restorePaths = null;
     let pendingEdit = null;
     let resumed = null;
-    let keptAt = 0;
     let hold = false;
     // Edits this controller asked the frame to open, each answered by one
     // "editing" report.
@@ -363,6 +362,7 @@
     }
 
     function dropPort() {
+      dropQueue();
       if (!port) return;
       port.onmessage = null;
       port.close();
@@ -504,20 +504,49 @@
       return !!activation && activation.isActive === true && doc.activeElement === frame;
     }
 
-    function counts(type) {
-      if (!BY_HAND.has(type)) return true;
-      if (type === 'editing' && editsAsked > 0) {
-        editsAsked -= 1;
-        return true;
+    const asked = (type) => type === 'editing' && editsAsked > 0;
+
+    // A browser that runs the slide in a process of its own tells this
+    // page of the press (its activation, the frame's focus) by another
+    // way than the port: the report it made can come first. So a report
+    // that needs the hand waits for it, as long as a press stays news,
+    // and the reports after it wait behind it, in their order.
+    const HAND_WAIT_MS = 5000;
+    const HAND_LOOK_MS = 20;
+    // Reports not yet acted on, each with the time it came.
+    const queue = [];
+    let lookTimer = null;
+
+    function dropQueue() {
+      queue.length = 0;
+      if (lookTimer !== null) clearTimeout(lookTimer);
+      lookTimer = null;
+    }
+
+    function drain() {
+      lookTimer = null;
+      while (queue.length) {
+        const { d, at } = queue[0];
+        if (BY_HAND.has(d.type) && !asked(d.type) && !byHand()) {
+          if (now() - at < HAND_WAIT_MS) {
+            lookTimer = setTimeout(drain, HAND_LOOK_MS);
+            return;
+          }
+          // No press came: not the person's.
+          queue.shift();
+          continue;
+        }
+        queue.shift();
+        if (asked(d.type)) editsAsked -= 1;
+        HANDLERS[d.type](d.payload);
       }
-      return byHand();
     }
 
     function onReport(d) {
       if (!isObject(d) || d.source !== 'ovradeck-canvas' || !isString(d.type)) return;
       if (!own(SHAPES, d.type) || !SHAPES[d.type](d.payload)) return;
-      if (!counts(d.type)) return;
-      HANDLERS[d.type](d.payload);
+      queue.push({ d, at: now() });
+      if (lookTimer === null) drain();
     }
 
     // The bridge of a copy this controller handed over greets it once, with
@@ -575,13 +604,19 @@
       }, 0);
     };
     win.addEventListener('focus', refocus);
+    // The focus going into the frame may be the press a report waits for.
+    const lookNow = () => {
+      if (lookTimer === null) return;
+      clearTimeout(lookTimer);
+      drain();
+    };
+    win.addEventListener('blur', lookNow);
     frame.addEventListener('load', onLoad);
 
     function keep(paths) {
       const list = paths.filter(isPath).map(copyPath);
       restorePath = list.length ? list[0] : null;
       restorePaths = list.length >= 2 ? list : null;
-      keptAt = now();
     }
 
     return Object.freeze({
@@ -608,7 +643,8 @@
       resumeEditAt(path) { if (isPath(path)) pendingEdit = { path: copyPath(path), caret: 'end' }; },
       editPath(path) { if (isPath(path)) post('edit-path', { path: copyPath(path), caret: 'end' }); },
       keepPaths(paths) { keep(Array.isArray(paths) ? paths : []); },
-      keptRecently(ms) { return keptAt > 0 && now() - keptAt < ms; },
+      // A selection waits for the next copy.
+      get keeping() { return restorePath !== null || restorePaths !== null; },
       keepSelection() {
         if (!selection) return;
         const all = selectionsOf(selection).filter((d) => isPath(d.path));
@@ -632,6 +668,7 @@
         dropPort();
         win.removeEventListener('message', onGreeting);
         win.removeEventListener('focus', refocus);
+        win.removeEventListener('blur', lookNow);
         frame.removeEventListener('load', onLoad);
         while (overlay.firstChild) overlay.removeChild(overlay.firstChild);
       },
