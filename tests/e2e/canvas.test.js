@@ -120,12 +120,24 @@ async function withinFrame(app, steps) {
   }
 }
 
-// Where an element of the slide is, in the window's coordinates.
+// Where an element of the slide is, in the window's coordinates, once two
+// readings in a row agree: on a busy machine the frame or the slide may
+// still be laid out anew after the first, and a click aimed at that first
+// place lands beside the element.
 async function onScreen(app, selector) {
-  const { frame } = await state(app);
-  const r = await inFrame(app, new Function('const r = document.querySelector(' + JSON.stringify(selector) +
-    ').getBoundingClientRect(); return { x: r.left, y: r.top, w: r.width, h: r.height };'));
-  return { x: frame.x + r.x, y: frame.y + r.y, w: r.w, h: r.h, cx: frame.x + r.x + r.w / 2, cy: frame.y + r.y + r.h / 2 };
+  const read = async () => {
+    const { frame } = await state(app);
+    const r = await inFrame(app, new Function('const r = document.querySelector(' + JSON.stringify(selector) +
+      ').getBoundingClientRect(); return { x: r.left, y: r.top, w: r.width, h: r.height };'));
+    return { x: frame.x + r.x, y: frame.y + r.y, w: r.w, h: r.h, cx: frame.x + r.x + r.w / 2, cy: frame.y + r.y + r.h / 2 };
+  };
+  let last = await read();
+  return waitFor('a steady place for ' + selector + ' on the slide', async () => {
+    const now = await read();
+    const still = ['x', 'y', 'w', 'h'].every((k) => now[k] === last[k]);
+    last = now;
+    return still ? now : null;
+  });
 }
 
 async function pointer(app, id, ...steps) {
@@ -220,10 +232,7 @@ describe('the canvas in the program', () => {
       // pixels, written as a width in vmin and nothing more.
       s = await until(app, 'the heading back selected', (x) => x.selected && x.selected.tag === 'h1' && x.handles === 8 &&
         x.selected.rect.x - picked.x > 20).catch((e) => { e.message += ' picked ' + JSON.stringify(picked); throw e; });
-      const east = (await app.run(() => {
-        const r = document.querySelector('#canvas-overlay .manip-e').getBoundingClientRect();
-        return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
-      })).value;
+      const east = await app.steadyCentre('#canvas-overlay .manip-e');
       const width = s.selected.rect.w;
       await dragBy(app, id, east, -60, 0);
       s = await until(app, 'the width in the Body pane', (x) => x.body !== moved);
@@ -355,13 +364,10 @@ ${box('b4', 80, 30)}
       const fills = () => inFrame(app, () => Object.fromEntries(['b1', 'b2', 'b3', 'b4'].map((n) =>
         [n, getComputedStyle(document.getElementById(n)).backgroundColor])));
       const pressed = () => app.run(() => document.getElementById('btn-format-painter').getAttribute('aria-pressed')).then((r) => r.value);
-      // Measured at each press: bars above the ribbon may come and go.
+      // Aimed at each press once it stays put: bars above the ribbon may
+      // come and go, and the ribbon fits itself again after a selection.
       const pressPainter = async (clicks) => {
-        const at = (await app.run(() => {
-          const r = document.getElementById('btn-format-painter').getBoundingClientRect();
-          return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
-        })).value;
-        await pointer(app, id, { to: at }, { click: clicks });
+        await pointer(app, id, { to: await app.steadyCentre('#btn-format-painter') }, { click: clicks });
       };
       const clickOn = async (selector) => {
         const r = await onScreen(app, selector);
