@@ -36,6 +36,11 @@
   // that turns black in a JPEG page.
   const foreignObjectOffset = (scale) => scale / (1 + scale);
 
+  // What an encoder may answer for a picture: its data address, or its
+  // encoded bytes.
+  const isPicture = (v) => (typeof v === 'string' && v.startsWith('data:image/')) ||
+    (ArrayBuffer.isView(v) && v.byteLength > 0);
+
   /** The pass's time ceiling in ms, or null for none. */
   function ceilingMs(count, budgetMs) {
     if (budgetMs === null) return null;
@@ -173,9 +178,10 @@
    * Runs the pass. Options: count, getSlide(position), renderW, renderH,
    * renderer {open, openStatic}, captureImages, prepare, inspect,
    * slideInches, budgetMs, shouldCancel(), onProgress(current, total, note),
-   * encodeImage(canvas) (each picture kept as the data address it answers),
-   * lookAhead (true, or a number of slides: the next slides opened and
-   * settled while one is drawn);
+   * encodeImage(canvas) (each picture kept as what it answers, or resolves
+   * with: a data address or the encoded bytes), lookAhead (true, or a number
+   * of slides: the next slides taken through their attempts while one is),
+   * drawAhead (how many of those may be drawn at once, 1 by default);
    * and for checks and callers that need no PowerPoint pictures: mapSlide,
    * now(), slideDeadlineMs, pictureDeadlineMs, wait(ms), html2canvas,
    * drawFallbacks (false skips drawing the objects that would not map).
@@ -234,20 +240,41 @@
     }
 
     // With `lookAhead` (true for one, or a number of slides) the next
-    // slides' frames open and settle while this one is settled, measured and
-    // drawn: most of a settle is waiting, and each slide's waits are its own.
-    // Once a slide misses its deadline the pass goes one slide at a time, so
-    // a slide whose script holds the thread cannot make the one before it
-    // fail again.
+    // slides are taken through their whole attempt while this one is: most
+    // of an attempt is waiting (the settle's waits, the frame loading, the
+    // answers from the frame), and each slide's waits are its own. Records
+    // still come in deck order, one attempt per slide unless it fails. At
+    // most `drawAhead` slides are drawn at once (a drawing holds a copy of
+    // the slide and a canvas of the page's size), the earliest first. Once
+    // a slide fails the pass goes one slide at a time, so a slide whose
+    // script holds the thread cannot make the ones beside it fail again.
     const depth = o.lookAhead === true ? 1 : Math.max(0, Math.floor(Number(o.lookAhead) || 0));
     let lookAhead = depth > 0;
+    const drawLimit = Math.max(1, Math.floor(Number(o.drawAhead) || 1));
     const ahead = new Map();
+
+    let drawing = 0;
+    const drawQueue = [];
+    function drawSlot(position) {
+      if (drawing < drawLimit) {
+        drawing += 1;
+        return Promise.resolve();
+      }
+      return new Promise((resolve) => {
+        drawQueue.push({ position, resolve });
+        drawQueue.sort((a, b) => a.position - b.position);
+      });
+    }
+    function drawDone() {
+      const next = drawQueue.shift();
+      if (next) next.resolve();
+      else drawing -= 1;
+    }
 
     function dropAhead(next) {
       if (!next) return;
       next.track.dead = true;
       abandon(next.track.handle);
-      next.ready.then((handle) => abandon(handle), () => {});
     }
 
     function dropAllAhead() {
@@ -260,41 +287,37 @@
         if (!lookAhead || cancelled() || overBudget()) return;
         if (ahead.has(position)) continue;
         const track = { handle: null, dead: false };
-        const ready = (async () => {
+        const done = (async () => {
           const html = await o.getSlide(position);
           const handle = opened(track, await renderer.open(html, { w: render.w, h: render.h }));
-          await handle.settle();
-          return handle;
+          return finish(position, handle, track);
         })();
-        ready.catch(() => {});
-        ahead.set(position, { position, track, ready });
+        done.catch(() => {});
+        ahead.set(position, { position, track, done });
       }
-    }
-
-    // The settled frame opened ahead for this slide, or null.
-    async function settledAhead(position, track) {
-      const next = ahead.get(position);
-      if (!next) return null;
-      ahead.delete(position);
-      track.ahead = next;
-      const handle = await next.ready;
-      if (track.dead) {
-        abandon(handle);
-        throw new Error('the attempt was given up');
-      }
-      track.handle = handle;
-      return handle;
     }
 
     async function attempt(position, track) {
-      let handle = await settledAhead(position, track);
-      if (!handle) {
-        const html = await o.getSlide(position);
-        handle = opened(track, await renderer.open(html, { w: render.w, h: render.h }));
-      }
-      try {
+      const next = ahead.get(position);
+      if (next) {
+        ahead.delete(position);
+        track.ahead = next;
         openAhead(position + 1);
-        if (!track.ahead) await handle.settle();
+        const record = await next.done;
+        if (track.dead) throw new Error('the attempt was given up');
+        return record;
+      }
+      const html = await o.getSlide(position);
+      const handle = opened(track, await renderer.open(html, { w: render.w, h: render.h }));
+      openAhead(position + 1);
+      return finish(position, handle, track);
+    }
+
+    // An attempt's steps on its open frame; the frame is closed however
+    // they end (an isolated frame keeps running the slide's scripts).
+    async function finish(position, handle, track) {
+      try {
+        await handle.settle();
         if (o.prepare) await handle.models();
         const described = await handle.describe({ width: render.w, height: render.h });
         const mapped = mapSlide(described, page);
@@ -315,28 +338,38 @@
         const fallbacksToDraw = o.drawFallbacks !== false && Array.isArray(record.shapes) &&
           record.shapes.some((shape) => shape && shape.type === 'fallbackImage');
         if (!o.captureImages && !fallbacksToDraw) return record;
-        const doc = await handle.document();
-        if (o.captureImages) {
-          try {
-            const canvas = await captureDocument(doc, render, drawOptions);
-            if (canvas && encodeImage) {
-              // A deck's worth of full-size canvases would hold gigabytes.
-              const data = encodeImage(canvas);
-              canvas.width = 0;
-              canvas.height = 0;
-              if (typeof data === 'string' && data.startsWith('data:image/')) record.image = data;
-            } else if (canvas) {
-              record.image = canvas;
-            }
-          } catch (_) {
-            // Without its picture the slide can still be written.
-          }
+        await drawSlot(position);
+        try {
+          if (track.dead) throw new Error('the attempt was given up');
+          await draw(record, handle);
+        } finally {
+          drawDone();
         }
-        if (o.drawFallbacks !== false) await fallbacks(record, doc);
         return record;
       } finally {
         quietly(() => handle.close());
       }
+    }
+
+    async function draw(record, handle) {
+      const doc = await handle.document();
+      if (o.captureImages) {
+        try {
+          const canvas = await captureDocument(doc, render, drawOptions);
+          if (canvas && encodeImage) {
+            // A deck's worth of full-size canvases would hold gigabytes.
+            const data = await encodeImage(canvas);
+            canvas.width = 0;
+            canvas.height = 0;
+            if (isPicture(data)) record.image = data;
+          } else if (canvas) {
+            record.image = canvas;
+          }
+        } catch (_) {
+          // Without its picture the slide can still be written.
+        }
+      }
+      if (o.drawFallbacks !== false) await fallbacks(record, doc);
     }
 
     async function picture(position, track) {

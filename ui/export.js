@@ -41,9 +41,14 @@
   const PX_PER_INCH = 96;
   const CUSTOM = { w: [100, 7680, 1920], h: [100, 4320, 1080] };
   const DEFAULT_SIZE = Object.freeze({ pxW: 1920, pxH: 1080, mmW: 508, mmH: 285.75 });
-  // Slides opened and settled ahead of the one being drawn: each settle is
-  // mostly waiting, so a few overlap at little cost to the thread.
-  const LOOK_AHEAD = 4;
+  // Slides taken through their attempts ahead of the one being read: an
+  // attempt is mostly waiting (the settle, the frame loading, the frame's
+  // answers), so many overlap at little cost to the thread. A PDF page's
+  // drawing holds a copy of the slide and a canvas of the page's size, so
+  // fewer slides go ahead there and only two are drawn at once.
+  const LOOK_AHEAD = 16;
+  const PDF_AHEAD = 8;
+  const PDF_DRAWS = 2;
 
   const flows = [];
 
@@ -240,6 +245,7 @@
       if (lim.drawFallbacks === false) options.drawFallbacks = false;
       if (typeof lim.encodeImage === 'function') options.encodeImage = lim.encodeImage;
       if (lim.lookAhead === true || Number.isInteger(lim.lookAhead)) options.lookAhead = lim.lookAhead;
+      if (Number.isInteger(lim.drawAhead)) options.drawAhead = lim.drawAhead;
       const records = await Engine.describeSlides(options);
       records.count = count;
       for (let i = 0; i < records.length; i++) {
@@ -450,7 +456,12 @@
           if (modal) modal.classList.add('hidden');
         }
         toast('Rendering slides for PDF...', 'info');
-        const limits = { drawFallbacks: false, lookAhead: LOOK_AHEAD, encodeImage: (canvas) => canvas.toDataURL('image/jpeg', PAGE_JPEG) };
+        const limits = {
+          drawFallbacks: false,
+          lookAhead: PDF_AHEAD,
+          drawAhead: PDF_DRAWS,
+          encodeImage: (canvas) => canvas.toDataURL('image/jpeg', PAGE_JPEG),
+        };
         if (conv && typeof conv.transformHtml === 'function') limits.transformHtml = conv.transformHtml;
         const began = Date.now();
         const records = await describeAllSlides(showProgress, size.pxW, size.pxH, true, null, limits);
