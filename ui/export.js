@@ -53,6 +53,29 @@
   const flows = [];
 
   const mmOf = (px) => (px * 25.4) / PX_PER_INCH;
+  // Work that runs longer than this at a stretch gives the page's thread a
+  // turn, so the window keeps answering while hundreds of pages are made.
+  const TURN_AFTER_MS = 40;
+  const aTurn = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+  /**
+   * The PDF writer's file (a text of one character a byte) as bytes, a
+   * slice at a time with a turn of the event loop between slices.
+   */
+  async function binaryBytes(text) {
+    const out = new Uint8Array(text.length);
+    const SLICE = 1 << 20;
+    let ranFrom = Date.now();
+    for (let at = 0; at < text.length; at += SLICE) {
+      const end = Math.min(text.length, at + SLICE);
+      for (let i = at; i < end; i += 1) out[i] = text.charCodeAt(i) & 255;
+      if (Date.now() - ranFrom > TURN_AFTER_MS) {
+        await aTurn();
+        ranFrom = Date.now();
+      }
+    }
+    return out;
+  }
 
   /**
    * A file's bytes as a Uint8Array, from the byte buffer the host answers
@@ -416,10 +439,15 @@
       const font = fontRegistered ? TEXT_FONT : null;
       const written = [];
       let runs = 0;
+      let ranFrom = Date.now();
       for (const record of records) {
         if (!wanted(record.index)) continue;
         const data = pageImage(record);
         if (!data) continue;
+        if (Date.now() - ranFrom > TURN_AFTER_MS) {
+          await aTurn();
+          ranFrom = Date.now();
+        }
         if (written.length > 0) doc.addPage([paperW, paperH], orientation);
         if (notesPages) {
           const slideW = paperW - 2 * NOTES_MARGIN;
@@ -471,7 +499,7 @@
           if (typeof ctx.showSaveStatus === 'function') ctx.showSaveStatus();
           return undefined;
         }
-        let data = new Uint8Array(built.doc.output('arraybuffer'));
+        let data = await binaryBytes(built.doc.output());
         let stamped = false;
         try {
           const out = bytesOf(await invoke('add_pdf_presentation_features', { data, autoAdvanceSeconds: null, slides: built.written }));
@@ -532,6 +560,7 @@
   return Object.freeze({
     TEXT_FONT,
     TEXT_ROLES,
+    LOOK_AHEAD,
     SLIDE_NOT_SAVED,
     bytesOf,
     createExporter,

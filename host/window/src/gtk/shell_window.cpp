@@ -46,9 +46,13 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   return TRUE;
 }
 
-// A new document starts with no listeners: the old page's went with it.
+// A new document starts with no listeners and no files in pieces: the old
+// page's went with it.
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event == WEBKIT_LOAD_COMMITTED) static_cast<ShellView*>(data)->listening.clear();
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  auto* view = static_cast<ShellView*>(data);
+  view->listening.clear();
+  view->pieces->clear();
 }
 
 // The engine's own menu never shows, for the page or any frame in it: the
