@@ -99,7 +99,17 @@
     if (typeof draw !== 'function' || !doc || !doc.documentElement) return null;
     await decodePictures(doc, ms);
     const scale = 2;
-    const canvas = await E.withDeadline(draw(doc.documentElement, {
+    // The drawer's copy of the document, emptied once drawn: its pictures
+    // are let go at once instead of when the collector comes by.
+    let copy = null;
+    const emptyCopy = () => {
+      try {
+        if (copy) copy.textContent = '';
+      } catch (_) {
+        // Nothing to let go.
+      }
+    };
+    const drawing = draw(doc.documentElement, {
       foreignObjectRendering: true,
       x: foreignObjectOffset(scale),
       y: foreignObjectOffset(scale),
@@ -111,7 +121,10 @@
       useCORS: true,
       backgroundColor: null,
       logging: false,
-    }), o.drawDeadlineMs !== undefined ? o.drawDeadlineMs : ms, null);
+      onclone: (cloned, element) => { copy = element; },
+    });
+    Promise.resolve(drawing).then(emptyCopy, emptyCopy);
+    const canvas = await E.withDeadline(drawing, o.drawDeadlineMs !== undefined ? o.drawDeadlineMs : ms, null);
     return canvas || null;
   }
 

@@ -462,6 +462,8 @@
           runs += drawTextLayer(doc, record.described, paperW, paperH, 0, 0, font);
         }
         written.push(record.index);
+        // The writer holds the page's picture now; the record's copy can go.
+        if (typeof record.image === 'string') record.image = null;
       }
       // Wanted slides of the deck with no page: given up on, never reached, or not drawn.
       const deckCount = Number(records.count) || 0;
@@ -500,6 +502,8 @@
           return undefined;
         }
         let data = await binaryBytes(built.doc.output());
+        // Its bytes are all there is of the document from here on.
+        built.doc = null;
         let stamped = false;
         try {
           const out = bytesOf(await invoke('add_pdf_presentation_features', { data, autoAdvanceSeconds: null, slides: built.written }));
