@@ -194,7 +194,9 @@
    * encodeImage(canvas) (each picture kept as what it answers, or resolves
    * with: a data address or the encoded bytes), lookAhead (true, or a number
    * of slides: the next slides taken through their attempts while one is),
-   * drawAhead (how many of those may be drawn at once, 1 by default);
+   * drawAhead (how many of those may be drawn at once, 1 by default),
+   * loadAhead (how many of those may be loading their frames at once, 2 by
+   * default);
    * and for checks and callers that need no PowerPoint pictures: mapSlide,
    * now(), slideDeadlineMs, pictureDeadlineMs, wait(ms), html2canvas,
    * drawFallbacks (false skips drawing the objects that would not map).
@@ -266,23 +268,33 @@
     const drawLimit = Math.max(1, Math.floor(Number(o.drawAhead) || 1));
     const ahead = new Map();
 
-    let drawing = 0;
-    const drawQueue = [];
-    function drawSlot(position) {
-      if (drawing < drawLimit) {
-        drawing += 1;
-        return Promise.resolve();
-      }
-      return new Promise((resolve) => {
-        drawQueue.push({ position, resolve });
-        drawQueue.sort((a, b) => a.position - b.position);
-      });
+    // A few slots for a kind of work, handed out earliest slide first.
+    function slots(limit) {
+      let busy = 0;
+      const queue = [];
+      return {
+        take(position) {
+          if (busy < limit) {
+            busy += 1;
+            return Promise.resolve();
+          }
+          return new Promise((resolve) => {
+            queue.push({ position, resolve });
+            queue.sort((a, b) => a.position - b.position);
+          });
+        },
+        give() {
+          const next = queue.shift();
+          if (next) next.resolve();
+          else busy -= 1;
+        },
+      };
     }
-    function drawDone() {
-      const next = drawQueue.shift();
-      if (next) next.resolve();
-      else drawing -= 1;
-    }
+    const drawing = slots(drawLimit);
+    // Loading a slide's frame (its markup parsed, the agent's scripts run)
+    // is the thread's work: only a few load at once, so the window keeps
+    // answering while many slides wait out their settles.
+    const loading = slots(Math.max(1, Math.floor(Number(o.loadAhead) || 2)));
 
     function dropAhead(next) {
       if (!next) return;
@@ -301,8 +313,15 @@
         if (ahead.has(position)) continue;
         const track = { handle: null, dead: false };
         const done = (async () => {
-          const html = await o.getSlide(position);
-          const handle = opened(track, await renderer.open(html, { w: render.w, h: render.h }));
+          await loading.take(position);
+          let handle;
+          try {
+            if (track.dead) throw new Error('the attempt was given up');
+            const html = await o.getSlide(position);
+            handle = opened(track, await renderer.open(html, { w: render.w, h: render.h }));
+          } finally {
+            loading.give();
+          }
           return finish(position, handle, track);
         })();
         done.catch(() => {});
@@ -351,12 +370,12 @@
         const fallbacksToDraw = o.drawFallbacks !== false && Array.isArray(record.shapes) &&
           record.shapes.some((shape) => shape && shape.type === 'fallbackImage');
         if (!o.captureImages && !fallbacksToDraw) return record;
-        await drawSlot(position);
+        await drawing.take(position);
         try {
           if (track.dead) throw new Error('the attempt was given up');
           await draw(record, handle);
         } finally {
-          drawDone();
+          drawing.give();
         }
         return record;
       } finally {

@@ -343,6 +343,34 @@ test('looking ahead: at most drawAhead slides are drawn at once, the earliest fi
   assert.deepEqual(order, [0, 1, 2, 3, 4, 5], 'drawn in deck order');
 });
 
+test('looking ahead: at most loadAhead slides ahead load their frames at once, while the others wait out their settles', async () => {
+  const s = withPositions(scenario({ count: 8 }));
+  s.options.lookAhead = 6;
+  s.options.loadAhead = 2;
+  let loading = 0;
+  let most = 0;
+  const tick = () => new Promise((resolve) => setImmediate(resolve));
+  const open = s.options.renderer.open;
+  s.options.renderer.open = async (html) => {
+    most = Math.max(most, ++loading);
+    await tick();
+    await tick();
+    loading -= 1;
+    const handle = await open(html);
+    // A settle is a wait of its own.
+    const settle = handle.settle;
+    handle.settle = async () => {
+      for (let k = 0; k < 8; k++) await tick();
+      return settle();
+    };
+    return handle;
+  };
+  const list = await E.describeSlides(s.options);
+  assert.deepEqual(plain(list.map((r) => r.index)), [0, 1, 2, 3, 4, 5, 6, 7]);
+  assert.equal(most, 2, 'two frames loading at once, never more');
+  assert.ok(mostOpen(s.log) > 3, 'more slides than that under way: ' + s.log.join(', '));
+});
+
 test('looking ahead: a cancel takes the frame opened ahead away, and that slide is not reached', async () => {
   const s = withPositions(scenario({ count: 4, cancelAt: 0 }));
   s.options.lookAhead = true;
