@@ -577,8 +577,11 @@
           new: Array.isArray(a.slides) ? a.slides.length : 0,
           shapes: 0,
           animationsDropped: 0,
+          animationsChanged: 0,
+          animationsLost: { exits: 0, emphasis: 0, paths: 0, other: 0, restarted: 0 },
           notKept: 'the deck keeps no original',
           refused: [],
+          slides: [],
         },
       };
     },

@@ -95,9 +95,61 @@
     return standin.call(cmd, args);
   }
 
+  // ---- what changes the open deck ---------------------------------------------
+
+  // The commands after which the open deck is not what it was. The host
+  // writes each change where the deck lives at once, which for a new deck
+  // or one opened from PowerPoint is a working folder, not the file the
+  // person keeps; so whoever shows what is saved has to hear of them all,
+  // whichever control called. Opening, leaving and saving a deck are not
+  // changes, nor is what is written elsewhere (exports, settings,
+  // templates) or only read.
+  const DECK_CHANGES = new Set([
+    'add_comment', 'add_library_model', 'add_slide', 'clear_narration', 'create_facilitator_slide',
+    'delete_slide', 'duplicate_slide', 'ensure_slide_id', 'import_asset', 'import_csv', 'import_image',
+    'remove_facilitator_slide', 'reorder_slides', 'save_facilitator_slide', 'save_global_css',
+    'save_recording', 'save_screenshot', 'save_slide', 'set_deck_fields', 'set_narration',
+    'set_narration_autoplay', 'set_show_setup', 'set_slide_advance', 'set_slide_cue', 'set_slide_cue_end',
+    'set_slide_duration', 'set_slide_hidden', 'set_slide_hide_fields', 'set_slide_section', 'set_slide_size',
+    'update_comment', 'update_manifest_metadata', 'write_data_file',
+  ]);
+  // These answer null when the person cancelled their file dialog: then
+  // nothing was added.
+  const CANCELLABLE = new Set(['import_asset', 'import_csv', 'import_image']);
+
+  const changeListeners = new Set();
+
+  // `listener(cmd)` runs once a command that changed the open deck has
+  // answered, before its caller goes on. Answers the way to stop it.
+  function onDeckChange(listener) {
+    changeListeners.add(listener);
+    return () => changeListeners.delete(listener);
+  }
+
+  function tellChange(cmd, answer) {
+    if (CANCELLABLE.has(cmd) && (answer === null || answer === undefined)) return;
+    for (const listener of Array.from(changeListeners)) {
+      // The change was made whatever a listener does with the news.
+      try {
+        listener(cmd);
+      } catch (err) {
+        if (root.console) root.console.error('[deckio] a deck change listener failed:', err);
+      }
+    }
+  }
+
   // ---- published operations ---------------------------------------------------
 
   function invoke(cmd, args) {
+    const answer = send(cmd, args);
+    if (!DECK_CHANGES.has(cmd)) return answer;
+    return Promise.resolve(answer).then((value) => {
+      tellChange(cmd, value);
+      return value;
+    });
+  }
+
+  function send(cmd, args) {
     const shell = findShell();
     if (shell) {
       try {
@@ -137,6 +189,8 @@
 
   const DeckIO = {
     invoke,
+    onDeckChange,
+    DECK_CHANGES: Object.freeze(Array.from(DECK_CHANGES)),
     getCurrentWindow,
     hasBackend,
     addPart,

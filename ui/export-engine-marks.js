@@ -16,7 +16,7 @@
  *
  * Adds to ExportEngine: `MARKS`, `scan`, `withPptxMark`, `privateBack`,
  * `unescapeMarks`, and the helpers the other writer files share
- * (`markText`, `withName`, `deepCopy`, `xmlText`, `attrText`, `openPackage`,
+ * (`markText`, `withName`, `deepCopy`, `xmlChars`, `xmlText`, `attrText`, `openPackage`,
  * `overPackage`, `zipModule`).
  */
 (function (root, install) {
@@ -47,9 +47,12 @@
 
   const markText = (open, n, close) => open + String(n) + close;
 
-  /** Element text: "&", "<" and ">" as entities. */
+  // What XML does not allow is left out in one place.
+  const { xmlChars } = root.DeckTextScan || load('./text-scan.js');
+
+  /** Element text: "&", "<" and ">" as entities, what XML does not allow left out. */
   function xmlText(s) {
-    return String(s === null || s === undefined ? '' : s).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+    return xmlChars(String(s === null || s === undefined ? '' : s)).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
   }
 
   /** Attribute text: as `xmlText`, and the double quote as "&quot;". */
@@ -658,6 +661,7 @@
     markText,
     withName,
     deepCopy,
+    xmlChars,
     xmlText,
     attrText,
     zipModule,

@@ -31,20 +31,19 @@
 })(typeof window !== 'undefined' ? window : globalThis, function (root, E, load) {
   'use strict';
 
-  const { MARKS, deepCopy, attrText } = E;
+  const { MARKS, deepCopy, attrText, xmlChars } = E;
   const hasOwn = Object.prototype.hasOwnProperty;
   const DEFAULT_INCHES = { w: 13.333, h: 7.5 };
   const CHUNK = 0x8000;
   const YIELD_AFTER_MS = 40;
-  // XML 1.0 forbids these even escaped; a text from outside the mapper
-  // (notes, a section's or the deck's title) loses them.
-  const FORBIDDEN = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]/g;
-  const plainText = (v) => (typeof v === 'string' ? v.replace(FORBIDDEN, '') : '');
+  // A text from outside the mapper (notes, a section's or the deck's title)
+  // loses what XML does not allow.
+  const plainText = xmlChars;
   // A mark character the mapper did not escape (PptxUnits.safeText writes
   // the slide's own as U+E00F and a letter) is escaped the same way, so no
   // text can pass for a mark; the escape itself is left as it stands.
   const RAW_MARK = /[\uE000-\uE00E\uE010\uE011]/g;
-  const cleanText = (v) => v.replace(FORBIDDEN, '').replace(RAW_MARK, (c) => MARKS.ESCAPE + String.fromCharCode(0x41 + c.charCodeAt(0) - 0xE000));
+  const cleanText = (v) => xmlChars(v).replace(RAW_MARK, (c) => MARKS.ESCAPE + String.fromCharCode(0x41 + c.charCodeAt(0) - 0xE000));
 
   // A copy of a mapped shape with every text cleaned.
   function cleaned(value, depth) {
@@ -216,7 +215,7 @@
     const media = counts && Array.isArray(counts.media) ? counts.media : null;
     const shape = cleaned(mappedShape);
     // The origin key loses the whole private range when it is marked.
-    if (typeof mappedShape.pptx === 'string') shape.pptx = mappedShape.pptx.replace(FORBIDDEN, '');
+    if (typeof mappedShape.pptx === 'string') shape.pptx = xmlChars(mappedShape.pptx);
     const s = marked(shape, lists, keepPptx);
     const opts = guarded(deepCopy(s.type === 'fallbackImage' ? s.box : s.opts) || {});
     switch (s.type) {

@@ -240,8 +240,63 @@
     return out;
   }
 
+  // Why a slide of the PowerPoint original did not go back into the file
+  // as it was, by the merge's reason for it.
+  const KEPT_REASONS = Object.freeze({
+    added: 'it was not in the PowerPoint file',
+    repeated: 'the slide it came from is already in the file',
+    unrecorded: 'the original holds no record of how it looked when it was brought in',
+    edited: 'it was changed here',
+    properties: 'its notes, comments, section, transition or hiding were changed here',
+    timing: 'its timing or the show\'s settings were changed here',
+    transition: 'its transition\'s sound was not kept with the file',
+    fields: 'the header and footer were changed here',
+    'not-kept': 'the original slide was not kept, for safety',
+    unresolved: 'something on it was left out of the original, for safety (such as a link to outside the file)',
+    'empty-link': 'a link on it names no part of the file',
+    refused: 'part of it was not kept, for safety',
+  });
+
+  function keptReason(outcome) {
+    if (outcome.why === 'refused' && typeof outcome.note === 'string' && outcome.note !== '') {
+      return outcome.note + ' (not kept, for safety)';
+    }
+    return hasOwn(KEPT_REASONS, outcome.why) ? KEPT_REASONS[outcome.why] : 'it could not go back as it was';
+  }
+
+  /**
+   * How the slides went back into the file, from the merge's report: how
+   * many went back as PowerPoint had them, and why each other one did not.
+   * `inFile` gives the deck position of each slide of the file; nothing is
+   * said when every slide went back whole or the original was not used.
+   */
+  function keptSlideLines(report, inFile) {
+    if (!report || typeof report !== 'object' || (typeof report.notKept === 'string' && report.notKept !== '')) return [];
+    const outcomes = Array.isArray(report.slides) ? report.slides.filter((o) => o && typeof o === 'object') : [];
+    if (outcomes.length === 0) return [];
+    const whole = count(report.whole);
+    const spliced = count(report.spliced);
+    const fresh = count(report.new);
+    const total = whole + spliced + fresh;
+    let text = whole + ' of ' + total + (total === 1 ? ' slide' : ' slides') + ' went back into the file as PowerPoint had ' +
+      (whole === 1 || total === 1 ? 'it' : 'them');
+    if (spliced > 0) text += '; ' + spliced + (spliced === 1 ? ' is' : ' are') + ' rebuilt from the deck around what was not changed';
+    if (fresh > 0) text += '; ' + fresh + (fresh === 1 ? ' is' : ' are') + ' new from the deck';
+    const out = [{ id: 'kept-slides', text: text + '.' }];
+    const positions = Array.isArray(inFile) ? inFile : [];
+    for (const o of outcomes) {
+      const at = Number.isInteger(o.slide) ? o.slide - 1 : -1;
+      const number = Number.isInteger(positions[at]) ? positions[at] + 1 : o.slide;
+      const way = o.way === 'new' ? ' is new from the deck: ' : ' is rebuilt from the deck around what was not changed: ';
+      out.push({ id: 'kept-slide', text: 'Slide ' + number + way + keptReason(o) + '.' });
+    }
+    return out;
+  }
+
   return Object.freeze({
     PICTURE_REASONS,
+    KEPT_REASONS,
+    keptSlideLines,
     DEGRADED,
     DROPPED_REASONS,
     pageFor,

@@ -277,7 +277,8 @@
           }
         }
         stepDone('original');
-        log('pptx export: ' + stats.slides + ' slides, ' + stats.native + ' objects, ' + carriedComments + ' comments');
+        log('pptx export: ' + stats.slides + ' slides, ' + stats.native + ' objects, ' + carriedComments + ' comments' +
+          (keepReport ? '; from the original ' + keepReport.whole + ' whole, ' + keepReport.spliced + ' spliced, ' + keepReport.new + ' new' : ''));
 
         const missing = missingFrom(stats, slidesText);
         if (keepFailed !== null) {
@@ -326,6 +327,7 @@
           if (keepReport && typeof keepReport.notKept === 'string' && keepReport.notKept !== '') {
             lines.push({ id: 'original', text: 'The PowerPoint original was not used (' + keepReport.notKept + '): every slide is written from the deck.' });
           }
+          if (typeof Plan.keptSlideLines === 'function') for (const line of Plan.keptSlideLines(keepReport, inFile)) lines.push(line);
           for (const line of Plan.keptAnimationLines(keepReport)) lines.push(line);
           if (keepReport && Array.isArray(keepReport.refused)) {
             for (const refused of keepReport.refused) lines.push({ id: 'refused', text: 'From the PowerPoint original: ' + refused + '.' });

@@ -20,13 +20,14 @@
  */
 (function (root, factory) {
   'use strict';
-  const Exporter = factory(root);
-  if (typeof module === 'object' && module && module.exports) {
+  const asModule = typeof module === 'object' && module && module.exports;
+  const Exporter = factory(root, asModule ? require('./text-scan.js') : root.DeckTextScan);
+  if (asModule) {
     module.exports = Exporter;
   } else if (!Object.prototype.hasOwnProperty.call(root, 'Exporter')) {
     root.Exporter = Exporter;
   }
-})(typeof window !== 'undefined' ? window : globalThis, function (root) {
+})(typeof window !== 'undefined' ? window : globalThis, function (root, TextScan) {
   'use strict';
 
   const TEXT_FONT = 'OvraDeckText';
@@ -91,6 +92,9 @@
   }
   const finite = (v, fallback) => (typeof v === 'number' && Number.isFinite(v) ? v : fallback);
   const messageOf = (err) => String(err && err.message !== undefined ? err.message : err).replace(/^Error: /, '');
+  // Words the PDF's text layer and notes write, less what XML does not
+  // allow: a pasted control character cut off the rest of its run.
+  const printable = (s) => TextScan.xmlChars(s);
 
   /**
    * The invisible text layer of one slide over the box its picture fills
@@ -128,7 +132,7 @@
       const id = typeof node.id === 'string' ? node.id : null;
       const rows = Array.isArray(node.rows) ? node.rows : null;
       const items = Array.isArray(node.items) ? node.items : null;
-      const text = typeof node.text === 'string' ? node.text : '';
+      const text = printable(node.text);
       let kind = null;
       if (rows) kind = 'table';
       else if (node.role === 'bullets' || items) kind = 'list';
@@ -156,17 +160,17 @@
         return { maxWidth: Math.max(width, widest * 1.01) };
       };
       if (kind === 'table') {
-        const kept = rows.filter((row) => Array.isArray(row) && row.some((cell) => String(cell).trim() !== ''));
+        const kept = rows.filter((row) => Array.isArray(row) && row.some((cell) => printable(String(cell)).trim() !== ''));
         const step = kept.length > 0 ? (finite(rect.h, 0) * sy) / kept.length : 0;
         kept.forEach((row, k) => {
-          const words = row.map((cell) => String(cell)).join('  ');
+          const words = printable(row.map((cell) => String(cell)).join('  '));
           doc.text(words, x, top + k * step + baseline, fit(words));
           runs += 1;
         });
       } else if (kind === 'list') {
         let y = top;
         for (const item of items || []) {
-          const words = typeof item === 'string' ? item.trim() : '';
+          const words = printable(item).trim();
           if (words === '') continue;
           doc.text(words, x, y + baseline, fit(words));
           runs += 1;
@@ -401,13 +405,14 @@
     }
 
     function drawNotes(doc, notes, width, top, paperH) {
-      if (typeof notes !== 'string' || notes.trim() === '') return;
+      const said = printable(notes);
+      if (said.trim() === '') return;
       // The text font has every writing system Helvetica lacks.
       doc.setFont(fontRegistered ? TEXT_FONT : 'helvetica', 'normal');
       doc.setFontSize(11);
       doc.setTextColor(30);
       let y = top + 10;
-      for (const line of doc.splitTextToSize(notes, width)) {
+      for (const line of doc.splitTextToSize(said, width)) {
         if (y > paperH - NOTES_MARGIN) break;
         doc.text(line, NOTES_MARGIN, y);
         y += 5;

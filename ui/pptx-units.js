@@ -9,13 +9,14 @@
  */
 (function (root, factory) {
   'use strict';
-  const PptxUnits = factory();
-  if (typeof module === 'object' && module && module.exports) {
+  const asModule = typeof module === 'object' && module && module.exports;
+  const PptxUnits = factory(asModule ? require('./text-scan.js') : root.DeckTextScan);
+  if (asModule) {
     module.exports = PptxUnits;
   } else {
     root.PptxUnits = PptxUnits;
   }
-})(typeof window !== 'undefined' ? window : globalThis, function () {
+})(typeof window !== 'undefined' ? window : globalThis, function (TextScan) {
   'use strict';
 
   const SLIDE_W_IN = 13.333;
@@ -305,15 +306,12 @@
 
   // ---- text ----------------------------------------------------------------
 
-  // U+0000-U+0008, U+000B, U+000C, U+000E-U+001F, U+FFFE, U+FFFF: XML does
-  // not allow them even escaped, and they arrive by paste.
-  const FORBIDDEN = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]/g;
   // The export's own marks; the last package pass puts these back.
   const MARK_RANGE = /[\uE000-\uE011]/g;
 
+  // What XML does not allow is left out, the marks' range escaped.
   function safeText(value) {
-    if (typeof value !== 'string') return '';
-    return value.replace(FORBIDDEN, '')
+    return TextScan.xmlChars(value)
       .replace(MARK_RANGE, (c) => '\uE00F' + String.fromCharCode(0x41 + c.charCodeAt(0) - 0xE000));
   }
 

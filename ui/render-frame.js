@@ -24,7 +24,7 @@
   'use strict';
 
   const MARK = 'od-render';
-  const AGENT_SCRIPTS = Object.freeze(['export-engine', 'slide-read', 'slide-describe', 'text-scan', 'slide-scan', 'render-ops',
+  const AGENT_SCRIPTS = Object.freeze(['export-engine', 'text-scan', 'slide-read', 'slide-describe', 'slide-scan', 'render-ops',
     'model3d', 'render-agent']);
   const READY_MS = 15000;
   const DEFAULT_ANSWER_MS = 30000;

@@ -9,13 +9,14 @@
  */
 (function (root, factory) {
   'use strict';
-  const SlideRead = factory();
-  if (typeof module === 'object' && module && module.exports) {
+  const asModule = typeof module === 'object' && module && module.exports;
+  const SlideRead = factory(asModule ? require('./text-scan.js') : root.DeckTextScan);
+  if (asModule) {
     module.exports = SlideRead;
   } else {
     root.SlideRead = SlideRead;
   }
-})(typeof window !== 'undefined' ? window : globalThis, function () {
+})(typeof window !== 'undefined' ? window : globalThis, function (TextScan) {
   'use strict';
 
   const SVG_NS = 'http://www.w3.org/2000/svg';
@@ -809,7 +810,8 @@
       const sheet = doc.createElementNS(SVG_NS, 'style');
       sheet.textContent = Array.from(doc.querySelectorAll('style')).map((st) => st.textContent).join('\n');
       copy.insertBefore(sheet, copy.firstChild);
-      const text = new win.XMLSerializer().serializeToString(copy);
+      // A pasted control character in its text would leave the picture blank.
+      const text = TextScan.xmlChars(new win.XMLSerializer().serializeToString(copy));
       return 'data:image/svg+xml;charset=utf-8,' + encodeURIComponent(text);
     } catch (_) {
       return null;

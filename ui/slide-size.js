@@ -97,7 +97,23 @@
     return Math.round(n * 1000) / 1000;
   }
 
+  const EMU_PER_INCH = 914400;
+
+  // The page a PowerPoint file declared, as its import keeps it beside the
+  // size ("pptx_page", EMU): a 16:9 file's page may be 10 by 5.625 inches
+  // as well as 13.333 by 7.5, and its slides only fit their own.
+  function filePage(size) {
+    const page = size && typeof size === 'object' ? size.pptx_page : null;
+    if (!page || typeof page !== 'object') return null;
+    const { cx, cy } = page;
+    if (!(typeof cx === 'number' && Number.isFinite(cx) && cx > 0)) return null;
+    if (!(typeof cy === 'number' && Number.isFinite(cy) && cy > 0)) return null;
+    return { w: cx / EMU_PER_INCH, h: cy / EMU_PER_INCH };
+  }
+
   function pptxInches(size) {
+    const file = filePage(size);
+    if (file) return file;
     const s = normalise(size);
     const page = Object.prototype.hasOwnProperty.call(PAGE_INCHES, s.preset) ? PAGE_INCHES[s.preset] : null;
     if (page) return { w: page.w, h: page.h };

@@ -20,13 +20,14 @@
  */
 (function (root, factory) {
   'use strict';
-  const Snapshot = factory(root);
-  if (typeof module === 'object' && module && module.exports) {
+  const asModule = typeof module === 'object' && module && module.exports;
+  const Snapshot = factory(root, asModule ? require('./text-scan.js') : root.DeckTextScan);
+  if (asModule) {
     module.exports = Snapshot;
   } else if (!Object.prototype.hasOwnProperty.call(root, 'Snapshot')) {
     root.Snapshot = Snapshot;
   }
-})(typeof window !== 'undefined' ? window : globalThis, function (root) {
+})(typeof window !== 'undefined' ? window : globalThis, function (root, TextScan) {
   'use strict';
 
   const POLICY = "default-src 'none'; script-src 'none'; connect-src 'none'; frame-src 'none'; object-src 'none'; " +
@@ -143,10 +144,15 @@
     return removed;
   }
 
-  /** The text parsed by the platform's parser (which runs nothing) and cleaned. */
+  /**
+   * The text parsed by the platform's parser (which runs nothing) and
+   * cleaned. What XML does not allow goes first: the rasteriser draws the
+   * document through SVG, which one pasted control character leaves blank.
+   */
   function parseClean(text) {
     const Parser = root.DOMParser;
-    const doc = new Parser().parseFromString(String(text === undefined || text === null ? '' : text), 'text/html');
+    const markup = String(text === undefined || text === null ? '' : text);
+    const doc = new Parser().parseFromString(TextScan.xmlChars(markup), 'text/html');
     const removed = cleanTree(doc.documentElement);
     return { doc, removed };
   }

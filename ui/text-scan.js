@@ -1,4 +1,5 @@
-/* DeckTextScan: one-pass scans of slide markup and style text.
+/* DeckTextScan: one-pass scans of slide markup and style text, and the
+ * one cleaning of text for XML.
  *
  * A slide's markup and CSS are whatever the opened file says. A pattern such
  * as `<head\b[^>]*>` restarts from every "<head" it cannot finish, so a file
@@ -280,7 +281,26 @@
     return found;
   }
 
+  // U+0000-U+0008, U+000B, U+000C, U+000E-U+001F, U+FFFE, U+FFFF: XML 1.0
+  // does not allow them even escaped, they arrive by paste, and one of them
+  // makes a whole part unreadable (or a picture drawn through XML blank). A
+  // surrogate without its other half is no character either, and the zip
+  // library writes it as bytes that are not UTF-8.
+  const NOT_XML = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
+
+  /**
+   * Any text with what XML 1.0 does not allow left out; none is empty text.
+   * The one place the page's writers of XML clean what they write: the
+   * PowerPoint writer and its passes, a slide's snapshot and its pictures
+   * drawn through SVG.
+   */
+  function xmlChars(value) {
+    if (typeof value !== 'string') return '';
+    return value.replace(NOT_XML, '');
+  }
+
   return Object.freeze({
+    xmlChars,
     startTag,
     withoutTags,
     withoutAttribute,

@@ -265,6 +265,22 @@ describe('PowerPoint export in the program', () => {
     // The original's own parts travel with it: its first slide's shapes by their PowerPoint names.
     for (const name of original.match(/<p:cNvPr [^>]*name="[^"]*"/g)) assert.ok(saved[0].includes(name), name);
     assert.match(part(imported, 'docProps/app.xml'), /OvraOffice Deck/);
+    // Every entry unpacks as a file anyone may read, and every picture in
+    // it is one a part names through a relationship.
+    const listed = execFileSync('zipinfo', [imported]).toString('utf8').split('\n').filter((l) => /^[-d?l]/.test(l));
+    assert.equal(listed.length, entries(imported).length);
+    assert.deepEqual(listed.filter((l) => !/^-rw-r--r-- .* unx /.test(l) && !/ fat /.test(l)), [], 'every entry readable');
+    const used = new Set();
+    for (const rels of entries(imported).filter((n) => n.endsWith('.rels'))) {
+      const owner = rels.replace(/_rels\/([^/]*)\.rels$/, '$1');
+      const text = owner === '' ? '' : part(imported, owner);
+      for (const m of part(imported, rels).matchAll(/<Relationship ([^>]*)\/>/g)) {
+        const id = /Id="([^"]*)"/.exec(m[1])[1];
+        if (/TargetMode="External"/.test(m[1]) || !text.includes('"' + id + '"')) continue;
+        used.add(path.posix.normalize(path.posix.join(path.posix.dirname(owner), /Target="([^"]*)"/.exec(m[1])[1])));
+      }
+    }
+    assert.deepEqual(entries(imported).filter((n) => n.startsWith('ppt/media/') && !used.has(n)), [], 'no picture that nothing names');
 
     // A slide whose file is gone: nothing written, the file as it was.
     const folder = fs.readdirSync(temp).filter((n) => n.startsWith('ovradeck-import-')).map((n) => path.join(temp, n))

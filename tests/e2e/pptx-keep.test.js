@@ -121,6 +121,7 @@ describe('a PowerPoint file saved from an imported deck', () => {
     assert.deepEqual(merged, {
       whole: 1, spliced: 1, new: 1, shapes: 1, animationsDropped: 0, animationsChanged: 0,
       animationsLost: { exits: 0, emphasis: 0, paths: 0, other: 0, restarted: 0 }, notKept: null, refused: [],
+      slides: [{ slide: 2, way: 'spliced', why: 'edited' }, { slide: 3, way: 'new', why: 'added' }],
     });
     const bytes = Buffer.from(data);
     assert.ok(!bytes.includes(Buffer.from('\uE006')), 'no mark in the file');

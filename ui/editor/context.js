@@ -59,6 +59,10 @@ const Editor = (function () {
 
     // Unsaved changes and the file the deck came from.
     isDirty: false,
+    // Something the deck's own file lacks: the panes' edits, a commit to the
+    // working folder of a deck with no file of its own (a new one, one
+    // opened from PowerPoint), or a write held back over a change on disk
+    // and what is on screen once such a change was kept or the file removed.
     everChanged: false,
     loadingSlide: 0,
     panesHold: null,

@@ -127,6 +127,7 @@ Editor.controller('opening', function (ctx) {
     ctx.editingFacilitator = false;
     ctx.isDirty = false;
     ctx.everChanged = false;
+    ctx.saving.forgetDeckFile();
     ctx.theme.loadThemeToUI(info ? info.theme : null);
     await ctx.preview.refreshDeckStyles();
     // The first slide shows while the list still reads the others' records:

@@ -12,6 +12,12 @@ Editor.controller('saving', function (ctx) {
   let fileWatch = null;
   let heldSaid = false;
   let closeGuardOn = false;
+  // How many writes the host has said it held back, and how often the edit
+  // counter moved for something the host did rather than for an edit (a
+  // held write, a change of a deck with no file of its own). A commit
+  // tells those from typing.
+  let heldWrites = 0;
+  let hostMoves = 0;
 
   function showSaveStatus() {
     const status = el('status-saved');
@@ -40,6 +46,21 @@ Editor.controller('saving', function (ctx) {
     showSaveStatus();
   }
 
+  function movedByHost() {
+    hostMoves += 1;
+    markUnsavedFile();
+  }
+
+  // The host changed the deck (a slide added, the theme, a timing, a slide
+  // written by a command of its own...) and wrote the change where the deck
+  // lives. For a deck with a file of its own that is the file, and a write
+  // held back over a change on disk has its own notice; a new deck and one
+  // opened from PowerPoint live in a working folder that is not their file.
+  function deckChanged() {
+    if (!deckFile) movedByHost();
+  }
+  if (ctx.io && typeof ctx.io.onDeckChange === 'function') ctx.io.onDeckChange(deckChanged);
+
   function markClean() {
     ctx.isDirty = false;
     showSaveStatus();
@@ -54,6 +75,12 @@ Editor.controller('saving', function (ctx) {
     showSaveStatus();
     toast('Saved ' + name + ', but not what you changed while it was saving. Save again to include it.', 'info');
     return false;
+  }
+
+  // A deck is being opened: until the host says where it lives, its
+  // commits count as not in a file of its own, never as in the last deck's.
+  function forgetDeckFile() {
+    deckFile = null;
   }
 
   async function refreshDeckFile() {
@@ -91,7 +118,8 @@ Editor.controller('saving', function (ctx) {
   }
 
   function writeHeld() {
-    markUnsavedFile();
+    heldWrites += 1;
+    movedByHost();
     if (heldSaid) return;
     heldSaid = true;
     toast('Not written to the file: it changed on disk. Your edits are kept here. Choose Reload or Keep this version in the bar.', 'info');
@@ -122,8 +150,9 @@ Editor.controller('saving', function (ctx) {
     }
     try {
       let written = false;
+      let mark = null;
       for (let attempt = 0; attempt < 5 && !written; attempt += 1) {
-        const revision = ctx.editRevision;
+        mark = commitBegins();
         const title = field('slide-title');
         const notes = field('slide-notes');
         const transition = field('slide-transition');
@@ -136,15 +165,14 @@ Editor.controller('saving', function (ctx) {
           effectsCss: ctx.effects.currentEffectsCss(),
           transitionEdited: ctx.transitionEdited,
         });
-        written = ctx.editRevision === revision;
+        written = !typedSince(mark);
       }
       if (!written) {
         toast('The slide kept changing while it was being saved, so it is still unsaved. Save again.', 'error');
         return false;
       }
       ctx.transitionEdited = false;
-      markClean();
-      if (fileWritesHeld()) writeHeld();
+      if (committed(mark)) writeHeld();
       else if (deckFile) toast('Slide saved', 'success');
       else if (ctx.pptxFile) toast('Slide saved in the deck. Use File > Save to write it into ' + fileNameOf(ctx.pptxFile) + '.', 'info');
       else toast('Not saved yet: this deck has no file. Use File > Save As.', 'info');
@@ -157,6 +185,31 @@ Editor.controller('saving', function (ctx) {
       toast('Failed to save: ' + messageOf(err), 'error');
       return false;
     }
+  }
+
+  // A slide commit (of the open slide, or of its facilitator page) reads
+  // this before each write and asks `typedSince` after it.
+  function commitBegins() {
+    return { revision: ctx.editRevision, moves: hostMoves, held: heldWrites };
+  }
+
+  // Whether the panes changed during the write. What the host did meanwhile
+  // moved the counter too, and is no edit to write again.
+  function typedSince(mark) {
+    return ctx.editRevision - (hostMoves - mark.moves) !== mark.revision;
+  }
+
+  // The panes' content is in the deck. The host writes a commit into the
+  // deck where it lives, so a deck with a file of its own has nothing left
+  // unsaved, unless that write was held back over a change on disk. A new
+  // deck's commits, and those of a deck opened from PowerPoint, go to a
+  // working folder instead. Answers whether the write was held back.
+  function committed(mark) {
+    const held = heldWrites !== mark.held || fileWritesHeld();
+    ctx.isDirty = false;
+    if (deckFile && !held) ctx.everChanged = false;
+    markClean();
+    return held;
   }
 
   // Commits the open slide when it has edits; false stops the caller.
@@ -253,8 +306,11 @@ Editor.controller('saving', function (ctx) {
   }
 
   async function saveBeforeUpdate(again) {
-    const changed = again ? ctx.isDirty : ctx.isDirty || ctx.everChanged;
+    let changed = again ? ctx.isDirty : ctx.isDirty || ctx.everChanged;
     if (ctx.isDirty && !(await saveCurrentSlide())) throw new Error('the open slide could not be saved');
+    // The commit reached a deck's own file: only what that file still lacks
+    // needs a Save.
+    if (deckFile) changed = changed && ctx.everChanged;
     if (!changed) return;
     if (deckFile) {
       if (!(await saveDeck())) throw new Error('the deck could not be saved');
@@ -271,15 +327,22 @@ Editor.controller('saving', function (ctx) {
     if (answer === 'save' && !(await saveDeck())) throw new Error('the deck could not be saved');
   }
 
+  // What an action that leaves the deck would drop: the panes' edits, and
+  // for a deck with a file of its own whatever that file still lacks (a
+  // write held back over a change on disk, a version kept on screen).
+  function unsavedHere() {
+    return ctx.isDirty || (!!deckFile && ctx.everChanged);
+  }
+
   function confirmSaveBeforeAction(callback) {
-    if (!ctx.isDirty) {
+    if (!unsavedHere()) {
       callback();
       return;
     }
     const modal = el('save-confirm-modal');
     if (!modal) {
       // Without the dialog nothing may drop the edits unasked.
-      saveCurrentSlide().then((ok) => { if (ok) callback(); });
+      (deckFile ? saveDeck() : saveCurrentSlide()).then((ok) => { if (ok) callback(); });
       return;
     }
     const buttons = {
@@ -295,6 +358,12 @@ Editor.controller('saving', function (ctx) {
     const handlers = {
       async save() {
         close();
+        // Into a deck's own file through Save, which asks before writing
+        // over a change on disk that has no answer yet.
+        if (deckFile) {
+          if (await saveDeck()) callback();
+          return;
+        }
         if (!(await saveCurrentSlide())) return;
         try {
           await invoke('save_presentation');
@@ -375,6 +444,11 @@ Editor.controller('saving', function (ctx) {
     showSaveStatus,
     markDirty,
     markClean,
+    commitBegins,
+    typedSince,
+    committed,
+    writeHeld,
+    forgetDeckFile,
     refreshDeckFile,
     sameFilePath,
     saveCurrentSlide,

@@ -96,17 +96,18 @@ Editor.controller('slideShow', function (ctx) {
     const index = ctx.currentSlideIndex;
     try {
       let written = false;
+      let mark = null;
       for (let attempt = 0; attempt < 5 && !written; attempt += 1) {
-        const revision = ctx.editRevision;
+        mark = ctx.saving.commitBegins();
         await invoke('save_facilitator_slide', { index, html: ctx.panes.getEditorContent() });
-        written = ctx.editRevision === revision;
+        written = !ctx.saving.typedSince(mark);
       }
       if (!written) {
         toast('The slide kept changing while it was being saved, so it is still unsaved. Save again.', 'error');
         return false;
       }
-      ctx.saving.markClean();
-      toast('Facilitator slide saved', 'success');
+      if (ctx.saving.committed(mark)) ctx.saving.writeHeld();
+      else toast('Facilitator slide saved', 'success');
       ctx.preview.updatePreview();
       log('saved facilitator slide for', index);
       return true;

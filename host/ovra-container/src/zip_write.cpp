@@ -13,6 +13,17 @@ namespace {
 
 constexpr zip_uint16_t kDosDate1980 = 0x0021;
 
+// Every entry unpacks as an ordinary file (-rw-r--r--), or a folder anyone
+// may enter: the library's default, or attributes carried from a package
+// written elsewhere, could make files nobody may read.
+constexpr zip_uint32_t kFileMode = 0100644u << 16;
+constexpr zip_uint32_t kFolderMode = 0040755u << 16;
+
+int set_ordinary_attributes(zip_t* zip, zip_uint64_t index, std::string_view name) {
+  const bool folder = !name.empty() && name.back() == '/';
+  return zip_file_set_external_attributes(zip, index, 0, ZIP_OPSYS_UNIX, folder ? kFolderMode : kFileMode);
+}
+
 // How the library deflates an entry whose compression flags are 0: the
 // best level, the largest memory level, a raw stream; and the general
 // purpose bits it writes for that level ("maximum compression").
@@ -127,6 +138,7 @@ std::vector<Result<DeflatedEntry>> deflate_entries(std::vector<std::string> entr
   return out;
 }
 
+
 ZipWriter::ZipWriter() {
   zip_error_t err;
   zip_error_init(&err);
@@ -145,12 +157,11 @@ ZipWriter::~ZipWriter() {
   if (source_) zip_source_free(source_);
 }
 
-Status ZipWriter::added(int64_t index, bool deflate) {
+Status ZipWriter::added(int64_t index, std::string_view name, bool deflate) {
   if (index < 0) return fail(zip_strerror(zip_));
   auto i = static_cast<zip_uint64_t>(index);
   if (zip_set_file_compression(zip_, i, deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0) != 0 ||
-      zip_file_set_dostime(zip_, i, 0, kDosDate1980, 0) != 0 ||
-      (no_permissions_ && zip_file_set_external_attributes(zip_, i, 0, ZIP_OPSYS_DEFAULT, 0) != 0)) {
+      zip_file_set_dostime(zip_, i, 0, kDosDate1980, 0) != 0 || set_ordinary_attributes(zip_, i, name) != 0) {
     return fail(zip_strerror(zip_));
   }
   return {};
@@ -167,7 +178,7 @@ Status ZipWriter::add_owned(const std::string& name, std::string bytes, bool def
   if (!src) return fail(zip_strerror(zip_));
   zip_int64_t index = zip_file_add(zip_, name.c_str(), src, ZIP_FL_ENC_UTF_8);
   if (index < 0) zip_source_free(src);
-  return added(index, deflate);
+  return added(index, name, deflate);
 }
 
 Status ZipWriter::add_deflated(const std::string& name, DeflatedEntry entry) {
@@ -177,7 +188,7 @@ Status ZipWriter::add_deflated(const std::string& name, DeflatedEntry entry) {
   if (!src) return fail(zip_strerror(zip_));
   zip_int64_t index = zip_file_add(zip_, name.c_str(), src, ZIP_FL_ENC_UTF_8);
   if (index < 0) zip_source_free(src);
-  return added(index, true);
+  return added(index, name, true);
 }
 
 Status ZipWriter::add_raw(const ZipArchive& from, uint64_t index) {
@@ -186,9 +197,6 @@ Status ZipWriter::add_raw(const ZipArchive& from, uint64_t index) {
   zip_stat_t st;
   zip_stat_init(&st);
   if (zip_stat_index(in, index, ZIP_FL_ENC_RAW, &st) != 0) return fail(zip_strerror(in));
-  zip_uint8_t opsys = 0;
-  zip_uint32_t attributes = 0;
-  if (zip_file_get_external_attributes(in, index, 0, &opsys, &attributes) != 0) return fail(zip_strerror(in));
   zip_source_t* src = zip_source_zip(zip_, in, index, ZIP_FL_COMPRESSED, 0, -1);
   if (!src) return fail(zip_strerror(zip_));
   zip_int64_t added = zip_file_add(zip_, st.name, src, ZIP_FL_ENC_RAW);
@@ -199,7 +207,7 @@ Status ZipWriter::add_raw(const ZipArchive& from, uint64_t index) {
   auto i = static_cast<zip_uint64_t>(added);
   // The method is named, or the writer would deflate a stored entry.
   if (zip_set_file_compression(zip_, i, static_cast<zip_int32_t>(st.comp_method), 0) != 0 ||
-      zip_file_set_external_attributes(zip_, i, 0, opsys, attributes) != 0 ||
+      set_ordinary_attributes(zip_, i, st.name ? std::string_view(st.name) : std::string_view()) != 0 ||
       ((st.valid & ZIP_STAT_MTIME) && zip_file_set_mtime(zip_, i, st.mtime, 0) != 0)) {
     return fail(zip_strerror(zip_));
   }

@@ -15,6 +15,7 @@
 #include "ovra/zip_read.h"
 #include "zip_maker.h"
 #include "ovra/test/corpus.h"
+#include "ovra/test/xml_check.h"
 
 namespace {
 
@@ -181,6 +182,50 @@ TEST(AppProperties, OnlyTheNewApplicationStays) {
   for (const char* broken : {"<Other/>", "<Other></Other>", "<Properties><Application>", "<!DOCTYPE p><Properties/>"}) {
     EXPECT_FALSE(ovra::patch_app_xml(broken, "A & B").ok()) << broken;
     EXPECT_EQ(ovra::rewrite_app_xml(std::string_view(broken), "A & B"), fresh) << broken;
+  }
+}
+
+// A deck's title, author or saver holding what XML does not allow (they
+// arrive by paste) still makes parts every reader accepts: the text is
+// written without those characters, and the rest of it stays.
+TEST(PropertiesParts, LeaveOutWhatXmlDoesNotAllow) {
+  const std::string bad = "T\x01i\x0Bt\x1Fl\xEF\xBF\xBE" "e\xEF\xBF\xBF]]><";
+  const std::string written = "Title]]&gt;&lt;";
+  CoreProps p = props();
+  p.title = bad;
+  p.creator = bad;
+  p.last_modified_by = bad;
+  ovra::XmpInfo x;
+  x.producer = bad;
+  x.modify_date = "2024-03-05T10:20:30Z";
+  x.title = bad;
+  x.creator = bad;
+  x.last_saved_by = bad;
+  const std::string core = "<cp:coreProperties xmlns:cp=\"" + kCore + "\" xmlns:dc=\"" + kDc +
+                           "\"><dc:title>Old</dc:title><dc:creator>Old</dc:creator></cp:coreProperties>";
+  const std::string app = "<Properties><Application>Old</Application></Properties>";
+  struct Case {
+    const char* what;
+    std::string text;
+    size_t times;  // how often the text is written
+  };
+  auto rewritten = ovra::rewrite_core_xml(core, p);
+  auto patched = ovra::patch_app_xml(app, bad);
+  ASSERT_TRUE(rewritten.ok()) << rewritten.error();
+  ASSERT_TRUE(patched.ok()) << patched.error();
+  const std::vector<Case> cases = {
+      {"a fresh core part", ovra::write_core_xml(p), 3},
+      {"a core part rewritten", *rewritten, 3},
+      {"a fresh app part", ovra::rewrite_app_xml(std::nullopt, bad), 1},
+      {"an app part rewritten", *patched, 1},
+      {"an XMP packet", ovra::xmp_packet(x), 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ovra::testing::xml_fault(c.text), "") << c.text;
+    size_t seen = 0;
+    for (size_t at = c.text.find(written); at != std::string::npos; at = c.text.find(written, at + 1)) ++seen;
+    EXPECT_EQ(seen, c.times) << c.text;
   }
 }
 

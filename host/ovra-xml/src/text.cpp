@@ -70,23 +70,49 @@ std::optional<std::string> decode(std::string_view raw) {
   return out;
 }
 
-void append_escaped(std::string& out, std::string_view text) {
+bool is_xml_char(uint32_t cp) {
+  if (cp < 0x20) return cp == 0x09 || cp == 0x0A || cp == 0x0D;
+  if (cp >= 0xD800 && cp <= 0xDFFF) return false;
+  return cp != 0xFFFE && cp != 0xFFFF && cp <= 0x10FFFF;
+}
+
+void append_escaped(std::string& out, std::string_view text, Quotes quotes) {
+  const size_t from = out.size();
   for (char c : text) {
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
-      case '\'': out += "&apos;"; break;
       case '"': out += "&quot;"; break;
-      default: out.push_back(c);
+      case '\'':
+        if (quotes == Quotes::both) out += "&apos;";
+        else out.push_back(c);
+        break;
+      default: {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20) {
+          if (is_xml_char(b)) out.push_back(c);
+          break;
+        }
+        // U+FFFE and U+FFFF are EF BF BE and EF BF BF, told by what has been
+        // written so far, so that no control left out can join two halves
+        // into one. Every other character XML does not allow is a C0 control.
+        if ((b == 0xBE || b == 0xBF) && out.size() - from >= 2 &&
+            static_cast<unsigned char>(out[out.size() - 2]) == 0xEF &&
+            static_cast<unsigned char>(out[out.size() - 1]) == 0xBF) {
+          out.resize(out.size() - 2);
+          break;
+        }
+        out.push_back(c);
+      }
     }
   }
 }
 
-std::string escape(std::string_view text) {
+std::string escape(std::string_view text, Quotes quotes) {
   std::string out;
   out.reserve(text.size());
-  append_escaped(out, text);
+  append_escaped(out, text, quotes);
   return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +52,68 @@ TEST(XmlText, EscapesTheFiveAndDecodesBack) {
   const std::string escaped = ovra::xml::escape(text);
   EXPECT_EQ(escaped, "a&lt;b&gt;&amp;c&apos;d&quot;e\xC3\xA9");
   EXPECT_EQ(ovra::xml::decode(escaped), text);
+}
+
+// What XML 1.0 does not allow, escaped or not, is left out of every text
+// written; everything else it allows stays, byte for byte.
+TEST(XmlText, LeavesOutWhatXmlDoesNotAllow) {
+  using ovra::xml::Quotes;
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string both;  // with the five escapes
+    std::string kept;  // with the apostrophe kept
+  };
+  const std::vector<Case> cases = {
+      {"NUL", std::string("a\0b", 3), "ab", "ab"},
+      {"U+0001", "a\x01z", "az", "az"},
+      {"U+0008", "\x08", "", ""},
+      {"U+000B", "line\x0Btab", "linetab", "linetab"},
+      {"U+000C", "\x0C", "", ""},
+      {"U+000E", "\x0E", "", ""},
+      {"U+001F", "x\x1F", "x", "x"},
+      {"U+FFFE", "a\xEF\xBF\xBE" "b", "ab", "ab"},
+      {"U+FFFF", "\xEF\xBF\xBF", "", ""},
+      {"tab, line feed and carriage return", "\t\n\r", "\t\n\r", "\t\n\r"},
+      {"U+0020 and U+007F", " \x7F", " \x7F", " \x7F"},
+      {"U+D7FF", "\xED\x9F\xBF", "\xED\x9F\xBF", "\xED\x9F\xBF"},
+      {"U+E000", "\xEE\x80\x80", "\xEE\x80\x80", "\xEE\x80\x80"},
+      {"U+FFFD", "\xEF\xBF\xBD", "\xEF\xBF\xBD", "\xEF\xBF\xBD"},
+      {"U+FFEF", "\xEF\xBF\xAF", "\xEF\xBF\xAF", "\xEF\xBF\xAF"},
+      {"U+10000", "\xF0\x90\x80\x80", "\xF0\x90\x80\x80", "\xF0\x90\x80\x80"},
+      {"U+10FFFF", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
+      {"a control between the halves of U+FFFE", "\xEF\xBF\x01\xBE", "", ""},
+      {"a control before U+FFFF", "\xEF\x02\xBF\xBF", "", ""},
+      {"the end of a CDATA section", "]]>", "]]&gt;", "]]&gt;"},
+      {"markup", "<a href='x'>&\"", "&lt;a href=&apos;x&apos;&gt;&amp;&quot;", "&lt;a href='x'&gt;&amp;&quot;"},
+      {"all of it at once", "T\x01i\x0Bt\x1Fl\xEF\xBF\xBE" "e\xEF\xBF\xBF]]><", "Title]]&gt;&lt;", "Title]]&gt;&lt;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ovra::xml::escape(c.text), c.both);
+    EXPECT_EQ(ovra::xml::escape(c.text, Quotes::apostrophe_kept), c.kept);
+    std::string out = "kept\xEF\xBF";  // what stood before is never taken back
+    ovra::xml::append_escaped(out, c.text);
+    EXPECT_EQ(out, "kept\xEF\xBF" + c.both);
+  }
+}
+
+TEST(XmlText, KnowsTheCharactersXmlAllows) {
+  struct Case {
+    uint32_t cp;
+    bool allowed;
+  };
+  const std::vector<Case> cases = {
+      {0x0, false},     {0x1, false},     {0x8, false},      {0x9, true},       {0xA, true},
+      {0xB, false},     {0xC, false},     {0xD, true},       {0xE, false},      {0x1F, false},
+      {0x20, true},     {0xD7FF, true},   {0xD800, false},   {0xDFFF, false},   {0xE000, true},
+      {0xFFFD, true},   {0xFFFE, false},  {0xFFFF, false},   {0x10000, true},   {0x10FFFF, true},
+      {0x110000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cp);
+    EXPECT_EQ(ovra::xml::is_xml_char(c.cp), c.allowed);
+  }
 }
 
 TEST(XmlText, WritesATagAgainWithAttributesAppended) {

@@ -9,6 +9,7 @@
 #include "ovra/pptx_features/package_pass.h"
 #include "ovra/unicode_space.h"
 #include "ovra/utf8.h"
+#include "ovra/xml/text.h"
 
 namespace ovra::pptx {
 namespace {
@@ -145,20 +146,14 @@ std::string comments_part(const std::vector<ExportComment>& list, const std::vec
 }  // namespace
 
 std::string escape_xml_text(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+  // A carriage return is left out as well, so a pasted line end reads as
+  // one line feed and not two.
+  std::string lines;
+  lines.reserve(text.size());
   for (char c : text) {
-    switch (c) {
-      case '"': out += "&quot;"; break;
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') break;
-        out += c;
-    }
+    if (c != '\r') lines.push_back(c);
   }
-  return out;
+  return xml::escape(lines, xml::Quotes::apostrophe_kept);
 }
 
 Result<std::string> append_before_close(std::string_view part, std::string_view close, std::string_view text) {

@@ -211,6 +211,7 @@ TEST(EscapeXmlText, EscapesMarkupAndDropsControlCharacters) {
   EXPECT_EQ(escape_xml_text("a&b<c>\"d'e"), "a&amp;b&lt;c&gt;&quot;d'e");
   EXPECT_EQ(escape_xml_text(std::string("x\r\ny\tz\x01\x1f\0w", 10)), "x\ny\tzw");
   EXPECT_EQ(escape_xml_text("été ✓"), "été ✓");
+  EXPECT_EQ(escape_xml_text("a\xEF\xBF\xBE" "b\xEF\xBF\xBF]]>"), "ab]]&gt;");
 }
 
 TEST(AppendBeforeClose, GoesBeforeTheLastClosingTag) {

@@ -42,6 +42,20 @@ std::string serialize_keep_report(const KeepReport& r) {
     if (i) out.push_back(',');
     json::append_quoted(out, r.refused[i]);
   }
+  out += "],\"slides\":[";
+  for (size_t i = 0; i < r.slides.size(); ++i) {
+    const SlideOutcome& s = r.slides[i];
+    if (i) out.push_back(',');
+    out += "{\"slide\":" + std::to_string(s.slide) + ",\"way\":";
+    json::append_quoted(out, s.way);
+    out += ",\"why\":";
+    json::append_quoted(out, s.why);
+    if (s.note) {
+      out += ",\"note\":";
+      json::append_quoted(out, *s.note);
+    }
+    out.push_back('}');
+  }
   out += "]}";
   return out;
 }

@@ -262,20 +262,7 @@ std::string resolve_part_path(std::string_view folder, std::string_view target) 
   return out;
 }
 
-std::string escape_attr(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out.push_back(c);
-    }
-  }
-  return out;
-}
+std::string escape_attr(std::string_view text) { return xml::escape(text, xml::Quotes::apostrophe_kept); }
 
 std::string write_rels(const std::vector<PartRel>& rels) {
   std::string out =

@@ -7,6 +7,7 @@
 #include "ovra/pptx_keep/package.h"
 #include "ovra/pptx_keep/safety_scan.h"
 #include "ovra/pptx_keep/slide_html.h"
+#include "ovra/xml/text.h"
 
 namespace {
 
@@ -82,7 +83,12 @@ TEST(KeepFuzz, MutatedRelationshipsAndPackagesGiveAnAnswer) {
   size_t kept = 0;
   for (int round = 0; round < 3000; ++round) {
     if (auto read = scan_rels(mutate(list))) {
-      EXPECT_EQ(scan_rels(write_rels(*read)), read);
+      // Written again, less what XML does not allow (which the reader takes).
+      std::vector<PartRel> allowed = *read;
+      for (PartRel& r : allowed) {
+        for (std::string* field : {&r.id, &r.type, &r.target}) *field = ovra::xml::decode(ovra::xml::escape(*field)).value();
+      }
+      EXPECT_EQ(scan_rels(write_rels(*read)), allowed);
     }
     PartMap parts = base;
     std::string& part = parts[names[mutate.next() % names.size()]];

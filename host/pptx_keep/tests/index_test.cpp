@@ -140,15 +140,22 @@ TEST(KeepReport, TheNotUsedReportCarriesEveryKey) {
   EXPECT_EQ(ovra::pptx::keep_result_json(result),
             R"({"data":[1,2,255],"report":{"whole":0,"spliced":0,"new":3,"shapes":0,"animationsDropped":0,)"
             R"("animationsChanged":0,"animationsLost":{"exits":0,"emphasis":0,"paths":0,"other":0,"restarted":0},)"
-            R"("notKept":"the deck keeps no original","refused":[]}})");
+            R"("notKept":"the deck keeps no original","refused":[],"slides":[]}})");
   ovra::pptx::KeepReport used;
   used.whole = 2;
+  used.spliced = 2;
+  used.fresh = 1;
   used.refused = {"macros (not kept, for safety)"};
   used.animations_lost.exits = 1;
+  used.slides = {{2, "spliced", "edited", std::nullopt},
+                 {4, "spliced", "refused", "an action that runs a program or opens a file"},
+                 {5, "new", "added", std::nullopt}};
   EXPECT_EQ(ovra::pptx::serialize_keep_report(used),
-            R"({"whole":2,"spliced":0,"new":0,"shapes":0,"animationsDropped":0,"animationsChanged":0,)"
+            R"({"whole":2,"spliced":2,"new":1,"shapes":0,"animationsDropped":0,"animationsChanged":0,)"
             R"("animationsLost":{"exits":1,"emphasis":0,"paths":0,"other":0,"restarted":0},"notKept":null,)"
-            R"x("refused":["macros (not kept, for safety)"]})x");
+            R"x("refused":["macros (not kept, for safety)"],"slides":[{"slide":2,"way":"spliced","why":"edited"},)x"
+            R"x({"slide":4,"way":"spliced","why":"refused","note":"an action that runs a program or opens a file"},)x"
+            R"x({"slide":5,"way":"new","why":"added"}]})x");
 }
 
 }  // namespace

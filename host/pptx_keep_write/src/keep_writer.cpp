@@ -6,6 +6,7 @@
 #include "ovra/pptx_keep/safety_scan.h"
 #include "ovra/pptx_keep_write/output_package.h"
 #include "ovra/pptx_keep_write/presentation_merge.h"
+#include "ovra/pptx_keep_write/rel_refs.h"
 #include "ovra/pptx_keep_write/shape_marks.h"
 #include "ovra/pptx_keep_write/splice.h"
 #include "ovra/pptx_keep_write/xml_scan.h"
@@ -171,6 +172,11 @@ Result<KeepResult> write_kept_pptx(std::string_view export_bytes, const Index& i
     const std::string& e_name = export_slides[i];
     const std::vector<PartRel> export_rels = rels_of(exported.parts, e_name);
 
+    if (!k.whole) {
+      SlideOutcome outcome{i + 1, k.index ? "spliced" : "new", std::string(not_whole_code(k.why)), std::nullopt};
+      if (!k.note.empty()) outcome.note = k.note;
+      report.slides.push_back(std::move(outcome));
+    }
     if (k.whole) {
       carry_whole_slide(out, stored, exported, index.slides[*k.index], p_name, e_name, stored_map, export_map);
       ++report.whole;
@@ -185,6 +191,17 @@ Result<KeepResult> write_kept_pptx(std::string_view export_bytes, const Index& i
         }
       }
       if (!layout) layout = default_layout;
+
+      // On a spliced slide a piece the splice takes out (the deck's
+      // unchanged background drawn as a picture, a stored shape put back)
+      // can leave a part the slide no longer names: what the export's
+      // slide names by id waits for the splice, and only what its result
+      // still names is copied.
+      std::unordered_set<std::string> named;
+      if (k.index) {
+        for (std::string& id : scan_r_refs(xe)) named.insert(std::move(id));
+      }
+      std::vector<std::pair<size_t, std::string>> waiting;  // place in nr, part reached
 
       for (const PartRel& r : export_rels) {
         if (type_last_segment(r.type) == "slideLayout") {
@@ -202,6 +219,11 @@ Result<KeepResult> write_kept_pptx(std::string_view export_bytes, const Index& i
         const std::string t = rel_target_part(e_name, r.target);
         RelAction action = export_rule(r, t);
         std::optional<std::string> p;
+        if (std::holds_alternative<CopyIt>(action) && named.contains(r.id)) {
+          waiting.emplace_back(nr.size(), t);
+          nr.push_back({r.id, r.type, "", false});
+          continue;
+        }
         if (std::holds_alternative<CopyIt>(action)) {
           p = copy_part(out, kExport, exported, t, export_rule);
         } else if (auto* to = std::get_if<Retarget>(&action)) {
@@ -233,6 +255,26 @@ Result<KeepResult> write_kept_pptx(std::string_view export_bytes, const Index& i
           report.animations_lost += *spliced.lost;
         }
         ++report.spliced;
+      }
+      if (!waiting.empty()) {
+        std::unordered_set<std::string> still;
+        for (std::string& id : scan_r_refs(text)) still.insert(std::move(id));
+        std::vector<bool> gone(nr.size(), false);
+        for (const auto& [at, t] : waiting) {
+          std::optional<std::string> p;
+          if (still.contains(nr[at].id)) p = copy_part(out, kExport, exported, t, export_rule);
+          if (p) {
+            nr[at].target = relative_target(p_name, *p);
+          } else {
+            gone[at] = true;
+          }
+        }
+        std::vector<PartRel> left;
+        left.reserve(nr.size());
+        for (size_t i = 0; i < nr.size(); ++i) {
+          if (!gone[i]) left.push_back(std::move(nr[i]));
+        }
+        nr = std::move(left);
       }
       put_part(out, p_name, std::move(text), std::string(kSlideType));
       put_part(out, rels_part_name(p_name), write_rels(nr), std::nullopt);

@@ -230,7 +230,6 @@ Result<std::string> write_content_types(OutputPackage&& out) {
   types += "</Types>";
 
   ZipWriter zip;
-  zip.without_permissions();
   if (auto s = zip.add_owned("[Content_Types].xml", std::move(types)); !s.ok()) return s.failure();
   for (auto& [name, bytes] : out.parts) {
     if (name == "[Content_Types].xml") continue;

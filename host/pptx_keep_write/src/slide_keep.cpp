@@ -40,13 +40,34 @@ std::optional<std::string> part_text(const PartMap& parts, std::string_view name
   return lossy_text(it->second);
 }
 
-bool r_refs_resolve(const PartMap& parts, std::string_view name) {
+std::optional<std::string> unresolved_r_ref(const PartMap& parts, std::string_view name) {
   std::unordered_set<std::string> ids;
   for (const PartRel& r : rels_of(parts, name)) ids.insert(r.id);
-  for (const std::string& ref : scan_r_refs(part_text(parts, name).value_or(""))) {
-    if (!ids.contains(ref)) return false;
+  for (std::string& ref : scan_r_refs(part_text(parts, name).value_or(""))) {
+    if (!ids.contains(ref)) return std::move(ref);
   }
-  return true;
+  return std::nullopt;
+}
+
+bool r_refs_resolve(const PartMap& parts, std::string_view name) { return !unresolved_r_ref(parts, name); }
+
+std::string_view not_whole_code(NotWhole why) {
+  switch (why) {
+    case NotWhole::none: return "";
+    case NotWhole::added: return "added";
+    case NotWhole::repeated: return "repeated";
+    case NotWhole::unrecorded: return "unrecorded";
+    case NotWhole::edited: return "edited";
+    case NotWhole::properties: return "properties";
+    case NotWhole::timing: return "timing";
+    case NotWhole::transition: return "transition";
+    case NotWhole::fields: return "fields";
+    case NotWhole::not_kept: return "not-kept";
+    case NotWhole::unresolved: return "unresolved";
+    case NotWhole::empty_link: return "empty-link";
+    case NotWhole::refused: return "refused";
+  }
+  return "";
 }
 
 SlideKeep keep_slide_step(const SlideInput& slide, const Index& index, std::unordered_set<size_t>& paired,
@@ -55,7 +76,10 @@ SlideKeep keep_slide_step(const SlideInput& slide, const Index& index, std::unor
   size_t i = 0;
   while (i < index.slides.size() && index.slides[i].file != slide.file) ++i;
   if (i == index.slides.size()) return keep;
-  if (!paired.insert(i).second) return keep;
+  if (!paired.insert(i).second) {
+    keep.why = NotWhole::repeated;
+    return keep;
+  }
   const KeptSlide& kept = index.slides[i];
   keep.index = i;
   keep.number = i + 1;
@@ -80,9 +104,25 @@ SlideKeep keep_slide_step(const SlideInput& slide, const Index& index, std::unor
   const std::string text = part_text(stored.parts, kept.part).value_or("");
   const bool transition_ok = transition_refs_internal(text, rels);
 
-  keep.whole = !kept.body.empty() && kept.body == slide_body_text(slide.html) && slide.props == kept.props &&
-               show_ok && transition_ok && fields == index.fields && stored.parts.contains(kept.part) &&
-               r_refs_resolve(stored.parts, kept.part) && !check_xml_part(text).has_value();
+  // The tests in their order; the first that fails is the reason.
+  keep.why = [&] {
+    if (kept.body.empty()) return NotWhole::unrecorded;
+    if (kept.body != slide_body_text(slide.html)) return NotWhole::edited;
+    if (slide.props != kept.props) return NotWhole::properties;
+    if (!show_ok) return NotWhole::timing;
+    if (!transition_ok) return NotWhole::transition;
+    if (fields != index.fields) return NotWhole::fields;
+    if (!stored.parts.contains(kept.part)) return NotWhole::not_kept;
+    if (auto ref = unresolved_r_ref(stored.parts, kept.part)) {
+      return ref->empty() ? NotWhole::empty_link : NotWhole::unresolved;
+    }
+    if (auto note = check_xml_part(text)) {
+      keep.note = std::move(*note);
+      return NotWhole::refused;
+    }
+    return NotWhole::none;
+  }();
+  keep.whole = keep.why == NotWhole::none;
   return keep;
 }
 

@@ -95,15 +95,20 @@ struct Source {
   }
 };
 
+// The background element of slide 3, as the import draws it.
+const std::string kBackground = "<div data-pptx=\"" + kDeck + "/3/bg\"></div>";
+
 // The deck as imported, and as it is now: slide 1 untouched, a new slide,
-// slide 3 with its title edited.
+// slide 3 with its title edited (and, with `background`, its background
+// element as imported).
 struct Deck {
-  std::vector<std::string> imported = {html(element(1, "Slide 1 text")), html(element(2, "Slide 2 text")),
-                                       html(element(3, "Slide 3 text"))};
+  std::vector<std::string> imported;
   Index index;
   std::vector<SlideInput> inputs;
 
-  Deck() {
+  explicit Deck(bool background = false) {
+    const std::string bg = background ? kBackground : "";
+    imported = {html(element(1, "Slide 1 text")), html(element(2, "Slide 2 text")), html(bg + element(3, "Slide 3 text"))};
     index.deck = kDeck;
     index.fields = "null";
     for (size_t i = 0; i < imported.size(); ++i) {
@@ -119,7 +124,7 @@ struct Deck {
     }
     inputs = {{"slide-1.html", imported[0], "p", ""},
               {"slide-new.html", html("<p>new</p>"), "p", ""},
-              {"slide-3.html", html(element(3, "Slide 3 text, edited")), "p", ""}};
+              {"slide-3.html", html(bg + element(3, "Slide 3 text, edited")), "p", ""}};
   }
 };
 
@@ -129,6 +134,9 @@ struct Export {
   bool notes = false;
   bool comments = true;
   std::string first_sld_id;  // replaces the first p:sldId when set
+  // Slide 3 drawn with its background as a picture marked with the
+  // background's key, and a picture of its own.
+  bool background_picture = false;
 
   std::string bytes() const {
     PartMap p;
@@ -161,9 +169,15 @@ struct Export {
     p["ppt/notesMasters/notesMaster1.xml"] = "<export notes master/>";
     p["ppt/media/image1.png"] = "export picture";
     if (comments) p["ppt/commentAuthors.xml"] = "<export authors/>";
-    const std::vector<std::string> trees = {text_shape("2", "Title 1" + mark(1), "Slide 1 text"),
-                                            text_shape("2", "New", "new") + picture("3", "Pic", "rId2"),
-                                            text_shape("2", "Title 3" + mark(3), "Slide 3 text, edited")};
+    std::vector<std::string> trees = {text_shape("2", "Title 1" + mark(1), "Slide 1 text"),
+                                      text_shape("2", "New", "new") + picture("3", "Pic", "rId2"),
+                                      text_shape("2", "Title 3" + mark(3), "Slide 3 text, edited")};
+    if (background_picture) {
+      trees[2] = picture("4", "Background" + kE6 + kDeck + "/3/bg#0" + kE7, "rId5") + trees[2] +
+                 picture("5", "Own", "rId6");
+      p["ppt/media/image-3-1.jpeg"] = "the background as a picture";
+      p["ppt/media/image-3-2.png"] = "a picture of the slide's own";
+    }
     for (size_t i = 1; i <= 3; ++i) {
       const std::string n = std::to_string(i);
       std::vector<PartRel> r = {{"rId1", type("slideLayout"), "../slideLayouts/slideLayout1.xml", false}};
@@ -181,6 +195,10 @@ struct Export {
               rels({{"rId1", type("notesMaster"), "../notesMasters/notesMaster1.xml", false},
                     {"rId2", type("slide"), "../slides/slide2.xml", false}});
         }
+      }
+      if (i == 3 && background_picture) {
+        r.push_back({"rId5", type("image"), "../media/image-3-1.jpeg", false});
+        r.push_back({"rId6", type("image"), "../media/image-3-2.png", false});
       }
       p["ppt/slides/slide" + n + ".xml"] = slide_xml(trees[i - 1]);
       p["ppt/slides/_rels/slide" + n + ".xml.rels"] = rels(r);
@@ -217,6 +235,9 @@ TEST(KeepWriter, WholeNewAndSplicedSlides) {
   EXPECT_EQ(m.report.shapes, 0u);
   EXPECT_EQ(m.report.not_kept, std::nullopt);
   EXPECT_TRUE(m.report.refused.empty());
+  // Each slide not written whole, in file order, with the decision's reason.
+  EXPECT_EQ(m.report.slides, (std::vector<SlideOutcome>{{2, "new", "added", std::nullopt},
+                                                         {3, "spliced", "edited", std::nullopt}}));
   const PartMap stored = source.parts();
   EXPECT_EQ(m.text("ppt/slides/slide1.xml"), stored.at("ppt/slides/slide1.xml"));
   const std::string presentation = m.text("ppt/presentation.xml");
@@ -271,6 +292,25 @@ TEST(KeepWriter, WholeNewAndSplicedSlides) {
   // The content types: the slides and the presentation typed.
   EXPECT_EQ(content_type_of(m.package, "ppt/slides/slide2.xml"), kSlideType);
   EXPECT_EQ(content_type_of(m.package, "ppt/presentation.xml"), kPresentationType);
+}
+
+// The splice takes out the picture the export drew of an unchanged
+// background; nothing names its part any more, so neither it nor its
+// relationship is written. The slide's own picture is.
+TEST(KeepWriter, APictureTheSpliceTakesOutIsNotWritten) {
+  Export exported;
+  exported.background_picture = true;
+  Merged m = merge(Source{}, exported, Deck(true));
+  EXPECT_EQ(m.report.spliced, 1u);
+  const std::string slide = m.text("ppt/slides/slide3.xml");
+  EXPECT_EQ(slide.find("Background"), std::string::npos) << slide;
+  EXPECT_NE(slide.find("r:embed=\"rId6\""), std::string::npos) << slide;
+  EXPECT_EQ(m.rels("ppt/slides/slide3.xml"),
+            (std::vector<PartRel>{{"rId1", type("slideLayout"), "../slideLayouts/slideLayout2.xml", false},
+                                  {"rId6", type("image"), "../media/image-3-2.png", false}}));
+  EXPECT_FALSE(m.package.parts.contains("ppt/media/image-3-1.jpeg"));
+  EXPECT_EQ(m.text("ppt/media/image-3-2.png"), "a picture of the slide's own");
+  EXPECT_FALSE(content_type_of(m.package, "ppt/media/image-3-1.jpeg").has_value());
 }
 
 TEST(KeepWriter, SlideSizes) {

@@ -186,7 +186,8 @@ TEST(OutputPackage, TheFinishedZip) {
     ++entries;
     EXPECT_NE(line.find(" def"), std::string::npos) << line;
     EXPECT_NE(line.find("80-Jan-01 00:00"), std::string::npos) << line;
-    EXPECT_TRUE(line.starts_with("?---------") || line.starts_with("----------")) << line;
+    // An ordinary file wherever it is unpacked, not one nobody may read.
+    EXPECT_TRUE(line.starts_with("-rw-r--r--")) << line;
   }
   EXPECT_EQ(entries, 5u) << listing;
   std::filesystem::remove_all(dir);

@@ -70,43 +70,48 @@ TEST(KeepDecision, WhatKeepsASlideFromGoingWhole) {
     std::string name;
     std::function<void(Fixture&, SlideInput&, std::string& fields)> change;
     bool paired;
-    bool whole;
+    NotWhole why;
   };
   const std::string external_sound =
       "<p:transition><p:sndAc><p:stSnd><p:snd r:embed=\"rId7\" name=\"s\"/></p:stSnd></p:sndAc></p:transition>";
   std::vector<Case> cases = {
-      {"nothing changed", [](Fixture&, SlideInput&, std::string&) {}, true, true},
-      {"the deck's fields", [](Fixture&, SlideInput&, std::string& fields) { fields = "other"; }, true, false},
-      {"the slide's properties", [](Fixture&, SlideInput& in, std::string&) { in.props = "x"; }, true, false},
-      {"its body", [](Fixture&, SlideInput& in, std::string&) { in.html = html(element(1, 2, "one!")); }, true, false},
-      {"an empty stored body", [](Fixture& f, SlideInput&, std::string&) { f.index.slides[0].body = ""; }, true, false},
+      {"nothing changed", [](Fixture&, SlideInput&, std::string&) {}, true, NotWhole::none},
+      {"the deck's fields", [](Fixture&, SlideInput&, std::string& fields) { fields = "other"; }, true, NotWhole::fields},
+      {"the slide's properties", [](Fixture&, SlideInput& in, std::string&) { in.props = "x"; }, true, NotWhole::properties},
+      {"its body", [](Fixture&, SlideInput& in, std::string&) { in.html = html(element(1, 2, "one!")); }, true,
+       NotWhole::edited},
+      {"an empty stored body", [](Fixture& f, SlideInput&, std::string&) { f.index.slides[0].body = ""; }, true,
+       NotWhole::unrecorded},
       {"show properties stored and changed",
        [](Fixture& f, SlideInput& in, std::string&) {
          f.index.slides[0].show_props = "a";
          in.show_props = "b";
        },
-       true, false},
+       true, NotWhole::timing},
       {"a reference without a relationship",
        [](Fixture& f, SlideInput&, std::string&) { f.parts["ppt/slides/slide1.xml"] = slide_xml(picture("3", "P", "rId9")); },
-       true, false},
+       true, NotWhole::unresolved},
+      {"a reference without an id",
+       [](Fixture& f, SlideInput&, std::string&) { f.parts["ppt/slides/slide1.xml"] = slide_xml(picture("3", "P", "")); },
+       true, NotWhole::empty_link},
       {"an outside transition sound",
        [&](Fixture& f, SlideInput&, std::string&) {
          f.parts["ppt/slides/slide1.xml"] = slide_xml("", external_sound);
          f.parts["ppt/slides/_rels/slide1.xml.rels"] =
              write_rels({{"rId7", type("audio"), "file:///s.wav", true}});
        },
-       true, false},
+       true, NotWhole::transition},
       {"a stored part refused", [](Fixture& f, SlideInput&, std::string&) { f.parts.erase("ppt/slides/slide1.xml"); },
-       true, false},
+       true, NotWhole::not_kept},
       {"a stored part that runs a program",
        [](Fixture& f, SlideInput&, std::string&) {
          f.parts["ppt/slides/slide1.xml"] =
              slide_xml("<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"x\"><a:hlinkClick r:id=\"rId2\" "
                        "action=\"ppaction://program\"/></p:cNvPr></p:nvSpPr></p:sp>");
        },
-       true, false},
+       true, NotWhole::refused},
       {"a file the index does not know", [](Fixture&, SlideInput& in, std::string&) { in.file = "new.html"; }, false,
-       false},
+       NotWhole::added},
   };
   for (const Case& c : cases) {
     Fixture f;
@@ -116,7 +121,9 @@ TEST(KeepDecision, WhatKeepsASlideFromGoingWhole) {
     std::unordered_set<size_t> paired;
     SlideKeep k = keep_slide_step(in, f.index, paired, f.stored(), fields);
     EXPECT_EQ(k.index.has_value(), c.paired) << c.name;
-    EXPECT_EQ(k.whole, c.whole) << c.name;
+    EXPECT_EQ(k.whole, c.why == NotWhole::none) << c.name;
+    EXPECT_EQ(not_whole_code(k.why), not_whole_code(c.why)) << c.name;
+    EXPECT_EQ(k.note, c.why == NotWhole::refused ? "an action that runs a program or opens a file" : "") << c.name;
   }
 }
 
@@ -130,6 +137,7 @@ TEST(KeepDecision, PairingAndShapesAsImported) {
   EXPECT_FALSE(again.index.has_value());
   EXPECT_TRUE(again.unchanged.empty());
   EXPECT_FALSE(again.whole);
+  EXPECT_EQ(not_whole_code(again.why), "repeated");
 
   // A file two stored slides name: only the lower one is ever paired.
   Fixture twice;

@@ -64,7 +64,9 @@
   const PIECE = 3 * 1024 * 1024;
   const PUT = 'channel|put';
   const TAKE = 'channel|take';
-  const later = window.setTimeout.bind(window);
+  // Looked up at each use, so the script also loads in a window without
+  // timers, as the page rules' checks give it.
+  const later = (step, ms) => window.setTimeout(step, ms);
   let nextPut = 1;
 
   function unreadable() {

@@ -30,7 +30,8 @@ const said = (id, author, text, replyTo) => ({ id, author, text, created: '2026-
 
 // One export in the page. `host` overrides the fake host's answers (a
 // function is called with the arguments, 'refuse' makes the command fail,
-// 'same' hands the package back); the slide whose text holds `broken`
+// 'same' hands the package back; `keepReport` is the merge's report); the
+// slide whose text holds `broken`
 // cannot be drawn; Escape is pressed while slide `escapeAt` (from 0) is
 // read and the clock jumps two hours while slide `lateAt` is read, as the
 // progress in the status strip tells (the next slide may be fetched early).
@@ -53,8 +54,9 @@ async function exportWith({ slides = deckOf(5), host = {}, options, broken = nul
       keeps_pptx_source: false,
       add_pptx_transitions: 'same',
       add_pptx_comments: 'same',
-      keep_pptx_source: (a) => ({ data: a.data, report: { whole: 0, spliced: 0, new: a.slides.length, shapes: 0, animationsDropped: 0,
-        animationsChanged: 0, animationsLost: { exits: 0, emphasis: 0, paths: 0, other: 0, restarted: 0 }, notKept: null, refused: [] } }),
+      keep_pptx_source: (a) => ({ data: a.data, report: host.keepReport || { whole: 0, spliced: 0, new: a.slides.length, shapes: 0,
+        animationsDropped: 0, animationsChanged: 0, animationsLost: { exits: 0, emphasis: 0, paths: 0, other: 0, restarted: 0 },
+        notKept: null, refused: [], slides: [] } }),
       write_granted_export: (a) => a.path,
       save_export_file: '/home/ada/Talk.pptx',
       ...host,
@@ -238,11 +240,20 @@ test('failing passes cost nothing but themselves, and the list leads with what i
   assert.deepEqual(seen.marks, ['status']);
 });
 
-test('a slide given up on: the slide after it takes its place with its own comments, transition and id', LIMIT, async () => {
+test('a slide given up on: the slide after it takes its place with its own comments, transition, id and kept source', LIMIT, async () => {
+  // The merge rebuilt the file's second slide, which is the deck's third.
+  const keepReport = { whole: 3, spliced: 1, new: 0, shapes: 1, animationsDropped: 0, animationsChanged: 0,
+    animationsLost: { exits: 0, emphasis: 0, paths: 0, other: 0, restarted: 0 }, notKept: null, refused: [],
+    slides: [{ slide: 2, way: 'spliced', why: 'not-kept' }] };
   const seen = await exportWith({
     broken: 'Beta',
-    host: { keeps_pptx_source: true, comments: { 2: [said('g1', 'Ann', 'On Gamma'), said('g2', 'Bo', 'Yes', 'g1')] } },
+    host: { keeps_pptx_source: true, keepReport, comments: { 2: [said('g1', 'Ann', 'On Gamma'), said('g2', 'Bo', 'Yes', 'g1')] } },
   });
+  const items = seen.dialogs[0].items;
+  assert.ok(items.includes('3 of 4 slides went back into the file as PowerPoint had them; 1 is rebuilt from the deck around ' +
+    'what was not changed.'), items.join('\n'));
+  assert.ok(items.includes('Slide 3 is rebuilt from the deck around what was not changed: the original slide was not kept, ' +
+    'for safety.'), items.join('\n'));
   assert.deepEqual(callOf(seen, 'add_pptx_transitions')[1].transitions, ['fade', 'push-left', 'none', 'split-v']);
   assert.deepEqual(callOf(seen, 'add_pptx_comments')[1], [[], ['g1', 'g2'], [], []]);
   assert.deepEqual(callOf(seen, 'keep_pptx_source')[1], [0, 2, 3, 4]);

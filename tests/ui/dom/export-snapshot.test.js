@@ -99,6 +99,39 @@ test('the plain frame: the cleaned slide, its root and body looks, and no policy
   await page.close();
 });
 
+test('a slide whose text holds what XML does not allow is drawn whole: the rasteriser\'s SVG would be unreadable', LIMIT, async () => {
+  const { page } = await fixture();
+  const seen = await page.evaluate(async () => {
+    const pasted = 'A\u0001B\u000BC\u001FD\uFFFEE\uFFFFF';
+    const text = '<!DOCTYPE html><html><head><style>body { margin: 0; background: #fff; } h1 { color: #000; font-size: 60px; }</style>' +
+      '</head><body><h1 title="' + pasted + '">' + pasted + '</h1><p>' + pasted + ' ]]&gt; &lt;</p></body></html>';
+    const { frame, doc } = Snapshot.openPlainFrame(text, { w: 480, h: 270 });
+    await new Promise((r) => setTimeout(r, 50));
+    let canvas = null;
+    let failed = null;
+    try {
+      canvas = await ExportEngine.captureDocument(doc, { w: 480, h: 270 });
+    } catch (err) {
+      failed = 'the drawing failed: ' + (err && err.type ? 'an ' + err.type + ' event' : String(err));
+    }
+    const out = {
+      failed,
+      heading: doc.querySelector('h1').textContent,
+      title: doc.querySelector('h1').getAttribute('title'),
+      words: doc.querySelector('p').textContent,
+      drawn: !!canvas && ExportEngine.pictureUsable(canvas, 480, 270),
+    };
+    frame.remove();
+    return out;
+  });
+  assert.equal(seen.failed, null);
+  assert.equal(seen.heading, 'ABCDEF');
+  assert.equal(seen.title, 'ABCDEF');
+  assert.equal(seen.words, 'ABCDEF ]]> <');
+  assert.equal(seen.drawn, true, 'the slide is drawn, not given up on');
+  await page.close();
+});
+
 // A slide of elements as its own page, scanned there as the frame's agent
 // scans it.
 async function scanOf(page, body, head = '') {

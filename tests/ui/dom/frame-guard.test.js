@@ -252,6 +252,7 @@ test('the exemption for a plain frame goes to the export\'s snapshot module alon
     } catch (e) {
       threw = e.message;
     }
+    await load('../text-scan.js');
     await load('../snapshot.js');
     const frame = Snapshot.openPlainFrame('<p>a slide</p>', { w: 10, h: 10 });
     await new Promise((r) => setTimeout(r, 0));

@@ -4,7 +4,7 @@
 // the export's frame has them: `describe(markup)` answers the slide's
 // description and its mapping onto the 16:9 page.
 
-const MODULES = ['slide-read', 'slide-describe', 'pptx-units', 'pptx-map'];
+const MODULES = ['text-scan', 'slide-read', 'slide-describe', 'pptx-units', 'pptx-map'];
 const PATH = '/slide-under-test.html';
 
 function withModules(markup) {

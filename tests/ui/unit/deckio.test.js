@@ -205,3 +205,38 @@ test('loaded as a module it exports the object and sets no global', async () => 
   const { error } = await outcome(DeckIO.invoke('toString'));
   assert.equal(error.message, noStandin('toString'));
 });
+
+test('a command that changed the open deck is told once it answered, before its caller goes on', async () => {
+  // [command, what the host answers, whether the listener hears of it]
+  const cases = [
+    ['add_slide', () => Promise.resolve(2), true],
+    ['set_slide_hidden', () => Promise.resolve(true), true],
+    ['save_slide', () => Promise.resolve(null), true],
+    ['import_image', () => Promise.resolve('./images/cat.png'), true],
+    ['import_image', () => Promise.resolve(null), false],
+    ['import_asset', () => Promise.resolve(undefined), false],
+    ['delete_slide', () => Promise.reject('Cannot delete the last slide'), false],
+    ['get_slide_raw', () => Promise.resolve({ html: '' }), false],
+    ['save_presentation', () => Promise.resolve(null), false],
+    ['set_setting', () => Promise.resolve(null), false],
+  ];
+  for (const [cmd, reply, told] of cases) {
+    const label = cmd + ' ' + reply.toString();
+    const win = loadPage([...DECKIO]);
+    const heard = [];
+    const stop = win.DeckIO.onDeckChange((name) => heard.push(name));
+    win.DeckIO.onDeckChange(() => { throw new Error('a listener that fails'); });
+    win.__OVRA_SHELL__ = fakeShell(reply).shell;
+    win.console = { error: () => {} };
+    const { value, error } = await outcome(win.DeckIO.invoke(cmd, {}).then((v) => {
+      heard.push('the caller');
+      return v;
+    }));
+    const expected = await outcome(reply());
+    assert.deepEqual([value, error], [expected.value, expected.error], label + ': the answer is the host\'s');
+    assert.deepEqual(heard, told ? [cmd, 'the caller'] : error === undefined ? ['the caller'] : [], label);
+    stop();
+    await outcome(win.DeckIO.invoke(cmd, {}));
+    assert.equal(heard.filter((h) => h === cmd).length, told ? 1 : 0, label + ': a stopped listener hears no more');
+  }
+});

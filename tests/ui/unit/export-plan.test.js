@@ -102,6 +102,41 @@ test('the merge\'s animation lines, only for slides whose animations were writte
   assert.deepEqual(ExportPlan.keptAnimationLines(null), []);
 });
 
+test('how the slides went back into the file, and why each one not whole did not', () => {
+  const report = (over) => Object.assign({ whole: 3, spliced: 2, new: 1, notKept: null, refused: [], slides: [
+    { slide: 2, way: 'spliced', why: 'edited' },
+    { slide: 4, way: 'spliced', why: 'refused', note: 'an action that runs a program or opens a file' },
+    { slide: 6, way: 'new', why: 'added' },
+  ] }, over);
+  // The file holds deck slides 1, 2, 4, 5, 6 and 7: slide 3 was given up on.
+  const inFile = [0, 1, 3, 4, 5, 6];
+  assert.deepEqual(ExportPlan.keptSlideLines(report(), inFile), [
+    { id: 'kept-slides', text: '3 of 6 slides went back into the file as PowerPoint had them; 2 are rebuilt from the deck ' +
+      'around what was not changed; 1 is new from the deck.' },
+    { id: 'kept-slide', text: 'Slide 2 is rebuilt from the deck around what was not changed: it was changed here.' },
+    { id: 'kept-slide', text: 'Slide 5 is rebuilt from the deck around what was not changed: an action that runs a program ' +
+      'or opens a file (not kept, for safety).' },
+    { id: 'kept-slide', text: 'Slide 7 is new from the deck: it was not in the PowerPoint file.' },
+  ]);
+  const cases = [
+    ['one slide, spliced', { whole: 0, spliced: 1, new: 0, slides: [{ slide: 1, way: 'spliced', why: 'unresolved' }] },
+      ['0 of 1 slide went back into the file as PowerPoint had it; 1 is rebuilt from the deck around what was not changed.',
+        'Slide 1 is rebuilt from the deck around what was not changed: something on it was left out of the original, ' +
+        'for safety (such as a link to outside the file).']],
+    ['a reason this page does not know', { whole: 1, spliced: 1, new: 0, slides: [{ slide: 2, way: 'spliced', why: 'later' }] },
+      ['1 of 2 slides went back into the file as PowerPoint had it; 1 is rebuilt from the deck around what was not changed.',
+        'Slide 2 is rebuilt from the deck around what was not changed: it could not go back as it was.']],
+    ['every slide whole', { whole: 6, spliced: 0, new: 0, slides: [] }, []],
+    ['the original not used', { whole: 0, spliced: 0, new: 6, notKept: 'the slide size changed', slides: [] }, []],
+    ['an older host without slides', { slides: undefined }, []],
+  ];
+  for (const [name, over, lines] of cases) assert.deepEqual(texts(ExportPlan.keptSlideLines(report(over), [])), lines, name);
+  assert.deepEqual(ExportPlan.keptSlideLines(null, inFile), []);
+  // Every reason the merge gives has its words.
+  for (const why of ['added', 'repeated', 'unrecorded', 'edited', 'properties', 'timing', 'transition', 'fields', 'not-kept',
+    'unresolved', 'empty-link', 'refused']) assert.equal(typeof ExportPlan.KEPT_REASONS[why], 'string', why);
+});
+
 test('the plan is a plain script of the page, with its neighbours found by name', () => {
   const win = { console };
   win.window = win;

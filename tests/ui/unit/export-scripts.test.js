@@ -12,7 +12,7 @@ const vm = require('node:vm');
 const JSZip = require('jszip');
 
 const UI = path.join(__dirname, '../../../ui');
-const OURS = ['slide-read', 'slide-describe', 'pptx-units', 'pptx-map', 'export-engine', 'export-engine-marks', 'export-engine-text',
+const OURS = ['text-scan', 'slide-read', 'slide-describe', 'pptx-units', 'pptx-map', 'export-engine', 'export-engine-marks', 'export-engine-text',
   'export-engine-shapes', 'export-engine-effects', 'export-engine-pptx'];
 
 // The page's script list, from the part of the page that holds it.

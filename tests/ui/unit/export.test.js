@@ -6,7 +6,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { loadPage, plain } = require('../lib/load.js');
 
-const win = loadPage(['slide-size', 'export']);
+const win = loadPage(['text-scan', 'slide-size', 'export']);
 const X = win.Exporter;
 
 // Records what the layer asks of the PDF writer, in order.

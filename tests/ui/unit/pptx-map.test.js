@@ -8,7 +8,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { loadPage, plain } = require('../lib/load.js');
 
-const { PptxMap: M } = loadPage(['pptx-units', 'pptx-map']);
+const { PptxMap: M } = loadPage(['text-scan', 'pptx-units', 'pptx-map']);
 
 const STYLE = {
   color: 'rgb(20, 20, 20)', fontFamily: 'Inter', fontSize: '32px', fontWeight: '400', fontStyle: 'normal',

@@ -6,7 +6,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { loadPage } = require('../lib/load.js');
 
-const win = loadPage(['render-frame', 'snapshot'], { URL });
+const win = loadPage(['render-frame', 'text-scan', 'snapshot'], { URL });
 const { RenderFrame: F, Snapshot: S } = win;
 const BASE = 'ovra-app://localhost/';
 const AGENT = F.agentMarkup(BASE);

@@ -40,6 +40,12 @@ for (const [where, M] of [['page script', S], ['module', asModule]]) {
       [{ mode: 'fixed', preset: '16-9' }, { w: 13.333, h: 7.5 }],
       [{ mode: 'fixed', preset: 'a4-portrait' }, { w: 8.268, h: 11.693 }],
       [null, { w: 13.333, h: 7.5 }],
+      // An imported file's own page wins over its preset's.
+      [{ mode: 'fixed', preset: '16-9', width: 1920, height: 1080, pptx_page: { cx: 9144000, cy: 5143500 } }, { w: 10, h: 5.625 }],
+      [{ mode: 'fixed', preset: '4-3', pptx_page: { cx: 9144000, cy: 6858000 } }, { w: 10, h: 7.5 }],
+      [{ mode: 'fixed', preset: '16-9', pptx_page: { cx: 0, cy: 5143500 } }, { w: 13.333, h: 7.5 }],
+      [{ mode: 'fixed', preset: '16-9', pptx_page: { cx: '9144000', cy: 5143500 } }, { w: 13.333, h: 7.5 }],
+      [{ mode: 'fixed', preset: '16-9', pptx_page: null }, { w: 13.333, h: 7.5 }],
     ];
     for (const [size, page] of pages) assert.deepEqual(plain(M.pptxInches(size)), page, JSON.stringify(size));
   });

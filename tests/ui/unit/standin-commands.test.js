@@ -52,3 +52,49 @@ test('the commands left out reject with the sentence that names them', async () 
     assert.equal(error && error.message, noStandin(name), name);
   }
 });
+
+// Every host command the bridge does not report as a change of the open
+// deck, by why: so that a new command is sorted into one list or the other
+// and never left out of what counts as unsaved.
+const LEAVE_THE_DECK = {
+  'read it': [
+    'deck_file', 'deck_origin', 'get_comments', 'get_deck_fields', 'get_facilitator_slide',
+    'get_facilitator_slide_raw', 'get_global_css', 'get_narration', 'get_show_setup', 'get_slide',
+    'get_slide_hide_fields', 'get_slide_ids', 'get_slide_info', 'get_slide_raw', 'get_slide_size',
+    'get_theme_css', 'get_total_slides', 'import_source_bytes', 'inline_slide_images', 'keeps_pptx_source',
+    'list_assets', 'list_data_files', 'narration_slide_lengths', 'read_data_file', 'read_narration_bytes',
+  ],
+  'open, leave or save it': [
+    'cleanup_scratch', 'clear_import_source', 'convert_done', 'convert_job', 'convert_save_deck',
+    'create_scratch_presentation', 'get_initial_path', 'import_pptx', 'launch_refusal', 'load_presentation',
+    'open_recent', 'prepare_origin_save', 'save_as_odsl', 'save_presentation',
+  ],
+  'write elsewhere': [
+    'add_pdf_presentation_features', 'add_pptx_comments', 'add_pptx_transitions', 'choose_export_folder',
+    'export_narration', 'export_to_folder', 'keep_pptx_source', 'save_export_file', 'write_granted_export',
+  ],
+  'keep the person\'s settings, lists and templates': [
+    'add_recent_file', 'cache_platform_templates', 'cached_platform_templates', 'delete_user_template',
+    'get_recent_files', 'get_setting', 'list_model_library', 'list_user_templates', 'name_in_documents_get',
+    'name_in_documents_preview', 'name_in_documents_set', 'remove_recent_file', 'save_user_template', 'set_setting',
+  ],
+  'watch the file': ['file_check', 'file_keep', 'file_unwatch', 'file_watch'],
+  'serve the program, its window and the account': [
+    'about_info', 'account_destinations', 'account_exchange', 'account_sign_out', 'account_signed_in',
+    'account_whoami', 'await_sign_in', 'begin_sign_in', 'can_update_in_place', 'cancel_sign_in',
+    'clear_macos_quarantine', 'open_external', 'open_folder_dialog', 'open_in_browser',
+    'open_presentation_dialog', 'package_managed', 'pdf_text_font', 'reveal_in_folder', 'screenshot_sources',
+    'screenshot_take', 'set_stay_awake', 'titlebar_appearance', 'titlebar_default', 'titlebar_install',
+    'titlebar_max_hovered', 'titlebar_set_max_button',
+  ],
+};
+
+test('every host command either changes the open deck, as the bridge reports, or is known to leave it', () => {
+  const host = hostCommandNames();
+  const { DECK_CHANGES } = loadPage([...DECKIO]).DeckIO;
+  const changes = plain(DECK_CHANGES);
+  const leaving = Object.values(LEAVE_THE_DECK).flat();
+  for (const name of changes.concat(leaving)) assert.ok(host.includes(name), name + ' is a host command');
+  assert.deepEqual(changes.filter((name) => leaving.includes(name)), [], 'in both lists');
+  assert.deepEqual(host.filter((name) => !changes.includes(name) && !leaving.includes(name)), [], 'sorted into neither list');
+});

@@ -342,7 +342,10 @@ test('PowerPoint passes, desktop-only commands and fixed answers', async () => {
   const { call, refusal } = page();
   assert.deepEqual(await call('keep_pptx_source', { data: [1], slides: [0, 1] }), {
     data: [1],
-    report: { whole: 0, spliced: 0, new: 2, shapes: 0, animationsDropped: 0, notKept: 'the deck keeps no original', refused: [] },
+    // Every key the host's report has.
+    report: { whole: 0, spliced: 0, new: 2, shapes: 0, animationsDropped: 0, animationsChanged: 0,
+      animationsLost: { exits: 0, emphasis: 0, paths: 0, other: 0, restarted: 0 }, notKept: 'the deck keeps no original',
+      refused: [], slides: [] },
   });
   assert.equal(await refusal('add_pptx_transitions', { data: [1] }), 'Rewriting a PowerPoint file needs the desktop application.');
   await call('standin_setup', { pptx_rewrite: true });

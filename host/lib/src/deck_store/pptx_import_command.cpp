@@ -93,9 +93,18 @@ Result<std::string> make_import_folder() {
   return fail("Failed to create import folder: " + os_error_text(EEXIST));
 }
 
+// A whole EMU count as an integer, anything else as it is.
+json::Value emu_value(double emu) {
+  if (emu >= 0 && emu <= 9.0e15 && std::floor(emu) == emu) return json::Value(static_cast<int64_t>(emu));
+  return json::Value(emu);
+}
+
 // The file's own page, so a 4:3 deck stays 4:3 wherever it is shown. A page
 // of a known shape takes that preset's size; any other keeps its own at the
-// screen's 96 pixels to the inch.
+// screen's 96 pixels to the inch. The page itself goes with it under
+// "pptx_page" (EMU), for a PowerPoint export to declare again: a preset
+// stands for one page of its shape, and a 16:9 file may as well be 10 by
+// 5.625 inches as 13.333 by 7.5, which the stored slides would not fit.
 SlideSize imported_slide_size(double width_emu, double height_emu) {
   struct Preset {
     const char* id;
@@ -105,6 +114,7 @@ SlideSize imported_slide_size(double width_emu, double height_emu) {
   SlideSize size;
   size.mode = "fixed";
   const double w = width_emu > 0 ? width_emu : 12192000, h = height_emu > 0 ? height_emu : 6858000;
+  size.extra["pptx_page"] = json::Value{{"cx", emu_value(w)}, {"cy", emu_value(h)}};
   for (const Preset& p : kPresets) {
     if (std::abs(w / h - p.w / p.h) <= 0.001 * (p.w / p.h)) {
       size.preset = p.id;

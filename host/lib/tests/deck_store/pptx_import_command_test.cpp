@@ -254,16 +254,26 @@ TEST(WriteImportedDeck, ManifestDefaultsAndFields) {
   EXPECT_EQ(m->theme->background, "#ffffff");
   EXPECT_FALSE(m->slides[0].id.has_value());  // only linked slides get ids
   ASSERT_TRUE(m->slide_size.has_value());  // the file's own page shape
-  EXPECT_EQ(write_slide_size_json(*m->slide_size), R"({"mode":"fixed","width":1920.0,"height":1080.0,"preset":"16-9"})");
+  EXPECT_EQ(write_slide_size_json(*m->slide_size),
+            R"({"mode":"fixed","width":1920.0,"height":1080.0,"preset":"16-9","pptx_page":{"cx":12192000,"cy":6858000}})");
 
+  // The preset names the shape; the file's own page goes with it, 16:9 at
+  // 10 by 5.625 inches as well as at 13.333 by 7.5.
   struct Page {
     double w, h;
     std::string size;
   };
   for (const Page& p : std::vector<Page>{
-           {9144000, 6858000, R"({"mode":"fixed","width":1024.0,"height":768.0,"preset":"4-3"})"},
-           {10972800, 6858000, R"({"mode":"fixed","width":1920.0,"height":1200.0,"preset":"16-10"})"},
-           {6858000, 9144000, R"({"mode":"fixed","width":720.0,"height":960.0,"preset":"custom"})"},
+           {9144000, 6858000,
+            R"({"mode":"fixed","width":1024.0,"height":768.0,"preset":"4-3","pptx_page":{"cx":9144000,"cy":6858000}})"},
+           {9144000, 5143500,
+            R"({"mode":"fixed","width":1920.0,"height":1080.0,"preset":"16-9","pptx_page":{"cx":9144000,"cy":5143500}})"},
+           {9144000, 5715000,
+            R"({"mode":"fixed","width":1920.0,"height":1200.0,"preset":"16-10","pptx_page":{"cx":9144000,"cy":5715000}})"},
+           {10972800, 6858000,
+            R"({"mode":"fixed","width":1920.0,"height":1200.0,"preset":"16-10","pptx_page":{"cx":10972800,"cy":6858000}})"},
+           {6858000, 9144000,
+            R"({"mode":"fixed","width":720.0,"height":960.0,"preset":"custom","pptx_page":{"cx":6858000,"cy":9144000}})"},
        }) {
     pptx::ImportedDeck sized = synthetic(1);
     sized.slide_width = p.w;

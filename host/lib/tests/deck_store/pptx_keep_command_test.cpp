@@ -102,7 +102,7 @@ TEST(KeepPptxSource, MergesTheExportWithTheStoredSource) {
   Answer a = parse(keep_pptx_source(f.state, bytes_of(exported), {0, 1, 2}));
   EXPECT_EQ(json::to_compact(a.report),
             R"({"whole":3,"spliced":0,"new":0,"shapes":0,"animationsDropped":0,"animationsChanged":0,)"
-            R"("animationsLost":{"exits":0,"emphasis":0,"paths":0,"other":0,"restarted":0},"notKept":null,"refused":[]})");
+            R"("animationsLost":{"exits":0,"emphasis":0,"paths":0,"other":0,"restarted":0},"notKept":null,"refused":[],"slides":[]})");
   EXPECT_FALSE(has_mark(a.data));
   auto out = pptx::open_pptx_package(a.data);
   ASSERT_TRUE(out.ok());
@@ -139,7 +139,7 @@ TEST(KeepPptxSource, ADeckWithoutAnOriginal) {
   const std::string not_kept =
       R"({"whole":0,"spliced":0,"new":3,"shapes":0,"animationsDropped":0,"animationsChanged":0,)"
       R"("animationsLost":{"exits":0,"emphasis":0,"paths":0,"other":0,"restarted":0},)"
-      R"("notKept":"the deck keeps no original","refused":[]})";
+      R"("notKept":"the deck keeps no original","refused":[],"slides":[]})";
   // Unmarked bytes go back as they came, whatever the positions.
   Answer plain = parse(keep_pptx_source(f.state, bytes_of(f.source), {0, 5, 9}));
   EXPECT_EQ(plain.data, f.source);

@@ -36,30 +36,30 @@ class ZipWriter {
   ZipWriter(const ZipWriter&) = delete;
   ZipWriter& operator=(const ZipWriter&) = delete;
 
+  // Every entry the writer adds reads as an ordinary file wherever it is
+  // unpacked: Unix permissions -rw-r--r-- (a name ending in "/", a folder:
+  // drwxr-xr-x).
+  //
   // A new entry holding a copy of the bytes, deflated at the default level
-  // (or stored), dated 1980-01-01 00:00:00, with default attributes.
+  // (or stored), dated 1980-01-01 00:00:00.
   Status add(const std::string& name, std::string_view bytes, bool deflate = true);
   // The same, keeping the bytes themselves rather than a copy.
   Status add_owned(const std::string& name, std::string bytes, bool deflate = true);
   // A new entry from bytes deflated ahead (`deflate_entry`): the package is
   // the same as `add` makes of those bytes.
   Status add_deflated(const std::string& name, DeflatedEntry entry);
-  // Entries added from now on carry no permissions (external attributes
-  // 0) instead of the library's read-write default.
-  void without_permissions() { no_permissions_ = true; }
   // The entry `index` of `from`, as packed: its bytes, method, sizes,
-  // checksum, time stamp and attributes. `from` must outlive `finish`.
+  // checksum and time stamp. `from` must outlive `finish`.
   Status add_raw(const ZipArchive& from, uint64_t index);
   // The package's bytes; the writer is spent afterwards.
   Result<std::string> finish();
 
  private:
-  Status added(int64_t index, bool deflate);
+  Status added(int64_t index, std::string_view name, bool deflate);
 
   zip* zip_ = nullptr;
   ::zip_source* source_ = nullptr;
   std::string start_error_;
-  bool no_permissions_ = false;
   std::deque<std::string> kept_;
   std::deque<DeflatedEntry> packed_;
 };

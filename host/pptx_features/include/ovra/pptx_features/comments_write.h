@@ -28,8 +28,8 @@ struct ExportComment {
 
 using CommentLists = std::vector<std::vector<ExportComment>>;
 
-// Text for XML content and attribute values: " & < > escaped, characters
-// below U+0020 other than tab and line feed dropped, the apostrophe kept.
+// Text for XML content and attribute values: " & < > escaped, carriage
+// returns and what XML does not allow dropped, the apostrophe kept.
 std::string escape_xml_text(std::string_view text);
 
 // The part's text (invalid UTF-8 replaced by U+FFFD) with `text` inserted

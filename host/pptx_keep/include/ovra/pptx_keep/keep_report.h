@@ -20,6 +20,15 @@ struct AnimationsLost {
   AnimationsLost& operator+=(const AnimationsLost& o);
 };
 
+// A slide of the file that did not go out whole, and why.
+struct SlideOutcome {
+  uint64_t slide = 0;               // its position in the file, from 1
+  std::string way;                  // "spliced" or "new"
+  std::string why;                  // the decision's reason: "edited", "not-kept", ...
+  std::optional<std::string> note;  // the refusal note of a refused slide
+  bool operator==(const SlideOutcome&) const = default;
+};
+
 struct KeepReport {
   std::vector<std::string> refused;
   std::optional<std::string> not_kept;  // none when the stored source was used
@@ -30,6 +39,7 @@ struct KeepReport {
   uint64_t animations_dropped = 0;
   uint64_t animations_changed = 0;
   AnimationsLost animations_lost;
+  std::vector<SlideOutcome> slides;  // every slide not written whole, in file order
   bool operator==(const KeepReport&) const = default;
 };
 
@@ -43,7 +53,8 @@ KeepReport not_used_report(std::string reason, uint64_t slides);
 
 // Compact JSON: {"data":[bytes...],"report":{...}} with the report's keys
 // whole, spliced, new, shapes, animationsDropped, animationsChanged,
-// animationsLost, notKept, refused.
+// animationsLost, notKept, refused, slides; each of `slides` as
+// {"slide":2,"way":"spliced","why":"edited"}, with "note" when it has one.
 std::string keep_result_json(const KeepResult& result);
 std::string serialize_keep_report(const KeepReport& report);
 std::string serialize_animations_lost(const AnimationsLost& lost);

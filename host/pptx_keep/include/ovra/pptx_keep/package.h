@@ -79,7 +79,8 @@ std::vector<PartRel> rels_of(const PartMap& parts, std::string_view name);
 // "docProps/" (after leading slashes) are taken from the package root.
 std::string resolve_part_path(std::string_view folder, std::string_view target);
 
-// "&", "<", ">" and the double quote escaped for a double-quoted value.
+// "&", "<", ">" and the double quote escaped for a double-quoted value,
+// and what XML does not allow left out.
 std::string escape_attr(std::string_view text);
 // The text of a relationships part holding the list, in order.
 std::string write_rels(const std::vector<PartRel>& rels);

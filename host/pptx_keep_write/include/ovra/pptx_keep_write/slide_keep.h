@@ -27,6 +27,27 @@ struct SlideInput {
   std::string show_props;  // its `slide_show_props` fingerprint
 };
 
+// Why a slide does not go out whole: the first test of the decision it
+// failed, so that the export's report can say it.
+enum class NotWhole {
+  none,        // it goes whole
+  added,       // no stored slide was made from its deck file
+  repeated,    // its stored slide went out earlier in this file
+  unrecorded,  // the index holds no body fingerprint for it
+  edited,      // its body is not as imported
+  properties,  // notes, comments, section, transition or hiding
+  timing,      // its show properties: advance, duration, cues, the show's clock
+  transition,  // the stored transition names a link outside the file or none
+  fields,      // the deck's header and footer fields
+  not_kept,    // the stored slide part is not among the stored parts
+  unresolved,  // the stored slide names a relationship it no longer has
+  empty_link,  // the stored slide holds a relationship reference with no id
+  refused,     // `check_xml_part` refuses the stored slide (`note` says why)
+};
+
+// The reason as the report writes it: "added", "edited", "not-kept", ...
+std::string_view not_whole_code(NotWhole why);
+
 struct SlideKeep {
   std::optional<size_t> index;  // the paired stored slide; none: new
   size_t number = 0;            // index + 1
@@ -35,6 +56,8 @@ struct SlideKeep {
   bool whole = false;
   bool anims_changed = false;
   bool show_props_same = false;
+  NotWhole why = NotWhole::added;
+  std::string note;  // the refusal note, for `refused`
 };
 
 // Pairs the slide with the first stored slide made from its deck file that
@@ -47,6 +70,8 @@ std::optional<std::string> part_text(const PartMap& parts, std::string_view name
 // Every reference the textual scan finds in the part names one of its
 // relationships.
 bool r_refs_resolve(const PartMap& parts, std::string_view name);
+// The first reference that names none of them, or none.
+std::optional<std::string> unresolved_r_ref(const PartMap& parts, std::string_view name);
 // The slide's transition among the children of its p:sld: a p:transition,
 // or a compatibility block holding nothing but transitions.
 std::optional<Span> transition_span(std::string_view slide);
