@@ -275,18 +275,22 @@
       if (Number.isInteger(lim.drawAhead)) options.drawAhead = lim.drawAhead;
       const records = await Engine.describeSlides(options);
       records.count = count;
+      // Asked in deck order all at once: one round trip after another was
+      // seconds of waiting on a deck of a few hundred slides.
+      const infos = records.map((record, i) => invoke('get_slide_info', { index: Number.isInteger(record.index) ? record.index : i })
+        .then((info) => ({ info }), () => null));
       for (let i = 0; i < records.length; i++) {
         const record = records[i];
-        const index = Number.isInteger(record.index) ? record.index : i;
-        try {
-          const info = await invoke('get_slide_info', { index });
-          const T = root.Transitions;
-          const named = info && typeof info.transition === 'string' ? info.transition : null;
-          record.transition = named !== null && T && typeof T.resolve === 'function' ? T.resolve(named) : null;
-          if (info && typeof info.notes === 'string' && info.notes.trim() !== '') record.notes = info.notes;
-        } catch (_) {
+        const answer = await infos[i];
+        if (!answer) {
           record.transition = null;
+          continue;
         }
+        const info = answer.info;
+        const T = root.Transitions;
+        const named = info && typeof info.transition === 'string' ? info.transition : null;
+        record.transition = named !== null && T && typeof T.resolve === 'function' ? T.resolve(named) : null;
+        if (info && typeof info.notes === 'string' && info.notes.trim() !== '') record.notes = info.notes;
       }
       return records;
     }
