@@ -45,11 +45,12 @@
   // Slides taken through their attempts ahead of the one being read: an
   // attempt is mostly waiting (the settle, the frame loading, the frame's
   // answers), so many overlap at little cost to the thread. A PDF page's
-  // drawing holds a copy of the slide and a canvas of the page's size, so
-  // fewer slides go ahead there and only two are drawn at once.
+  // drawing is the thread's own work and holds a copy of the slide and a
+  // canvas of the page's size, so fewer slides go ahead there and they are
+  // drawn one at a time.
   const LOOK_AHEAD = 16;
   const PDF_AHEAD = 8;
-  const PDF_DRAWS = 2;
+  const PDF_DRAWS = 1;
 
   const flows = [];
 
