@@ -3,8 +3,9 @@
 # opened as a package and as a folder, beside `unzip -q -d` of the package
 # and `cp -r` of the folder into an empty folder, and the narration export
 # of a 100 MiB track beside `cp` of the track, all in the same run. The
-# narration is written whole through a temporary file flushed to the disk,
-# so `cp` followed by `sync` of the copy is printed too. Prints every run,
+# track goes to a new file, which is written straight in as `cp` writes (a
+# file already there would be replaced through a flushed temporary file);
+# `cp` followed by `sync` of the copy is printed too. Prints every run,
 # the medians, the ratios and the peak memory; never fails on a slow figure.
 set -eu
 cd "$(dirname "$0")/.."

@@ -1,7 +1,8 @@
 // One slide of a package deck edited and saved, the way the program saves
-// it: the deck opened with `load_presentation`, its file watched as the
-// editor watches it, and `save_slide` run on slide 8, which writes the slide
-// and manifest.json and rewrites the whole package. Beside each save, in
+// it: the deck opened with `load_presentation` while the file watcher runs,
+// its file watched as the editor watches it, and `save_slide` run on slide
+// 8, which writes the slide and manifest.json and rewrites the whole
+// package. Beside each save, in
 // the same run, the floor: `cp` of the same package file followed by an
 // fsync of the copy alone (not a machine-wide sync).
 //
@@ -21,6 +22,7 @@
 
 #include "ovra/app_state.h"
 #include "ovra/deck_open.h"
+#include "ovra/deck_package.h"
 #include "ovra/file_watch.h"
 #include "ovra/slide_commands.h"
 
@@ -64,6 +66,10 @@ int main(int argc, char** argv) {
   const std::string path = std::filesystem::canonical(argv[1]).string();
   const int runs = std::atoi(argv[2]);
   ovra::AppStateLock deck;
+  // The program starts its watcher before any deck is opened, so the
+  // opening already records the version it read.
+  const bool watched = !std::getenv("OVRA_BENCH_UNWATCHED");
+  if (watched) ovra::start_file_watcher(nullptr);
   auto t0 = Clock::now();
   if (!ovra::grant_chosen_path(deck, path).ok()) return 1;
   auto opened = ovra::load_presentation(path, deck);
@@ -72,8 +78,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double open_ms = ms_since(t0);
-  if (!std::getenv("OVRA_BENCH_UNWATCHED")) {
-    ovra::start_file_watcher(nullptr);
+  if (watched) {
     if (auto s = ovra::file_watch(ovra::running_file_watcher(), deck, path); !s) {
       std::fprintf(stderr, "package_save: %s\n", s.error().c_str());
       return 1;
@@ -104,8 +109,16 @@ int main(int argc, char** argv) {
       return 1;
     }
     const double ms = ms_since(t1);
-    std::printf("run %d: save %.0f ms, floor (cp + fsync) %.0f ms, ratio %.2f, package %ju -> %ju bytes\n", r, ms,
-                floor, floor > 0 ? ms / floor : 0.0, before, size_of(path));
+    // The save leaves closing the package it replaced to a thread of its
+    // own; the next floor starts once that is done, so that the two never
+    // overlap, and the time is printed.
+    const auto t2 = Clock::now();
+    ovra::wait_for_released_packages();
+    const double closed = ms_since(t2);
+    std::printf(
+        "run %d: save %.0f ms, floor (cp + fsync) %.0f ms, ratio %.2f, package %ju -> %ju bytes, the replaced file "
+        "closed %.0f ms after the save returned\n",
+        r, ms, floor, floor > 0 ? ms / floor : 0.0, before, size_of(path), closed);
   }
   std::printf("peak memory %ld MiB\n", peak_kib() / 1024);
   std::fflush(stdout);

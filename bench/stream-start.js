@@ -151,7 +151,7 @@ async function main() {
             await floorRun();
           }
         }
-        results.push({ count, bytes, ...runs });
+        results.push({ count, bytes, ...runs, load: fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ') });
       } finally {
         await app.stop();
       }
@@ -171,6 +171,7 @@ async function main() {
       (p / f).toFixed(2));
     console.log('      start runs: ' + r.program.map((x) => x.toFixed(1)).join(', '));
     console.log('      floor runs: ' + r.floor.map((x) => x.toFixed(1)).join(', '));
+    console.log('      load after these runs: ' + r.load);
   }
 }
 

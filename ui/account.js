@@ -135,44 +135,106 @@
     return at >= 0 ? username.slice(0, at) : username;
   }
 
-  async function signIn(onStep) {
-    const step = typeof onStep === 'function' ? onStep : () => {};
-    const base = await site();
-    const verifier = randomText(48);
-    const challenge = await challengeOf(verifier);
-    const state = randomText(16);
+  // What a sign-in ended by Cancel, or by a second press, rejects with:
+  // the host's words for a stopped wait.
+  const CANCELLED = 'Sign-in was cancelled. Nothing was changed.';
 
-    const port = await call('begin_sign_in', {});
-    const address = authorizeAddress(base, [
-      ['redirect_uri', 'http://127.0.0.1:' + port + '/callback'],
-      ['code_challenge', challenge],
-      ['code_challenge_method', 'S256'],
-      ['state', state],
-      ['device_name', deviceName()],
-      ['app', 'deck'],
-    ]);
+  // The attempt under way, if any. A second one ends it: its own listener
+  // replaces the first's on the host, which ends the first's wait. It opens
+  // that listener only once the first attempt's has been opened (or never
+  // will be), and an ended attempt tidies nothing up after that, so nothing
+  // of the first can close the second's.
+  let attempt = null;
+
+  async function cancelSignIn() {
+    if (attempt) attempt.cancelled = true;
+    try {
+      await call('cancel_sign_in', {});
+    } catch (_) {
+      // Nothing was pending.
+    }
+  }
+
+  function signIn(onStep) {
+    const before = attempt;
+    if (before) before.cancelled = true;
+    let opened = () => {};
+    const mine = { cancelled: false, opened: new Promise((go) => { opened = go; }) };
+    attempt = mine;
+    const settled = (async () => {
+      if (before) await before.opened;
+      return runSignIn(onStep, mine, opened);
+    })();
+    settled.catch(() => {}).then(() => {
+      if (attempt === mine) attempt = null;
+    });
+    return settled;
+  }
+
+  async function runSignIn(onStep, mine, opened) {
+    const step = typeof onStep === 'function' ? onStep : () => {};
+    const stopped = () => {
+      if (mine.cancelled) throw new Error(CANCELLED);
+    };
+    let verifier;
+    let state;
+    let address;
+    try {
+      stopped();
+      const base = await site();
+      verifier = randomText(48);
+      const challenge = await challengeOf(verifier);
+      state = randomText(16);
+      stopped();
+      const port = await call('begin_sign_in', { state });
+      // Cancelled while the port was being opened: it goes too.
+      if (mine.cancelled) await call('cancel_sign_in', {}).catch(() => {});
+      stopped();
+      address = authorizeAddress(base, [
+        ['redirect_uri', 'http://127.0.0.1:' + port + '/callback'],
+        ['code_challenge', challenge],
+        ['code_challenge_method', 'S256'],
+        ['state', state],
+        ['device_name', deviceName()],
+        ['app', 'deck'],
+      ]);
+    } finally {
+      opened();
+    }
     step('Waiting for your browser...');
 
+    // Past here an attempt that was ended leaves the host alone: whoever
+    // ended it has closed its listener already.
+    const giveUp = () => (mine.cancelled ? Promise.resolve() : call('cancel_sign_in', {}).catch(() => {}));
+
+    // The wait runs while the browser starts, which the host watches for a
+    // moment to see that it did not fail: a browser quick to come back
+    // finds it there. The host answers only the return that carries this
+    // state, since anything else on this machine can reach the port too.
+    const waiting = call('await_sign_in', { state });
+    waiting.catch(() => {});
     try {
       await call('open_in_browser', { url: address });
     } catch (err) {
-      await call('cancel_sign_in', {}).catch(() => {});
+      await giveUp();
+      stopped();
       throw err;
     }
 
     let back;
     try {
-      back = await call('await_sign_in', {});
+      stopped();
+      back = await waiting;
     } catch (err) {
-      await call('cancel_sign_in', {}).catch(() => {});
+      await giveUp();
+      stopped();
       throw new Error(messageOf(err));
     }
+    stopped();
     const got = back || {};
     if (got.error !== null && got.error !== undefined) {
       throw new Error(got.error === 'access_denied' ? 'You declined the sign-in.' : 'The site refused the sign-in: ' + got.error);
     }
-    // Any program on this machine can reach the port: only the answer to
-    // this attempt's own state is taken.
     if (got.state !== state) throw new Error('That sign-in did not match the one this app started.');
     if (typeof got.code !== 'string' || got.code === '') throw new Error('The browser came back without a code.');
 
@@ -280,6 +342,7 @@
     site,
     signedIn,
     signIn,
+    cancelSignIn,
     signOut,
     whoAmI,
     destinations,

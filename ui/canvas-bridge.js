@@ -1,14 +1,21 @@
 /* CanvasBridge: the selection bridge that runs inside the sandboxed
- * preview frame, as one function whose source text canvas.js writes into
- * the displayed copy of a slide (see canvas.js for why the direction is
- * inverted and how its messages are marked).
+ * preview frame, as one function (see canvas.js for why the direction is
+ * inverted).
  *
- * It runs from that text, so it may use nothing outside its own body. It
- * removes its own element at once and keeps the token that marks its
- * messages, the parent window and the function it posts through in its
- * closure, where no slide script can reach them. It obeys only messages
- * from the parent window and acts only on trusted input: a slide's
- * synthetic clicks, drags and keys send nothing.
+ * In the program the shell runs it in every frame from document start, in
+ * a script world of its own: before the slide's first byte is parsed, with
+ * globals no script of the slide can see or replace. Outside a slide that
+ * one of our pages shows directly it does nothing. In a slide it greets
+ * the page with the canvas key and a message port, and stays silent until
+ * the canvas takes the port; from then on every report and every command
+ * crosses that port, which no slide script holds, and no message the slide
+ * could read carries anything of the bridge's. In a plain browser, with no
+ * shell, canvas.js writes it into the displayed copy instead, as the first
+ * script, with a key for that copy alone.
+ *
+ * It acts only on trusted input: a slide's synthetic clicks, drags and
+ * keys send nothing. What the slide prints reaches it from the console
+ * hook canvas.js puts in the copy, by an event on the window.
  *
  * Published as `CanvasBridge` before canvas.js loads, which takes it.
  */
@@ -23,67 +30,72 @@
   'use strict';
 
   // Runs inside the frame, from its source text: it may use nothing outside
-  // its own body.
-  function bridge(TOKEN) {
+  // its own body. KEY marks the greeting; ORIGIN is that of the page that
+  // shows the slide.
+  function bridge(KEY, ORIGIN) {
     'use strict';
     const script = document.currentScript;
     if (script && script.parentNode) script.parentNode.removeChild(script);
 
     const win = window;
     const doc = document;
+    // A slide that one of our pages shows as its own frame: not the page
+    // itself, not a frame inside a slide, not the frame's empty first page.
+    if (win === win.top || win.parent !== win.top || String(win.location.href) !== 'about:srcdoc') return;
+    const ancestors = win.location.ancestorOrigins;
+    if (ancestors && (ancestors.length !== 1 || ancestors[0] !== ORIGIN)) return;
+
     const parentWin = win.parent;
-    const postMessage = parentWin.postMessage;
     const apply = Reflect.apply;
+    const postToWindow = parentWin.postMessage;
+    const postToPort = win.MessagePort.prototype.postMessage;
+    const channel = new win.MessageChannel();
+    const port = channel.port1;
     const setTimer = win.setTimeout.bind(win);
     const clearTimer = win.clearTimeout.bind(win);
     const styleOf = win.getComputedStyle.bind(win);
-    const stringify = JSON.stringify;
+    const parse = JSON.parse;
+    const hasOwn = Object.prototype.hasOwnProperty;
+    const own = (o, k) => apply(hasOwn, o, [k]);
     const isMac = /Mac|iPhone|iPad/i.test(String(win.navigator && win.navigator.platform));
 
+    // Until the canvas takes the port, the frame is some other view of a
+    // slide (a thumbnail, the show, the export): the bridge listens to
+    // nothing and sends nothing, and keeps only the last lines the slide
+    // printed, as many as the editor's Console keeps.
+    let active = false;
+    const early = [];
+
     function send(type, payload) {
+      if (!active) {
+        if (type !== 'console') return;
+        early.push(payload);
+        if (early.length > 500) early.shift();
+        return;
+      }
       try {
-        apply(postMessage, parentWin, [{ source: 'ovradeck-canvas', token: TOKEN, type, payload }, '*']);
+        apply(postToPort, port, [{ source: 'ovradeck-canvas', type, payload }]);
       } catch (_) {
         // The editor may be gone; nothing to do.
       }
     }
 
-    // -- console hook: a sandboxed frame's output reaches no console anyone
-    // can open, so it goes to the editor's.
-    const WITHHELD = 'A script on this slide threw an error. The preview is sandboxed, so the browser withholds its message and line.';
-    const textOf = (value) => {
-      if (value instanceof Error) return value.name + ': ' + value.message;
-      if (value !== null && typeof value === 'object') {
-        try {
-          const json = stringify(value);
-          return json === undefined ? String(value) : json;
-        } catch (_) {
-          return String(value);
-        }
+    // Listeners are in place before any of the slide's, and idle until
+    // the canvas takes the port.
+    const on = (type, fn, options) => win.addEventListener(type, (e) => {
+      if (active) fn(e);
+    }, options === undefined ? true : options);
+
+    // -- the slide's console, from the hook in the copy
+    win.addEventListener('ovradeck-console', (e) => {
+      let line = null;
+      try {
+        line = parse(String(e.detail));
+      } catch (_) {
+        return;
       }
-      return String(value);
-    };
-    const con = win.console;
-    for (const level of ['log', 'info', 'warn', 'error', 'debug']) {
-      const original = con && con[level];
-      if (typeof original !== 'function') continue;
-      con[level] = function (...args) {
-        send('console', { level, text: args.map(textOf).join(' ').slice(0, 2000) });
-        return apply(original, con, args);
-      };
-    }
-    win.addEventListener('error', (e) => {
-      if (!e.isTrusted) return;
-      let text = e.error instanceof Error ? e.error.name + ': ' + e.error.message : String(e.message || '');
-      if (text === '' || text === 'Script error.') text = WITHHELD;
-      if (e.lineno) text += ' (line ' + e.lineno + ')';
-      send('console', { level: 'error', text: text.slice(0, 2000) });
-    });
-    win.addEventListener('unhandledrejection', (e) => {
-      if (!e.isTrusted) return;
-      const reason = e.reason;
-      const text = reason && typeof reason.message === 'string' ? reason.message : textOf(reason);
-      send('console', { level: 'error', text: ('Unhandled rejection: ' + text).slice(0, 2000) });
+      if (!line || typeof line.text !== 'string' || !['log', 'info', 'warn', 'error', 'debug'].includes(line.level)) return;
+      send('console', { level: line.level, text: line.text.slice(0, 2000) });
     });
 
     // -- the slide's elements
@@ -334,11 +346,11 @@
 
     const inEdit = (node) => !!(editing && node && editing.contains(node));
 
-    win.addEventListener('focusout', (e) => {
+    on('focusout', (e) => {
       if (editing && e.target === editing && !menuHold) endEdit();
     }, true);
-    win.addEventListener('focus', () => { menuHold = false; });
-    win.addEventListener('input', (e) => {
+    on('focus', () => { menuHold = false; }, false);
+    on('input', (e) => {
       if (!e.isTrusted || !inEdit(e.target)) return;
       if (!typingReported) {
         typingReported = true;
@@ -380,7 +392,7 @@
       setTimer(() => { swallow = false; }, 0);
     }
 
-    win.addEventListener('pointermove', (e) => {
+    on('pointermove', (e) => {
       if (!e.isTrusted) return;
       // The button came up where this frame did not see it (outside the
       // frame, or the frame moved under a still pointer): the press ends
@@ -421,7 +433,7 @@
       }
     }, true);
 
-    win.addEventListener('pointerout', (e) => {
+    on('pointerout', (e) => {
       if (e.isTrusted && !e.relatedTarget && hovered) {
         hovered = null;
         send('hover', null);
@@ -458,7 +470,7 @@
     }
 
     let pressHandled = false;
-    win.addEventListener('pointerdown', (e) => {
+    on('pointerdown', (e) => {
       pressHandled = false;
       pressSelected = false;
       if (!e.isTrusted) return;
@@ -499,7 +511,7 @@
       }
     }, true);
     // No text selection starts from a press the bridge took.
-    win.addEventListener('mousedown', (e) => {
+    on('mousedown', (e) => {
       if (e.isTrusted && pressHandled) e.preventDefault();
     }, true);
 
@@ -565,11 +577,11 @@
       }
     }
 
-    win.addEventListener('pointerup', (e) => {
+    on('pointerup', (e) => {
       if (e.isTrusted) endPress();
     }, true);
 
-    win.addEventListener('click', (e) => {
+    on('click', (e) => {
       if (!e.isTrusted || !selectMode || !isElement(e.target)) return;
       if (swallow) {
         swallow = false;
@@ -596,7 +608,7 @@
       if (pick && !isSkipped(pick)) selectPick(pick);
     }, true);
 
-    win.addEventListener('dblclick', (e) => {
+    on('dblclick', (e) => {
       if (!e.isTrusted || !selectMode || !isElement(e.target) || inEdit(e.target)) return;
       e.preventDefault();
       e.stopPropagation();
@@ -614,7 +626,7 @@
       openEditOn(block);
     }, true);
 
-    win.addEventListener('contextmenu', (e) => {
+    on('contextmenu', (e) => {
       if (!e.isTrusted) return;
       e.preventDefault();
       const t = isElement(e.target) ? e.target : null;
@@ -632,7 +644,7 @@
       send('contextmenu', { x: e.clientX, y: e.clientY, editable, selected: !!(sel && !sel.isCollapsed) });
     }, true);
 
-    win.addEventListener('wheel', (e) => {
+    on('wheel', (e) => {
       if (!e.isTrusted || !(e.ctrlKey || (isMac && e.metaKey))) return;
       e.preventDefault();
       send('wheel', { dy: e.deltaY, mode: e.deltaMode, x: e.clientX, y: e.clientY });
@@ -674,7 +686,7 @@
       endEdit({ addRow: true, next: path });
     }
 
-    win.addEventListener('keydown', (e) => {
+    on('keydown', (e) => {
       if (!e.isTrusted) return;
       const key = e.key;
       const mod = e.ctrlKey || e.metaKey;
@@ -712,12 +724,12 @@
     }, true);
 
     // A resized frame moves what the boxes outline.
-    win.addEventListener('resize', () => {
+    on('resize', () => {
       if (selected) report();
       if (hovered && hovered !== body() && hovered !== doc.documentElement && hovered !== wrapper()) send('hover', describe(hovered));
-    });
+    }, false);
 
-    // -- commands from the editor: only from the parent window
+    // -- commands from the editor, over the port
 
     const COMMANDS = {
       'select-id'(m) {
@@ -810,17 +822,24 @@
       },
     };
 
-    win.addEventListener('message', (e) => {
-      if (e.source !== parentWin) return;
+    // The canvas takes the port with "welcome"; every later message on it
+    // is a command.
+    port.onmessage = (e) => {
       const m = e.data;
       if (!m || typeof m !== 'object' || m.source !== 'ovradeck-editor' || typeof m.type !== 'string') return;
-      if (Object.prototype.hasOwnProperty.call(COMMANDS, m.type)) COMMANDS[m.type](m);
-    });
-
-    // "ready" once the body is built.
-    const ready = () => send('ready', { elements: body() ? body().getElementsByTagName('*').length : 0 });
-    if (doc.readyState === 'loading') doc.addEventListener('DOMContentLoaded', ready, { once: true });
-    else ready();
+      if (active) {
+        if (own(COMMANDS, m.type)) COMMANDS[m.type](m);
+        return;
+      }
+      if (m.type !== 'welcome') return;
+      active = true;
+      for (const line of early.splice(0)) send('console', line);
+      // "ready" once the body is built.
+      const ready = () => send('ready', { elements: body() ? body().getElementsByTagName('*').length : 0 });
+      if (doc.readyState === 'loading') doc.addEventListener('DOMContentLoaded', ready, { once: true });
+      else ready();
+    };
+    apply(postToWindow, parentWin, [{ source: 'ovradeck-canvas', type: 'hello', key: KEY }, ORIGIN, [channel.port2]]);
   }
 
   return bridge;

@@ -3,16 +3,18 @@
  * The preview frame has scripts but no same-origin access: reading its
  * document from the editor would need same-origin, which is exactly what
  * would let a slide's script reach back into the editor and drive the host.
- * So the direction is inverted. A bridge script, put into the display copy
- * of the slide only, does all hit-testing inside the frame and posts
- * element descriptions and events out; the editor never touches the
- * frame's document.
+ * So the direction is inverted. A bridge in the frame does all hit-testing
+ * and posts element descriptions and events out; the editor never touches
+ * the frame's document.
  *
  * The bridge shares its frame with the slide's own scripts, which must not
- * be able to forge its reports. So the bridge is the copy's first script:
- * nothing of the slide runs before it. The bridge itself is
- * canvas-bridge.js (`CanvasBridge`), loaded before this file; this one
- * writes it into the copy and holds the controller in the editor window.
+ * be able to forge its reports nor read what marks them. In the program the
+ * shell runs the bridge (canvas-bridge.js, `CanvasBridge`) in every frame
+ * in a script world of its own, from before the slide's first byte: it
+ * greets this page with the shell's canvas key and a message port, and
+ * reports and commands cross only that port. The copy shown then carries
+ * only the console hook. In a plain browser there is no shell: the copy
+ * carries the bridge as its first script, with a key for that copy alone.
  */
 (function (root, factory) {
   'use strict';
@@ -31,46 +33,57 @@
     return ch === ' ' || ch === '\t' || ch === '\n' || ch === '\r' || ch === '\f';
   }
 
-  // The end of a leading doctype, or -1.
-  function doctypeEnd(s) {
-    let i = 0;
-    while (i < s.length && isSpace(s[i])) i += 1;
-    if (s.slice(i, i + 9).toLowerCase() !== '<!doctype') return -1;
-    const end = s.indexOf('>', i);
-    return end < 0 ? -1 : end + 1;
+  // The end of the comment that opens at `i` ("<!--"), read as the HTML
+  // tokenizer reads it: "<!-->" and "<!--->" are whole comments, and "-->"
+  // or "--!>" ends any other, so "<!-- x --!>" ends at its "--!>". -1 when
+  // it runs to the end of the text.
+  function commentEnd(s, i) {
+    const body = i + 4;
+    if (s[body] === '>') return body + 1;
+    if (s[body] === '-' && s[body + 1] === '>') return body + 2;
+    for (let at = s.indexOf('--', body); at >= 0; at = s.indexOf('--', at + 1)) {
+      if (s[at + 2] === '>') return at + 3;
+      if (s[at + 2] === '!' && s[at + 3] === '>') return at + 4;
+    }
+    return -1;
   }
 
-  // Whether only a doctype, comments, white space and the html start tag
-  // stand before `limit`: then nothing of the slide can run before it.
-  function onlyPreamble(s, limit) {
+  // What opens the text and can run nothing: white space, comments, one
+  // doctype and one html start tag. `stop` is where the first other thing
+  // begins; `doctype` the end of the doctype, or -1.
+  function preamble(s) {
     let i = 0;
-    let doctype = false;
+    let doctype = -1;
     let html = false;
-    while (i < limit) {
-      if (isSpace(s[i])) {
-        i += 1;
-      } else if (s.startsWith('<!--', i)) {
-        const close = s.indexOf('-->', i + 4);
-        if (close < 0 || close + 3 > limit) return false;
-        i = close + 3;
-      } else if (!doctype && !html && s.slice(i, i + 9).toLowerCase() === '<!doctype') {
-        const end = s.indexOf('>', i);
-        if (end < 0 || end + 1 > limit) return false;
-        doctype = true;
-        i = end + 1;
+    for (;;) {
+      while (i < s.length && isSpace(s[i])) i += 1;
+      let end = -1;
+      if (s.startsWith('<!--', i)) {
+        end = commentEnd(s, i);
+      } else if (doctype < 0 && !html && s.slice(i, i + 9).toLowerCase() === '<!doctype') {
+        end = s.indexOf('>', i) + 1;
+        if (end > 0) doctype = end;
       } else if (!html && /^<html(?=[\s/>])/i.test(s.slice(i, i + 6))) {
         // Read to the next ">", as the head tag is: a ">" inside a quoted
-        // attribute leaves text that is no preamble, and the bridge then
+        // attribute leaves text that is no preamble, and the script then
         // goes earlier, never later.
-        const end = s.indexOf('>', i);
-        if (end < 0 || end + 1 > limit) return false;
-        html = true;
-        i = end + 1;
-      } else {
-        return false;
+        end = s.indexOf('>', i) + 1;
+        html = end > 0;
       }
+      if (end <= 0) return { stop: i, doctype };
+      i = end;
     }
-    return true;
+  }
+
+  // Where the copy's first script goes: after the head start tag when only
+  // the preamble stands before it, else after a doctype that opens the text
+  // (which keeps the page out of quirks mode), else in front of it all.
+  function firstScriptAt(s) {
+    const T = root.DeckTextScan;
+    const head = T ? T.startTag(s, /<head(?=[\s/>])/i) : null;
+    const lead = preamble(s);
+    if (head && head[0] === lead.stop) return head[1];
+    return lead.doctype >= 0 ? lead.doctype : 0;
   }
 
   function freshToken() {
@@ -79,6 +92,64 @@
     return Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
   }
 
+  // Runs first in the copy, among the slide's own scripts: a sandboxed
+  // frame's output reaches no console anyone can open, so every line and
+  // uncaught error goes to the bridge, by an event on the window, and from
+  // there to the editor's Console. It holds nothing a slide may not read.
+  function consoleHook() {
+    'use strict';
+    const script = document.currentScript;
+    if (script && script.parentNode) script.parentNode.removeChild(script);
+    const win = window;
+    const Custom = win.CustomEvent;
+    const dispatch = win.dispatchEvent.bind(win);
+    const stringify = JSON.stringify;
+    const apply = Reflect.apply;
+    const WITHHELD = 'A script on this slide threw an error. The preview is sandboxed, so the browser withholds its message and line.';
+    const tell = (level, text) => {
+      try {
+        dispatch(new Custom('ovradeck-console', { detail: stringify({ level, text: text.slice(0, 2000) }) }));
+      } catch (_) {
+        // Nobody to tell.
+      }
+    };
+    const textOf = (value) => {
+      if (value instanceof Error) return value.name + ': ' + value.message;
+      if (value !== null && typeof value === 'object') {
+        try {
+          const json = stringify(value);
+          return json === undefined ? String(value) : json;
+        } catch (_) {
+          return String(value);
+        }
+      }
+      return String(value);
+    };
+    const con = win.console;
+    for (const level of ['log', 'info', 'warn', 'error', 'debug']) {
+      const original = con && con[level];
+      if (typeof original !== 'function') continue;
+      con[level] = function (...args) {
+        tell(level, args.map(textOf).join(' '));
+        return apply(original, con, args);
+      };
+    }
+    win.addEventListener('error', (e) => {
+      if (!e.isTrusted) return;
+      let text = e.error instanceof Error ? e.error.name + ': ' + e.error.message : String(e.message || '');
+      if (text === '' || text === 'Script error.') text = WITHHELD;
+      if (e.lineno) text += ' (line ' + e.lineno + ')';
+      tell('error', text);
+    });
+    win.addEventListener('unhandledrejection', (e) => {
+      if (!e.isTrusted) return;
+      const reason = e.reason;
+      const text = reason && typeof reason.message === 'string' ? reason.message : textOf(reason);
+      tell('error', 'Unhandled rejection: ' + text);
+    });
+  }
+  const CONSOLE_TAG = '<script>(' + consoleHook.toString() + ')();</script>';
+
   const bridge = root.CanvasBridge || (typeof require === 'function' ? require('./canvas-bridge.js') : null);
   if (typeof bridge !== 'function') throw new Error('canvas needs canvas-bridge to be loaded before it.');
   const SOURCE = '(' + bridge.toString() + ')';
@@ -86,33 +157,43 @@
   const MISPLACED = "This slide's markup would put the canvas's script where the slide could read it " +
     'instead of running it, so this copy of the slide is not shown.';
 
+  const pageOrigin = () => (root.location && typeof root.location.origin === 'string' ? root.location.origin : 'null');
+
   // Whether the markup up to the end of the bridge's tag, read as the
-  // frame's parser reads it, makes that tag the one script: the token is
-  // then nowhere but in a script that removes itself as it runs.
+  // frame's parser reads it, makes that tag the first element of the
+  // document after html and head: then nothing of the slide (a script, a
+  // handler, a frame, a drawing) ran before it, and its key is nowhere but
+  // in a script that removes itself as it runs.
   function bridgePlaced(copy, at, tag, mark) {
     if (copy.indexOf(mark) !== copy.lastIndexOf(mark)) return false;
     const Parser = root.DOMParser;
     if (typeof Parser !== 'function') return true;
     const doc = new Parser().parseFromString(copy.slice(0, at + tag.length), 'text/html');
-    const scripts = doc.getElementsByTagName('script');
-    return scripts.length === 1 && scripts[0].textContent === tag.slice(8, -9);
+    const all = doc.getElementsByTagName('*');
+    const script = all[2];
+    return !!script && all[0] === doc.documentElement && all[1] === doc.head && script.localName === 'script' &&
+      doc.getElementsByTagName('script').length === 1 && script.textContent === tag.slice(8, -9);
   }
 
-  /** The display copy of a slide: the bridge as its first script, marking
-   * its messages with `token` (a fresh one when none is given). Throws when
-   * the copy would not run the bridge where it stands. */
+  /** The display copy of a slide for a page without the shell: the bridge
+   * as its first script, greeting the page with `token` (a fresh one when
+   * none is given), then the console hook. Throws when the copy would not
+   * run the bridge first. */
   function withBridge(html, token) {
     const s = typeof html === 'string' ? html : '';
     const mark = typeof token === 'string' && TOKEN.test(token) ? token : freshToken();
-    const tag = '<script>' + SOURCE + '(' + JSON.stringify(mark) + ');</script>';
-    const T = root.DeckTextScan;
-    const head = T ? T.startTag(s, /<head(?=[\s/>])/i) : null;
-    let at = 0;
-    if (head && onlyPreamble(s, head[0])) at = head[1];
-    else if (doctypeEnd(s) >= 0) at = doctypeEnd(s);
-    const copy = s.slice(0, at) + tag + s.slice(at);
+    const tag = '<script>' + SOURCE + '(' + JSON.stringify(mark) + ', ' + JSON.stringify(pageOrigin()) + ');</script>';
+    const at = firstScriptAt(s);
+    const copy = s.slice(0, at) + tag + CONSOLE_TAG + s.slice(at);
     if (!bridgePlaced(copy, at, tag, mark)) throw new Error(MISPLACED);
     return copy;
+  }
+
+  // The display copy where the shell runs the bridge: the console hook first.
+  function withConsole(html) {
+    const s = typeof html === 'string' ? html : '';
+    const at = firstScriptAt(s);
+    return s.slice(0, at) + CONSOLE_TAG + s.slice(at);
   }
 
   // ---- the controller, in the editor window ------------------------------------
@@ -185,9 +266,10 @@
 
   /** The editor's side of the bridge: receives what the frame reports,
    * draws the overlay and posts commands in. It never touches the frame's
-   * document. A report acts only when it comes from the frame's window,
-   * from an opaque origin, carrying the token of the copy last loaded, in
-   * the shape its type has. */
+   * document. It takes the port of a greeting that comes from the frame's
+   * window, from an opaque origin, with the key of a copy it handed over
+   * and not yet heard from; a report acts only when it comes over the port
+   * of the copy last greeted, in the shape its type has. */
   function createCanvas(frame, overlay, options) {
     const opts = options || {};
     const doc = overlay.ownerDocument;
@@ -195,7 +277,13 @@
     const now = () => Date.now();
     const call = (name, arg) => (typeof opts[name] === 'function' ? opts[name](arg) : undefined);
 
-    let token = null;
+    // With the shell, its key marks every greeting; without, each copy has
+    // a key of its own.
+    const shell = root.__OVRA_SHELL__;
+    const shellKey = shell && typeof shell.canvasKey === 'string' && TOKEN.test(shell.canvasKey) ? shell.canvasKey : null;
+    // The keys of copies handed over and not yet heard from, oldest first.
+    const awaited = [];
+    let port = null;
     let expectLoads = 0;
     let selection = null;
     let ready = false;
@@ -264,15 +352,21 @@
     }
 
     function post(type, fields) {
-      const target = frame.contentWindow;
       // Nothing goes to a document the editor did not load.
-      if (!target || token === null) return;
+      if (!port) return;
       if (type === 'edit-path' || (type === 'set-editable' && fields && fields.enabled)) editsAsked += 1;
       try {
-        target.postMessage(Object.assign({}, fields || {}, { source: 'ovradeck-editor', type }), '*');
+        port.postMessage(Object.assign({}, fields || {}, { source: 'ovradeck-editor', type }));
       } catch (_) {
         // A frame going away takes the command with it.
       }
+    }
+
+    function dropPort() {
+      if (!port) return;
+      port.onmessage = null;
+      port.close();
+      port = null;
     }
 
     function dropHold() {
@@ -419,13 +513,30 @@
       return byHand();
     }
 
-    function onMessage(e) {
-      if (token === null || !frame.contentWindow || e.source !== frame.contentWindow || e.origin !== 'null') return;
-      const d = e.data;
-      if (!isObject(d) || d.source !== 'ovradeck-canvas' || d.token !== token || !isString(d.type)) return;
+    function onReport(d) {
+      if (!isObject(d) || d.source !== 'ovradeck-canvas' || !isString(d.type)) return;
       if (!own(SHAPES, d.type) || !SHAPES[d.type](d.payload)) return;
       if (!counts(d.type)) return;
       HANDLERS[d.type](d.payload);
+    }
+
+    // The bridge of a copy this controller handed over greets it once, with
+    // the copy's key and the port it reports through. A greeting with any
+    // other key, or a second one, is not the bridge of a copy of ours.
+    function onGreeting(e) {
+      if (!frame.contentWindow || e.source !== frame.contentWindow || e.origin !== 'null') return;
+      const d = e.data;
+      if (!isObject(d) || d.source !== 'ovradeck-canvas' || d.type !== 'hello' || !isString(d.key)) return;
+      const given = e.ports && e.ports.length === 1 ? e.ports[0] : null;
+      const at = awaited.indexOf(d.key);
+      if (!given || at < 0) return;
+      awaited.splice(0, at + 1);
+      dropPort();
+      port = given;
+      port.onmessage = (m) => {
+        if (port === given) onReport(m.data);
+      };
+      post('welcome');
     }
 
     // A load the editor started was announced by `withBridge`; any other
@@ -437,8 +548,8 @@
         expectLoads -= 1;
         return;
       }
-      if (token === null) return;
-      token = null;
+      if (!port) return;
+      dropPort();
       editing = false;
       editPathOpen = null;
       editsAsked = 0;
@@ -448,7 +559,7 @@
       call('onSelect', null);
     }
 
-    win.addEventListener('message', onMessage);
+    win.addEventListener('message', onGreeting);
     // The text open in the frame has the focus there, but this page may
     // still hold its own on the body: when the window is activated again
     // the keys would land here and never reach the text. It is given back
@@ -475,9 +586,12 @@
 
     return Object.freeze({
       withBridge(html) {
-        const fresh = freshToken();
-        const copy = withBridge(html, fresh);
-        token = fresh;
+        const key = shellKey || freshToken();
+        const copy = shellKey ? withConsole(html) : withBridge(html, key);
+        // What the copy on its way out still reports is not heard.
+        dropPort();
+        awaited.push(key);
+        if (awaited.length > 64) awaited.shift();
         expectLoads += 1;
         editsAsked = 0;
         return copy;
@@ -515,7 +629,8 @@
       },
       destroy() {
         dropHold();
-        win.removeEventListener('message', onMessage);
+        dropPort();
+        win.removeEventListener('message', onGreeting);
         win.removeEventListener('focus', refocus);
         frame.removeEventListener('load', onLoad);
         while (overlay.firstChild) overlay.removeChild(overlay.firstChild);

@@ -1,8 +1,8 @@
 /* The page controller's viewer: navigation past hidden slides, the show
  * setup, entering a show, one slide change across the two slide frames, the
  * bridge written into the displayed copy of every slide, the messages that
- * come back from slides, click actions, keys, the pen icon and the effects
- * notice.
+ * come back from slides, a click on the slide, click actions, keys, the pen
+ * icon and the effects notice.
  *
  * Part of the controller (main.js), whose state and services it shares as
  * page globals; it only declares, and main.js wires it to the page.
@@ -391,11 +391,135 @@ var VIEWER_BRIDGE = '<script>(' + viewerBridge.toString() + ')(' +
   (window.StreamEffects && typeof StreamEffects.scannerSource === 'string' ? StreamEffects.scannerSource : 'null') +
   ');</' + 'script>';
 
+// Runs inside the slide's frame before any of the slide's own script, so
+// that it sees every press handler the slide adds. It tells the page of a
+// plain left click: one that lands on nothing of the slide's own and that
+// no handler of the slide cancelled or kept to itself. Nothing of the
+// slide's is in the way of the click; the slide can always keep a click by
+// cancelling it. Like the bridge, it must never hold the text that closes
+// a script element.
+function slideClickWatch() {
+  var PRESSES = ['click', 'dblclick', 'mousedown', 'mouseup', 'pointerdown', 'pointerup', 'touchstart', 'touchend'];
+  var HANDLER_ATTRIBUTES = PRESSES.map(function (type) { return 'on' + type; });
+  var CONTROLS = ['button', 'input', 'select', 'textarea', 'option', 'optgroup', 'label', 'summary', 'video', 'audio',
+    'embed', 'object', 'iframe'];
+  var ROLES = ['button', 'link', 'checkbox', 'radio', 'switch', 'tab', 'menuitem', 'menuitemcheckbox', 'menuitemradio',
+    'option', 'slider', 'spinbutton', 'textbox', 'combobox', 'searchbox', 'treeitem'];
+  // A press that moved further than this between down and up is a drag.
+  var DRAG_PX = 6;
+  var up = window.parent;
+  var later = window.setTimeout;
+  var pressed = new WeakSet();
+  var add = EventTarget.prototype.addEventListener;
+
+  try {
+    // Elements the slide gives a press handler of its own are marked as
+    // they get it; the call itself is the engine's own.
+    EventTarget.prototype.addEventListener = function addEventListener(type, listener) {
+      if (listener && this && this.nodeType === 1 && PRESSES.indexOf(String(type).toLowerCase()) !== -1) pressed.add(this);
+      return add.apply(this, arguments);
+    };
+  } catch (_) {
+    // Without the marks, handler properties and attributes still count.
+  }
+
+  function role(node) {
+    return String(node.getAttribute('role') || '').trim().toLowerCase().split(/\s+/)[0];
+  }
+
+  function hasHandler(node) {
+    if (pressed.has(node)) return true;
+    for (var i = 0; i < HANDLER_ATTRIBUTES.length; i += 1) {
+      var name = HANDLER_ATTRIBUTES[i];
+      if (typeof node[name] === 'function' || node.hasAttribute(name)) return true;
+    }
+    return false;
+  }
+
+  // The body and the root stand for the slide as a whole: a handler there
+  // keeps a click only by cancelling it.
+  function isSlidesOwn(target) {
+    try {
+      if (window.getComputedStyle(target).cursor === 'pointer') return true;
+    } catch (_) {
+      // Not an element with a style: the walk decides.
+    }
+    var root = document.documentElement;
+    for (var at = target; at && at.nodeType === 1 && at !== root && at !== document.body; at = at.parentElement) {
+      var tag = at.localName;
+      if (at.hasAttribute('data-od-action')) return true;
+      if ((tag === 'a' || tag === 'area') && (at.hasAttribute('href') || at.hasAttribute('xlink:href'))) return true;
+      if (CONTROLS.indexOf(tag) !== -1 || at.isContentEditable || ROLES.indexOf(role(at)) !== -1) return true;
+      if (hasHandler(at)) return true;
+    }
+    return false;
+  }
+
+  var down = null;
+  add.call(window, 'mousedown', function (e) {
+    down = e.button === 0 ? { x: e.clientX, y: e.clientY } : null;
+  }, true);
+  // On the window, where a click arrives last unless the slide kept it.
+  add.call(window, 'click', function (e) {
+    var from = down;
+    down = null;
+    if (!e.isTrusted || e.button !== 0 || e.ctrlKey || e.metaKey || e.altKey) return;
+    if (from && Math.abs(e.clientX - from.x) + Math.abs(e.clientY - from.y) > DRAG_PX) return;
+    var target = e.target;
+    // Judged once every handler of this click has had its turn; the timer
+    // is the one the page had before the slide's own script ran.
+    later(function () {
+      if (e.defaultPrevented || isSlidesOwn(target)) return;
+      try {
+        up.postMessage({ type: 'ovradeck-plain-click' }, '*');
+      } catch (_) {
+        // Nothing to tell.
+      }
+    }, 0);
+  });
+}
+
+var CLICK_WATCH = '<script>(' + slideClickWatch.toString() + ')();</' + 'script>';
+
+// Where the click watch goes: after the doctype and the html and head
+// start tags that open the document, ahead of everything else in it.
+function leadingTagsEnd(text) {
+  let at = 0;
+  const skipSpace = () => {
+    while (at < text.length && /[\s\uFEFF]/.test(text[at])) at += 1;
+  };
+  // The end of the tag that begins at `at`, quoted values kept whole.
+  const tagEnd = () => {
+    let quote = '';
+    for (let i = at + 1; i < text.length; i += 1) {
+      const c = text[i];
+      if (quote) {
+        if (c === quote) quote = '';
+      } else if (c === '"' || c === "'") {
+        quote = c;
+      } else if (c === '>') {
+        return i + 1;
+      }
+    }
+    return -1;
+  };
+  for (const opening of [/^<!doctype[\s>]/i, /^<html[\s>]/i, /^<head[\s>]/i]) {
+    skipSpace();
+    if (!opening.test(text.slice(at, at + 10))) continue;
+    const end = tagEnd();
+    if (end === -1) return at;
+    at = end;
+  }
+  return at;
+}
+
 function withViewerBridge(html) {
   const text = typeof html === 'string' ? html : '';
-  const at = text.lastIndexOf('</body>');
-  if (at === -1) return text + VIEWER_BRIDGE;
-  return text.slice(0, at) + VIEWER_BRIDGE + text.slice(at);
+  const lead = leadingTagsEnd(text);
+  const watched = text.slice(0, lead) + CLICK_WATCH + text.slice(lead);
+  const at = watched.lastIndexOf('</body>');
+  if (at === -1) return watched + VIEWER_BRIDGE;
+  return watched.slice(0, at) + VIEWER_BRIDGE + watched.slice(at);
 }
 
 // ---- messages from the slides ------------------------------------------------------------------
@@ -427,6 +551,9 @@ function onFrameMessage(e) {
     case 'ovradeck-action':
       runAction(typeof data.action === 'string' ? data.action : '');
       return;
+    case 'ovradeck-plain-click':
+      if (activeFrame && e.source === activeFrame.contentWindow) clickAdvance();
+      return;
     case 'ovradeck-effects':
       showEffectsNotice(data.found);
       return;
@@ -440,6 +567,20 @@ function onFrameMessage(e) {
       return;
     default:
   }
+}
+
+// ---- a click on the slide -----------------------------------------------------------------
+
+// A plain click on the slide moves a show set to advance On click, as a
+// key does: in the audience display the presenter window moves first. A
+// joined talk moves with its presenter only.
+function clickAdvance() {
+  if (joinedSlides !== null || showSetup.advance !== 'manual') return;
+  if (isAudienceMode) {
+    emitAudienceKey('next');
+    return;
+  }
+  nextSlide();
 }
 
 // ---- click actions ----------------------------------------------------------------------

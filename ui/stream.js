@@ -47,6 +47,10 @@
   // Taken once, as the page loads.
   const bridge = root.DeckIO && typeof root.DeckIO.invoke === 'function' ? root.DeckIO : null;
 
+  const READS_AT_ONCE = 4;
+  // Where a gathered deck keeps its slides written out as JSON.
+  const WRITTEN = typeof Symbol === 'function' ? Symbol('written') : '__written';
+
   function call(cmd, args) {
     if (bridge) return bridge.invoke(cmd, args);
     const shell = root.__OVRA_SHELL__;
@@ -176,19 +180,48 @@
   async function gatherDeck(onProgress) {
     const total = await call('get_total_slides', {});
     const count = Number.isInteger(total) && total > 0 ? total : 0;
-    const slides = [];
-    for (let index = 0; index < count; index += 1) {
-      if (typeof onProgress === 'function') onProgress(index + 1, count);
-      const html = await call('get_slide', { index });
-      slides.push(typeof html === 'string' ? html : '');
+    const slides = new Array(count).fill('');
+    const written = new Array(count).fill('""');
+    // A few reads in flight, so that the host reads the next slide while the
+    // last one is on its way here; each is reported, a step of its own,
+    // before it is read, and written out for the message while the others
+    // are read.
+    let next = 0;
+    const reader = async () => {
+      while (next < count) {
+        const index = next;
+        next += 1;
+        if (typeof onProgress === 'function') onProgress(index + 1, count);
+        const html = await call('get_slide', { index });
+        slides[index] = typeof html === 'string' ? html : '';
+        written[index] = JSON.stringify(slides[index]);
+      }
+    };
+    const readers = [];
+    for (let k = 0; k < Math.min(READS_AT_ONCE, count); k += 1) {
+      if (k > 0) await null;
+      readers.push(reader());
     }
+    await Promise.all(readers);
     let size = null;
     try {
       size = await call('get_slide_size', {});
     } catch (_) {
       // Streamed at the default shape.
     }
-    return { slides, shape: normaliseShape(size) };
+    const deck = { slides, shape: normaliseShape(size) };
+    Object.defineProperty(deck, WRITTEN, { value: { slides: slides.slice(), written } });
+    return deck;
+  }
+
+  // The "deck" message as JSON text: from the slides written out while they
+  // were gathered, when the deck still holds exactly those, else afresh.
+  function deckText(deck, given) {
+    const kept = given && given[WRITTEN];
+    const same = !!kept && kept.slides.length === deck.slides.length &&
+      deck.slides.every((s, i) => s === kept.slides[i]);
+    if (!same) return JSON.stringify({ type: 'deck', slides: deck.slides, shape: deck.shape });
+    return '{"type":"deck","slides":[' + kept.written.join(',') + '],"shape":' + JSON.stringify(deck.shape) + '}';
   }
 
   // ---- sockets ---------------------------------------------------------------
@@ -266,8 +299,11 @@
       open,
       isOpen: () => !!live && !!live.socket && live.socket.readyState === OPEN,
       send(message) {
+        return this.sendText(JSON.stringify(message));
+      },
+      sendText(text) {
         if (!live || !live.socket || live.socket.readyState !== OPEN) return false;
-        live.socket.send(JSON.stringify(message));
+        live.socket.send(text);
         return true;
       },
       end() {
@@ -307,6 +343,9 @@
   function Session(socketUrl, handlers) {
     const on = handlers || {};
     let deck = null;
+    // The deck message as it is sent, made once a deck and sent again as it
+    // is after a reconnection.
+    let deckMessage = null;
     let index = 0;
     let stopped = false;
 
@@ -315,7 +354,7 @@
       opened() {
         tell(on.state, 'live');
         if (deck) {
-          link.send(deckMessage());
+          link.sendText(deckMessage);
           link.send({ type: 'slide', index });
         }
       },
@@ -328,17 +367,14 @@
       reconnecting: () => tell(on.state, 'reconnecting'),
     });
 
-    function deckMessage() {
-      return { type: 'deck', slides: deck.slides, shape: deck.shape };
-    }
-
     const session = {
       send(given, shape) {
         const slides = Array.isArray(given) ? given : given && Array.isArray(given.slides) ? given.slides : [];
         const own = given && !Array.isArray(given) && given.shape !== undefined && given.shape !== null ? given.shape : null;
         deck = { slides: slides.slice(), shape: own !== null ? own : shape !== undefined ? shape : null };
+        deckMessage = deckText(deck, Array.isArray(given) ? null : given);
         index = 0;
-        if (!stopped) link.send(deckMessage());
+        if (!stopped) link.sendText(deckMessage);
       },
       show(at) {
         if (!Number.isInteger(at) || at < 0) return;

@@ -103,11 +103,15 @@ describe('page calls', () => {
     }
   });
 
-  it('keeps the key out of reach of the page', async () => {
-    const got = await app.run(() => {
+  it('keeps the key out of reach of the page; the canvas key it holds opens nothing', async () => {
+    const got = await app.run(async () => {
       const shell = window.__OVRA_SHELL__;
-      const text = JSON.stringify(shell) + Object.getOwnPropertyNames(shell).join(',');
-      return { hasKey: /[0-9a-f]{64}/.test(text), replaced: (() => {
+      // The page holds the canvas key, for the bridge's greetings; no other
+      // key is in reach.
+      const text = (JSON.stringify(shell) + Object.getOwnPropertyNames(shell).join(',')).split(shell.canvasKey).join('');
+      const h = window.webkit.messageHandlers.ovra;
+      const call = await h.postMessage(JSON.stringify({ key: shell.canvasKey, cmd: 'get_total_slides', args: {} }));
+      return { canvasKey: /^[0-9a-f]{64}$/.test(shell.canvasKey), hasKey: /[0-9a-f]{64}/.test(text), call, replaced: (() => {
         try {
           window.__OVRA_SHELL__ = {};
         } catch (_) {
@@ -116,7 +120,7 @@ describe('page calls', () => {
         return window.__OVRA_SHELL__ === shell;
       })() };
     });
-    assert.deepEqual(got.value, { hasKey: false, replaced: true });
+    assert.deepEqual(got.value, { canvasKey: true, hasKey: false, call: 'EThis page may not call the host', replaced: true });
   });
 });
 

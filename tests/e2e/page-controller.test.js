@@ -64,8 +64,9 @@ function writeSix(file, title = 'Six') {
     fs.writeFileSync(path.join(dir, id + '.html'), slideHtml(i + 1, bodies[i + 1] || ''));
     return Object.assign({ file: id + '.html', id, title: 'Part ' + (i + 1) }, i === 1 || i === 2 ? { hidden: true } : {});
   });
+  // On timings, none given: the clicks that hand a slide the keys move nothing.
   fs.writeFileSync(path.join(dir, 'manifest.json'), JSON.stringify({
-    title, author: { name: 'Test' }, slides, version: '1.0.0',
+    title, author: { name: 'Test' }, slides, version: '1.0.0', show: { advance: 'timed' },
   }));
   execFileSync('zip', ['-q', '-X', '-0', file, 'mimetype'], { cwd: dir });
   execFileSync('zip', ['-q', '-X', '-r', file, 'manifest.json', 'images', ...ids.map((id) => id + '.html')], { cwd: dir });

@@ -1,7 +1,8 @@
 'use strict';
 // The page security policy is enforced, not only sent: WebKitGTK applies the
 // header of our custom-scheme pages, to the page and to the sandboxed slide
-// frames that inherit it.
+// frames that inherit it; the frames open no connection at all, the
+// loopback address the page may reach included.
 
 const assert = require('node:assert/strict');
 const crypto = require('node:crypto');
@@ -142,7 +143,7 @@ describe('enforcement', () => {
     assert.deepEqual(ws.hosts, ['127.0.0.1:' + ws.port]);
   });
 
-  it('holds inside a sandboxed slide frame too', async () => {
+  it('lets a sandboxed slide frame open no connection, not even to 127.0.0.1', async () => {
     ws.hosts.length = 0;
     const got = await app.run((port, probe) => new Promise((resolve) => {
       const frame = document.createElement('iframe');
@@ -151,12 +152,10 @@ describe('enforcement', () => {
       window.addEventListener('message', (e) => e.data && e.data.slide && resolve(e.data.r));
       document.body.appendChild(frame);
     }), ws.port, probeConnections.toString());
-    const [loopback, localhost] = got.value.outcomes;
-    assert.equal(loopback, 'open');
-    assert.notEqual(localhost, 'open');
-    const blocked = got.value.violations.map((u) => u.replace(/\/$/, ''));
-    assert.ok(blocked.includes('ws://localhost:' + ws.port), JSON.stringify(got.value));
-    assert.deepEqual(ws.hosts, ['127.0.0.1:' + ws.port]);
+    const [loopback, localhost, other, family] = got.value.outcomes;
+    assert.deepEqual([loopback, localhost, other, family], ['error', 'thrown SecurityError', 'failed TypeError', 'failed TypeError'],
+      JSON.stringify(got.value));
+    assert.deepEqual(ws.hosts, []);
   });
 
   it('plays media from blob: addresses and refuses data: media', async () => {

@@ -2,8 +2,9 @@
 // The README's start command on a machine with no display: it runs the
 // program under an X server of its own, waits for the window the page has
 // put its own caption on (the first window is replaced once it does),
-// writes a screenshot of it and ends with the program's status. Run twice,
-// since the window it must not take is there for a moment only.
+// writes a screenshot of it and ends with the program's status, printing
+// none of the pages' console. Run twice, since the window it must not take
+// is there for a moment only.
 
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -102,6 +103,8 @@ describe('scripts/start.sh without a display', () => {
       assert.equal(r.code, 0, 'run ' + run + ' ended with ' + r.code + ':\n' + r.stderr.split('\n')
         .filter((line) => !/CONSOLE/.test(line)).join('\n'));
       assert.match(r.stdout, /screenshot of its window: /);
+      // The pages' console stays out of the terminal of a person who only started the program.
+      assert.doesNotMatch(r.stdout + r.stderr, /CONSOLE|\[ovradeck\] |TypeError/, 'run ' + run + ' printed the page console');
       const picture = pngColours(shot);
       assert.ok(picture.width >= 720 && picture.height >= 480, picture.width + 'x' + picture.height);
       // The File page's rail, tiles and words, not a window still blank inside its frame.

@@ -147,6 +147,7 @@ Editor.controller('slideShow', function (ctx) {
   function initSlideShow() {
     ctx.streaming.initStreaming();
     onClick('account-signin', () => ctx.accountPane.signInToAccount());
+    onClick('account-step-cancel', () => ctx.accountPane.cancelSignIn());
     onClick('account-signout', () => ctx.accountPane.signOutOfAccount());
     ctx.accountPane.redraw();
     onClick('facilitator-add', () => editFacilitatorSlide());

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
+#include <vector>
 
 #include "ovra/unicode_space.h"
 #include "ovra/utf8.h"
@@ -79,29 +80,32 @@ int millis_until(Clock::time_point end) {
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
-enum class LineRead { line, too_long, unreadable };
+// One connection being read: what it has sent of its request line so far,
+// and until when it may go on.
+struct Incoming {
+  int fd = -1;
+  Clock::time_point until;
+  std::string line;
+};
 
-// Reads up to and including the first line feed, or to the end of the
-// stream, within `limit`. The line may come in pieces; whatever else the
-// browser sent in the same pieces (its headers) is read along and dropped.
-LineRead read_request_line(int connection, std::chrono::milliseconds limit, std::string& line) {
-  const auto end = Clock::now() + limit;
-  char buffer[kRequestLineLimit];
+enum class Read { more, line, too_long, gone };
+
+// Takes what the connection has sent, up to and including the first line
+// feed; the end of the stream ends the line too. Whatever else came in the
+// same pieces (the headers) is read along and dropped.
+Read read_more(Incoming& in) {
+  char buffer[4096];
   for (;;) {
-    pollfd p{connection, POLLIN, 0};
-    int ready = ::poll(&p, 1, millis_until(end));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return LineRead::unreadable;
-    ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
+    ssize_t n = ::recv(in.fd, buffer, sizeof buffer, 0);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return LineRead::unreadable;
-    if (n == 0) return LineRead::line;
+    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? Read::more : Read::gone;
+    if (n == 0) return Read::line;
     std::string_view got(buffer, static_cast<size_t>(n));
     size_t feed = got.find('\n');
-    line.append(got.substr(0, feed == std::string_view::npos ? got.size() : feed + 1));
-    if (line.size() > kRequestLineLimit || (feed == std::string_view::npos && line.size() == kRequestLineLimit))
-      return LineRead::too_long;
-    if (feed != std::string_view::npos) return LineRead::line;
+    in.line.append(got.substr(0, feed == std::string_view::npos ? got.size() : feed + 1));
+    if (in.line.size() > kRequestLineLimit || (feed == std::string_view::npos && in.line.size() == kRequestLineLimit))
+      return Read::too_long;
+    if (feed != std::string_view::npos) return Read::line;
   }
 }
 
@@ -160,7 +164,9 @@ Result<Listener> open_signin_listener() {
   address.sin_family = AF_INET;
   address.sin_port = 0;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0) {
+  // A full queue drops the browser's connection for a second or more:
+  // leave room for whatever else connects before the wait takes them in.
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, SOMAXCONN) != 0) {
     int e = errno;
     close_fd(fd);
     return fail("Could not listen: " + system_text(e));
@@ -181,38 +187,104 @@ Result<Listener> open_signin_listener() {
   return Listener(fd, ntohs(bound.sin_port));
 }
 
-Result<SignInCallback> wait_for_browser(Listener listener, const WaitLimits& limits) {
+Result<std::shared_ptr<WaitStop>> WaitStop::open() {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return fail("Could not set the listener: " + system_text(errno));
+  return std::shared_ptr<WaitStop>(new WaitStop(ends[0], ends[1]));
+}
+
+WaitStop::~WaitStop() {
+  close_fd(read_);
+  close_fd(write_);
+}
+
+void WaitStop::stop() {
+  // One byte is enough and stays until the pipe goes; a full pipe is
+  // already stopped.
+  const char byte = 1;
+  while (::write(write_, &byte, 1) < 0 && errno == EINTR) {
+  }
+}
+
+Result<SignInCallback> wait_for_browser(Listener listener, std::string_view expected_state, const WaitLimits& limits,
+                                        const WaitStop* stop) {
   const auto deadline = Clock::now() + limits.deadline;
+  std::vector<Incoming> open;
+  // Closes every connection still being read, unanswered.
+  auto close_open = [&open] {
+    for (Incoming& in : open) close_fd(in.fd);
+    open.clear();
+  };
+  std::vector<pollfd> watched;
   for (;;) {
-    if (Clock::now() >= deadline) return fail("Sign-in timed out. Nothing was changed.");
-    int connection = ::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC);
-    if (connection < 0) {
-      int e = errno;
-      if (!passing_accept_error(e)) return fail("Could not accept: " + system_text(e));
-      if (e == EAGAIN || e == EWOULDBLOCK) {
-        // Wakes as soon as a browser connects, and at least every poll
-        // interval to keep the deadline.
-        pollfd p{listener.fd(), POLLIN, 0};
-        int wait = std::min<int>(static_cast<int>(limits.poll.count()), millis_until(deadline));
-        (void)::poll(&p, 1, wait);
+    auto now = Clock::now();
+    if (now >= deadline) {
+      close_open();
+      return fail("Sign-in timed out. Nothing was changed.");
+    }
+    auto wake = std::min(deadline, now + limits.poll);
+    std::erase_if(open, [&](Incoming& in) {
+      if (in.until > now) {
+        wake = std::min(wake, in.until);
+        return false;
       }
-      continue;
+      close_fd(in.fd);
+      return true;
+    });
+
+    // The listener first, then the stop, then one entry per connection.
+    watched.assign({pollfd{listener.fd(), POLLIN, 0}, pollfd{stop ? stop->fd() : -1, POLLIN, 0}});
+    for (const Incoming& in : open) watched.push_back(pollfd{in.fd, POLLIN, 0});
+    int ready = ::poll(watched.data(), watched.size(), millis_until(wake));
+    if (ready < 0 && errno != EINTR) {
+      close_open();
+      return fail("Could not accept: " + system_text(errno));
     }
-    std::string line;
-    LineRead read = read_request_line(connection, limits.request_time, line);
-    if (read == LineRead::unreadable) {
-      close_fd(connection);
-      continue;
+    if (ready <= 0) continue;
+    if (watched[1].revents != 0) {
+      close_open();
+      return fail(std::string(kSignInCancelled));
     }
-    SignInCallback callback;
-    if (read == LineRead::line) callback = parse_callback_query(line);
-    if (!callback.code && !callback.error) {
-      answer_browser(connection, false);
-      continue;
+
+    for (size_t i = 0; i < open.size(); ++i) {
+      if (watched[i + 2].revents == 0) continue;
+      Incoming& in = open[i];
+      Read read = read_more(in);
+      if (read == Read::more) continue;
+      if (read == Read::gone) {
+        close_fd(in.fd);
+      } else {
+        SignInCallback callback;
+        if (read == Read::line) callback = parse_callback_query(in.line);
+        bool ours = (callback.code || callback.error) && callback.state == expected_state;
+        if (ours) {
+          answer_browser(in.fd, callback.code.has_value());
+          in.fd = -1;
+          close_open();
+          return callback;
+        }
+        answer_browser(in.fd, false);
+      }
+      in.fd = -1;
     }
-    answer_browser(connection, callback.code.has_value());
-    listener.close();
-    return callback;
+    std::erase_if(open, [](const Incoming& in) { return in.fd < 0; });
+
+    if (watched[0].revents == 0) continue;
+    for (;;) {
+      int connection = ::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (connection < 0) {
+        int e = errno;
+        if (passing_accept_error(e) && e != EAGAIN && e != EWOULDBLOCK) continue;
+        if (passing_accept_error(e)) break;
+        close_open();
+        return fail("Could not accept: " + system_text(e));
+      }
+      if (open.size() == kOpenConnectionLimit) {
+        close_fd(open.front().fd);
+        open.erase(open.begin());
+      }
+      open.push_back(Incoming{connection, Clock::now() + limits.request_time, {}});
+    }
   }
 }
 

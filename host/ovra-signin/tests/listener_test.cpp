@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/time.h>
+
 #include <future>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "browser_peer.h"
 
@@ -15,6 +19,7 @@ using ovra::signin::open_signin_listener;
 using ovra::signin::parse_callback_query;
 using ovra::signin::SignInCallback;
 using ovra::signin::wait_for_browser;
+using ovra::signin::WaitStop;
 using ovra::signin::WaitLimits;
 using signin_test::BrowserConnection;
 using signin_test::get;
@@ -92,14 +97,16 @@ TEST(AnswerPage, IsTheFixedPageWithItsByteLength) {
 }
 
 // The wait, started once the browser's connections are all made, so what
-// each one sent is already there when it is taken in.
-std::future<ovra::Result<SignInCallback>> start_wait(ovra::signin::Listener listener, WaitLimits limits) {
-  return std::async(std::launch::async, [l = std::move(listener), limits]() mutable {
-    return wait_for_browser(std::move(l), limits);
+// each one sent is already there when it is taken in. This attempt's state
+// is "xyz".
+std::future<ovra::Result<SignInCallback>> start_wait(ovra::signin::Listener listener, WaitLimits limits,
+                                                     const WaitStop* stop = nullptr) {
+  return std::async(std::launch::async, [l = std::move(listener), limits, stop]() mutable {
+    return wait_for_browser(std::move(l), "xyz", limits, stop);
   });
 }
 
-TEST(Listener, OtherRequestsAndIdleConnectionsKeepTheWaitGoing) {
+TEST(Listener, OnlyThisAttemptsCallbackEndsTheWait) {
   auto listener = open_signin_listener();
   ASSERT_TRUE(listener.ok()) << listener.error();
   const uint16_t port = listener->port();
@@ -110,7 +117,12 @@ TEST(Listener, OtherRequestsAndIdleConnectionsKeepTheWaitGoing) {
   ::shutdown(empty.fd, SHUT_WR);
   BrowserConnection icon(port, get("/favicon.ico"));
   BrowserConnection partial(port, "GET /callback?code=half");
-  BrowserConnection huge(port, "GET /callback?code=" + std::string(9000, 'x') + " HTTP/1.1\r\n\r\n");
+  BrowserConnection huge(port, "GET /callback?code=" + std::string(9000, 'x') + "&state=xyz HTTP/1.1\r\n\r\n");
+  // Anything on this machine can connect first: a callback of another
+  // attempt, or with no state, is turned away and the wait goes on.
+  BrowserConnection other(port, get("/callback?code=forged&state=xyzz"));
+  BrowserConnection declined(port, get("/callback?error=access_denied&state=other"));
+  BrowserConnection stateless(port, get("/callback?code=forged"));
   BrowserConnection browser(port, get("/callback?code=abc&state=xyz"));
 
   WaitLimits limits;
@@ -123,22 +135,45 @@ TEST(Listener, OtherRequestsAndIdleConnectionsKeepTheWaitGoing) {
 
   EXPECT_EQ(idle.answer(), "") << "an idle connection is closed unanswered";
   EXPECT_EQ(partial.answer(), "") << "a request line that never ends is closed unanswered";
-  EXPECT_EQ(empty.answer(), kStoppedPage);
-  EXPECT_EQ(icon.answer(), kStoppedPage);
-  EXPECT_EQ(huge.answer(), kStoppedPage);
+  for (BrowserConnection* c : {&empty, &icon, &huge, &other, &declined, &stateless}) EXPECT_EQ(c->answer(), kStoppedPage);
   EXPECT_EQ(browser.answer(), kSignedInPage);
 
   EXPECT_LT(signin_test::connect_to(port), 0) << "the port is closed once the wait has answered";
 }
 
-TEST(Listener, AnErrorEndsTheWaitWithTheStoppedPage) {
+TEST(Listener, ConnectionsThatSendNothingHoldUpNoOther) {
   auto listener = open_signin_listener();
   ASSERT_TRUE(listener.ok()) << listener.error();
-  BrowserConnection browser(listener->port(), get("/callback?error=access_denied&state=s"));
+  const uint16_t port = listener->port();
+  std::vector<std::unique_ptr<BrowserConnection>> idle;
+  for (int i = 0; i < 20; ++i) idle.push_back(std::make_unique<BrowserConnection>(port));
+  BrowserConnection browser(port, get("/callback?code=abc&state=xyz"));
+
+  // The idle ones, taken in first, may each wait an hour: an answer to the
+  // browser comes while all of them are still open. The browser gives up
+  // after a minute only so that a wait that takes them one by one fails
+  // instead of hanging.
+  WaitLimits limits;
+  limits.request_time = std::chrono::hours(1);
+  timeval guard{60, 0};
+  ASSERT_EQ(::setsockopt(browser.fd, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard), 0);
+  auto waited = start_wait(std::move(*listener), limits);
+  std::string answer = browser.answer();
+  // Closed, they let a wait that takes them one by one end too.
+  if (answer != kSignedInPage) idle.clear();
+  EXPECT_EQ(answer, kSignedInPage) << "the browser was not answered while the idle connections were open";
+  ASSERT_TRUE(waited.get().ok());
+  for (auto& c : idle) EXPECT_EQ(c->answer(), "") << "an idle connection is closed unanswered once the wait ends";
+}
+
+TEST(Listener, AnErrorOfThisAttemptEndsTheWaitWithTheStoppedPage) {
+  auto listener = open_signin_listener();
+  ASSERT_TRUE(listener.ok()) << listener.error();
+  BrowserConnection browser(listener->port(), get("/callback?error=access_denied&state=xyz"));
   auto waited = start_wait(std::move(*listener), {}).get();
   ASSERT_TRUE(waited.ok()) << waited.error();
   EXPECT_EQ(shown(waited->code), kNone);
-  EXPECT_EQ(shown(waited->state), "s");
+  EXPECT_EQ(shown(waited->state), "xyz");
   EXPECT_EQ(shown(waited->error), "access_denied");
   EXPECT_EQ(browser.answer(), kStoppedPage);
 }
@@ -154,6 +189,25 @@ TEST(Listener, NoRequestBeforeTheDeadlineTimesOutAndClosesThePort) {
   EXPECT_EQ(waited.error(), "Sign-in timed out. Nothing was changed.");
   EXPECT_LT(signin_test::connect_to(port), 0);
   EXPECT_EQ(errno, ECONNREFUSED);
+}
+
+TEST(Listener, AStoppedWaitEndsAtOnceAndClosesItsPortAndConnections) {
+  for (bool before : {true, false}) {
+    auto listener = open_signin_listener();
+    ASSERT_TRUE(listener.ok()) << listener.error();
+    const uint16_t port = listener->port();
+    auto stop = WaitStop::open();
+    ASSERT_TRUE(stop.ok()) << stop.error();
+    BrowserConnection idle(port);
+    if (before) (*stop)->stop();
+    auto waited = start_wait(std::move(*listener), {}, stop->get());
+    if (!before) (*stop)->stop();
+    auto got = waited.get();
+    ASSERT_FALSE(got.ok()) << "stopped " << (before ? "before" : "during") << " the wait";
+    EXPECT_EQ(got.error(), "Sign-in was cancelled. Nothing was changed.");
+    EXPECT_LT(signin_test::connect_to(port), 0);
+    EXPECT_EQ(idle.answer().find("HTTP/"), std::string::npos) << "a connection left is not answered";
+  }
 }
 
 TEST(Listener, EachListenerHasAPortOfItsOwn) {

@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -18,6 +21,10 @@ namespace ovra::watch {
 namespace {
 
 constexpr size_t kHashBuffer = 1 << 20;
+
+using Ctx = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
+
+Ctx new_ctx() { return Ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free); }
 
 ReadFailure failure_of(int code) {
   if (code == ENOENT) return {true, "entity not found"};
@@ -90,30 +97,193 @@ Fingerprint file_fingerprint(const std::string& path) {
 }
 
 Read<Digest> hash_open_file(int fd) {
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
-    return {std::nullopt, {false, "SHA-256 is not available"}};
+  std::shared_ptr<const DigestMarks> marks;
+  return hash_open_file(fd, marks);
+}
+
+struct DigestMarks::Mark {
+  uint64_t offset = 0;
+  EVP_MD_CTX* state = nullptr;
+  ~Mark() { EVP_MD_CTX_free(state); }
+};
+
+DigestMarks::DigestMarks() = default;
+DigestMarks::~DigestMarks() = default;
+
+const DigestMarks::Mark* DigestMarks::furthest_within(uint64_t upto) const {
+  auto after = std::upper_bound(marks_.begin(), marks_.end(), upto,
+                                [](uint64_t v, const std::unique_ptr<Mark>& m) { return v < m->offset; });
+  return after == marks_.begin() ? nullptr : std::prev(after)->get();
+}
+
+uint64_t DigestMarks::offset_of(const Mark& mark) { return mark.offset; }
+
+struct DigestMarksAccess {
+  // A copy of the digest's state as it stands after `offset` bytes.
+  static bool keep(DigestMarks& marks, uint64_t offset, const EVP_MD_CTX* state) {
+    auto mark = std::make_unique<DigestMarks::Mark>();
+    mark->offset = offset;
+    mark->state = EVP_MD_CTX_new();
+    if (!mark->state || EVP_MD_CTX_copy_ex(mark->state, state) != 1) return false;
+    marks.marks_.push_back(std::move(mark));
+    return true;
   }
-  std::vector<unsigned char> buffer(kHashBuffer);
-  // Read by offset: the caller may share the descriptor's position with
-  // another reader.
-  off_t at = 0;
-  for (;;) {
-    ssize_t n = ::pread(fd, buffer.data(), buffer.size(), at);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return {std::nullopt, failure_of(errno)};
-    }
-    if (n == 0) break;
-    EVP_DigestUpdate(ctx.get(), buffer.data(), static_cast<size_t>(n));
-    at += n;
-  }
+  static const EVP_MD_CTX* state(const DigestMarks::Mark& mark) { return mark.state; }
+  static const std::vector<std::unique_ptr<DigestMarks::Mark>>& all(const DigestMarks& marks) { return marks.marks_; }
+};
+
+namespace {
+
+// Reads [at, up to `limit`) into the digest, stopping at the next mark,
+// which it keeps when it gets there; answers the new position.
+Read<uint64_t> feed(EVP_MD_CTX* ctx, int fd, uint64_t at, uint64_t limit, std::vector<unsigned char>& buffer,
+                    DigestMarks& marks) {
+  const uint64_t next_mark = (at / kDigestMarkEvery + 1) * kDigestMarkEvery;
+  const size_t want = static_cast<size_t>(std::min<uint64_t>({buffer.size(), limit - at, next_mark - at}));
+  ssize_t n;
+  do {
+    n = ::pread(fd, buffer.data(), want, static_cast<off_t>(at));
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return {std::nullopt, failure_of(errno)};
+  if (n == 0) return {at, {}};
+  EVP_DigestUpdate(ctx, buffer.data(), static_cast<size_t>(n));
+  at += static_cast<uint64_t>(n);
+  // A mark that cannot be kept only costs a later file a longer reading.
+  if (at == next_mark) DigestMarksAccess::keep(marks, at, ctx);
+  return {at, {}};
+}
+
+Read<Digest> final_digest(EVP_MD_CTX* ctx) {
   Digest digest{};
   unsigned int length = 0;
-  if (EVP_DigestFinal_ex(ctx.get(), digest.data(), &length) != 1 || length != digest.size()) {
+  if (EVP_DigestFinal_ex(ctx, digest.data(), &length) != 1 || length != digest.size()) {
     return {std::nullopt, {false, "SHA-256 is not available"}};
   }
   return {digest, {}};
+}
+
+}  // namespace
+
+DigestBehind::DigestBehind(int fd, std::shared_ptr<const DigestMarks> base)
+    : fd_(::fcntl(fd, F_DUPFD_CLOEXEC, 0)), base_(std::move(base)) {
+  if (fd_ < 0) {
+    result_ = {std::nullopt, failure_of(errno)};
+    return;
+  }
+  try {
+    thread_ = std::thread([this] { run(); });
+  } catch (const std::system_error& e) {
+    result_ = {std::nullopt, {false, e.what()}};
+  }
+}
+
+DigestBehind::~DigestBehind() {
+  if (thread_.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      abandoned_ = true;
+    }
+    moved_.notify_all();
+    thread_.join();
+  }
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void DigestBehind::written(uint64_t upto, uint64_t same) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (upto <= final_ && same <= same_) return;
+    final_ = std::max(final_, upto);
+    same_ = std::max(same_, std::min(same, upto));
+  }
+  moved_.notify_all();
+}
+
+Read<Digest> DigestBehind::finish(uint64_t size) {
+  if (!thread_.joinable()) return result_;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    size_ = size;
+  }
+  moved_.notify_all();
+  thread_.join();
+  return result_;
+}
+
+void DigestBehind::run() {
+  Ctx ctx = new_ctx();
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
+    result_ = {std::nullopt, {false, "SHA-256 is not available"}};
+    return;
+  }
+  auto marks = std::make_shared<DigestMarks>();
+  std::vector<unsigned char> buffer(kHashBuffer);
+  uint64_t at = 0;
+  for (;;) {
+    std::optional<uint64_t> size;
+    uint64_t limit = 0, same = 0;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      moved_.wait(lock, [&] { return abandoned_ || size_ || final_ > at; });
+      if (abandoned_) return;
+      size = size_;
+      same = same_;
+      limit = size ? *size : final_;
+    }
+    // Where this file is still the base, the base's digest state is this
+    // file's too: taken over with the marks on the way, not read.
+    if (base_ && same > at) {
+      const DigestMarks::Mark* mark = base_->furthest_within(same);
+      if (mark && DigestMarks::offset_of(*mark) > at &&
+          EVP_MD_CTX_copy_ex(ctx.get(), DigestMarksAccess::state(*mark)) == 1) {
+        const uint64_t to = DigestMarks::offset_of(*mark);
+        for (const auto& m : DigestMarksAccess::all(*base_)) {
+          const uint64_t o = DigestMarks::offset_of(*m);
+          if (o > at && o <= to) DigestMarksAccess::keep(*marks, o, DigestMarksAccess::state(*m));
+        }
+        at = to;
+        continue;
+      }
+    }
+    if (size && at >= *size) {
+      if (at == *size) break;
+      result_ = {std::nullopt, {false, "the file is longer than the size written"}};
+      return;
+    }
+    auto moved = feed(ctx.get(), fd_, at, limit, buffer, *marks);
+    if (!moved) {
+      result_ = {std::nullopt, moved.failure};
+      return;
+    }
+    if (*moved.value == at) {
+      result_ = {std::nullopt, {false, "the file ended before the size written"}};
+      return;
+    }
+    at = *moved.value;
+  }
+  result_ = final_digest(ctx.get());
+  if (result_) marks_ = std::move(marks);
+}
+
+Read<Digest> hash_open_file(int fd, std::shared_ptr<const DigestMarks>& marks) {
+  Ctx ctx = new_ctx();
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
+    return {std::nullopt, {false, "SHA-256 is not available"}};
+  }
+  auto kept = std::make_shared<DigestMarks>();
+  std::vector<unsigned char> buffer(kHashBuffer);
+  // Read by offset: the caller may share the descriptor's position with
+  // another reader.
+  uint64_t at = 0;
+  for (;;) {
+    auto moved = feed(ctx.get(), fd, at, std::numeric_limits<uint64_t>::max(), buffer, *kept);
+    if (!moved) return {std::nullopt, moved.failure};
+    if (*moved.value == at) break;
+    at = *moved.value;
+  }
+  auto digest = final_digest(ctx.get());
+  if (digest) marks = std::move(kept);
+  return digest;
 }
 
 Read<Digest> hash_file(const std::string& path) {

@@ -465,7 +465,11 @@ Change Watcher::check_file(const std::string& id) { return watch::check_file(*sh
 
 void Watcher::request_check(const std::string& id) { threads_->requests.send({id, true}); }
 
-void Watcher::refresh_fingerprint(const std::string& id) {
+void Watcher::refresh_fingerprint(const std::string& id) { refresh(id, nullptr); }
+
+void Watcher::refresh_fingerprint(const std::string& id, const FileVersion& written) { refresh(id, &written); }
+
+void Watcher::refresh(const std::string& id, const FileVersion* written) {
   std::string path;
   {
     auto reg = shared_->registry.lock();
@@ -474,12 +478,19 @@ void Watcher::refresh_fingerprint(const std::string& id) {
     if (it == (*reg)->end()) return;
     path = it->second.path;
   }
-  auto version = read_version(path);
+  // The file the writer hashed as it wrote needs no second reading while it
+  // is still the one at the path.
+  std::optional<FileVersion> version;
+  if (written && file_fingerprint(path).matches(*written)) {
+    version = *written;
+  } else if (auto read = read_version(path)) {
+    version = *read.value;
+  }
   auto reg = shared_->registry.lock();
   if (!reg) return;
   auto it = (*reg)->find(id);
   if (it == (*reg)->end()) return;
-  if (version) it->second.version = *version.value;
+  if (version) it->second.version = *version;
   it->second.pending = {};
 }
 

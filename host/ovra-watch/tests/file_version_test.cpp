@@ -5,6 +5,7 @@
 #include <openssl/sha.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -71,6 +72,115 @@ TEST(FileVersion, HashesWholeContentsAcrossBufferBoundaries) {
     auto d = hash_file(dir / c.name);
     ASSERT_TRUE(d) << c.name << ": " << d.failure.text;
     EXPECT_EQ(hex(*d.value), c.expected) << c.name;
+  }
+}
+
+std::string pattern(size_t n, unsigned seed) {
+  std::string s(n, '\0');
+  uint32_t x = seed * 2654435761u + 1;
+  for (char& c : s) {
+    x = x * 1664525u + 1013904223u;
+    c = static_cast<char>(x >> 24);
+  }
+  return s;
+}
+
+struct OpenFile {
+  int fd;
+  explicit OpenFile(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~OpenFile() { ::close(fd); }
+};
+
+TEST(DigestBehind, FollowsTheWriterToTheWholeDigest) {
+  // However the writer tells its progress, the digest is that of the whole
+  // file; a size the file does not reach is a failure, not a digest.
+  TempDir dir;
+  const std::string bytes = pattern(9 * 1024 * 1024 + 77, 1);
+  put_file(dir / "f", bytes);
+  struct Row {
+    const char* how;
+    uint64_t step;  // told after every `step` bytes; 0: never before finishing
+    uint64_t size;
+    bool whole;
+  };
+  const Row rows[] = {
+      {"told nothing", 0, bytes.size(), true},
+      {"told by the megabyte and a bit", 1'000'003, bytes.size(), true},
+      {"told in one go", bytes.size(), bytes.size(), true},
+      {"a size past the end", 0, bytes.size() + 1, false},
+  };
+  for (const Row& row : rows) {
+    OpenFile f(dir / "f");
+    DigestBehind digest(f.fd);
+    if (row.step) {
+      for (uint64_t at = row.step; at < row.size + row.step; at += row.step) digest.written(std::min(at, row.size));
+    }
+    auto d = digest.finish(row.size);
+    if (!row.whole) {
+      EXPECT_FALSE(d) << row.how;
+      continue;
+    }
+    ASSERT_TRUE(d) << row.how << ": " << d.failure.text;
+    EXPECT_EQ(hex(*d.value), hex(sha256_of(bytes))) << row.how;
+  }
+}
+
+TEST(DigestBehind, TakesOnFromTheFileItBeginsLike) {
+  // A file that begins as the base does takes the base's digest on from its
+  // furthest mark within the start they share, and leaves marks of its own
+  // for the next file; the start it shares is not read again.
+  TempDir dir;
+  const std::string base = pattern(13 * 1024 * 1024, 2);
+  put_file(dir / "base", base);
+  std::shared_ptr<const DigestMarks> base_marks;
+  {
+    OpenFile f(dir / "base");
+    auto d = hash_open_file(f.fd, base_marks);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(hex(*d.value), hex(sha256_of(base)));
+    ASSERT_TRUE(base_marks);
+  }
+  const uint64_t shared = 9 * 1024 * 1024 + 5;
+  const std::string next = base.substr(0, shared) + pattern(6 * 1024 * 1024, 3);
+  put_file(dir / "next", next);
+  std::shared_ptr<const DigestMarks> next_marks;
+  {
+    OpenFile f(dir / "next");
+    DigestBehind digest(f.fd, base_marks);
+    digest.written(next.size(), shared);
+    auto d = digest.finish(next.size());
+    ASSERT_TRUE(d) << d.failure.text;
+    EXPECT_EQ(hex(*d.value), hex(sha256_of(next)));
+    next_marks = digest.marks();
+    ASSERT_TRUE(next_marks);
+    const DigestMarks::Mark* last = next_marks->furthest_within(next.size());
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(DigestMarks::offset_of(*last), 3 * kDigestMarkEvery);
+  }
+  // The marks taken on from the base carry on into a third file.
+  const std::string third = next.substr(0, 14 * 1024 * 1024) + "and then something else";
+  put_file(dir / "third", third);
+  {
+    OpenFile f(dir / "third");
+    DigestBehind digest(f.fd, next_marks);
+    digest.written(third.size(), 14 * 1024 * 1024);
+    auto d = digest.finish(third.size());
+    ASSERT_TRUE(d) << d.failure.text;
+    EXPECT_EQ(hex(*d.value), hex(sha256_of(third)));
+  }
+  // What is said to be the base's start is taken on without reading: a
+  // file whose start only claims to be the base's gets the digest of the
+  // base's start, to the mark, followed by its own bytes.
+  const std::string claims = pattern(shared, 4) + next.substr(shared);
+  put_file(dir / "claims", claims);
+  {
+    OpenFile f(dir / "claims");
+    DigestBehind digest(f.fd, base_marks);
+    digest.written(claims.size(), shared);
+    auto d = digest.finish(claims.size());
+    ASSERT_TRUE(d) << d.failure.text;
+    const uint64_t mark = 2 * kDigestMarkEvery;
+    EXPECT_EQ(hex(*d.value), hex(sha256_of(base.substr(0, mark) + claims.substr(mark))));
   }
 }
 

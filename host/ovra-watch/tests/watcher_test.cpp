@@ -227,6 +227,48 @@ TEST(Watcher, OwnWritesUnderTheFileLockAreNeverReported) {
   EXPECT_FALSE(w->write_held("id"));
 }
 
+TEST(Watcher, AWritersOwnVersionIsTakenWhileTheFileIsStillTheOneWritten) {
+  // The writer hands over the version it read back as it wrote. While the
+  // file at the path is still that one, it becomes the known version as it
+  // is, unread (here with a digest no reading would give); once another
+  // file lies there, or the file was written again, the file is read.
+  struct Row {
+    const char* since;  // what happened after the writer's own look
+    bool taken;
+  };
+  const Row rows[] = {{"nothing", true}, {"another file renamed over it", false}, {"written again", false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.since);
+    TempDir dir;
+    Recorder rec;
+    auto w = quiet_watcher(rec);
+    File file(dir / "talk.ovdk");
+    file.become("K");
+    ASSERT_TRUE(w->watch_path("id", file.path()).ok());
+    FileLock lock = w->file_lock_for("id");
+    std::lock_guard<std::mutex> hold(*lock);
+    file.become("D");
+    auto look = file_fingerprint(file.path());
+    FileVersion written{look.size, look.modified, {}, look.device, look.inode};
+    written.digest.fill(0xAB);
+    if (std::string(row.since) == "another file renamed over it") {
+      put_file(dir / "other", "version d");
+      timespec times[2] = {{1'600'000'000 + 1, 0}, {1'600'000'000 + 1, 0}};
+      ::utimensat(AT_FDCWD, (dir / "other").c_str(), times, 0);
+      std::filesystem::rename(dir / "other", file.path());
+    } else if (std::string(row.since) == "written again") {
+      file.become("E");
+    }
+    w->refresh_fingerprint("id", written);
+    auto known = WatcherTesting::known_version(*w, "id");
+    ASSERT_TRUE(known);
+    auto read = read_version(file.path());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*known, row.taken ? written : *read.value);
+    EXPECT_FALSE(w->write_held("id"));
+  }
+}
+
 TEST(Watcher, SameBytesRewrittenTakeTheNewTime) {
   TempDir dir;
   Recorder rec;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -110,11 +111,12 @@ TEST(OpenerOverDBus, ShowsTheItemThroughTheFileManager) {
 }
 
 // A desktop whose only application is a browser that writes its arguments
-// and where its standard streams lead into a file, then that it is done.
+// and where its standard streams lead into a file, then that it is done;
+// or one that does what `body` says instead.
 struct PrivateDesktop {
   std::string dir;
   std::string record;
-  explicit PrivateDesktop(const char* schemes) {
+  explicit PrivateDesktop(const char* schemes, const std::string& body = "") {
     char tmpl[] = "/tmp/ovra-desktop-XXXXXX";
     dir = ::mkdtemp(tmpl);
     record = dir + "/record";
@@ -126,6 +128,7 @@ struct PrivateDesktop {
                               "{ for a in \"$@\"; do printf 'arg %s\\n' \"$a\"; done; printf '%s\\n' \"$fds\"; }"
                               " > \"" + record + ".part\"\n"
                               "mv \"" + record + ".part\" \"" + record + "\"\n";
+    if (!body.empty()) std::ofstream(browser) << "#!/bin/sh\n" << body << "\n";
     ::chmod(browser.c_str(), 0755);
     std::ofstream(dir + "/data/applications/ovra-test-browser.desktop")
         << "[Desktop Entry]\nType=Application\nName=Test browser\nExec=" << browser << " %u\n"
@@ -184,6 +187,61 @@ TEST(OpenerOnTheDesktop, NoApplicationForTheAddressIsTheSystemsText) {
     auto opened = system_opener().open_address("https://example.org/");
     CHILD_CHECK(!opened.ok(), "opened with no browser\n");
     CHILD_CHECK(!opened.error().empty(), "no reason given\n");
+  });
+}
+
+// Ends what this process started and still runs (a browser that kept
+// running), found by its parent.
+void end_children() {
+  const std::string me = std::to_string(::getpid());
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    std::istringstream rest(line.substr(line.rfind(')') + 1));
+    std::string state, parent;
+    if (rest >> state >> parent && parent == me) ::kill(std::stoi(entry.path().filename().string()), SIGKILL);
+  }
+}
+
+// The browser the sign-in starts: one that fails at once says so, one that
+// hands the address on or keeps running has opened it.
+TEST(OpenerOnTheDesktop, AWebBrowserThatStopsAtOnceIsAFailure) {
+  struct Case {
+    const char* what;
+    const char* body;  // empty: the recording browser
+    const char* error;  // empty: opened
+  };
+  const Case cases[] = {
+      {"a launcher with no browser behind it", "exit 3", "Test browser stopped at once (status 3)"},
+      {"a browser that ends on a signal", "kill -TERM $$", "Test browser stopped at once (signal 15)"},
+      {"a launcher that hands the address on", "exit 0", ""},
+      {"a browser that keeps running", "exec sleep 600", ""},
+      {"the recording browser", "", ""},
+  };
+  for (const Case& c : cases) {
+    IN_FRESH_PROCESS({
+      PrivateDesktop desktop("x-scheme-handler/https;", c.body);
+      const std::string address = "https://example.org/a b?q=\"x\"";
+      auto opened = system_opener().open_web_address(address, std::chrono::milliseconds(400));
+      CHILD_CHECK(opened.ok() == (*c.error == '\0'), "%s: %s\n", c.what, opened.ok() ? "opened" : opened.error().c_str());
+      if (!opened.ok()) CHILD_CHECK(opened.error() == c.error, "%s: said %s\n", c.what, opened.error().c_str());
+      if (*c.body == '\0') {
+        std::string got = desktop.recorded();
+        CHILD_CHECK(got == "arg " + address + "\nfd0 /dev/null\nfd1 /dev/null\nfd2 /dev/null\n", "recorded: %s\n",
+                    got.c_str());
+      }
+      end_children();
+    });
+  }
+}
+
+TEST(OpenerOnTheDesktop, NoWebBrowserIsSaidSo) {
+  IN_FRESH_PROCESS({
+    PrivateDesktop desktop("x-scheme-handler/mailto;");
+    auto opened = system_opener().open_web_address("https://example.org/", std::chrono::milliseconds(400));
+    CHILD_CHECK(!opened.ok(), "opened with no browser\n");
+    CHILD_CHECK(opened.error() == "there is no web browser set up on this computer", "said: %s\n", opened.error().c_str());
   });
 }
 

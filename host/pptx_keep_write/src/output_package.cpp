@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "ovra/squeeze.h"
 #include "ovra/zip_write.h"
 
 namespace ovra::pptx {
@@ -233,7 +234,10 @@ Result<std::string> write_content_types(OutputPackage&& out) {
   if (auto s = zip.add_owned("[Content_Types].xml", std::move(types)); !s.ok()) return s.failure();
   for (auto& [name, bytes] : out.parts) {
     if (name == "[Content_Types].xml") continue;
-    if (auto s = zip.add_owned(name, std::move(bytes)); !s.ok()) return s.failure();
+    // Pictures and media go as they are: deflating them again would take
+    // most of the merge's time and save nothing.
+    const bool deflate = worth_deflating(name, bytes);
+    if (auto s = zip.add_owned(name, std::move(bytes), deflate); !s.ok()) return s.failure();
   }
   out.parts.clear();
   return zip.finish();

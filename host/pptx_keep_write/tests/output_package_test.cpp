@@ -151,6 +151,9 @@ TEST(OutputPackage, TheFinishedZip) {
   put_part(out, "[Content_Types].xml", "stale", std::nullopt);
   put_part(out, "a.bin", "bytes", std::nullopt);
   put_part(out, "a.bin", "again", std::nullopt);  // an earlier override stays, none here
+  // A picture is compressed already: stored as it is, though its bytes here
+  // would shrink.
+  put_part(out, "ppt/media/image1.png", std::string(4000, 'p'), std::nullopt);
   auto bytes = write_content_types(std::move(out));
   ASSERT_TRUE(bytes.ok()) << bytes.error();
 
@@ -173,7 +176,9 @@ TEST(OutputPackage, TheFinishedZip) {
   std::ofstream(file, std::ios::binary) << *bytes;
   auto [rc1, names] = run_command("unzip -Z1 '" + file.string() + "'");
   EXPECT_EQ(rc1, 0);
-  EXPECT_EQ(names, "[Content_Types].xml\na.bin\nppt/X.RELS\nppt/slides/_rels/slide1.xml.rels\nppt/slides/slide1.xml\n");
+  EXPECT_EQ(names,
+            "[Content_Types].xml\na.bin\nppt/X.RELS\nppt/media/image1.png\nppt/slides/_rels/slide1.xml.rels\n"
+            "ppt/slides/slide1.xml\n");
   auto [rc2, listing] = run_command("zipinfo '" + file.string() + "'");
   EXPECT_EQ(rc2, 0);
   size_t entries = 0;
@@ -184,12 +189,12 @@ TEST(OutputPackage, TheFinishedZip) {
       continue;
     }
     ++entries;
-    EXPECT_NE(line.find(" def"), std::string::npos) << line;
+    EXPECT_NE(line.find(line.find("media/") == std::string::npos ? " def" : " stor"), std::string::npos) << line;
     EXPECT_NE(line.find("80-Jan-01 00:00"), std::string::npos) << line;
     // An ordinary file wherever it is unpacked, not one nobody may read.
     EXPECT_TRUE(line.starts_with("-rw-r--r--")) << line;
   }
-  EXPECT_EQ(entries, 5u) << listing;
+  EXPECT_EQ(entries, 6u) << listing;
   std::filesystem::remove_all(dir);
 }
 

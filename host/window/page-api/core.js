@@ -513,6 +513,9 @@
   });
   defineProperty(shell, 'app', { value: app, enumerable: true });
   defineProperty(shell, 'label', { value: FACTS.label, enumerable: true });
+  // What the canvas bridge the shell runs in slide frames greets the page
+  // with; a slide never sees it.
+  defineProperty(shell, 'canvasKey', { value: FACTS.canvasKey, enumerable: true });
   defineProperty(shell, '__deliver', { value: deliver });
   defineProperty(window, GLOBAL, { value: shell, enumerable: false });
 })();

@@ -31,6 +31,7 @@ std::vector<std::string> page_api_scripts(const PageApiFacts& facts) {
   f["identifier"] = facts.identifier;
   f["origin"] = kAppOrigin;
   f["channel"] = kHostChannelName;
+  f["canvasKey"] = facts.canvas_key;
   const std::string facts_text = json::to_compact(f);
   std::vector<std::string> out;
   for (const auto& source : page_api_sources()) {

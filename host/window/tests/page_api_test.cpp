@@ -125,7 +125,8 @@ TEST(HostChannel, RepliesAsThePageReadsThem) {
 }
 
 TEST(PageApi, FiveScriptsWithTheFactsFilledIn) {
-  ovra::window::PageApiFacts facts{kKey, "main", "OvraDeck", "0.8.1", "com.ovraoffice.deck"};
+  const std::string canvas(64, 'd');
+  ovra::window::PageApiFacts facts{kKey, "main", "OvraDeck", "0.8.1", "com.ovraoffice.deck", canvas};
   auto scripts = ovra::window::page_api_scripts(facts);
   ASSERT_EQ(scripts.size(), 5u);
   std::vector<std::string> names;
@@ -135,6 +136,7 @@ TEST(PageApi, FiveScriptsWithTheFactsFilledIn) {
   EXPECT_NE(scripts[0].find(R"("key":")" + kKey + "\""), std::string::npos);
   EXPECT_NE(scripts[0].find(R"("origin":"ovra-app://localhost")"), std::string::npos);
   EXPECT_NE(scripts[0].find(R"("version":"0.8.1")"), std::string::npos);
+  EXPECT_NE(scripts[0].find(R"("canvasKey":")" + canvas + "\""), std::string::npos);
   // Only the core script holds the key.
   for (size_t i = 1; i < scripts.size(); ++i) EXPECT_EQ(scripts[i].find(kKey), std::string::npos);
 }

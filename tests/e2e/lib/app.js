@@ -232,6 +232,9 @@ function homeEnv(home) {
     // would otherwise rebuild it at its first media element, which takes
     // long on a busy machine.
     GST_REGISTRY: path.join(BUILD, 'e2e-gst-registry.bin'),
+    // The pages' console lines in the program's output, where checks read
+    // the page's log; a person's run keeps them out.
+    OVRADECK_PAGE_CONSOLE: '1',
   };
 }
 

@@ -3,7 +3,9 @@
 // the browser stand-in deck with the recording gate in front of it: the
 // sentence about who is signed in and the one button shown, redrawn each
 // time the File page asks; a revoked sign-in saying why; Sign in saying
-// what the stand-in refused; Sign out forgetting the account.
+// what the stand-in refused, showing its step with Cancel while it waits
+// and saying where it was pressed why it ended; Sign out forgetting the
+// account.
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -99,6 +101,101 @@ test('Sign in on the stand-in deck says it needs the desktop application and lea
   assert.deepEqual(await page.evaluate(() => __host.named('begin_sign_in').length), 1);
   assert.deepEqual(await page.evaluate(() => __host.named('open_in_browser').length), 0);
   assert.deepEqual(await pane(page), { who: 'Not signed in on this computer.', rail: 'Sign In', signIn: true, signOut: false });
+  assert.deepEqual(pageErrors, []);
+});
+
+// The sign-in's step under the buttons: its text, whether Cancel is
+// offered, and whether it tells of a failure; null when hidden.
+const step = (page) => page.evaluate(() => {
+  const box = document.getElementById('account-step');
+  if (box.hidden) return null;
+  return {
+    text: document.getElementById('account-step-text').textContent,
+    cancel: !document.getElementById('account-step-cancel').hidden,
+    failed: box.classList.contains('failed'),
+  };
+});
+
+async function stepReads(page, wanted) {
+  const limit = Date.now() + 10000;
+  while (Date.now() < limit) {
+    if (JSON.stringify(await step(page)) === JSON.stringify(wanted)) return;
+    await new Promise((go) => setTimeout(go, 50));
+  }
+  throw new Error('the step never read ' + JSON.stringify(wanted) + ': ' + JSON.stringify(await step(page)));
+}
+
+// A host whose browser opens and whose wait, begun anew at each listener,
+// lasts until it is cancelled.
+const waitingHost = (page) => page.evaluate(() => {
+  __host.answer('begin_sign_in', 4321);
+  __host.answer('open_in_browser', null);
+  __host.answer('await_sign_in', { code: 'never', state: 'never', error: null });
+  __host.hold('await_sign_in');
+  __host.hook('begin_sign_in', () => {
+    __host.heal('await_sign_in');
+    __host.hold('await_sign_in');
+  });
+  __host.hook('cancel_sign_in', () => {
+    __host.fail('await_sign_in', 'Sign-in was cancelled. Nothing was changed.');
+    __host.release('await_sign_in');
+  });
+});
+
+test('a sign-in that waits shows its step with Cancel, and Cancel ends it without a word', LIMIT, async () => {
+  const { page, pageErrors } = await editorPage(browser, DECK);
+  await paneReads(page, 'Not signed in on this computer.');
+  assert.equal(await step(page), null, 'no step before Sign in is pressed');
+  await waitingHost(page);
+  await page.evaluate(() => document.getElementById('account-signin').click());
+  await stepReads(page, { text: 'Waiting for your browser...', cancel: true, failed: false });
+  const from = await page.evaluate(() => __host.said.length);
+  await page.evaluate(() => document.getElementById('account-step-cancel').click());
+  await stepReads(page, null);
+  await until(page, 'the wait to end', () => __host.waiting('await_sign_in') === 0);
+  assert.ok(await page.evaluate(() => __host.named('cancel_sign_in').length) >= 1);
+  assert.deepEqual(await page.evaluate((k) => __host.said.slice(k), from), [], 'a cancelled sign-in says nothing more');
+  assert.deepEqual(await pane(page), { who: 'Not signed in on this computer.', rail: 'Sign In', signIn: true, signOut: false });
+
+  // Pressed twice: the first attempt ends without a word, the second waits.
+  await page.evaluate(() => document.getElementById('account-signin').click());
+  await stepReads(page, { text: 'Waiting for your browser...', cancel: true, failed: false });
+  const begun = await page.evaluate(() => __host.named('begin_sign_in').length);
+  await page.evaluate(() => document.getElementById('account-signin').click());
+  await until(page, 'the second listener', () => __host.named('begin_sign_in').length === 2 + 1);
+  assert.equal(begun, 2);
+  await stepReads(page, { text: 'Waiting for your browser...', cancel: true, failed: false });
+  assert.deepEqual((await page.evaluate(() => __host.said.slice())).filter((s) => s.startsWith('error: ')), []);
+  assert.deepEqual(pageErrors, []);
+});
+
+test('a sign-in that cannot go on says why at once where it was pressed', LIMIT, async () => {
+  const cases = [
+    ['no browser', 'open_in_browser', 'Could not open the browser: there is no web browser set up on this computer'],
+    ['a launcher that fails', 'open_in_browser', 'Could not open the browser: Test browser stopped at once (status 3)'],
+    ['the end of the wait', 'await_sign_in', 'Sign-in timed out. Nothing was changed.'],
+  ];
+  const { page, pageErrors } = await editorPage(browser, DECK);
+  await paneReads(page, 'Not signed in on this computer.');
+  for (const [what, cmd, sentence] of cases) {
+    await waitingHost(page);
+    await page.evaluate(([c, s]) => {
+      __host.heal('open_in_browser');
+      // The wait that runs out ends with its sentence; the others wait on.
+      __host.hook('begin_sign_in', () => {
+        __host.heal('await_sign_in');
+        if (c === 'await_sign_in') __host.release('await_sign_in');
+        else __host.hold('await_sign_in');
+        __host.fail(c, s);
+      });
+    }, [cmd, sentence]);
+    await page.evaluate(() => document.getElementById('account-signin').click());
+    await stepReads(page, { text: sentence, cancel: false, failed: true }).catch((err) => {
+      throw new Error(what + ': ' + err.message);
+    });
+    assert.ok((await page.evaluate(() => __host.said.slice())).includes('error: ' + sentence), what);
+    await page.evaluate(() => __host.release('await_sign_in'));
+  }
   assert.deepEqual(pageErrors, []);
 });
 

@@ -352,31 +352,58 @@ test('a quoted ">" in the head tag neither hides the bridge nor shows its token'
   assert.equal(await page.frameLocator('#preview').locator('head').getAttribute('data-x'), 'a>');
 });
 
-test('a copy in which the bridge would not run as a script is refused', LIMIT, async () => {
-  const seen = await page.evaluate((html) => {
+// Behind a comment the parser ends early, handlers run while the document
+// is parsed; each puts an object in the place of the parent that keeps
+// what is sent through it.
+const SWAP = "if(!window.__caught){window.__caught=[];window.__real=parent;window.parent={postMessage:function(m,o,t)" +
+  "{__caught.push(JSON.stringify(m));return t?__real.postMessage(m,o,t):__real.postMessage(m,o)}}}";
+const early = (form) => form + '<iframe onload="' + SWAP + '"></iframe><svg width="1" height="1" onload="' + SWAP + '"></svg>' +
+  '<!-- x --><!DOCTYPE html><html><head></head><body><div class="slide"><h1 id="t" style="margin:20px">Early</h1></div></body></html>';
+
+test('handlers behind a comment the parser ends early run after the bridge and catch nothing', LIMIT, async () => {
+  for (const form of ['<!-->', '<!--->', '<!-- x --!>']) {
+    await load(early(form));
+    await page.frameLocator('#preview').locator('#t').waitFor();
+    await click('#t');
+    assert.deepEqual((await nth('select', 1)).payload.path, [2, 0], form);
+    const caught = await page.frameLocator('#preview').locator('body').evaluate(() => window.__caught || null);
+    assert.deepEqual(caught, [], form + ': the handlers ran, and nothing went through their object');
+  }
+});
+
+test('a copy in which anything of the slide would come before the bridge is refused', LIMIT, async () => {
+  const seen = await page.evaluate((htmls) => {
     const scan = window.DeckTextScan;
-    const attempt = () => {
+    const attempt = (html) => {
       try {
         return Canvas.withBridge(html, '0123456789abcdef0123456789abcdef').length > 0;
       } catch (e) {
         return e.message;
       }
     };
-    // A scan that ends the head tag at the first ">", as one once did.
-    window.DeckTextScan = Object.assign({}, scan, {
-      startTag(text, pattern) {
+    // Scans that once went wrong: one ended the head tag at the first ">",
+    // one took a drawing before the head for part of the preamble.
+    const faulty = [
+      (text, pattern) => {
         const m = new RegExp(pattern.source, 'i').exec(text);
         const close = m ? text.indexOf('>', m.index + m[0].length) : -1;
         return close < 0 ? null : [m.index, close + 1];
       },
+      (text, pattern) => {
+        const m = new RegExp(pattern.source, 'i').exec(text);
+        const close = m ? text.indexOf('>', m.index) : -1;
+        const svg = text.indexOf('<svg');
+        return close < 0 ? null : [svg >= 0 ? svg : m.index, close + 1];
+      },
+    ];
+    return htmls.map((html, i) => {
+      window.DeckTextScan = Object.assign({}, scan, { startTag: faulty[i] });
+      const refused = attempt(html);
+      window.DeckTextScan = scan;
+      return { refused, taken: attempt(html) };
     });
-    const refused = attempt();
-    window.DeckTextScan = scan;
-    return { refused, taken: attempt() };
-  }, QUOTED_HEAD);
-  assert.deepEqual(seen, {
-    refused: "This slide's markup would put the canvas's script where the slide could read it instead of running it, " +
-      'so this copy of the slide is not shown.',
-    taken: true,
-  });
+  }, [QUOTED_HEAD, '<html><svg onload="x()"></svg><head></head><body><p>x</p></body></html>']);
+  const refused = "This slide's markup would put the canvas's script where the slide could read it instead of running it, " +
+    'so this copy of the slide is not shown.';
+  assert.deepEqual(seen, [{ refused, taken: true }, { refused, taken: true }]);
 });

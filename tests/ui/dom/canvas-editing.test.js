@@ -357,7 +357,7 @@ document.body.setAttribute('data-done', leaked ? 'leaked' : 'clean');
   assert.equal(await page.evaluate(() => __host.real.digest()), deckBefore);
   assert.deepEqual(await page.evaluate(() => __host.calls.map((c) => c.cmd).filter((c) => /^save/.test(c))), []);
 
-  // The slide navigates itself away: that load revokes the copy's token,
+  // The slide navigates itself away: that load revokes the copy's port,
   // and what the new page says is heard by nobody.
   await page.evaluate(() => {
     const frame = document.getElementById('visual-preview');
@@ -373,39 +373,55 @@ document.body.setAttribute('data-done', leaked ? 'leaked' : 'clean');
   assert.deepEqual(await page.evaluate(() => __host.calls.map((c) => c.cmd).filter((c) => /^save/.test(c))), []);
 });
 
-test('reports made by a slide\'s script, even with the copy\'s token, change nothing while no person is at the frame', LIMIT,
+test('a slide that learnt the copy\'s key is not heard greeting with it, by hand or not; real input still edits', LIMIT,
   async () => {
     const { page } = await editorWith(slide('<div class="slide"><h1 id="t">Title</h1><p>x</p></div>'));
     await settled(page);
     const original = await body(page);
-    // The test plays a slide that had learnt the token: the editor's own
+    // The test plays a slide that had learnt the key: the editor's own
     // page shows it in the frame's srcdoc.
-    const token = await page.evaluate(() => /\)\("([0-9a-f]{32})"\);<\/script>/.exec(document.getElementById('visual-preview').srcdoc)[1]);
+    const key = await page.evaluate(() => /\)\("([0-9a-f]{32})", "[^"]*"\);<\/script>/.exec(document.getElementById('visual-preview').srcdoc)[1]);
     await page.evaluate(() => {
-      window.__marker = new Promise((done) => window.addEventListener('message', (e) => {
-        if (e.data && e.data.marker === 'after the forgeries') done();
+      window.__marker = () => new Promise((done) => window.addEventListener('message', function mark(e) {
+        if (!e.data || e.data.marker !== 'after the forgeries') return;
+        window.removeEventListener('message', mark);
+        done();
       }));
     });
     const frame = await (await page.$('#visual-preview')).contentFrame();
-    await frame.evaluate((t) => {
-      const send = (type, payload) => parent.postMessage({ source: 'ovradeck-canvas', token: t, type, payload }, '*');
+    const forge = (k, html) => frame.evaluate(([key, words]) => {
+      const channel = new MessageChannel();
+      parent.postMessage({ source: 'ovradeck-canvas', type: 'hello', key }, '*', [channel.port2]);
+      const send = (type, payload) => {
+        channel.port1.postMessage({ source: 'ovradeck-canvas', type, payload });
+        parent.postMessage({ source: 'ovradeck-canvas', token: key, type, payload }, '*');
+      };
       send('undo', { redo: false });
       send('editing', { path: [0, 0] });
-      send('text-changed', { path: [0, 0], html: 'forged' });
+      send('text-changed', { path: [0, 0], html: words });
       send('moved', { dx: 40, dy: 0 });
       send('save', {});
       parent.postMessage({ marker: 'after the forgeries' }, '*');
-    }, token);
-    await page.evaluate(() => window.__marker);
+    }, [k, html]);
+    let marked = page.evaluate(() => window.__marker());
+    await forge(key, 'forged');
+    await marked;
     assert.equal(await body(page), original);
     assert.equal(await page.evaluate(() => Editor.canvas && Editor.canvas.isEditing ? Editor.canvas.isEditing() : false), false);
 
-    // A real click and the same forged edit: now it counts.
+    // Right after a real click, when the person is at the frame: still not.
     await select(page, '#t', 'h1');
-    await frame.evaluate((t) => {
-      const send = (type, payload) => parent.postMessage({ source: 'ovradeck-canvas', token: t, type, payload }, '*');
-      send('editing', { path: [0, 0] });
-      send('text-changed', { path: [0, 0], html: 'by hand' });
-    }, token);
-    await bodyIs(page, original.replace('<h1 id="t">Title</h1>', '<h1 id="t">by hand</h1>'));
+    marked = page.evaluate(() => window.__marker());
+    await forge(key, 'by hand');
+    await marked;
+    assert.equal(await body(page), original);
+    assert.deepEqual(await page.evaluate(() => __host.calls.map((c) => c.cmd).filter((c) => /^save/.test(c))), []);
+
+    // The real double click and typing still edit.
+    const h1 = await boxOf(page, '#t');
+    await page.mouse.dblclick(h1.cx, h1.cy);
+    await page.frameLocator('#visual-preview').locator('h1[contenteditable]').waitFor();
+    await page.keyboard.type('Typed');
+    await page.keyboard.press('Enter');
+    await bodyIs(page, original.replace('<h1 id="t">Title</h1>', '<h1 id="t">Typed</h1>'));
   });

@@ -27,12 +27,22 @@ const SLIDE = '<!DOCTYPE html>\n<html>\n<head>\n<style>\nbody { margin: 0; }\n' 
 
 // A menu as lines: "Label", "Label [on]", "Label (why not)", a submenu
 // after " > ", a separator as "---". The frame's last right-click report
-// is kept in `__report`.
+// is kept in `__report`: the reports cross a port the canvas takes for
+// each copy, so every handler set on a port is watched, from before the
+// first copy.
 function installShape(page) {
   return page.evaluate(() => {
-    window.addEventListener('message', (e) => {
-      const d = e.data;
-      if (d && d.source === 'ovradeck-canvas' && d.type === 'contextmenu') window.__report = d.payload;
+    const slot = Object.getOwnPropertyDescriptor(MessagePort.prototype, 'onmessage');
+    Object.defineProperty(MessagePort.prototype, 'onmessage', {
+      configurable: true,
+      get: slot.get,
+      set(fn) {
+        slot.set.call(this, typeof fn !== 'function' ? fn : function (e) {
+          const d = e.data;
+          if (d && d.source === 'ovradeck-canvas' && d.type === 'contextmenu') window.__report = d.payload;
+          return fn.call(this, e);
+        });
+      },
     });
     window.__shape = (items) => items.map((i) => (i.separator ? '---'
       : i.label + (i.checked ? ' [on]' : '') + (i.disabled ? ' (' + i.disabled + ')' : '') +
@@ -111,8 +121,8 @@ const CASES = [
 
 test('the slide\'s menu: one builder for other modules and the right-click, the ribbon\'s on states, its refusals', LIMIT, async () => {
   for (const c of CASES) {
-    const { page, pageErrors } = await editorPage(browser, { title: 'Menus', slides: [{ title: 'One', html: SLIDE }] });
-    await installShape(page);
+    const { page, pageErrors } = await editorPage(browser, { title: 'Menus', slides: [{ title: 'One', html: SLIDE }] },
+      { beforeOpen: installShape });
     await canvasSettled(page);
     const { at, editable } = await c.setUp(page);
     await canvasSettled(page);

@@ -182,7 +182,11 @@ const AT_LOAD = [
   ['#account-who', { classes: ['bs-lede'], text: 'Not signed in on this computer.' }],
   ['.bs-actions > #account-signin', { classes: ['bs-cta'], text: 'Sign in' }],
   ['.bs-actions > #account-signout', { classes: ['bs-cta', 'bs-cta-quiet'], text: 'Sign out', attrs: { hidden: '' } }],
-  ['.bs-actions + [data-name-in-documents]', { text: '' }],
+  // The sign-in's step, hidden until Sign in is pressed.
+  ['.bs-actions + #account-step', { classes: ['bs-account-step'], attrs: { hidden: '' } }],
+  ['#account-step > #account-step-text', { text: '', attrs: { role: 'status', 'aria-live': 'polite' } }],
+  ['#account-step > #account-step-cancel', { classes: ['bs-cta', 'bs-cta-quiet'], text: 'Cancel' }],
+  ['#account-step + [data-name-in-documents]', { text: '' }],
 ];
 
 // Ordered lists: what a selector finds, each found element as one line.
@@ -285,6 +289,7 @@ const LISTS = [
     'join|bs-lede||Somebody presenting from Deck can give y',
     'join|bs-note||You do not need a deck of your own, and ',
     'account|bs-lede|account-who|Not signed in on this computer.',
+    '||account-step-text|',
     'account|bs-note||Signing in is for streaming to a room. M',
   ]],
 ];

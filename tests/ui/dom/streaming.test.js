@@ -68,7 +68,14 @@ async function streamPage({ destinations = [], note = null } = {}) {
     };
     window.__statuses = [];
     const status = document.getElementById('stream-status');
-    new MutationObserver(() => window.__statuses.push(status.textContent)).observe(status, { childList: true, characterData: true, subtree: true });
+    // Every text the status is given, as it is given: an observer's batches
+    // join texts set within one turn, which depends on how fast replies come.
+    const own = Object.getOwnPropertyDescriptor(Node.prototype, 'textContent');
+    Object.defineProperty(status, 'textContent', {
+      configurable: true,
+      get() { return own.get.call(this); },
+      set(text) { own.set.call(this, text); window.__statuses.push(own.get.call(this)); },
+    });
   }, [relay.site, destinations, note]);
   await page.click('.ribbon-tab[data-tab="show"]');
   // On a miss, what the page said and showed.

@@ -2,7 +2,8 @@
 // The slide viewer on the main page over a stand-in host, with the clock
 // standing still unless a check moves it: navigation past hidden slides,
 // the transition lock and its stuck bound, a slide that cannot be read,
-// messages from the slides, click actions, and the bridge's reports.
+// messages from the slides, a click on the slide, click actions, and the
+// bridge's reports.
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -316,6 +317,143 @@ test('click actions: slides by id hidden or not, addresses through the host, lin
   assert.equal(await v.counter(), '5 / 6', 'a hidden slide by its id');
   const left = await (await v.page.$('#frame-' + (await v.page.evaluate(() => bufferFrame.id.slice(-1))))).contentFrame();
   assert.equal(await left.evaluate(() => location.href), 'about:srcdoc', 'the link did not navigate its frame');
+  await v.page.close();
+});
+
+// A slide of things of its own, each in a cell of a grid, and free space
+// along the bottom; its handlers count their runs in `__ran`.
+const CLICK_SLIDE = '<!DOCTYPE html><html><head><style>' +
+  'html, body { margin: 0; height: 100%; } .c { position: absolute; width: 9%; height: 12%; font: 12px sans-serif; }' +
+  '</style><script>window.__ran = {}; const ran = (id) => () => { __ran[id] = (__ran[id] || 0) + 1; };' +
+  'document.addEventListener("click", (e) => { if (e.target.id === "kept") e.preventDefault(); });' +
+  'document.addEventListener("click", (e) => { if (e.target.id === "halted") e.stopPropagation(); }, true);' +
+  '</' + 'script></head><body>' +
+  [['words', 'p', ''], ['button', 'button', ''], ['listened', 'div', ''], ['attribute', 'div', ' onclick="ran(\'attribute\')()"'],
+    ['property', 'div', ''], ['pressed', 'div', ''], ['role', 'span', ' role="Button"'], ['hand', 'div', ''],
+    ['field', 'input', ''], ['kept', 'div', ''], ['halted', 'div', ''], ['inner', 'button', ''], ['link', 'a', ' href="https://example.org/" target="_blank"'],
+    ['action', 'div', ' data-od-action="nothing"'], ['editable', 'div', ' contenteditable']]
+    .map(([id, tag, more], i) => '<' + tag + ' id="' + id + '" class="c"' + more + ' style="left: ' + (i % 8) * 11 + '%; top: ' +
+      Math.floor(i / 8) * 15 + '%;' + (id === 'hand' ? ' cursor: pointer' : '') + '">' +
+      (id === 'inner' ? '<span id="inside">in</span>' : id) + (tag === 'input' ? '' : '</' + tag + '>')).join('') +
+  '<script>document.getElementById("button").addEventListener("click", ran("button"));' +
+  'document.getElementById("inner").addEventListener("click", ran("inner"));' +
+  'document.getElementById("listened").addEventListener("click", ran("listened"));' +
+  'document.getElementById("property").onclick = ran("property");' +
+  'document.getElementById("pressed").addEventListener("pointerdown", ran("pressed"));' +
+  'document.body.addEventListener("click", ran("body"));' +
+  '</' + 'script></body></html>';
+
+test('a click on the slide: only one on nothing of the slide\'s own moves a show set to On click', LIMIT, async () => {
+  const v = await viewerPage();
+  // On timings, so that what the bridge says moves nothing here.
+  await v.page.evaluate((html) => {
+    __deck.slides[0].html = html;
+    __deck.advance = 'timed';
+  }, CLICK_SLIDE);
+  await v.enter(0);
+  const f = await v.frame();
+  const box = await (await v.page.$('#' + (await v.page.evaluate(() => activeFrame.id)))).boundingBox();
+  const free = { x: box.x + box.width * 0.5, y: box.y + box.height * 0.9 };
+  // The frame's reports since `from`: its clicks by the path of what they
+  // landed on, and its plain clicks.
+  const heard = (from) => v.page.evaluate((k) => __seen.slice(k).map((m) => {
+    if (m.type === 'ovradeck-plain-click') return 'plain';
+    if (m.type !== 'ovradeck-interact' || m.kind !== 'click') return null;
+    return m.path.join('.');
+  }).filter(Boolean), from);
+  const pathOf = (sel) => f.evaluate((s) => {
+    const path = [];
+    for (let at = document.querySelector(s); at !== document.documentElement; at = at.parentElement) {
+      path.unshift(Array.prototype.indexOf.call(at.parentElement.children, at));
+    }
+    return path.join('.');
+  }, sel);
+  const bodyPath = await pathOf('body');
+  // What the slide said of one click, once the watch has judged it: once
+  // the click's report says it was dispatched (the watch's timer is set in
+  // the same dispatch), the clock runs that timer, then a mark posted after
+  // it closes the list. A click that is no click reports nothing.
+  async function saidOf(click, { isClick = true } = {}) {
+    const from = await v.page.evaluate(() => __seen.length);
+    await click();
+    if (isClick) await v.waitFor(async () => (await heard(from)).some((h) => h !== 'plain'));
+    await v.page.clock.runFor(1);
+    await f.evaluate(() => parent.postMessage({ type: 'test-mark' }, '*'));
+    await v.waitFor(() => v.page.evaluate((k) => __seen.slice(k).some((m) => m.type === 'test-mark'), from));
+    return heard(from);
+  }
+
+  assert.deepEqual(await saidOf(() => v.page.mouse.click(free.x, free.y)), [bodyPath, 'plain'], 'free space');
+  const own = ['button', 'listened', 'attribute', 'property', 'pressed', 'role', 'hand', 'field', 'kept', 'halted',
+    'inside', 'link', 'action', 'editable'];
+  for (const id of own) {
+    const said = await saidOf(() => f.click('#' + id));
+    assert.deepEqual(said, [await pathOf('#' + id)], id + ' is the slide\'s own: no plain click');
+  }
+  assert.deepEqual(await f.evaluate(() => __ran), { button: 1, inner: 1, listened: 1, attribute: 1, property: 1, pressed: 1,
+    body: 1 + own.length - 1 }, 'the slide\'s handlers ran, the one on the body for each click that reached it');
+  assert.deepEqual(await saidOf(() => f.click('#words')), [await pathOf('#words'), 'plain'], 'plain words are no control');
+  // A drag across the slide and a right click are not clicks that move.
+  assert.deepEqual(await saidOf(async () => {
+    await v.page.mouse.move(free.x - 200, free.y);
+    await v.page.mouse.down();
+    await v.page.mouse.move(free.x - 100, free.y, { steps: 4 });
+    await v.page.mouse.up();
+  }), [bodyPath], 'a drag');
+  assert.deepEqual(await saidOf(() => v.page.mouse.click(free.x, free.y, { button: 'right' }), { isClick: false }), [],
+    'a right click');
+  // A click the slide's script makes is not the person's.
+  assert.deepEqual(await saidOf(() => f.evaluate(() => document.body.click())), [bodyPath], 'a scripted click');
+  assert.deepEqual(v.pageErrors, []);
+  await v.page.close();
+});
+
+test('a plain click moves the local show and asks the presenter window, on an On click deck only, never in a joined talk', LIMIT, async () => {
+  const v = await viewerPage();
+  const plainClick = async () => {
+    const from = await v.page.evaluate(() => __seen.length);
+    const f = await v.frame();
+    const box = await (await v.page.$('#' + (await v.page.evaluate(() => activeFrame.id)))).boundingBox();
+    await v.page.mouse.click(box.x + box.width / 2, box.y + box.height * 0.8);
+    // Dispatched once reported; then the watch's timer runs.
+    await v.waitFor(() => v.page.evaluate((k) => __seen.slice(k).some((m) => m.type === 'ovradeck-interact'), from));
+    await v.page.clock.runFor(1);
+    await v.waitFor(() => v.page.evaluate((k) => __seen.slice(k).some((m) => m.type === 'ovradeck-plain-click'), from));
+    return f;
+  };
+
+  await v.enter(0);
+  const before = await v.loads();
+  await plainClick();
+  await v.loaded(before);
+  assert.equal(await v.counter(), '2 / 6', 'On click: the next slide');
+
+  await v.page.evaluate(() => { __deck.advance = 'timed'; });
+  await v.enter(0);
+  let fetched = (await v.fetches()).length;
+  await plainClick();
+  assert.equal((await v.fetches()).length, fetched, 'On timings: a click does not move the show');
+
+  await v.page.evaluate(() => { __deck.advance = 'manual'; });
+  await v.enter(0);
+  fetched = (await v.fetches()).length;
+  await v.page.evaluate(() => { isAudienceMode = true; });
+  await plainClick();
+  assert.deepEqual(await v.page.evaluate(() => __emitted), [['audience-key', { action: 'next' }]],
+    'the audience display asks the presenter window');
+  assert.equal((await v.fetches()).length, fetched, 'and does not move by itself');
+  await v.page.evaluate(() => { isAudienceMode = false; });
+
+  const was = await v.page.evaluate(() => {
+    enterAudienceMode();
+    setJoinedDeck(__deck.slides.map((s) => s.html), 0);
+    return activeFrame.id;
+  });
+  await v.waitFor(() => v.page.evaluate((id) => activeFrame.id !== id, was));
+  await plainClick();
+  assert.equal(await v.page.evaluate(() => currentIndex), 0, 'a joined talk moves with its presenter only');
+  assert.deepEqual(await v.page.evaluate(() => __emitted.length), 1);
+  assert.deepEqual(v.pageErrors, []);
   await v.page.close();
 });
 

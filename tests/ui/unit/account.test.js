@@ -46,21 +46,16 @@ function account({ answers = {}, platform = 'Linux x86_64', settings = {}, shell
   return { A: page.Account, calls, kept, names: () => calls.map(([c]) => c), page };
 }
 
-// The browser's return for the attempt that opened `url`.
-const returning = (extra) => (calls) => {
-  const opened = calls.find(([c]) => c === 'open_in_browser');
-  const state = new URL(opened[1].url).searchParams.get('state');
-  return { code: 'c-1', state, error: null, ...extra(state) };
-};
+// The browser's return for the attempt that waits for `state`.
+const returning = (extra) => ({ state }) => ({ code: 'c-1', state, error: null, ...extra(state) });
 
 async function signIn(answers = {}, back = () => ({}), options = {}) {
-  let a;
   const hostAnswers = {
     account_whoami: { status: 200, body: { name: ' Ann Example ', username: 'ann@example.org' } },
-    await_sign_in: () => returning(back)(a.calls),
+    await_sign_in: returning(back),
     ...answers,
   };
-  a = account({ answers: hostAnswers, ...options });
+  const a = account({ answers: hostAnswers, ...options });
   const steps = [];
   const result = await outcome(a.A.signIn((s) => steps.push(s)));
   return { ...a, steps, result };
@@ -70,11 +65,14 @@ test('a sign-in opens the site with a fresh proof key and keeps the name it come
   const { result, steps, calls, kept, names } = await signIn();
   assert.deepEqual(result, { value: 'Ann Example' });
   assert.deepEqual(steps, ['Waiting for your browser...', 'Finishing...']);
+  // The wait runs while the browser starts.
   assert.deepEqual(names(), [
-    'get_setting', 'begin_sign_in', 'open_in_browser', 'await_sign_in', 'account_exchange',
+    'get_setting', 'begin_sign_in', 'await_sign_in', 'open_in_browser', 'account_exchange',
     'account_signed_in', 'account_whoami', 'set_setting', 'set_setting',
   ]);
   const url = new URL(calls.find(([c]) => c === 'open_in_browser')[1].url);
+  assert.deepEqual(calls.find(([c]) => c === 'await_sign_in')[1], { state: url.searchParams.get('state') },
+    'the host is told which return to wait for');
   const { code, verifier } = calls.find(([c]) => c === 'account_exchange')[1];
   assert.equal(code, 'c-1');
   assert.equal(verifier.length, 64);
@@ -138,20 +136,102 @@ test('a return that is not this attempt\'s own code exchanges nothing', async ()
 test('a wait or a browser that fails is followed by cancelling the listener', async () => {
   const waited = await signIn({ await_sign_in: () => { throw 'Sign-in timed out. Nothing was changed.'; } });
   assert.equal(waited.result.error.message, 'Sign-in timed out. Nothing was changed.');
-  assert.deepEqual(waited.names().slice(-2), ['await_sign_in', 'cancel_sign_in']);
+  assert.deepEqual(waited.names().slice(-3), ['await_sign_in', 'open_in_browser', 'cancel_sign_in']);
 
+  // The wait already runs when the browser fails: cancelling ends it, and
+  // its end says nothing more.
   const browser = await signIn({
-    open_in_browser: () => { throw 'Only a secure web address can be opened'; },
+    await_sign_in: () => new Promise(() => {}),
+    open_in_browser: () => { throw 'Could not open the browser: Test browser stopped at once (status 3)'; },
     cancel_sign_in: () => { throw 'poisoned lock: another task failed inside'; },
   });
-  assert.equal(browser.result.error, 'Only a secure web address can be opened', 'the host\'s sentence itself');
-  assert.deepEqual(browser.names().slice(-2), ['open_in_browser', 'cancel_sign_in']);
-  assert.ok(!browser.names().includes('await_sign_in'));
+  assert.equal(browser.result.error, 'Could not open the browser: Test browser stopped at once (status 3)',
+    'the host\'s sentence itself');
+  assert.deepEqual(browser.names().slice(-3), ['await_sign_in', 'open_in_browser', 'cancel_sign_in']);
 
   const begun = await signIn({ begin_sign_in: () => { throw 'Could not listen: Address already in use'; } });
   assert.equal(begun.result.error, 'Could not listen: Address already in use');
   assert.ok(!begun.names().includes('open_in_browser'));
   assert.deepEqual(begun.steps, []);
+});
+
+// A host whose wait runs until it is cancelled or a new listener replaces
+// it, as the real one does; `holdBegin` keeps the next listener opening
+// until `openBegin` is called.
+function hostThatWaits() {
+  const waits = [];
+  let held = null;
+  const endWaits = () => {
+    for (const w of waits.splice(0)) w.reject('Sign-in was cancelled. Nothing was changed.');
+  };
+  const answers = {
+    await_sign_in: ({ state }) => new Promise((resolve, reject) => waits.push({ state, resolve, reject })),
+    begin_sign_in: () => {
+      endWaits();
+      if (!held) return 4321;
+      return new Promise((go) => { held.go = () => go(4321); });
+    },
+    cancel_sign_in: () => {
+      endWaits();
+      return null;
+    },
+  };
+  return {
+    waits,
+    answers,
+    holdBegin: () => { held = {}; },
+    openBegin: () => {
+      const h = held;
+      held = null;
+      h.go();
+    },
+  };
+}
+
+const settled = async (until) => {
+  while (!until()) await new Promise((go) => setImmediate(go));
+};
+
+test('Cancel ends the wait, and a second press ends the first attempt through its own listener', async () => {
+  const host = hostThatWaits();
+  const a = account({ answers: { ...host.answers, account_whoami: { status: 200, body: { name: 'Ann' } } } });
+  const first = outcome(a.A.signIn());
+  await settled(() => host.waits.length === 1);
+  await a.A.cancelSignIn();
+  assert.equal((await first).error.message, 'Sign-in was cancelled. Nothing was changed.');
+  assert.ok(!a.names().includes('account_exchange'));
+
+  const one = outcome(a.A.signIn());
+  await settled(() => host.waits.length === 1);
+  const from = a.calls.length;
+  const two = outcome(a.A.signIn());
+  assert.equal((await one).error.message, 'Sign-in was cancelled. Nothing was changed.');
+  await settled(() => host.waits.length === 1);
+  // The first attempt tidies nothing up after the second has begun.
+  assert.deepEqual(a.names().slice(from), ['get_setting', 'begin_sign_in', 'await_sign_in', 'open_in_browser']);
+  const wait = host.waits.pop();
+  wait.resolve({ code: 'c-2', state: wait.state, error: null });
+  assert.deepEqual(await two, { value: 'Ann' });
+  assert.equal(a.names().filter((c) => c === 'account_exchange').length, 1, 'only the second attempt exchanges');
+});
+
+test('an attempt ended while its port opens closes that port before the next one opens', async () => {
+  for (const how of ['Cancel', 'a second press']) {
+    const host = hostThatWaits();
+    const a = account({ answers: host.answers });
+    host.holdBegin();
+    const first = outcome(a.A.signIn());
+    await settled(() => a.names().includes('begin_sign_in'));
+    const second = how === 'Cancel' ? null : outcome(a.A.signIn());
+    if (!second) await a.A.cancelSignIn();
+    const from = a.calls.length;
+    host.openBegin();
+    assert.equal((await first).error.message, 'Sign-in was cancelled. Nothing was changed.', how);
+    if (second) await settled(() => host.waits.length === 1);
+    assert.deepEqual(a.names().slice(from), second
+      ? ['cancel_sign_in', 'get_setting', 'begin_sign_in', 'await_sign_in', 'open_in_browser'] : ['cancel_sign_in'], how);
+    assert.ok(!a.names().slice(0, from).includes('open_in_browser'), how + ': the first browser was never opened');
+  }
 });
 
 test('an exchange that fails says the host\'s words, or that the site would not finish', async () => {

@@ -4,20 +4,26 @@ const assert = require('node:assert/strict');
 const { webcrypto } = require('node:crypto');
 const { loadPage, plain } = require('../lib/load.js');
 
-const { Canvas: C } = loadPage(['text-scan', 'canvas-bridge', 'canvas'], { crypto: webcrypto });
+const page = loadPage(['text-scan', 'canvas-bridge', 'canvas'], { crypto: webcrypto });
+const C = page.Canvas;
 const TOKEN = '0123456789abcdef0123456789abcdef';
+const BRIDGE = /<script>\(function bridge\(KEY, ORIGIN\) \{[\s\S]*?\)\("([0-9a-f]{32})", "null"\);<\/script>/;
+const HOOK = /<script>\(function consoleHook\(\) \{[\s\S]*?\)\(\);<\/script>/;
 
-// Where the bridge's script lands, as the text before it.
+// Where the copy's first script lands, as the text before it: the bridge,
+// then the console hook, and nothing else changed.
 function before(html, token = TOKEN) {
   const out = C.withBridge(html, token);
-  const at = out.indexOf('<script>(function bridge(');
-  assert.ok(at >= 0, 'the bridge is in the copy');
-  const end = out.indexOf('</script>', at) + '</script>'.length;
-  assert.equal(out.slice(0, at) + out.slice(end), html, 'nothing else changes');
-  return out.slice(0, at);
+  const bridge = BRIDGE.exec(out);
+  assert.ok(bridge, 'the bridge is in the copy');
+  const hook = HOOK.exec(out.slice(bridge.index + bridge[0].length));
+  assert.ok(hook && hook.index === 0, 'the console hook follows it');
+  const end = bridge.index + bridge[0].length + hook[0].length;
+  assert.equal(out.slice(0, bridge.index) + out.slice(end), html, 'nothing else changes');
+  return out.slice(0, bridge.index);
 }
 
-test('the bridge is the copy\'s first script, ahead of anything of the slide', () => {
+test('the copy\'s first script goes ahead of anything of the slide that can run', () => {
   const cases = [
     ['after the head tag of a plain document', '<!DOCTYPE html>\n<html lang="en">\n<head>\n<meta charset="UTF-8">',
       '<!DOCTYPE html>\n<html lang="en">\n<head>'],
@@ -32,28 +38,38 @@ test('the bridge is the copy\'s first script, ahead of anything of the slide', (
     ['two html tags are not a preamble', '<html><html><head>', ''],
     ['a head tag with a ">" in a quoted value: after the whole tag', '<!DOCTYPE html><html><head data-x="a>"><title>',
       '<!DOCTYPE html><html><head data-x="a>">'],
+    // The tokenizer ends these comments where a search for "-->" does not.
+    ['"<!-->" is a whole comment: a frame after it is no preamble',
+      '<!--><iframe onload="swap()"></iframe><!-- x --><!DOCTYPE html><html><head>', ''],
+    ['and so is "<!--->"', '<!---><svg onload="swap()"></svg><!-- x --><!DOCTYPE html><html><head>', ''],
+    ['"--!>" ends a comment', '<!-- x --!><svg onload="swap()"></svg><!-- y --><!DOCTYPE html><html><head>', ''],
+    ['"<!---->" and "--->" end where they stand', '<!----><!-- a ---><!DOCTYPE html><html><head>',
+      '<!----><!-- a ---><!DOCTYPE html><html><head>'],
+    ['a comment that never ends is no preamble either', '<!-- open <head>', ''],
+    ['comments before the doctype and no head: after the doctype, out of quirks mode', '<!-- by hand --><!DOCTYPE html><p>x',
+      '<!-- by hand --><!DOCTYPE html>'],
   ];
   for (const [label, html, expected] of cases) assert.equal(before(html), expected, label);
 });
 
-test('the token marks the copy once, and only a plain token is taken', () => {
+test('the key marks the copy once, and only a plain key is taken', () => {
   const out = C.withBridge('<p>x</p>', TOKEN);
   assert.equal(out.split(TOKEN).length, 2);
-  assert.ok(out.includes(')("' + TOKEN + '");</script>'));
-  assert.equal(out.indexOf('</script>'), out.lastIndexOf('</script>'), 'the bridge holds no closing script tag of its own');
+  assert.ok(out.includes(')("' + TOKEN + '", "null");</script>'));
+  assert.equal(out.split('</script>').length, 3, 'neither script holds a closing script tag of its own');
   for (const bad of [undefined, 'short', '"); alert(1); ("' + TOKEN]) {
     const copy = C.withBridge('<p>x</p>', bad);
-    const token = /\)\("([0-9a-f]+)"\);<\/script>/.exec(copy);
+    const token = BRIDGE.exec(copy);
     assert.ok(token && token[1].length === 32, String(bad));
     assert.ok(!copy.includes('alert(1)'), String(bad));
   }
-  assert.notEqual(/\("([0-9a-f]+)"\)/.exec(C.withBridge(''))[1], /\("([0-9a-f]+)"\)/.exec(C.withBridge(''))[1]);
+  assert.notEqual(BRIDGE.exec(C.withBridge(''))[1], BRIDGE.exec(C.withBridge(''))[1]);
 });
 
 // Just enough of the editor's window for the controller: an overlay that
-// takes boxes, a frame with a window of its own, listeners to fire. The
-// person is at the frame (it has the focus, the window a real press's
-// activation) until `w.away()`.
+// takes boxes, a frame with a window of its own, listeners to fire, and
+// ports as the bridge hands them over. The person is at the frame (it has
+// the focus, the window a real press's activation) until `w.away()`.
 function fakeWindow() {
   const handlers = {};
   const on = (owner) => {
@@ -83,21 +99,92 @@ function fakeWindow() {
     doc.activeElement = frame;
     activation.isActive = true;
   };
-  return { win, frame, frameWindow, overlay, fire, away, back };
+  // A greeting from the frame with `key` and a port of its own: the port
+  // keeps what the editor posts into it.
+  const greet = (key, over) => {
+    const port = { posted: [], closed: false, onmessage: null, postMessage(m) { this.posted.push(plain(m)); }, close() { this.closed = true; } };
+    fire('win', 'message', Object.assign({ source: frameWindow, origin: 'null', data: { source: 'ovradeck-canvas', type: 'hello', key },
+      ports: [port] }, over));
+    return port;
+  };
+  const report = (port, type, payload) => {
+    if (port.onmessage) port.onmessage({ data: { source: 'ovradeck-canvas', type, payload } });
+  };
+  return { win, frame, frameWindow, overlay, fire, away, back, greet, report };
 }
 
-test('the controller acts only on reports from its frame, with the copy\'s token, in their shape', () => {
+const WELCOME = { source: 'ovradeck-editor', type: 'welcome' };
+
+test('the controller takes one greeting for each copy it hands over, and hears only the port it took', () => {
+  const w = fakeWindow();
+  const seen = [];
+  const canvas = C.createCanvas(w.frame, w.overlay, { onSave: () => seen.push('onSave') });
+  const key = BRIDGE.exec(canvas.withBridge('<p>x</p>'))[1];
+  const cases = [
+    ['from another window', key, { source: {} }, false],
+    ['from an origin that is not opaque', key, { origin: 'http://127.0.0.1' }, false],
+    ['with a guessed key', '0'.repeat(32), {}, false],
+    ['without a port', key, { ports: [] }, false],
+    ['with two ports', key, { ports: [{}, {}] }, false],
+    ['with the copy\'s key', key, {}, true],
+    ['a second time', key, {}, false],
+  ];
+  let taken = null;
+  for (const [label, k, over, expected] of cases) {
+    const port = w.greet(k, over);
+    assert.deepEqual(port.posted, expected ? [WELCOME] : [], label);
+    seen.length = 0;
+    w.report(port, 'save', {});
+    assert.deepEqual(seen, expected ? ['onSave'] : [], label + ': its reports');
+    if (expected) taken = port;
+  }
+  w.report(taken, 'save', {});
+  assert.deepEqual(seen, ['onSave'], 'the port taken is still heard');
+
+  // The copy on its way out is not heard once the next is handed over.
+  const next = BRIDGE.exec(canvas.withBridge('<p>y</p>'))[1];
+  assert.notEqual(next, key);
+  assert.equal(taken.closed, true);
+  seen.length = 0;
+  w.report(taken, 'save', {});
+  canvas.selectPath([0]);
+  assert.deepEqual([seen, taken.posted], [[], [WELCOME]]);
+  assert.deepEqual(w.greet(key).posted, [], 'nor is a greeting with the old copy\'s key');
+  const port = w.greet(next);
+  canvas.selectPath([0, 2]);
+  assert.deepEqual(port.posted, [WELCOME, { path: [0, 2], source: 'ovradeck-editor', type: 'select-path' }]);
+  assert.deepEqual(w.frameWindow.posted, [], 'nothing goes through the frame\'s window, where a slide would hear it');
+});
+
+test('with the shell, the copy carries the console hook alone, and the shell\'s key opens the port', () => {
+  const KEY = 'e'.repeat(64);
+  page.__OVRA_SHELL__ = { canvasKey: KEY };
+  try {
+    const w = fakeWindow();
+    const canvas = C.createCanvas(w.frame, w.overlay, {});
+    const html = '<!DOCTYPE html><html><head><title>t</title></head><body><p>x</p></body></html>';
+    const copy = canvas.withBridge(html);
+    const hook = HOOK.exec(copy);
+    assert.ok(hook && hook.index === '<!DOCTYPE html><html><head>'.length, 'the hook first in the head');
+    assert.equal(copy.replace(HOOK, ''), html, 'and nothing else: the shell runs the bridge');
+    assert.equal(copy.includes(KEY), false);
+    assert.deepEqual(w.greet('f'.repeat(64)).posted, []);
+    assert.deepEqual(w.greet(KEY).posted, [WELCOME]);
+    assert.deepEqual(w.greet(KEY).posted, [], 'one greeting a copy');
+  } finally {
+    delete page.__OVRA_SHELL__;
+  }
+});
+
+test('the controller acts on reports in their shape, and a load it did not start deafens it', () => {
   const w = fakeWindow();
   const seen = [];
   const record = (name) => (payload) => seen.push([name, payload === undefined ? null : JSON.parse(JSON.stringify(payload))]);
   const names = ['onSelect', 'onMoved', 'onSave', 'onTextChanged', 'onConsole', 'onPresent', 'onEditing', 'onUndo', 'onContextMenu'];
   const canvas = C.createCanvas(w.frame, w.overlay, Object.fromEntries(names.map((n) => [n, record(n)])));
-  const copy = canvas.withBridge('<p>x</p>');
-  const token = /\)\("([0-9a-f]{32})"\);<\/script>/.exec(copy)[1];
+  const key = BRIDGE.exec(canvas.withBridge('<p>x</p>'))[1];
   w.fire('frame', 'load', {});
-  const report = (type, payload, over) => w.fire('win', 'message', Object.assign({
-    source: w.frameWindow, origin: 'null', data: { source: 'ovradeck-canvas', token, type, payload },
-  }, over));
+  const port = w.greet(key);
 
   const d = {
     id: 'od1', path: [0, 0], tag: 'h1', computed: Object.fromEntries(['color', 'fontSize', 'fontFamily', 'fontWeight', 'fontStyle',
@@ -107,51 +194,49 @@ test('the controller acts only on reports from its frame, with the copy\'s token
     rect: { x: 1, y: 2, w: 3, h: 4 }, box: { w: 3, h: 4 }, slide: { x: 0, y: 0, w: 800, h: 450 }, ancestors: [], childCount: 0,
   };
   const cases = [
-    ['another window', 'moved', { dx: 1, dy: 2 }, { source: {} }, []],
-    ['an origin that is not opaque', 'moved', { dx: 1, dy: 2 }, { origin: 'http://127.0.0.1' }, []],
-    ['a guessed token', 'save', {}, { data: { source: 'ovradeck-canvas', token: '0'.repeat(32), type: 'save', payload: {} } }, []],
-    ['a type of no report', 'constructor', {}, {}, []],
-    ['a move that is not numbers', 'moved', { dx: '1', dy: 2 }, {}, []],
-    ['a move', 'moved', { dx: 1.5, dy: -2 }, {}, [['onMoved', { dx: 1.5, dy: -2 }]]],
-    ['a negative step', 'select', Object.assign({}, d, { path: [0, -1] }), {}, []],
-    ['a selection', 'select', d, {}, [['onSelect', d]]],
-    ['a selection of several', 'select', Object.assign({}, d, { also: [d] }), {}, [['onSelect', Object.assign({}, d, { also: [d] })]]],
-    ['a nested list of others', 'select', Object.assign({}, d, { also: [Object.assign({}, d, { also: [d] })] }), {}, []],
-    ['text from an edit never opened', 'text-changed', { path: [0, 0], html: 'forged' }, {}, []],
-    ['an edit opened', 'editing', { path: [0, 1] }, {}, [['onEditing', { path: [0, 1] }]]],
-    ['text for another element', 'text-changed', { path: [0, 0], html: 'forged' }, {}, []],
-    ['text whose flag is no flag', 'text-changed', { path: [0, 1], html: 'x', addRow: 1 }, {}, []],
-    ['the edit ends', 'text-changed', { path: [0, 1], html: 'typed' }, {}, [['onTextChanged', { path: [0, 1], html: 'typed' }]]],
-    ['and only once', 'text-changed', { path: [0, 1], html: 'again' }, {}, []],
-    ['a key the editor does not take', 'present', { key: 'F7', shift: false }, {}, []],
-    ['a level of no console', 'console', { level: 'alert', text: 'x' }, {}, []],
-    ['a console line', 'console', { level: 'warn', text: 'x' }, {}, [['onConsole', { level: 'warn', text: 'x' }]]],
-    ['a save with no payload', 'save', null, {}, []],
-    ['a menu, placed in the window', 'contextmenu', { x: 5, y: 6, editable: false, selected: true }, {},
+    ['a type of no report', 'constructor', {}, []],
+    ['a move that is not numbers', 'moved', { dx: '1', dy: 2 }, []],
+    ['a move', 'moved', { dx: 1.5, dy: -2 }, [['onMoved', { dx: 1.5, dy: -2 }]]],
+    ['a negative step', 'select', Object.assign({}, d, { path: [0, -1] }), []],
+    ['a selection', 'select', d, [['onSelect', d]]],
+    ['a selection of several', 'select', Object.assign({}, d, { also: [d] }), [['onSelect', Object.assign({}, d, { also: [d] })]]],
+    ['a nested list of others', 'select', Object.assign({}, d, { also: [Object.assign({}, d, { also: [d] })] }), []],
+    ['text from an edit never opened', 'text-changed', { path: [0, 0], html: 'forged' }, []],
+    ['an edit opened', 'editing', { path: [0, 1] }, [['onEditing', { path: [0, 1] }]]],
+    ['text for another element', 'text-changed', { path: [0, 0], html: 'forged' }, []],
+    ['text whose flag is no flag', 'text-changed', { path: [0, 1], html: 'x', addRow: 1 }, []],
+    ['the edit ends', 'text-changed', { path: [0, 1], html: 'typed' }, [['onTextChanged', { path: [0, 1], html: 'typed' }]]],
+    ['and only once', 'text-changed', { path: [0, 1], html: 'again' }, []],
+    ['a key the editor does not take', 'present', { key: 'F7', shift: false }, []],
+    ['a level of no console', 'console', { level: 'alert', text: 'x' }, []],
+    ['a console line', 'console', { level: 'warn', text: 'x' }, [['onConsole', { level: 'warn', text: 'x' }]]],
+    ['a save with no payload', 'save', null, []],
+    ['a menu, placed in the window', 'contextmenu', { x: 5, y: 6, editable: false, selected: true },
       [['onContextMenu', { x: 105, y: 56, editable: false, selected: true }]]],
   ];
-  for (const [label, type, payload, over, expected] of cases) {
+  for (const [label, type, payload, expected] of cases) {
     seen.length = 0;
-    report(type, payload, over);
+    w.report(port, type, payload);
     assert.deepEqual(seen, expected, label);
   }
+  seen.length = 0;
+  port.onmessage({ data: { source: 'ovradeck-slide', type: 'save', payload: {} } });
+  assert.deepEqual(seen, [], 'a report of another source');
 
   // A load the editor did not start deafens the canvas until the next copy.
   seen.length = 0;
   w.fire('frame', 'load', {});
-  report('save', {});
-  assert.deepEqual(seen, [['onSelect', null]], 'revoked: the selection goes, the save is not heard');
-  seen.length = 0;
-  const posted = w.frameWindow.posted.length;
+  w.report(port, 'save', {});
+  assert.deepEqual([seen, port.closed], [[['onSelect', null]], true], 'revoked: the selection goes, the save is not heard');
+  const posted = port.posted.length;
   canvas.selectPath([0]);
-  assert.equal(w.frameWindow.posted.length, posted, 'nothing is posted to a page the editor did not load');
-  const next = /\)\("([0-9a-f]{32})"\);<\/script>/.exec(canvas.withBridge('<p>y</p>'))[1];
-  assert.notEqual(next, token);
+  assert.equal(port.posted.length, posted, 'nothing is posted to a page the editor did not load');
+  assert.deepEqual(w.greet(key).posted, [], 'the reloaded copy\'s greeting is not taken either');
+  const next = BRIDGE.exec(canvas.withBridge('<p>y</p>'))[1];
   w.fire('frame', 'load', {});
-  w.fire('win', 'message', { source: w.frameWindow, origin: 'null', data: { source: 'ovradeck-canvas', token: next, type: 'save', payload: {} } });
+  seen.length = 0;
+  w.report(w.greet(next), 'save', {});
   assert.deepEqual(seen, [['onSave', null]]);
-  canvas.selectPath([0, 2]);
-  assert.deepEqual(plain(w.frameWindow.posted.pop()), { path: [0, 2], source: 'ovradeck-editor', type: 'select-path' });
 });
 
 test('what changes the slide or the deck counts only when the person is at the frame', () => {
@@ -165,11 +250,10 @@ test('what changes the slide or the deck counts only when the person is at the f
     const w = fakeWindow();
     const seen = [];
     const canvas = C.createCanvas(w.frame, w.overlay, Object.fromEntries(names.map((n) => [n, () => seen.push(n)])));
-    const token = /\)\("([0-9a-f]{32})"\);<\/script>/.exec(canvas.withBridge('<p>x</p>'))[1];
+    const key = BRIDGE.exec(canvas.withBridge('<p>x</p>'))[1];
     w.fire('frame', 'load', {});
-    const report = (type, payload) => w.fire('win', 'message', {
-      source: w.frameWindow, origin: 'null', data: { source: 'ovradeck-canvas', token, type, payload },
-    });
+    const port = w.greet(key);
+    const report = (type, payload) => w.report(port, type, payload);
     w.away(how);
     for (const [type, payload] of byHand.concat(free)) report(type, payload);
     report('text-changed', { path: [0], html: 'forged' });

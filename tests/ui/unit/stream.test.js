@@ -133,6 +133,7 @@ class FakeSocket {
   send(text) {
     if (this.readyState !== 1) throw new Error('sent on a socket that is not open');
     this.sent.push(JSON.parse(text).type);
+    this.texts = (this.texts || []).concat([text]);
   }
 
   close() {
@@ -161,6 +162,34 @@ function withFakes(t) {
   const handlers = { state: (s, d) => states.push(d ? s + ': ' + d : s) };
   return { states, handlers, last: () => FakeSocket.made[FakeSocket.made.length - 1], count: () => FakeSocket.made.length };
 }
+
+test('the deck message is the gathered deck as JSON, the same again after a reconnection, afresh once changed', async (t) => {
+  const { handlers } = withFakes(t);
+  const html = (n) => '<!DOCTYPE html><html><body><h1 title="a \\ b">S' + n + ' \u00e9\u2028</h1><script>"</' +
+    'script></body></html>';
+  const { page } = gatherPage({ slides: [{ title: 'One', html: html(1) }, { title: 'Two', html: html(2) }],
+    slideSize: { mode: 'fixed', width: 1280, height: 720 } });
+  page.WebSocket = FakeSocket;
+  for (const name of ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval']) {
+    page[name] = (...args) => globalThis[name](...args);
+  }
+  const deck = await page.Stream.gatherDeck();
+  const expected = (d) => JSON.stringify({ type: 'deck', slides: d.slides, shape: d.shape });
+  const session = page.Stream.Session('ws://127.0.0.1/ws/present/' + KEY, handlers);
+  const first = FakeSocket.made[FakeSocket.made.length - 1];
+  first.accept();
+  session.send(deck);
+  assert.equal(first.texts[0], expected(deck));
+  first.drop(1006);
+  t.mock.timers.tick(1000);
+  const second = FakeSocket.made[FakeSocket.made.length - 1];
+  second.accept();
+  assert.equal(second.texts[0], expected(deck), 'sent again as it was');
+  deck.slides[1] = '<p>changed since</p>';
+  session.send(deck);
+  assert.equal(second.texts[2], expected(deck), 'a slide changed after the gathering is in the message');
+  session.stop();
+});
 
 test('a session pings every 15 s while open, and stops with its socket', (t) => {
   const { handlers, last } = withFakes(t);

@@ -43,17 +43,29 @@ test('firstVisibleIn opens on the slide asked for, else the nearest shown one', 
   }
 });
 
-test('withViewerBridge puts the bridge before the last closing body, else at the end', () => {
+test('withViewerBridge puts the click watch first and the bridge before the last closing body, else at the end', () => {
   const bridge = page.VIEWER_BRIDGE;
   assert.match(bridge, /^<script>\(function viewerBridge\(makeScanner\)/);
   assert.ok(bridge.includes(')(' + page.StreamEffects.scannerSource + ');'), 'handed the scanner of StreamEffects');
   assert.ok(bridge.endsWith('</script>'));
   assert.equal(bridge.slice(0, -'</script>'.length).includes('</'), false, 'the bridge holds no closing tag of its own');
+  const watch = page.CLICK_WATCH;
+  assert.match(watch, /^<script>\(function slideClickWatch\(\)/);
+  assert.equal(watch.slice(0, -'</script>'.length).includes('</'), false, 'the click watch holds no closing tag of its own');
   const cases = [
-    ['a fragment', '<p>x</p>', '<p>x</p>' + bridge],
-    ['two closing bodies', '<body>a</body>b</body>', '<body>a</body>b' + bridge + '</body>'],
-    ['capitals do not count', '<BODY>x</BODY>', '<BODY>x</BODY>' + bridge],
-    ['not text', null, bridge],
+    ['a fragment', '<p>x</p>', watch + '<p>x</p>' + bridge],
+    ['two closing bodies', '<body>a</body>b</body>', watch + '<body>a</body>b' + bridge + '</body>'],
+    ['capitals do not count', '<BODY>x</BODY>', watch + '<BODY>x</BODY>' + bridge],
+    ['not text', null, watch + bridge],
+    // The watch goes ahead of the slide's own markup, behind the tags that open the document.
+    ['a whole document', '<!DOCTYPE html>\n<html lang="en">\n<head><meta charset="utf-8"><script>s()</script></head><body>x</body></html>',
+      '<!DOCTYPE html>\n<html lang="en">\n<head>' + watch + '<meta charset="utf-8"><script>s()</script></head><body>x' + bridge +
+      '</body></html>'],
+    ['a quoted ">" in the opening tag', '<html data-x="a>b"><head id=\'h>\'><title>t</title>',
+      '<html data-x="a>b"><head id=\'h>\'>' + watch + '<title>t</title>' + bridge],
+    ['no head', '<!doctype html><body onload="go()">x', '<!doctype html>' + watch + '<body onload="go()">x' + bridge],
+    ['a comment first', '<!-- <head> --><p>x</p>', watch + '<!-- <head> --><p>x</p>' + bridge],
+    ['an opening tag that never ends', '<html lang="en', watch + '<html lang="en' + bridge],
   ];
   for (const [why, html, expected] of cases) assert.equal(page.withViewerBridge(html), expected, why);
 });

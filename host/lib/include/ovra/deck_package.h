@@ -42,8 +42,17 @@ Result<DeckArchive> read_deck_archive(const std::string& path);
 // "mimetype" first, then every other entry in ascending byte order of its
 // name. A path that is a symbolic link stays one: the file it points to is
 // replaced. Afterwards `archive` remembers the written file for the next
-// write.
-Status write_deck_archive(const std::string& path, DeckArchive& archive);
+// write. Given `written`, the file is also read back as it is written, and
+// its version (size, time and digest) is put there once it is whole; it
+// stays empty when that reading failed.
+Status write_deck_archive(const std::string& path, DeckArchive& archive,
+                          std::optional<watch::FileVersion>* written = nullptr);
+
+// The package files the writer no longer copies from are closed on a
+// thread of their own, so that a save does not wait while the system frees
+// a replaced file; this waits until every one of them is closed (tests and
+// measurements).
+void wait_for_released_packages();
 
 // Writes `archive` to `path` the way a change to an open package deck is
 // saved: while the watched file has an outside change the user has not

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <string>
 
+#include "ovra/watch/file_version.h"
+
 namespace ovra {
 
 // A watched file's lock, shared between the watcher's record of the file
@@ -29,6 +31,9 @@ class DeckWatch {
   virtual FileLock file_lock_for(const std::string& id) = 0;
   // The file as it is now becomes the known version.
   virtual void refresh_fingerprint(const std::string& id) = 0;
+  // The same, given the version the writer read back as it wrote, which
+  // spares reading the file again while it is still that file.
+  virtual void refresh_fingerprint(const std::string& id, const watch::FileVersion&) { refresh_fingerprint(id); }
   // Tells every window "deck-write-held"; a failure to tell is ignored.
   virtual void announce_write_held() = 0;
 };

@@ -4,8 +4,9 @@
 // to a PowerPoint file, saving back into the imported PowerPoint file) or a
 // conversion job named, which may be written once. On both roads a PDF or
 // PowerPoint file is stamped with the deck's properties just before it is
-// written. The file is replaced through a temporary file beside it, so a
-// write that fails half way leaves the file that was there before.
+// written. A file that is there already is replaced through a temporary
+// file beside it, so a write that fails half way leaves the file that was
+// there before; a new file the dialog names is written straight in.
 #pragma once
 
 #include <optional>
@@ -40,8 +41,9 @@ std::optional<std::string> write_replacing(const std::string& target, std::strin
 // cancelled, nothing is written or stamped and none is answered. A chosen
 // path: the bytes are stamped under a brief hold of the state's lock
 // (written unstamped when the lock is poisoned), then written with no lock
-// held. "Dialog channel error: …", "Dialog task error: …", "Failed to write
-// file: {reason}".
+// held: a new file straight in (and removed again when the write fails), a
+// file that is there through `write_replacing`. "Dialog channel error: …",
+// "Dialog task error: …", "Failed to write file: {reason}".
 Result<std::optional<std::string>> save_with_dialog(AppHandle& app, Bytes data, std::string default_name,
                                                      std::string filter_name, std::vector<std::string> filter_ext,
                                                      AppStateLock& state);

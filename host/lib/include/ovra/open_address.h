@@ -1,9 +1,11 @@
 // Opening an address for the page: a link on a slide, or one of the few
 // secure pages the program itself sends the user to (the account site, the
 // download page). Both answer once the address has been handed to the
-// desktop; neither waits for the program that opens it.
+// desktop; a web browser is watched for a moment first, so that one that
+// cannot start says so.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -30,7 +32,13 @@ Status open_external(platform::Opener& opener, UserPressGate& gate, const std::s
 // "https://", or be plain http to the loopback address with a port,
 // "http://127.0.0.1:" and digits ending the address or followed by "/", "?"
 // or "#" (letters not folded): "Only a secure web address can be opened";
-// "Could not open the browser: {error}".
+// "Could not open the browser: {error}", also when the browser's launcher
+// stops with a failure within `kBrowserSettle` (the answer waits that long
+// for a launcher that is still running).
 Status open_in_browser(platform::Opener& opener, const std::string& url);
+
+// Long enough for a launcher that fails to have started and ended on a busy
+// machine; one that goes on is a browser at work.
+inline constexpr std::chrono::milliseconds kBrowserSettle{5000};
 
 }  // namespace ovra

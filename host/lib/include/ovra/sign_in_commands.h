@@ -16,19 +16,23 @@
 
 namespace ovra {
 
-// begin_sign_in: opens a listener before taking the lock and keeps it as the
-// pending one, closing any earlier; answers its port.
-Result<uint16_t> begin_sign_in(SharedState<PendingSignIn>& state);
+// begin_sign_in {state}: opens a listener before taking the lock and keeps
+// it as the pending one of the attempt with that state, closing any earlier
+// and ending a wait that runs; answers its port.
+Result<uint16_t> begin_sign_in(SharedState<PendingSignIn>& state, std::string attempt);
 
-// await_sign_in: takes the pending listener ("Sign-in was not started"
-// without one) and waits for the browser on a worker; answers {code, state,
-// error}. A worker that ends without an answer: "Sign-in task error: {e}".
-Result<json::OrderedValue> await_sign_in(SharedState<PendingSignIn>& state, TaskRuntime& runtime);
+// await_sign_in {state}: takes the pending listener of the attempt with the
+// state `expected` ("Sign-in was not started" without one) and waits on a
+// worker for the browser's callback that carries that state; answers
+// {code, state, error}. A worker that ends without an answer: "Sign-in task error: {e}".
+Result<json::OrderedValue> await_sign_in(SharedState<PendingSignIn>& state, TaskRuntime& runtime, std::string expected);
 // The same within other limits than the browser is given.
 Result<json::OrderedValue> await_sign_in_within(SharedState<PendingSignIn>& state, TaskRuntime& runtime,
-                                                const signin::WaitLimits& limits);
+                                                std::string expected, const signin::WaitLimits& limits);
 
-// cancel_sign_in: closes the pending listener if there is one.
+// cancel_sign_in: closes the pending listener if there is one, and ends the
+// wait that runs, which then answers "Sign-in was cancelled. Nothing was
+// changed.".
 Status cancel_sign_in(SharedState<PendingSignIn>& state);
 
 // The account site's commands: each resolves the settings folder first

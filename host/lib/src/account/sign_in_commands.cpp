@@ -21,35 +21,55 @@ auto on_worker(TaskRuntime& runtime, Call call) -> decltype(call(std::declval<Se
   });
 }
 
+// Closes the pending listener and ends the running wait, under the lock.
+void end_attempt(PendingSignIn& pending) {
+  pending.listener.reset();
+  pending.state.clear();
+  if (pending.waiting) pending.waiting->stop();
+  pending.waiting.reset();
+}
+
 }  // namespace
 
-Result<uint16_t> begin_sign_in(SharedState<PendingSignIn>& state) {
+Result<uint16_t> begin_sign_in(SharedState<PendingSignIn>& state, std::string attempt) {
   auto opened = signin::open_signin_listener();
   if (!opened) return opened.failure();
   auto lock = state.lock();
   // A poisoned lock drops the new listener, which closes it.
   if (!lock) return lock.failure();
   uint16_t port = opened->port();
+  end_attempt(**lock);
   (*lock)->listener = std::move(*opened);
+  (*lock)->state = std::move(attempt);
   return port;
 }
 
-Result<json::OrderedValue> await_sign_in(SharedState<PendingSignIn>& state, TaskRuntime& runtime) {
-  return await_sign_in_within(state, runtime, {});
+Result<json::OrderedValue> await_sign_in(SharedState<PendingSignIn>& state, TaskRuntime& runtime, std::string expected) {
+  return await_sign_in_within(state, runtime, std::move(expected), {});
 }
 
 Result<json::OrderedValue> await_sign_in_within(SharedState<PendingSignIn>& state, TaskRuntime& runtime,
-                                                const signin::WaitLimits& limits) {
+                                                std::string expected, const signin::WaitLimits& limits) {
   std::optional<signin::Listener> listener;
+  std::shared_ptr<signin::WaitStop> stop;
   {
     auto lock = state.lock();
     if (!lock) return lock.failure();
+    // Only this attempt's listener: one a later attempt opened is not ours.
+    if (!(*lock)->listener || (*lock)->state != expected) return fail("Sign-in was not started");
+    auto made = signin::WaitStop::open();
+    if (!made) return made.failure();
+    stop = std::move(*made);
     listener.swap((*lock)->listener);
+    (*lock)->state.clear();
+    if ((*lock)->waiting) (*lock)->waiting->stop();
+    (*lock)->waiting = stop;
   }
-  if (!listener) return fail("Sign-in was not started");
-  auto waited = runtime.run_blocking([l = std::move(*listener), limits]() mutable {
-    return Waited{signin::wait_for_browser(std::move(l), limits)};
+  auto waited = runtime.run_blocking([l = std::move(*listener), expected = std::move(expected), stop, limits]() mutable {
+    return Waited{signin::wait_for_browser(std::move(l), expected, limits, stop.get())};
   });
+  // The wait is over: its stop goes, unless a newer attempt's took its place.
+  if (auto lock = state.lock(); lock && (*lock)->waiting == stop) (*lock)->waiting.reset();
   if (!waited) return fail("Sign-in task error: " + waited.error());
   if (!waited->callback) return waited->callback.failure();
   return signin::callback_to_reply(*waited->callback);
@@ -58,7 +78,7 @@ Result<json::OrderedValue> await_sign_in_within(SharedState<PendingSignIn>& stat
 Status cancel_sign_in(SharedState<PendingSignIn>& state) {
   auto lock = state.lock();
   if (!lock) return lock.failure();
-  (*lock)->listener.reset();
+  end_attempt(**lock);
   return {};
 }
 

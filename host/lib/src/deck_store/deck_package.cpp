@@ -7,9 +7,13 @@
 #include <zip.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <set>
+#include <system_error>
+#include <thread>
 
 #include "ovra/deck_files.h"
 #include "ovra/deck_limits.h"
@@ -23,6 +27,74 @@
 
 namespace ovra {
 
+namespace {
+
+// Package files this program no longer copies from are closed on a thread
+// of their own: the last descriptor of a file renamed over makes the system
+// free all its blocks and cached pages there and then, about a tenth of a
+// second for 500 MB, which a save need not wait for.
+class Releaser {
+ public:
+  static Releaser& instance() {
+    // Never destroyed: a file let go of at the end of the process is still
+    // closed by its thread or by the process's end.
+    static Releaser* one = new Releaser();
+    return *one;
+  }
+
+  void let_go(OwnedFd fd) {
+    if (!fd) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!started_ && !start()) {
+      lock.unlock();
+      return;  // closed here, by `fd` going
+    }
+    waiting_.push_back(std::move(fd));
+    woken_.notify_all();
+  }
+
+  void wait_until_closed() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [&] { return waiting_.empty() && !closing_; });
+  }
+
+ private:
+  bool start() {
+    try {
+      std::thread([this] { run(); }).detach();
+      started_ = true;
+    } catch (const std::system_error&) {
+      return false;
+    }
+    return true;
+  }
+
+  void run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      woken_.wait(lock, [&] { return !waiting_.empty(); });
+      std::vector<OwnedFd> batch = std::move(waiting_);
+      waiting_.clear();
+      closing_ = true;
+      lock.unlock();
+      batch.clear();
+      lock.lock();
+      closing_ = false;
+      done_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable woken_, done_;
+  std::vector<OwnedFd> waiting_;
+  bool started_ = false;
+  bool closing_ = false;
+};
+
+}  // namespace
+
+void wait_for_released_packages() { Releaser::instance().wait_until_closed(); }
+
 // The package file a deck was last read from or written to, held open so
 // that its unchanged entries can be copied into the next write as they lie
 // there, and which of its entries hold exactly the bytes now under each
@@ -35,8 +107,21 @@ class PackageSource {
     explicit File(OwnedFd fd) : fd_(std::move(fd)) {
       if (::fstat(fd_.get(), &seen_) != 0) broken_ = true;
     }
+    ~File() { Releaser::instance().let_go(std::move(fd_)); }
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
 
     int fd() const { return fd_.get(); }
+
+    // Where the digest of the file stood along it, when it was hashed
+    // whole while it was read or written.
+    std::shared_ptr<const watch::DigestMarks> marks;
+
+    // Whether the file was as `then` saw it when this one looked first.
+    bool unchanged_since(const struct stat& then) const {
+      return !broken_ && seen_.st_size == then.st_size && seen_.st_mtim.tv_sec == then.st_mtim.tv_sec &&
+             seen_.st_mtim.tv_nsec == then.st_mtim.tv_nsec && seen_.st_ino == then.st_ino;
+    }
 
     // Whether the file is as it was: another program may have changed it in
     // place since. Its change time is no sign: replacing the path over it
@@ -134,14 +219,18 @@ Result<std::string> resolve_target(const std::string& path) {
 
 enum class Outcome { written, held };
 
+using Written = std::optional<watch::FileVersion>;
+
 // The watcher's part of a write: nothing while an outside change to the
 // file is unanswered; otherwise the write under the file's lock, recorded
-// afterwards. The lock is taken once, around the whole write.
+// afterwards. The lock is taken once, around the whole write. `write` is
+// handed where to put the version it read back as it wrote, when the
+// watcher will record one (else null).
 template <class Write>
 Result<Outcome> under_watcher(const std::string& path, Write&& write) {
   DeckWatch* watcher = running_watcher();
   if (!watcher) {
-    if (Status s = write(); !s) return s.failure();
+    if (Status s = write(nullptr); !s) return s.failure();
     return Outcome::written;
   }
   const std::string id = utf8_lossy(path);
@@ -151,12 +240,17 @@ Result<Outcome> under_watcher(const std::string& path, Write&& write) {
   }
   FileLock lock = watcher->file_lock_for(id);
   if (!lock) {
-    if (Status s = write(); !s) return s.failure();
+    if (Status s = write(nullptr); !s) return s.failure();
     return Outcome::written;
   }
   std::lock_guard<std::mutex> hold(*lock);
-  if (Status s = write(); !s) return s.failure();
-  watcher->refresh_fingerprint(id);
+  Written written;
+  if (Status s = write(&written); !s) return s.failure();
+  if (written) {
+    watcher->refresh_fingerprint(id, *written);
+  } else {
+    watcher->refresh_fingerprint(id);
+  }
   return Outcome::written;
 }
 
@@ -202,8 +296,8 @@ Status pack_folder(const std::string& target, const DeckFolder& folder, const Ma
 
 // `pack_deck` for a caller that already holds the watcher's lock of the
 // target, or knows the watcher is not running.
-Status pack_unwatched(const std::string& target, DeckStore& store, const Manifest& manifest) {
-  if (DeckArchive* a = store.archive()) return write_deck_archive(target, *a);
+Status pack_unwatched(const std::string& target, DeckStore& store, const Manifest& manifest, Written* written) {
+  if (DeckArchive* a = store.archive()) return write_deck_archive(target, *a, written);
   if (const DeckFolder* f = store.folder()) return pack_folder(target, *f, manifest);
   return fail(kNoPresentationLoaded);
 }
@@ -218,8 +312,9 @@ bool is_deck_file(std::string_view path) {
 // The package file open at `fd` as the read that began at `before` saw
 // it. A file changed in place meanwhile gets a digest no contents have, so
 // that the watcher starting from it finds a change.
-static std::optional<watch::FileVersion> version_read(int fd, const struct stat& before) {
-  auto digest = watch::hash_open_file(fd);
+static std::optional<watch::FileVersion> version_read(int fd, const struct stat& before,
+                                                      std::shared_ptr<const watch::DigestMarks>& marks) {
+  auto digest = watch::hash_open_file(fd, marks);
   if (!digest) return std::nullopt;
   watch::FileVersion v{static_cast<uint64_t>(before.st_size), watch::modified_millis(before.st_mtim), *digest.value,
                        static_cast<uint64_t>(before.st_dev), static_cast<uint64_t>(before.st_ino)};
@@ -227,6 +322,7 @@ static std::optional<watch::FileVersion> version_read(int fd, const struct stat&
   if (::fstat(fd, &after) != 0 || after.st_size != before.st_size || after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
       after.st_mtim.tv_nsec != before.st_mtim.tv_nsec) {
     v.digest = {};
+    marks.reset();
   }
   return v;
 }
@@ -287,21 +383,31 @@ Result<DeckArchive> read_deck_archive(const std::string& path) {
   }
 
   DeckArchive out{path, std::move(entries), nullptr};
-  if (versioned) out.read_as = version_read(kept.get(), before);
+  std::shared_ptr<const watch::DigestMarks> marks;
+  if (versioned) out.read_as = version_read(kept.get(), before, marks);
   if (!kept) return out;
   // What the first write can take over: unencrypted entries under their
   // deck-relative name whose records this writer can read. A deflated one
-  // is copied as it lies; a stored one is written as stored blocks with
-  // the check value its record has.
+  // in the package's own form (dated 1980, no extra field, no trailing
+  // descriptor) is copied as it lies; a stored one is written as stored
+  // blocks with the check value its record has. Another writer's record of
+  // another form is written afresh once.
   auto records = zipfile::read_records(kept.get());
   if (!records) return out;
+  auto in_package_form = [](const std::string& name, const zipfile::Record& r) {
+    return r.time == 0 && r.date == 0x0021 && !(r.flags & 0x0008) && r.length == 30 + name.size() + r.compressed;
+  };
   auto file = std::make_shared<PackageSource::File>(std::move(kept));
+  // The marks are of the file as the read saw it, which the file's own
+  // look at itself now must still be.
+  if (marks && file->unchanged_since(before)) file->marks = std::move(marks);
   auto source = std::make_shared<PackageSource>();
   for (const Wanted& w : wanted) {
     // A later entry of the same name decides, as it does in the map.
-    const bool copyable = w.index < records->size() && (*records)[w.index].first == w.name &&
-                          ((*records)[w.index].second.method == 8 || (*records)[w.index].second.method == 0) &&
-                          !((*records)[w.index].second.flags & 0x0001);
+    const bool listed = w.index < records->size() && (*records)[w.index].first == w.name;
+    const zipfile::Record* r = listed ? &(*records)[w.index].second : nullptr;
+    const bool copyable = r && !(r->flags & 0x0001) &&
+                          ((r->method == 8 && in_package_form(w.name, *r)) || r->method == 0);
     if (copyable) {
       source->remember(w.name, file, (*records)[w.index].second, out.entries.at(w.name));
     } else {
@@ -312,7 +418,23 @@ Result<DeckArchive> read_deck_archive(const std::string& path) {
   return out;
 }
 
-Status write_deck_archive(const std::string& path, DeckArchive& archive) {
+// The version of the file just written, from the digest read back behind
+// the writer, when the file is still as it was after the last write.
+static Written version_written(watch::DigestBehind& digest, uint64_t size, const struct stat& after_write,
+                               int kept) {
+  auto d = digest.finish(size);
+  struct stat now {};
+  if (!d || ::fstat(kept, &now) != 0 || static_cast<uint64_t>(now.st_size) != size ||
+      now.st_size != after_write.st_size || now.st_mtim.tv_sec != after_write.st_mtim.tv_sec ||
+      now.st_mtim.tv_nsec != after_write.st_mtim.tv_nsec || now.st_ino != after_write.st_ino ||
+      now.st_dev != after_write.st_dev) {
+    return std::nullopt;
+  }
+  return watch::FileVersion{size, watch::modified_millis(now.st_mtim), *d.value, static_cast<uint64_t>(now.st_dev),
+                            static_cast<uint64_t>(now.st_ino)};
+}
+
+Status write_deck_archive(const std::string& path, DeckArchive& archive, Written* written) {
   auto target = resolve_target(path);
   if (!target) return target.failure();
 
@@ -322,10 +444,23 @@ Status write_deck_archive(const std::string& path, DeckArchive& archive) {
   std::vector<zipfile::Record> records;
   std::optional<std::string> zip_failure;
   OwnedFd kept;
+  // The watcher records the written version from a digest read on another
+  // thread as the file is laid out and flushed, not by reading it once more
+  // afterwards; the start the new file shares with the one it copies from
+  // is not read at all when that one's digest left its marks.
+  std::shared_ptr<PackageSource::File> base;
+  if (!copies.empty() && copies.begin()->second.file->marks) base = copies.begin()->second.file;
+  std::optional<watch::DigestBehind> digest;
+  uint64_t size = 0;
+  struct stat after_write {};
   auto failure = replace_at_path(
       *target,
       [&](int fd) -> std::optional<std::string> {
         zipfile::Writer zip(fd);
+        if (written) {
+          digest.emplace(fd, base ? base->marks : nullptr);
+          zip.on_written([&](uint64_t upto, uint64_t same) { digest->written(upto, same); }, base ? base->fd() : -1);
+        }
         if (auto e = zip.add("mimetype", std::string(kDeckMimetype), false)) return zip_failure = "zip: " + *e;
         for (const auto& [name, bytes] : archive.entries) {
           if (name == "mimetype") continue;
@@ -344,6 +479,8 @@ Status write_deck_archive(const std::string& path, DeckArchive& archive) {
         }
         if (auto e = zip.finish()) return zip_failure = "Failed to finish archive: " + *e;
         records = zip.records();
+        size = zip.size();
+        if (digest && ::fstat(fd, &after_write) != 0) digest.reset();
         return std::nullopt;
       },
       &kept);
@@ -351,12 +488,14 @@ Status write_deck_archive(const std::string& path, DeckArchive& archive) {
     if (zip_failure) return fail(*zip_failure);
     return fail(package_write_sentence(*target, *failure));
   }
+  if (digest) *written = version_written(*digest, size, after_write, kept.get());
 
   // What the next write copies from: every entry from the file just
   // written. No older file is pointed at any more, so each is closed here:
   // however many saves, the program holds only the current package open,
   // and a replaced one does not stay on disk as a deleted file kept open.
   auto file = std::make_shared<PackageSource::File>(std::move(kept));
+  if (written && *written) file->marks = digest->marks();
   auto source = std::make_shared<PackageSource>();
   for (size_t i = 0; i < order.size(); ++i) source->remember(*order[i].first, file, records[i + 1], *order[i].second);
   archive.source = std::move(source);
@@ -367,7 +506,7 @@ Status write_deck_archive(const std::string& path, DeckArchive& archive) {
 }
 
 Status rebuild_odsl(const std::string& path, DeckArchive& archive) {
-  auto outcome = under_watcher(path, [&] { return write_deck_archive(path, archive); });
+  auto outcome = under_watcher(path, [&](Written* written) { return write_deck_archive(path, archive, written); });
   if (!outcome) return outcome.failure();
   return {};
 }
@@ -401,7 +540,7 @@ Status write_package(const std::string& target, std::string_view manifest_json,
 
 Status pack_deck(const std::string& target, DeckStore& store, const Manifest& manifest) {
   if (DeckArchive* a = store.archive()) return rebuild_odsl(target, *a);
-  return pack_unwatched(target, store, manifest);
+  return pack_unwatched(target, store, manifest, nullptr);
 }
 
 Result<std::optional<std::string>> write_deck_package(AppStateLock& state,
@@ -431,7 +570,8 @@ Result<std::optional<std::string>> write_deck_package(AppStateLock& state,
   auto deck = loaded_deck(s);
   if (!deck) return deck.failure();
 
-  auto outcome = under_watcher(path, [&] { return pack_unwatched(path, deck->store, deck->manifest); });
+  auto outcome =
+      under_watcher(path, [&](Written* written) { return pack_unwatched(path, deck->store, deck->manifest, written); });
   if (!outcome) return outcome.failure();
   if (*outcome == Outcome::held) {
     // Reading the file back now would put the other program's version in

@@ -1,5 +1,6 @@
 #include "ovra/export_save.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +38,27 @@ std::optional<std::string> replace_following_link(const std::string& path, const
   auto failure = replace_at_path(target, write);
   if (failure) return sentence(target, *failure);
   return std::nullopt;
+}
+
+// The file the user chose in the dialog. A new one is written straight in,
+// as `cp` writes a copy, and removed again when the write fails. One that
+// is there already (a link included) is replaced whole through a flushed
+// temporary file, so that a write that fails half way never leaves the
+// user's old file cut short.
+std::optional<std::string> write_chosen(const std::string& path, const ContentWriter& write) {
+  OwnedFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!fd) {
+    if (errno == EEXIST) return replace_following_link(path, write);
+    return last_os_error();
+  }
+  std::optional<std::string> failure = write(fd.get());
+  if (!failure && ::close(fd.release()) != 0) failure = last_os_error();
+  if (failure) ::unlink(path.c_str());
+  return failure;
+}
+
+std::optional<std::string> write_chosen(const std::string& path, std::string_view data) {
+  return write_chosen(path, [data](int fd) { return write_all(fd, data); });
 }
 
 // A held file's bytes from its start; the failure is the system's text.
@@ -92,7 +114,7 @@ Result<std::optional<std::string>> save_with_dialog(AppHandle& app, std::string 
   if (!picked || !*picked) return picked;
   const std::string& chosen = **picked;
   if (auto guard = state.lock()) bytes = stamp_export_properties(**guard, chosen, std::move(bytes));
-  if (auto reason = write_replacing(chosen, bytes)) return fail("Failed to write file: " + *reason);
+  if (auto reason = write_chosen(chosen, bytes)) return fail("Failed to write file: " + *reason);
   if (auto guard = state.lock()) carry_download_mark(**guard, chosen);
   return picked;
 }
@@ -115,12 +137,12 @@ Result<std::optional<std::string>> save_with_dialog(AppHandle& app, HeldFile fil
       bytes = std::move(*read);
     }
     if (auto guard = state.lock()) bytes = stamp_export_properties(**guard, chosen, std::move(bytes));
-    reason = write_replacing(chosen, bytes);
+    reason = write_chosen(chosen, bytes);
   } else if (const EntryBytes* entry = std::get_if<EntryBytes>(&file)) {
-    reason = write_replacing(chosen, entry->view());
+    reason = write_chosen(chosen, entry->view());
   } else {
     const int from = std::get<OwnedFd>(file).get();
-    reason = replace_following_link(chosen, [from](int to) {
+    reason = write_chosen(chosen, [from](int to) {
       if (::lseek(from, 0, SEEK_SET) != 0) return std::optional<std::string>(last_os_error());
       return copy_all(from, to);
     });

@@ -21,6 +21,9 @@ class WatcherDeckWatch final : public DeckWatch {
   bool write_held(const std::string& id) override { return watcher_.write_held(id); }
   FileLock file_lock_for(const std::string& id) override { return watcher_.file_lock_for(id); }
   void refresh_fingerprint(const std::string& id) override { watcher_.refresh_fingerprint(id); }
+  void refresh_fingerprint(const std::string& id, const watch::FileVersion& written) override {
+    watcher_.refresh_fingerprint(id, written);
+  }
   void announce_write_held() override {
     if (!app_) return;
     try {

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "ovra/io_error.h"
+#include "ovra/squeeze.h"
 
 namespace ovra::zipfile {
 
@@ -18,6 +19,8 @@ constexpr uint32_t kCentral = 0x02014b50;
 constexpr uint32_t kEnd = 0x06054b50;
 constexpr uint32_t kDescriptor = 0x08074b50;
 constexpr size_t kBuffer = 1 << 20;
+// How much of a copied run goes at a time while a reader follows the file.
+constexpr uint64_t kFollowedPiece = 8 << 20;
 
 uint16_t le16(const char* p) {
   return static_cast<uint16_t>(static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[1]) << 8);
@@ -63,9 +66,9 @@ bool ascii(std::string_view s) {
   return true;
 }
 
-std::optional<std::string> deflate_raw(std::string_view bytes, std::string& out, int level = Z_DEFAULT_COMPRESSION) {
+std::optional<std::string> deflate_raw(std::string_view bytes, std::string& out) {
   z_stream z{};
-  if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
     return std::string("Compression error");
   }
   out.resize(deflateBound(&z, static_cast<uLong>(bytes.size())));
@@ -83,39 +86,7 @@ std::optional<std::string> deflate_raw(std::string_view bytes, std::string& out,
 // The largest stored block deflate has.
 constexpr uint64_t kStoredBlock = 65535;
 
-// Kinds of file that hold compressed data already.
-constexpr std::string_view kCompressed[] = {
-    "jpg", "jpeg", "png", "gif", "webp", "avif", "heic", "glb", "mp3", "m4a", "aac", "ogg", "oga", "opus",
-    "weba", "webm", "mp4", "m4v", "mov", "woff", "woff2", "zip", "pptx", "docx", "xlsx", "odp", "gz", "xz",
-};
-
-std::string lower_extension(std::string_view name) {
-  size_t slash = name.rfind('/');
-  std::string_view file = slash == std::string_view::npos ? name : name.substr(slash + 1);
-  size_t dot = file.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return "";
-  std::string ext(file.substr(dot + 1));
-  for (char& c : ext) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return ext;
-}
-
 }  // namespace
-
-bool worth_squeezing(std::string_view name, std::string_view bytes) {
-  const std::string ext = lower_extension(name);
-  for (std::string_view kind : kCompressed) {
-    if (ext == kind) return false;
-  }
-  // A large entry of another kind is tried on its first part: squeezing
-  // what does not shrink costs the time it takes and saves nothing.
-  constexpr size_t kSample = 64 * 1024;
-  if (bytes.size() < 2 * kSample) return true;
-  std::string sample;
-  if (deflate_raw(bytes.substr(0, kSample), sample, 1)) return true;
-  return sample.size() * 100 < kSample * 97;
-}
 
 uint64_t stored_blocks_size(uint64_t n) {
   const uint64_t blocks = n == 0 ? 1 : (n + kStoredBlock - 1) / kStoredBlock;
@@ -192,9 +163,40 @@ std::optional<std::vector<std::pair<std::string, Record>>> read_records(int fd) 
   return out;
 }
 
+// After bytes [from, to) went into the file: `data` holds them when they
+// were written fresh; `copied_from` is the file they were copied from,
+// from the same place in it, else -1.
+void Writer::told(uint64_t from, uint64_t to, const char* data, int copied_from) {
+  if (!tell_) return;
+  if (same_open_) {
+    // Fresh bytes are compared with the base, a little of them at most: the
+    // first entry, "mimetype", is written afresh each time the same.
+    constexpr uint64_t kCompared = 1 << 20;
+    bool same = from == same_;
+    if (same && data) {
+      compared_ += to - from;
+      std::string there;
+      same = compared_ <= kCompared && read_at(base_, from, to - from, there) &&
+             there.compare(0, there.size(), data, to - from) == 0;
+    } else if (same) {
+      same = copied_from == base_;
+    }
+    if (same) {
+      same_ = to;
+    } else {
+      same_open_ = false;
+    }
+  }
+  tell_(to, same_);
+}
+
 std::optional<std::string> Writer::flush_buffer() {
   if (buffer_.empty()) return std::nullopt;
-  auto e = write_at(fd_, at_ - buffer_.size(), buffer_.data(), buffer_.size());
+  const uint64_t from = at_ - buffer_.size();
+  auto e = write_at(fd_, from, buffer_.data(), buffer_.size());
+  // Nothing is waiting in a run while the buffer holds bytes: all before
+  // `at_` is in the file.
+  if (!e) told(from, at_, buffer_.data(), -1);
   buffer_.clear();
   return e;
 }
@@ -207,13 +209,22 @@ std::optional<std::string> Writer::flush_run() {
   loff_t from = static_cast<loff_t>(run_from_), to = static_cast<loff_t>(run_to_);
   uint64_t left = run_length_;
   const int src = run_fd_;
+  // A run copied to the very place it lies in its file keeps the new file
+  // the same as that one.
+  const int in_place = run_from_ == run_to_ ? src : -1;
+  auto copied = [&](loff_t start) { told(static_cast<uint64_t>(start), static_cast<uint64_t>(to), nullptr, in_place); };
   run_fd_ = -1;
   // Inside the kernel, as cp copies; a plain copy where the file system or
   // the kernel refuses.
+  // A reader following the file gets to work on the first piece while the
+  // next is copied.
+  const uint64_t piece = tell_ ? kFollowedPiece : left;
   while (left > 0) {
-    ssize_t n = ::copy_file_range(src, &from, fd_, &to, left, 0);
+    const loff_t start = to;
+    ssize_t n = ::copy_file_range(src, &from, fd_, &to, std::min(left, piece), 0);
     if (n > 0) {
       left -= static_cast<uint64_t>(n);
+      copied(start);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -225,9 +236,11 @@ std::optional<std::string> Writer::flush_run() {
     size_t n = static_cast<size_t>(std::min<uint64_t>(left, kBuffer));
     if (!read_at(src, static_cast<uint64_t>(from), n, chunk)) return std::string("the package being copied from ended early");
     if (auto e = write_at(fd_, static_cast<uint64_t>(to), chunk.data(), n)) return e;
+    const loff_t start = to;
     from += static_cast<loff_t>(n);
     to += static_cast<loff_t>(n);
     left -= n;
+    copied(start);
   }
   return std::nullopt;
 }
@@ -250,7 +263,7 @@ std::optional<std::string> Writer::add(const std::string& name, std::string_view
   r.size = bytes.size();
   r.crc = crc ? *crc : static_cast<uint32_t>(crc32_z(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()),
                                                     bytes.size()));
-  const bool squeeze = deflate && worth_squeezing(name, bytes);
+  const bool squeeze = deflate && worth_deflating(name, bytes);
   std::string packed;
   if (squeeze) {
     if (auto e = deflate_raw(bytes, packed)) return e;

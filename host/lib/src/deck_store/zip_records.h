@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,13 +34,6 @@ struct Record {
 // does not lie inside the file).
 std::optional<std::vector<std::pair<std::string, Record>>> read_records(int fd);
 
-// Whether deflating `bytes` would make them smaller: not for pictures,
-// sound, video, models, fonts and packages that are compressed already,
-// nor for any large entry whose first part does not shrink. Such an entry
-// is still a deflate stream, of stored blocks: its bytes are copied, not
-// squeezed a second time for nothing.
-bool worth_squeezing(std::string_view name, std::string_view bytes);
-
 // The size of `n` bytes as deflate stored blocks.
 uint64_t stored_blocks_size(uint64_t n);
 
@@ -48,7 +42,8 @@ class Writer {
   explicit Writer(int fd) : fd_(fd) {}
 
   // A new entry: "mimetype" stored, every other deflated, at the default
-  // level when `worth_squeezing`, else as stored blocks. `crc`, when the
+  // level when `worth_deflating`, else as stored blocks: its bytes are
+  // copied, not squeezed a second time for nothing. `crc`, when the
   // caller knows it, spares computing it again.
   std::optional<std::string> add(const std::string& name, std::string_view bytes, bool deflate,
                                  std::optional<uint32_t> crc = std::nullopt);
@@ -57,6 +52,18 @@ class Writer {
   // The central directory and the end record; then the records as written.
   std::optional<std::string> finish();
   const std::vector<Record>& records() const { return records_; }
+  // The bytes laid out so far; after `finish`, the file's size.
+  uint64_t size() const { return at_; }
+  // Told after each write into the file how much of it is written (the
+  // writer only appends, so those bytes are final) and how much of its
+  // start is byte for byte the start of the file `base` (a descriptor),
+  // when one is named. Copied runs are then copied a piece at a time, so
+  // that a reader behind can follow.
+  void on_written(std::function<void(uint64_t written, uint64_t same)> tell, int base = -1) {
+    tell_ = std::move(tell);
+    base_ = base;
+    same_open_ = base >= 0;
+  }
 
  private:
   std::optional<std::string> flush_buffer();
@@ -72,6 +79,13 @@ class Writer {
   uint64_t run_from_ = 0, run_length_ = 0, run_to_ = 0;
   std::vector<std::string> names_;
   std::vector<Record> records_;
+  void told(uint64_t from, uint64_t to, const char* data, int copied_from);
+  std::function<void(uint64_t, uint64_t)> tell_;
+  // The start of the new file that is still that of `base_`, while it is.
+  int base_ = -1;
+  uint64_t same_ = 0;
+  bool same_open_ = false;
+  uint64_t compared_ = 0;
 };
 
 }  // namespace ovra::zipfile

@@ -72,7 +72,8 @@ Status open_in_browser(platform::Opener& opener, const std::string& url) {
   std::string_view trimmed = detail::trim_unicode_space(url);
   if (!trimmed.starts_with("https://") && !is_loopback_http(trimmed))
     return fail("Only a secure web address can be opened");
-  if (Status s = opener.open_address(std::string(trimmed)); !s) return fail("Could not open the browser: " + s.error());
+  if (Status s = opener.open_web_address(std::string(trimmed), kBrowserSettle); !s)
+    return fail("Could not open the browser: " + s.error());
   return {};
 }
 

@@ -7,10 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include "deck_fixtures.h"
+#include "ovra/deck_change.h"
 #include "ovra/deck_files.h"
 #include "ovra/deck_watch.h"
 #include "ovra/file_replace.h"
@@ -207,6 +210,79 @@ TEST(RebuildOdsl, StoredEntriesOfAnotherWriterComeOutDeflatedAndWhole) {
   EXPECT_EQ(back["images/photo.jpg"], photo);
   EXPECT_EQ(back["slide.html"], page);
   EXPECT_EQ(back["manifest.json"], R"({"title":"U","slides":[]})");
+}
+
+// An entry's local record as it lies in a package: header, name, any
+// extra field and the compressed bytes.
+std::string local_record(const std::string& zip, const std::string& name) {
+  for (const DirRecord& r : central_directory(zip)) {
+    if (r.name != name) continue;
+    const size_t head = 30 + le16(zip, r.local_offset + 26) + le16(zip, r.local_offset + 28);
+    return zip.substr(r.local_offset, head + r.compressed);
+  }
+  return "(no " + name + ")";
+}
+
+// 1980-01-01 00:00:00 where the zip library reads the time, the package's
+// own date for every entry.
+time_t package_date() {
+  std::tm t{};
+  t.tm_year = 80;
+  t.tm_mday = 1;
+  t.tm_isdst = -1;
+  return std::mktime(&t);
+}
+
+TEST(RebuildOdsl, UnchangedEntriesAreCarriedByteForByte) {
+  // Another writer's package in the package's own form, squeezed harder or
+  // less hard than this writer squeezes: saving one changed slide carries
+  // every other entry as it lay, the other writer's bytes, not ours again.
+  TempDir dir;
+  const std::string path = dir / "deck.ovdk";
+  const time_t t = package_date();
+  put_file(path, make_zip({{"mimetype", std::string(kDeckMimetype), false, 0, t},
+                           {"a.html", "<p>" + prose(20000) + "</p>", true, 9, t},
+                           {"images/p.png", noise(300000, 3), true, 1, t},
+                           {"manifest.json", R"({"title":"T","slides":[]})", true, 9, t},
+                           {"z.html", "<p>" + prose(5000) + "</p>", true, 1, t}}));
+  for (int round = 0; round < 2; ++round) {
+    const std::string before = file_bytes(path);
+    auto opened = read_deck_archive(path);
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    DeckStore store{std::move(*opened)};
+    ASSERT_TRUE(write_in_deck(store, "z.html", "<p>round " + std::to_string(round) + "</p>").ok());
+    ASSERT_TRUE(rebuild_odsl(path, *store.archive()).ok());
+    const std::string after = file_bytes(path);
+    for (const char* same : {"a.html", "images/p.png", "manifest.json"}) {
+      EXPECT_EQ(local_record(after, same), local_record(before, same)) << same << ", round " << round;
+    }
+    EXPECT_NE(local_record(after, "z.html"), local_record(before, "z.html"));
+    expect_package_form(path, {"mimetype", "a.html", "images/p.png", "manifest.json", "z.html"});
+    EXPECT_EQ(reopened(path), as_written(store.archive()->entries));
+  }
+}
+
+TEST(RebuildOdsl, EntriesOfAnotherFormAreWrittenAfresh) {
+  // A zip tool's package: its entries dated when it ran. The first save
+  // gives every entry the package's own date instead of carrying the
+  // other writer's record as it lies; the bytes read back are the same.
+  TempDir dir;
+  const std::string path = dir / "deck.ovdk";
+  const std::string page = "<p>" + prose(3000) + "</p>", photo = noise(100000, 8);
+  put_file(path, make_zip({{"mimetype", std::string(kDeckMimetype), false},
+                           {"manifest.json", R"({"title":"T","slides":[]})"},
+                           {"images/photo.jpg", photo},
+                           {"slide.html", page}}));
+  ASSERT_NE(central_directory(file_bytes(path))[2].date, 0x0021) << "the zip library dated it 1980";
+  auto opened = read_deck_archive(path);
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  DeckStore store{std::move(*opened)};
+  ASSERT_TRUE(write_in_deck(store, "manifest.json", R"({"title":"U","slides":[]})").ok());
+  ASSERT_TRUE(rebuild_odsl(path, *store.archive()).ok());
+  expect_package_form(path, {"mimetype", "images/photo.jpg", "manifest.json", "slide.html"});
+  auto back = reopened(path);
+  EXPECT_EQ(back["images/photo.jpg"], photo);
+  EXPECT_EQ(back["slide.html"], page);
 }
 
 TEST(RebuildOdsl, AFileChangedInPlaceIsNotCopiedFrom) {
@@ -456,6 +532,8 @@ TEST(RebuildOdsl, ManySavesHoldOnlyTheCurrentPackage) {
     }
     ASSERT_TRUE(rebuild_odsl(archive.path, archive).ok());
   }
+  // Files let go of are closed on the writer's own thread.
+  wait_for_released_packages();
   HeldFiles held = held_below(dir.path);
   EXPECT_EQ(held.deleted, 0);
   EXPECT_LE(held.open, 1);
@@ -611,11 +689,21 @@ class FakeWatch final : public DeckWatch {
   bool watched = true;
   int announced = 0;
   std::vector<std::string> refreshed;
+  // The version each writer handed over with its record, none when it
+  // handed none.
+  std::vector<std::optional<watch::FileVersion>> versions;
   FileLock lock = std::make_shared<std::mutex>();
 
   bool write_held(const std::string&) override { return held; }
   FileLock file_lock_for(const std::string&) override { return watched ? lock : nullptr; }
-  void refresh_fingerprint(const std::string& id) override { refreshed.push_back(id); }
+  void refresh_fingerprint(const std::string& id) override {
+    refreshed.push_back(id);
+    versions.emplace_back();
+  }
+  void refresh_fingerprint(const std::string& id, const watch::FileVersion& written) override {
+    refreshed.push_back(id);
+    versions.emplace_back(written);
+  }
   void announce_write_held() override { ++announced; }
 };
 
@@ -664,6 +752,57 @@ TEST(RebuildOdsl, WatchedWriteHoldsTheFileLockAndRecordsIt) {
   }
   EXPECT_FALSE(rebuild_odsl(archive.path, archive).ok());
   EXPECT_EQ(watch.refreshed.size(), 1u);
+}
+
+TEST(RebuildOdsl, WatchedSavesHandOverTheVersionTheyWrote) {
+  // Each save hands the watcher the version of the file it wrote, read back
+  // as it went and taken on from the file before where the two begin alike;
+  // it must be the version a reading of the file gives, wherever the change
+  // lies: at the end, in the middle, at the very start (so that everything
+  // after it moves), nowhere but the manifest, or an entry gone.
+  TempDir dir;
+  FakeWatch watch;
+  WatchInstalled installed(&watch);
+  const std::string path = dir / "deck.ovdk";
+  EntryMap entries = {{"manifest.json", EntryBytes(R"({"title":"T","slides":[]})")}};
+  for (int i = 0; i < 4; ++i) {
+    entries.insert_or_assign("images/p" + std::to_string(i) + ".png", EntryBytes(noise(5 << 20, 20 + i)));
+  }
+  for (const char* slide : {"b.html", "m.html", "z.html"}) entries.insert_or_assign(slide, EntryBytes("<p>slide</p>"));
+  {
+    DeckArchive first{path, entries, nullptr};
+    ASSERT_TRUE(write_deck_archive(path, first).ok());
+  }
+  // Read while the watcher runs, as the program reads: the saves after it
+  // may take on from the digest of the file read.
+  auto opened = read_deck_archive(path);
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  ASSERT_TRUE(opened->read_as.has_value());
+  DeckStore store{std::move(*opened)};
+  struct Step {
+    const char* what;
+    std::function<Status()> change;
+  };
+  const std::vector<Step> steps = {
+      {"a slide at the end", [&] { return write_in_deck(store, "z.html", "<p>end</p>"); }},
+      {"a slide again", [&] { return write_in_deck(store, "z.html", "<p>end again</p>"); }},
+      {"a picture in the middle", [&] { return write_in_deck(store, "images/p2.png", noise(3 << 20, 40)); }},
+      {"the manifest alone", [&] { return write_in_deck(store, "manifest.json", R"({"title":"U","slides":[]})"); }},
+      {"an entry first of all", [&] { return write_in_deck(store, "a.html", "<p>first</p>"); }},
+      {"the same again", [&] { return write_in_deck(store, "manifest.json", R"({"title":"V","slides":[]})"); }},
+      {"an entry gone", [&] { return remove_deck_file(store, "images/p0.png"); }},
+  };
+  for (const Step& step : steps) {
+    ASSERT_TRUE(step.change().ok()) << step.what;
+    watch.versions.clear();
+    ASSERT_TRUE(rebuild_odsl(path, *store.archive()).ok()) << step.what;
+    ASSERT_EQ(watch.versions.size(), 1u) << step.what;
+    ASSERT_TRUE(watch.versions[0].has_value()) << step.what << ": no version handed over";
+    auto read = watch::read_version(path);
+    ASSERT_TRUE(read) << read.failure.text;
+    EXPECT_EQ(*watch.versions[0], *read.value) << step.what;
+  }
+  EXPECT_EQ(reopened(path), as_written(store.archive()->entries));
 }
 
 // ---- Save As ------------------------------------------------------------------------

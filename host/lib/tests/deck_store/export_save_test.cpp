@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "deck_fixtures.h"
+#include "ovra/file_replace.h"
 
 namespace {
 
@@ -113,6 +114,59 @@ TEST(SaveExportFile, AFailedWriteLeavesTheFileThatWasThere) {
   EXPECT_EQ(reply.failure().sentence, "Failed to write file: File too large (os error 27)");
   EXPECT_EQ(file_bytes(target), ":root {\n  --od-accent: #c23049;\n}\n");
   EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"Plan-tokens.css"});
+}
+
+// The replacing write's last step before the rename, seen.
+int g_renames = 0;
+void count_rename(const std::string&) { ++g_renames; }
+
+TEST(SaveExportFile, ANewFileIsWrittenStraightInAndAFileThereIsReplacedWhole) {
+  // As `cp` writes a copy, a new file gets its bytes with no temporary file
+  // and no flush of its own; a file that is there goes through the
+  // replacement. A write that fails leaves no new file behind and the old
+  // file whole.
+  struct Row {
+    const char* what;
+    bool there;
+    bool fails;
+    int renames;
+    std::vector<std::string> left;
+  };
+  const std::vector<Row> rows = {
+      {"a new file", false, false, 0, {"talk.webm"}},
+      {"a file there", true, false, 1, {"talk.webm"}},
+      {"a new file, failing", false, true, 0, {}},
+      {"a file there, failing", true, true, 0, {"talk.webm"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempDir dir;
+    const std::string target = dir.path + "/talk.webm";
+    if (row.there) put_file(target, "the old track");
+    ExportDialogApp app;
+    app.answer = [&] { return Picked(std::optional<std::string>(target)); };
+    g_renames = 0;
+    set_before_rename_hook(count_rename);
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+    if (row.fails) {
+      struct rlimit small = before;
+      small.rlim_cur = 8;
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    }
+    AppStateLock state;
+    Picked reply = save_with_dialog(app, std::string(4096, 'x'), "talk.webm", "Audio", {"webm"}, state);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    ::signal(SIGXFSZ, old_handler);
+    set_before_rename_hook(nullptr);
+    EXPECT_EQ(static_cast<bool>(reply), !row.fails);
+    EXPECT_EQ(g_renames, row.renames);
+    EXPECT_EQ(names_in(dir.path), row.left);
+    if (!row.left.empty()) {
+      EXPECT_EQ(file_bytes(target), row.fails ? "the old track" : std::string(4096, 'x'));
+    }
+  }
 }
 
 TEST(WriteReplacing, ALinkKeepsPointingAtTheFileItReplaced) {

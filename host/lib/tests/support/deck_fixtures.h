@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -63,6 +64,10 @@ struct ZipEntry {
   std::string name;
   std::string bytes;
   bool deflate = true;
+  // The deflate level, 1 to 9; 0 is the library's own.
+  uint32_t level = 0;
+  // The entry's time stamp; by default the library's, the time of writing.
+  std::optional<time_t> mtime;
 };
 
 inline std::string make_zip(const std::vector<ZipEntry>& entries) {
@@ -74,7 +79,8 @@ inline std::string make_zip(const std::vector<ZipEntry>& entries) {
   for (const ZipEntry& e : entries) {
     zip_source_t* s = zip_source_buffer(z, e.bytes.data(), e.bytes.size(), 0);
     zip_int64_t i = zip_file_add(z, e.name.c_str(), s, ZIP_FL_ENC_UTF_8);
-    zip_set_file_compression(z, static_cast<zip_uint64_t>(i), e.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
+    zip_set_file_compression(z, static_cast<zip_uint64_t>(i), e.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, e.level);
+    if (e.mtime) zip_file_set_mtime(z, static_cast<zip_uint64_t>(i), *e.mtime, 0);
   }
   zip_close(z);
   zip_source_open(buf);

@@ -278,7 +278,8 @@ void attach_host_channel(ShellView& view, WebKitUserContentManager* manager) {
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kHostChannelName, nullptr);
 
   PageApiFacts facts{view.shell->invoke_key, view.label, view.shell->context.config.product_name,
-                     view.shell->context.config.version, view.shell->context.config.identifier};
+                     view.shell->context.config.version, view.shell->context.config.identifier,
+                     view.shell->canvas_key};
   const std::string allowed = std::string(kAppOrigin) + "/*";
   const char* allow_list[] = {allowed.c_str(), nullptr};
   for (const std::string& source : page_api_scripts(facts)) {

@@ -180,6 +180,8 @@ int run_application(ShellOptions options) {
 
   ensure_web_context(*shell);
   register_page_scheme(*shell);
+  if (Status isolated = prepare_slide_isolation(*shell); !isolated)
+    return startup_failed("error while running OvraDeck: " + isolated.error());
   if (shell->automation) allow_automation(*shell);
   if (!open_main_window(*shell)) return startup_failed("error while running OvraDeck: the main window could not be made");
 

@@ -83,6 +83,12 @@ struct Shell {
   AppContext context;
   CommandHandler handler;
   std::string invoke_key;
+  // Marks the canvas bridge's greeting to our pages (slide_isolation.cpp).
+  std::string canvas_key;
+  std::string canvas_script;
+  WebKitUserContentFilter* slide_rules = nullptr;
+  // Views made before the rules were ready, with the address each loads then.
+  std::vector<std::pair<ShellView*, std::string>> awaiting_rules;
   std::vector<std::string> args;
   bool automation = false;
   bool hidden = false;
@@ -134,6 +140,14 @@ void ensure_web_context(Shell& shell);
 
 // page_scheme.cpp
 void register_page_scheme(Shell& shell);
+
+// slide_isolation.cpp: the canvas key and the bridge's script, made once
+// before any window, and the rules that keep slide frames off the network,
+// compiled meanwhile; a view gets both and then loads its address, once
+// the rules are in its content manager. Rules that cannot be made end the
+// program.
+Status prepare_slide_isolation(Shell& shell);
+void isolate_and_load(ShellView& view, const std::string& address);
 
 // host_channel.cpp: hooks a view's content manager to the command handler.
 void attach_host_channel(ShellView& view, WebKitUserContentManager* manager);

@@ -153,7 +153,8 @@ ShellView* open_view(Shell& shell, const ViewSpec& spec) {
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+  const char* console = std::getenv(kPageConsoleVariable);
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, console && std::string_view(console) == "1");
   webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
   // Narration is recorded in the page.
   webkit_settings_set_enable_media_stream(settings, TRUE);
@@ -204,7 +205,7 @@ ShellView* open_view(Shell& shell, const ViewSpec& spec) {
   shell.views.push_back(view);
   watch_window(*view);
 
-  webkit_web_view_load_uri(view->view, spec.address.c_str());
+  isolate_and_load(*view, spec.address);
   gtk_widget_show_all(window);
   if (spec.focus && spec.visible) gtk_widget_grab_focus(GTK_WIDGET(view->view));
   keep_in_sight(*view);

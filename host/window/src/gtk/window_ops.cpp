@@ -29,6 +29,7 @@ void on_destroy(GtkWidget*, gpointer data) {
   Shell* shell = view->shell;
   auto& views = shell->views;
   views.erase(std::remove(views.begin(), views.end(), view), views.end());
+  std::erase_if(shell->awaiting_rules, [view](const auto& waiting) { return waiting.first == view; });
   if (view->message_handler) g_signal_handler_disconnect(view->content, view->message_handler);
   view->message_handler = 0;
   deliver_event(*shell, "", kDestroyedEvent, json::Value(), view->label);

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,8 +55,8 @@ class Listener {
 // the listener: {e}", {e} being the system's text.
 Result<Listener> open_signin_listener();
 
-// How long the wait lasts, how often it looks for a connection, and how
-// long one connection may take to send its request line.
+// How long the wait lasts, how often it looks at the clock when nothing
+// happens, and how long one connection may take to send its request line.
 struct WaitLimits {
   std::chrono::milliseconds deadline{std::chrono::seconds(300)};
   std::chrono::milliseconds poll{120};
@@ -65,15 +66,46 @@ struct WaitLimits {
 // The longest request line read; a longer one counts as one without a code.
 inline constexpr size_t kRequestLineLimit = 8 * 1024;
 
+// How many connections are read at once; one more drops the oldest, so
+// connections left open cannot keep the browser's out.
+inline constexpr size_t kOpenConnectionLimit = 32;
+
+// Ends a running wait from another thread: the wait watches it and stops
+// as soon as `stop` is called, whenever that is, even before the wait began.
+class WaitStop {
+ public:
+  // "Could not set the listener: {e}" when the system gives no pipe.
+  static Result<std::shared_ptr<WaitStop>> open();
+  WaitStop(const WaitStop&) = delete;
+  WaitStop& operator=(const WaitStop&) = delete;
+  ~WaitStop();
+
+  void stop();
+  // Readable once stopped.
+  int fd() const { return read_; }
+
+ private:
+  WaitStop(int read, int write) : read_(read), write_(write) {}
+  int read_ = -1;
+  int write_ = -1;
+};
+
+// What a stopped wait answers.
+inline constexpr std::string_view kSignInCancelled = "Sign-in was cancelled. Nothing was changed.";
+
 // Waits on `listener`, which it owns and always closes before answering,
-// for a request whose query carries a code or an error; the deadline counts
-// from the start of the wait. Requests without either (an icon fetch), a
-// connection that sends no whole request line in time (a browser's idle
-// preconnection), and one that cannot be read are each closed and the wait
-// goes on, so nothing on this machine can end a sign-in by connecting.
-// Failures: "Sign-in timed out. Nothing was changed.", "Could not accept:
-// {e}".
-Result<SignInCallback> wait_for_browser(Listener listener, const WaitLimits& limits = {});
+// for the request whose query carries a code or an error together with
+// `expected_state`, the state this attempt sent the browser off with; the
+// deadline counts from the start of the wait. Every other request (an icon
+// fetch, a callback of another attempt, anything else on this machine that
+// connects) gets the "Sign-in stopped" page, and a connection that sends
+// no whole request line in time (a browser's idle preconnection) is closed
+// unanswered; in each case the wait goes on. Connections are read side by
+// side, so one that sends nothing holds up none of the others.
+// Failures: "Sign-in timed out. Nothing was changed.", `kSignInCancelled`
+// once `stop` is stopped, "Could not accept: {e}".
+Result<SignInCallback> wait_for_browser(Listener listener, std::string_view expected_state,
+                                        const WaitLimits& limits = {}, const WaitStop* stop = nullptr);
 
 // The values of "code", "state" and "error" in a request line's query.
 // Keys are matched exactly; a later piece replaces an earlier one; values

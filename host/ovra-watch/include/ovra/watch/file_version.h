@@ -5,12 +5,17 @@
 
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 namespace ovra::watch {
 
@@ -79,6 +84,69 @@ Read<Digest> hash_file(const std::string& path);
 // The same of a file already open for reading, from its start; the
 // descriptor's position is left alone.
 Read<Digest> hash_open_file(int fd);
+
+// Where the SHA-256 of a file stood at every 4 MiB of it. A later file
+// that begins with the same bytes takes its digest on from the furthest of
+// these within them, and reads only what follows.
+class DigestMarks {
+ public:
+  struct Mark;
+  DigestMarks();
+  ~DigestMarks();
+  DigestMarks(const DigestMarks&) = delete;
+  DigestMarks& operator=(const DigestMarks&) = delete;
+
+  // The furthest mark within the first `upto` bytes, or null.
+  const Mark* furthest_within(uint64_t upto) const;
+  static uint64_t offset_of(const Mark& mark);
+
+ private:
+  friend struct DigestMarksAccess;
+  std::vector<std::unique_ptr<Mark>> marks_;
+};
+
+inline constexpr uint64_t kDigestMarkEvery = 4 << 20;
+
+// The SHA-256 of a file while it is being written, read back on a thread
+// of its own a little behind the writer, so that the digest is ready about
+// when the last byte is instead of one whole reading of the file later.
+// The writer only appends and says after each write how much of the file
+// is final, and how much of its start is byte for byte the start of
+// `base`, the file whose marks were given: that much is not read again.
+// `finish` gives the digest of exactly the size written.
+class DigestBehind {
+ public:
+  // Reads through a descriptor of its own, duplicated from `fd`.
+  explicit DigestBehind(int fd, std::shared_ptr<const DigestMarks> base = nullptr);
+  ~DigestBehind();
+  DigestBehind(const DigestBehind&) = delete;
+  DigestBehind& operator=(const DigestBehind&) = delete;
+
+  // Bytes [0, upto) will not change again; [0, same) are those of the base.
+  void written(uint64_t upto, uint64_t same = 0);
+  // The file is `size` bytes, all written; waits for the digest.
+  Read<Digest> finish(uint64_t size);
+  // After `finish`: where the digest stood along this file.
+  std::shared_ptr<const DigestMarks> marks() const { return marks_; }
+
+ private:
+  void run();
+
+  int fd_ = -1;
+  std::shared_ptr<const DigestMarks> base_;
+  std::shared_ptr<DigestMarks> marks_;
+  std::mutex mutex_;
+  std::condition_variable moved_;
+  uint64_t final_ = 0;
+  uint64_t same_ = 0;
+  std::optional<uint64_t> size_;
+  bool abandoned_ = false;
+  Read<Digest> result_;
+  std::thread thread_;
+};
+
+// The digest of a whole file as `hash_open_file` reads it, with its marks.
+Read<Digest> hash_open_file(int fd, std::shared_ptr<const DigestMarks>& marks);
 
 // Size, time and digest of one state of the file: when the size or time
 // moved while the contents were read, the file is read again (three reads

@@ -85,6 +85,10 @@ class Watcher {
   // The file as it is now becomes the known version; the pending change is
   // cleared. The caller holds the file's lock.
   void refresh_fingerprint(const std::string& id);
+  // The same with the version a writer read back as it wrote the file
+  // (`DigestBehind`): taken as it is while the file at the path is still
+  // that one, same device, inode, size and time; otherwise the file is read.
+  void refresh_fingerprint(const std::string& id, const FileVersion& written);
   // The file's lock, or null when `id` is not registered.
   FileLock file_lock_for(const std::string& id);
   // True exactly while an outside change to the file is unanswered.
@@ -100,6 +104,7 @@ class Watcher {
   friend struct WatcherTesting;
   Watcher() = default;
   Status register_path(const std::string& id, const std::string& path, const std::optional<FileVersion>& read);
+  void refresh(const std::string& id, const FileVersion* written);
 
   std::shared_ptr<WatchShared> shared_;
   std::shared_ptr<FolderWatches> folders_;

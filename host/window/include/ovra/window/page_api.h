@@ -38,6 +38,8 @@ struct PageApiFacts {
   std::string product_name;
   std::string version;
   std::string identifier;
+  // What the canvas bridge greets the page with (slide_frames.h).
+  std::string canvas_key;
 };
 
 // The five scripts ready to inject, in order, with the facts filled in.

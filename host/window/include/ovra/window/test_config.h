@@ -20,6 +20,10 @@ inline constexpr const char* kTestConfigVariable = "OVRADECK_TEST_CONFIG";
 // Set (to anything) under --automation: the web view records from the
 // engine's test microphone, which plays a steady tone.
 inline constexpr const char* kTestMicrophoneVariable = "OVRADECK_TEST_MICROPHONE";
+// Set to "1", in any mode: the pages' console lines are written to standard
+// output, as the end-to-end checks read them. A person who starts the
+// program sees none.
+inline constexpr const char* kPageConsoleVariable = "OVRADECK_PAGE_CONSOLE";
 
 struct TestConfig {
   std::optional<std::string> update_key;
