@@ -371,29 +371,44 @@
           record.shapes.some((shape) => shape && shape.type === 'fallbackImage');
         if (!o.captureImages && !fallbacksToDraw) return record;
         await drawing.take(position);
+        let encoding;
         try {
           if (track.dead) throw new Error('the attempt was given up');
-          await draw(record, handle);
+          ({ encoding } = await draw(record, handle));
         } finally {
           drawing.give();
         }
+        // An encoder that works off the thread lets the next slide draw
+        // while this one's picture is encoded.
+        await encoding;
         return record;
       } finally {
         quietly(() => handle.close());
       }
     }
 
+    // Draws what the record needs; answers {encoding}, a promise of the page
+    // picture's encoding (or null), which the caller waits for once the
+    // drawing slot is free.
     async function draw(record, handle) {
       const doc = await handle.document();
+      let encoding = null;
       if (o.captureImages) {
         try {
           const canvas = await captureDocument(doc, render, drawOptions);
           if (canvas && encodeImage) {
-            // A deck's worth of full-size canvases would hold gigabytes.
-            const data = await encodeImage(canvas);
-            canvas.width = 0;
-            canvas.height = 0;
-            if (isPicture(data)) record.image = data;
+            encoding = (async () => {
+              try {
+                const data = await encodeImage(canvas);
+                if (isPicture(data)) record.image = data;
+              } catch (_) {
+                // Without its picture the slide can still be written.
+              } finally {
+                // A deck's worth of full-size canvases would hold gigabytes.
+                canvas.width = 0;
+                canvas.height = 0;
+              }
+            })();
           } else if (canvas) {
             record.image = canvas;
           }
@@ -402,6 +417,7 @@
         }
       }
       if (o.drawFallbacks !== false) await fallbacks(record, doc);
+      return { encoding };
     }
 
     async function picture(position, track) {

@@ -228,6 +228,84 @@
 
   const formatOf = (data) => (data.startsWith('data:image/jpeg') ? 'JPEG' : 'PNG');
 
+  const nativeToBase64 = typeof Uint8Array.prototype.toBase64 === 'function' ? Uint8Array.prototype.toBase64 : null;
+  function base64Of(bytes) {
+    if (nativeToBase64) return nativeToBase64.call(bytes);
+    let binary = '';
+    for (let at = 0; at < bytes.length; at += 32768) {
+      binary += String.fromCharCode.apply(null, bytes.subarray(at, at + 32768));
+    }
+    return root.btoa(binary);
+  }
+
+  /**
+   * Page pictures encoded as JPEG by a worker, so that tens of milliseconds
+   * of encoding a page no longer hold the page's thread: the thread only
+   * hands the worker a bitmap of the canvas. The answer is the data address
+   * the canvas itself would give (the same encoder, the same bytes). Where
+   * the platform has no such worker, or it fails, the canvas encodes itself.
+   * `stop` ends the worker.
+   */
+  function pageEncoder(quality, options) {
+    const o = options || {};
+    const Maker = o.Worker !== undefined ? o.Worker : root.Worker;
+    const bitmapOf = o.createImageBitmap !== undefined ? o.createImageBitmap
+      : (typeof root.createImageBitmap === 'function' ? (c) => root.createImageBitmap(c) : null);
+    const usable = typeof Maker === 'function' && typeof bitmapOf === 'function' &&
+      (o.Worker !== undefined || typeof root.OffscreenCanvas === 'function');
+    const own = (canvas) => canvas.toDataURL('image/jpeg', quality);
+    let worker = null;
+    let broken = !usable;
+    let next = 1;
+    const waiting = new Map();
+
+    function giveUp(why) {
+      broken = true;
+      for (const pending of waiting.values()) pending.reject(new Error(why));
+      waiting.clear();
+      if (worker) worker.terminate();
+      worker = null;
+    }
+
+    function started() {
+      if (worker || broken) return worker;
+      try {
+        worker = new Maker(o.script || 'jpeg-worker.js');
+      } catch (_) {
+        broken = true;
+        return null;
+      }
+      worker.onmessage = (event) => {
+        const answer = event.data || {};
+        const pending = waiting.get(answer.id);
+        if (!pending) return;
+        waiting.delete(answer.id);
+        if (ArrayBuffer.isView(answer.bytes) && answer.bytes.length > 0) pending.resolve(answer.bytes);
+        else pending.reject(new Error(answer.error || 'the worker encoded nothing'));
+      };
+      worker.onerror = () => giveUp('the picture worker stopped');
+      return worker;
+    }
+
+    async function encode(canvas) {
+      if (!started()) return own(canvas);
+      let bytes;
+      try {
+        const picture = await bitmapOf(canvas);
+        const id = next++;
+        bytes = await new Promise((resolve, reject) => {
+          waiting.set(id, { resolve, reject });
+          worker.postMessage({ id, picture, quality }, [picture]);
+        });
+      } catch (_) {
+        return own(canvas);
+      }
+      return 'data:image/jpeg;base64,' + base64Of(bytes);
+    }
+
+    return { encode, stop: () => giveUp('the export ended') };
+  }
+
   function createExporter(ctx) {
     const invoke = ctx.invoke;
     const el = (id) => (typeof ctx.el === 'function' ? ctx.el(id) : null);
@@ -484,6 +562,7 @@
 
     async function exportToPdf(options) {
       const conv = options && typeof options === 'object' && options.convert === true ? options : null;
+      let encoder = null;
       try {
         let size;
         if (conv) {
@@ -496,11 +575,12 @@
           if (modal) modal.classList.add('hidden');
         }
         toast('Rendering slides for PDF...', 'info');
+        encoder = pageEncoder(PAGE_JPEG);
         const limits = {
           drawFallbacks: false,
           lookAhead: PDF_AHEAD,
           drawAhead: PDF_DRAWS,
-          encodeImage: (canvas) => canvas.toDataURL('image/jpeg', PAGE_JPEG),
+          encodeImage: encoder.encode,
         };
         if (conv && typeof conv.transformHtml === 'function') limits.transformHtml = conv.transformHtml;
         const began = Date.now();
@@ -557,6 +637,8 @@
         if (typeof ctx.showSaveStatus === 'function') ctx.showSaveStatus();
         toast('Failed to export PDF: ' + messageOf(err), 'error');
         return undefined;
+      } finally {
+        if (encoder) encoder.stop();
       }
     }
 
@@ -579,6 +661,7 @@
     bytesOf,
     createExporter,
     drawTextLayer,
+    pageEncoder,
     timingLine,
     addFlow,
   });

@@ -343,6 +343,38 @@ test('looking ahead: at most drawAhead slides are drawn at once, the earliest fi
   assert.deepEqual(order, [0, 1, 2, 3, 4, 5], 'drawn in deck order');
 });
 
+test('looking ahead: the next slide is drawn while the one before is still being encoded', async () => {
+  const s = withPositions(scenario({ count: 3 }));
+  s.options.lookAhead = 2;
+  s.options.captureImages = true;
+  s.options.renderer.open = ((open) => async (html) => {
+    const handle = await open(html);
+    const doc = handle.document;
+    handle.document = async () => Object.assign(await doc(), { documentElement: { position: Number(html) } });
+    return handle;
+  })(s.options.renderer.open);
+  const events = [];
+  const encoded = [];
+  s.options.html2canvas = async (root, o) => {
+    events.push('draw ' + root.position);
+    return Object.assign(fakeCanvas(o.width * o.scale, o.height * o.scale), { position: root.position });
+  };
+  s.options.slideDeadlineMs = 5000;
+  // An encoding ends only once the next slide has been drawn (the last one at once).
+  s.options.encodeImage = (canvas) => new Promise((resolve) => {
+    const done = () => {
+      events.push('encoded ' + canvas.position);
+      resolve('data:image/jpeg;base64,' + canvas.position);
+    };
+    encoded.push({ position: canvas.position, done });
+    if (canvas.position === 2) for (const e of encoded.splice(0)) e.done();
+    else if (canvas.position > 0) encoded.shift().done();
+  });
+  const list = await E.describeSlides(s.options);
+  assert.deepEqual(plain(list.map((r) => r.image)), ['data:image/jpeg;base64,0', 'data:image/jpeg;base64,1', 'data:image/jpeg;base64,2']);
+  assert.deepEqual(events.slice(0, 3), ['draw 0', 'draw 1', 'encoded 0'], 'slide 1 drawn before slide 0 is encoded');
+});
+
 test('looking ahead: at most loadAhead slides ahead load their frames at once, while the others wait out their settles', async () => {
   const s = withPositions(scenario({ count: 8 }));
   s.options.lookAhead = 6;
