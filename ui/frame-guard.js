@@ -273,10 +273,36 @@
     }
   }
 
+  // The parser may stop between a host's start tag and the declarative
+  // shadow root it then attaches to it, and no observer is told of that
+  // root. While the document is parsed, the node it last handed over and
+  // the elements around it (the ones it may still be filling) are looked at
+  // again at its next step, and the whole document when it is done.
+  let openPoint = null;
+
+  function sweepOpenHosts() {
+    for (let node = openPoint; node; node = node.parentNode) {
+      if (node.nodeType === 1 && node.shadowRoot && !watched.has(node.shadowRoot)) sweepShadows(node, 'document');
+    }
+  }
+
+  function noteOpenPoint(mutations) {
+    if (document.readyState !== 'loading') return;
+    for (let i = mutations.length - 1; i >= 0; i--) {
+      const added = mutations[i].type === 'childList' ? mutations[i].addedNodes : null;
+      if (added && added.length) {
+        openPoint = added[added.length - 1];
+        return;
+      }
+    }
+  }
+
   function watch(node, where) {
     if (!node || watched.has(node)) return;
     watched.add(node);
+    const isDocument = node === document;
     const observer = new Observer((mutations) => {
+      if (isDocument) sweepOpenHosts();
       for (const m of mutations) {
         if (m.type === 'childList') {
           for (let i = 0; i < m.addedNodes.length; i++) sweep(m.addedNodes[i], where);
@@ -284,6 +310,7 @@
           examine(m.target, where + ': attribute changed');
         }
       }
+      if (isDocument) noteOpenPoint(mutations);
     });
     observer.observe(node, {
       childList: true,
@@ -295,6 +322,12 @@
   }
 
   watch(document, 'document');
+  if (document.readyState === 'loading') {
+    document.addEventListener('DOMContentLoaded', () => {
+      openPoint = null;
+      sweep(document.documentElement, 'document');
+    }, true);
+  }
 
   let capability = function allowPlain(frame) {
     if (!exempt.has(frame)) {

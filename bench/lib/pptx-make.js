@@ -70,6 +70,106 @@ function mathBox(depth) {
     open + '<m:r><m:t>1</m:t></m:r>' + close + '</m:oMath></m:oMathPara></a14:m></a:p></p:txBody></p:sp>';
 }
 
+// A slide as a person makes one: a title, a line of text, a 3 x 3 table
+// and a picture, the picture's relationship being rId2.
+function deckSlideXml(k) {
+  const cell = (t) => '<a:tc><a:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r><a:rPr lang="en-US"/><a:t>' + t +
+    '</a:t></a:r></a:p></a:txBody><a:tcPr/></a:tc>';
+  const row = (r) => '<a:tr h="370840">' + [1, 2, 3].map((c) => cell('R' + r + 'C' + c + ' of ' + k)).join('') + '</a:tr>';
+  const table = '<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id="4" name="Table"/><p:cNvGraphicFramePr/><p:nvPr/>' +
+    '</p:nvGraphicFramePr><p:xfrm><a:off x="600000" y="4200000"/><a:ext cx="5400000" cy="1112520"/></p:xfrm>' +
+    '<a:graphic><a:graphicData uri="http://schemas.openxmlformats.org/drawingml/2006/table"><a:tbl>' +
+    '<a:tblPr firstRow="1" bandRow="1"/><a:tblGrid><a:gridCol w="1800000"/><a:gridCol w="1800000"/><a:gridCol w="1800000"/></a:tblGrid>' +
+    row(1) + row(2) + row(3) + '</a:tbl></a:graphicData></a:graphic></p:graphicFrame>';
+  const title = '<p:sp><p:nvSpPr><p:cNvPr id="2" name="Title"/><p:cNvSpPr/><p:nvPr><p:ph type="title"/></p:nvPr></p:nvSpPr>' +
+    '<p:spPr><a:xfrm><a:off x="600000" y="300000"/><a:ext cx="11000000" cy="900000"/></a:xfrm></p:spPr>' +
+    '<p:txBody><a:bodyPr/><a:p><a:r><a:rPr lang="en-US" sz="3600"/><a:t>Slide ' + k + ' of the quarter</a:t></a:r></a:p></p:txBody></p:sp>';
+  const text = '<p:sp><p:nvSpPr><p:cNvPr id="3" name="Text"/><p:cNvSpPr txBox="1"/><p:nvPr/></p:nvSpPr>' +
+    '<p:spPr><a:xfrm><a:off x="600000" y="1400000"/><a:ext cx="5400000" cy="2600000"/></a:xfrm></p:spPr>' +
+    '<p:txBody><a:bodyPr/><a:p><a:r><a:rPr lang="en-US" sz="2000"/><a:t>What slide ' + k +
+    ' says, in a sentence or two of plain text.</a:t></a:r></a:p></p:txBody></p:sp>';
+  const picture = '<p:pic><p:nvPicPr><p:cNvPr id="5" name="Picture"/><p:cNvPicPr/><p:nvPr/></p:nvPicPr>' +
+    '<p:blipFill><a:blip r:embed="rId2"/><a:stretch><a:fillRect/></a:stretch></p:blipFill>' +
+    '<p:spPr><a:xfrm><a:off x="6400000" y="1400000"/><a:ext cx="5000000" cy="5000000"/></a:xfrm>' +
+    '<a:prstGeom prst="rect"><a:avLst/></a:prstGeom></p:spPr></p:pic>';
+  return slideXml(title + text + table + picture);
+}
+
+// A PNG of about `bytes` bytes whose pixels are a quarter noise and the
+// rest flat, stored without compression inside the PNG: the picture a
+// camera or a screenshot tool might leave, which the zip packs about 4:1.
+function photoPng(bytes, seed) {
+  const zlib = require('node:zlib');
+  const side = Math.max(8, Math.floor(Math.sqrt(bytes / 3)));
+  const raw = Buffer.alloc(side * (side * 3 + 1));
+  let x = seed * 2654435761 >>> 0;
+  for (let y = 0; y < side; y += 1) {
+    const at = y * (side * 3 + 1);
+    const noisy = Math.floor(side * 3 * 0.22);
+    for (let i = 1; i <= noisy; i += 1) {
+      x ^= x << 13; x >>>= 0; x ^= x >>> 17; x ^= x << 5; x >>>= 0;
+      raw[at + i] = x & 255;
+    }
+    raw.fill((seed + y) & 255, at + 1 + noisy, at + 1 + side * 3);
+  }
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k += 1) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (buf) => {
+    let c = 0xffffffff;
+    for (const b of buf) c = crcTable[(c ^ b) & 255] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (type, data) => {
+    const len = Buffer.alloc(4);
+    len.writeUInt32BE(data.length);
+    const body = Buffer.concat([Buffer.from(type, 'ascii'), data]);
+    const sum = Buffer.alloc(4);
+    sum.writeUInt32BE(crc(body));
+    return Buffer.concat([len, body, sum]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(side, 0);
+  header.writeUInt32BE(side, 4);
+  header[8] = 8;
+  header[9] = 2;
+  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', header),
+    chunk('IDAT', zlib.deflateSync(raw, { level: 0 })), chunk('IEND', Buffer.alloc(0))]);
+}
+
+// A presentation of `slides` slides as deckSlideXml makes them, each with a
+// picture of its own of about `pictureBytes` bytes.
+async function makeDeckPptx(slides, pictureBytes) {
+  const zip = new JSZip();
+  const ids = [];
+  const presRels = [];
+  const overrides = [];
+  for (let k = 1; k <= slides; k += 1) {
+    ids.push('<p:sldId id="' + (255 + k) + '" r:id="rId' + (k + 1) + '"/>');
+    presRels.push('<Relationship Id="rId' + (k + 1) + '" Type="' + REL + 'slide" Target="slides/slide' + k + '.xml"/>');
+    overrides.push('<Override PartName="/ppt/slides/slide' + k + '.xml" ContentType="application/vnd.openxmlformats-officedocument.presentationml.slide+xml"/>');
+    zip.file('ppt/slides/slide' + k + '.xml', deckSlideXml(k));
+    zip.file('ppt/slides/_rels/slide' + k + '.xml.rels', '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">' +
+      '<Relationship Id="rId2" Type="' + REL + 'image" Target="../media/image' + k + '.png"/></Relationships>');
+    zip.file('ppt/media/image' + k + '.png', photoPng(pictureBytes, k));
+  }
+  zip.file('[Content_Types].xml', '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>' +
+    '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">' +
+    '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>' +
+    '<Default Extension="xml" ContentType="application/xml"/><Default Extension="png" ContentType="image/png"/>' +
+    '<Override PartName="/ppt/presentation.xml" ContentType="application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml"/>' +
+    overrides.join('') + '</Types>');
+  zip.file('_rels/.rels', '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">' +
+    '<Relationship Id="rId1" Type="' + REL + 'officeDocument" Target="ppt/presentation.xml"/></Relationships>');
+  zip.file('ppt/presentation.xml', '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<p:presentation' + NS +
+    '><p:sldIdLst>' + ids.join('') + '</p:sldIdLst><p:sldSz cx="12192000" cy="6858000"/></p:presentation>');
+  zip.file('ppt/_rels/presentation.xml.rels', '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">' +
+    presRels.join('') + '</Relationships>');
+  return zip.generateAsync({ type: 'nodebuffer', compression: 'DEFLATE', compressionOptions: { level: 6 } });
+}
+
 /**
  * The bytes of a one-slide presentation. `what`: {chartPoints}, {shapes} or
  * {mathDepth}; `title` goes into a text box of its own.
@@ -109,15 +209,17 @@ async function makePptx(what) {
   return zip.generateAsync({ type: 'nodebuffer', compression: 'DEFLATE', compressionOptions: { level: 9 } });
 }
 
-module.exports = { makePptx };
+module.exports = { makePptx, makeDeckPptx };
 
 if (require.main === module) {
   // node bench/lib/pptx-make.js <file> chart|shapes|math <n>
-  const [file, kind, n] = process.argv.slice(2);
+  // node bench/lib/pptx-make.js <file> deck <slides> [picture bytes, default 1 MB]
+  const [file, kind, n, pictureBytes] = process.argv.slice(2);
   const key = { chart: 'chartPoints', shapes: 'shapes', math: 'mathDepth' }[kind];
-  if (!file || !key || !(Number(n) > 0)) {
-    process.stderr.write('usage: pptx-make.js <file> chart|shapes|math <n>\n');
+  if (!file || !(key || kind === 'deck') || !(Number(n) > 0)) {
+    process.stderr.write('usage: pptx-make.js <file> chart|shapes|math <n>, or <file> deck <slides> [picture bytes]\n');
     process.exit(2);
   }
-  makePptx({ [key]: Number(n) }).then((bytes) => require('node:fs').writeFileSync(file, bytes));
+  const made = kind === 'deck' ? makeDeckPptx(Number(n), Number(pictureBytes) || 1048576) : makePptx({ [key]: Number(n) });
+  made.then((bytes) => require('node:fs').writeFileSync(file, bytes));
 }

@@ -23,7 +23,12 @@ before(async () => {
   display = await startDisplay();
   const home = makeHome('ovra-e2e-channel-');
   marks = path.join(home.root, 'marks.txt');
-  app = await startApp({ display, home, env: { OVRA_PROBE_MARKS: marks } });
+  // The web engine's memory comes from the system allocator, which gives a
+  // big block back to the system once it is freed: a string the engine
+  // still reads after freeing it is read from memory that is gone, so such
+  // a fault shows every time instead of now and then.
+  const freedIsGone = { Malloc: '1', MALLOC_MMAP_THRESHOLD_: '131072' };
+  app = await startApp({ display, home, env: { OVRA_PROBE_MARKS: marks, ...freedIsGone } });
 });
 
 after(async () => {
@@ -43,6 +48,27 @@ describe('page calls', () => {
       assert.deepEqual(await app.deckio(cmd, args), { value: want }, cmd);
     }
     assert.deepEqual(markLines(), ['{"from":"top page"}']);
+  });
+
+  it('answers calls that outlast the web engine\'s idle time, and the program lives on', async () => {
+    // The engine lets go of the script context it reads the channel in
+    // after ten seconds without a message and makes another for the next
+    // reply: the late answer comes after such a wait, as a long import's
+    // does on a busy machine, and many quick ones follow it, as the
+    // import's slides do.
+    const late = await app.deckio('probe_later', { ms: 11000, size: 1 << 20 });
+    assert.equal(late.value.length, 1 << 20);
+    const echoed = await app.run(async () => {
+      let same = 0;
+      for (let i = 0; i < 2000; i += 1) {
+        const r = await window.DeckIO.invoke('probe_echo', { i, text: String(i).padStart(i % 1000, '.') });
+        if (r.args.i === i) same += 1;
+      }
+      return same;
+    });
+    assert.deepEqual(echoed, { value: 2000 });
+    assert.deepEqual(await app.deckio('probe_later', { ms: 11000 }), { value: 11000 });
+    assert.deepEqual(await app.deckio('probe_echo', { after: 'late' }), { value: { args: { after: 'late' }, window: 'main' } });
   });
 
   it('carries bytes both ways', async () => {

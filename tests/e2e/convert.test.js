@@ -14,7 +14,7 @@ const { spawn } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const { after, before, describe, it } = require('node:test');
-const { PROGRAM, makeHome, programHasWindow, run, spawnProgram, startApp, startDisplay } = require('./lib/app');
+const { PROGRAM, makeHome, programHasWindow, run, spawnProgram, startApp, startDisplay, waitFor } = require('./lib/app');
 
 let display;
 let hasWindow = false;
@@ -34,6 +34,56 @@ function watchMaps() {
     maps: () => (text.match(/^MapNotify event.*\n.*override NO/gm) || []).length,
     stop: () => child.kill('SIGTERM'),
   };
+}
+
+// Whether a thread of the program run with this home waits for a writer
+// to open a pipe it opens.
+function waitsOnAPipe(home) {
+  const mark = 'HOME=' + home.home;
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (!fs.readFileSync('/proc/' + entry + '/environ', 'utf8').split('\0').includes(mark)) continue;
+      for (const task of fs.readdirSync('/proc/' + entry + '/task')) {
+        if (fs.readFileSync('/proc/' + entry + '/task/' + task + '/wchan', 'utf8') === 'wait_for_partner') return true;
+      }
+    } catch (_) {
+      // Gone meanwhile, or not ours to read.
+    }
+  }
+  return false;
+}
+
+// The web processes of the program run with this home.
+function pagesOf(home) {
+  const mark = 'HOME=' + home.home;
+  const found = [];
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (!fs.readFileSync('/proc/' + entry + '/comm', 'utf8').startsWith('WebKitWebProces')) continue;
+      if (fs.readFileSync('/proc/' + entry + '/environ', 'utf8').split('\0').includes(mark)) found.push(Number(entry));
+    } catch (_) {
+      // Gone meanwhile, or not ours to read.
+    }
+  }
+  return found;
+}
+
+// The 3D drawing threads of the program's processes, by process name.
+function drawingThreads(app) {
+  const found = [];
+  for (const pid of app.ownProcesses()) {
+    try {
+      const name = fs.readFileSync('/proc/' + pid + '/comm', 'utf8').trim();
+      for (const task of fs.readdirSync('/proc/' + pid + '/task')) {
+        if (/^llvmpipe/.test(fs.readFileSync('/proc/' + pid + '/task/' + task + '/comm', 'utf8'))) found.push(name);
+      }
+    } catch (_) {
+      // Gone meanwhile.
+    }
+  }
+  return [...new Set(found)];
 }
 
 // A folder deck of one slide, and a job for it.
@@ -101,30 +151,38 @@ describe('a hidden deck job, step by step', () => {
       assert.deepEqual(await app.deckio('add_recent_file', { path: s.deck, title: 'Talk' }), { value: null });
       assert.deepEqual(await app.deckio('get_recent_files'), { value: [] });
 
-      // The page renders in the hidden window with its clocks running. A new
-      // view starts drawing frames a second or so after its load, in a shown
-      // window as much as here, so the count starts once two have come.
-      const clocks = await app.run(() => {
-        const frame = () => new Promise((r) => requestAnimationFrame(r));
-        return frame().then(frame).then(() => new Promise((resolve) => {
-          let frames = 0;
-          let ticks = 0;
-          const count = () => {
-            frames += 1;
-            requestAnimationFrame(count);
-          };
-          requestAnimationFrame(count);
-          const timer = setInterval(() => (ticks += 1), 10);
-          setTimeout(() => {
+      // The page renders in the hidden window with its clocks running: its
+      // animation frames and timers keep coming, as many as a busy machine
+      // lets through, not none. The frames go on after: the screenshot is
+      // taken at the window's next drawing, which an idle page never asks for.
+      const clocks = await app.run(() => new Promise((resolve) => {
+        let frames = 0;
+        let ticks = 0;
+        let counting = true;
+        const timer = setInterval(() => (ticks += 1), 10);
+        const count = () => {
+          frames += 1;
+          if (counting && frames > 5 && ticks > 5) {
+            counting = false;
             clearInterval(timer);
             resolve({ frames, ticks, hidden: document.visibilityState });
-          }, 1000);
-        }));
-      });
-      assert.ok(clocks.value.frames > 5, JSON.stringify(clocks.value));
-      assert.ok(clocks.value.ticks > 5, JSON.stringify(clocks.value));
+          }
+          requestAnimationFrame(count);
+        };
+        requestAnimationFrame(count);
+      }));
+      assert.ok(clocks.value.frames > 5 && clocks.value.ticks > 5, JSON.stringify(clocks.value));
       assert.equal(clocks.value.hidden, 'visible');
       await app.screenshot('convert-hidden-page');
+
+      // Drawn without a 3D context in any of its processes: under Xvfb 3D
+      // drawing is Mesa's software renderer, which starts its drawing
+      // threads with a context. A slide that asks for one (a 3D model in a
+      // PDF job) still gets it.
+      assert.deepEqual(drawingThreads(app), []);
+      const webgl = await app.run(() => !!document.createElement('canvas').getContext('webgl'));
+      assert.equal(webgl.value, true);
+      assert.ok(drawingThreads(app).length > 0, 'the count sees a 3D context once there is one');
 
       assert.deepEqual(await app.deckio('convert_save_deck'), { value: s.job.output });
       assert.equal(firstEntryName(s.job.output), 'mimetype');
@@ -190,6 +248,59 @@ describe('a job the page carries out by itself', () => {
       assert.equal(watch.maps(), 0, 'a window was mapped');
     } finally {
       watch.stop();
+    }
+  });
+
+  it('ends with 1 and a result that says why when its page stops', { timeout: 120000 }, async (t) => {
+    if (skipped(t)) return;
+    // The input is a pipe nobody writes to: the page asks for it and the
+    // job waits there, with its page open, for as long as the test likes
+    // (opening the pipe to see would end the wait).
+    const s = setUp({ hidden_window: true });
+    const input = path.join(s.work, 'waiting.ovdk');
+    await run('mkfifo', [input]);
+    fs.writeFileSync(s.jobFile, JSON.stringify({ ...s.job, input }));
+    const p = spawnProgram({ display, binary: PROGRAM, args: s.args, home: s.home });
+    try {
+      await waitFor('the job to wait for its input', () => waitsOnAPipe(s.home), { timeout: 60000 });
+      const pages = pagesOf(s.home);
+      assert.equal(pages.length, 1);
+      process.kill(pages[0], 'SIGKILL');
+      const ended = await p.ended;
+      assert.equal(ended.code, 1, ended.stderr);
+      const result = JSON.parse(fs.readFileSync(s.result, 'utf8'));
+      assert.deepEqual([result.ok, result.code, result.pages], [false, 'failed', null]);
+      // What the system counts as ended for want of memory may include
+      // another program's on a busy machine; the sentence is one of the two.
+      assert.match(result.error,
+        new RegExp('^Deck could not finish converting ' + input + ': (its page stopped unexpectedly|the computer ran out of memory)$'));
+    } finally {
+      p.child.kill('SIGKILL');
+    }
+  });
+
+  it('ends with 1 and a result that says why when its window is closed first', { timeout: 120000 }, async (t) => {
+    if (skipped(t)) return;
+    const s = setUp({ hidden_window: false });
+    const input = path.join(s.work, 'waiting.ovdk');
+    await run('mkfifo', [input]);
+    fs.writeFileSync(s.jobFile, JSON.stringify({ ...s.job, input }));
+    const p = spawnProgram({ display, binary: PROGRAM, args: s.args, home: s.home });
+    try {
+      await waitFor('the job to wait for its input', () => waitsOnAPipe(s.home), { timeout: 60000 });
+      // The page may give the window its own caption meanwhile, for which
+      // the system window is made anew: a close sent to the window found
+      // before then finds no window, and is sent again to the one there now.
+      await waitFor('the job\'s window closed', async () => {
+        const found = (await run('xdotool', ['search', '--onlyvisible', '--name', '^Deck'], { ...process.env, ...display.env })).stdout.trim();
+        return found !== '' && (await display.close(found.split('\n')[0])).code === 0;
+      });
+      const ended = await p.ended;
+      assert.equal(ended.code, 1, ended.stderr);
+      assert.equal(fs.readFileSync(s.result, 'utf8'), '{"ok":false,"pages":null,"notes":[],"error":"Deck could not finish ' +
+        'converting ' + input + ': its window was closed before the job was done","code":"failed","outputs":[]}');
+    } finally {
+      p.child.kill('SIGKILL');
     }
   });
 

@@ -70,7 +70,19 @@ const state = (app) => app.run(() => ({
   canvas: (document.getElementById('visual-preview') || {}).srcdoc || '',
   items: Array.from(document.querySelectorAll('#slide-list > .slide-item, #slide-list > .slide-section'), (e) =>
     (e.classList.contains('slide-section') ? '[' + e.dataset.name + ']' : e.querySelector('.slide-item-title').textContent)),
-  toasts: Array.from(document.querySelectorAll('#toast-container .toast'), (t) => t.textContent),
+  // Every message shown since the first look, however soon it went.
+  toasts: (() => {
+    const box = document.getElementById('toast-container');
+    if (!box) return [];
+    if (!window.__toastsSeen) {
+      const seen = Array.from(box.querySelectorAll('.toast'), (t) => t.textContent);
+      new MutationObserver((changes) => {
+        for (const c of changes) for (const n of c.addedNodes) if (n.classList && n.classList.contains('toast')) seen.push(n.textContent);
+      }).observe(box, { childList: true });
+      window.__toastsSeen = seen;
+    }
+    return window.__toastsSeen.slice();
+  })(),
 })).then((r) => r.value);
 
 async function openedOn(app, slides) {

@@ -7,6 +7,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { after, before, describe, it } = require('node:test');
 const { PROGRAM, REPO, makeHome, programHasWindow, run, startApp, startDisplay, waitFor } = require('./lib/app');
+const { clockEnv, moveClock } = require('./lib/test-clock');
 
 const REFUSAL = ' was not opened: Deck opens .ovdk and .odsl presentations and PowerPoint .pptx decks';
 
@@ -62,16 +63,19 @@ describe('the launch path', () => {
 });
 
 describe('the launch refusal', () => {
-  // The toast lasts 3 s from early in the page's start, which is often over
-  // by the time the page has loaded: the session looks while the page loads
-  // and, at its first look, starts noting every error toast that arrives.
+  // The toast lasts 3 s from early in the page's start, which a busy
+  // machine can let pass before the session first looks: the page's clock
+  // is held from its start, so the toast stays until the check moves the
+  // clock past its time. The session looks while the page loads and, at its
+  // first look, starts noting every error toast that arrives.
   it('is said in an error toast over the page, which then goes', async (t) => {
     if (!(await programHasWindow())) {
       t.skip('ovradeck has no window layer in this build yet');
       return;
     }
     const { home, work } = folder();
-    const app = await startApp({ display, binary: PROGRAM, home, args: ['notes.txt'], cwd: work, early: true });
+    const app = await startApp({ display, binary: PROGRAM, home, args: ['notes.txt'], cwd: work, early: true,
+      env: clockEnv(home, { main: 'held' }) });
     try {
       const arrived = () => app.run(() => {
         if (!location.href.startsWith('ovra-app://localhost/')) return null;
@@ -91,9 +95,11 @@ describe('the launch refusal', () => {
       const shown = await waitFor('the refusal toast', async () => (await arrived()).value, { timeout: 60000 });
       assert.deepEqual(shown, ['notes.txt' + REFUSAL]);
       await app.waitForPage();
-      await waitFor('the toast to go', async () => (await app.run((text) =>
-        Array.from(document.querySelectorAll('#toast-container > .toast')).some((e) => e.textContent === text),
-      shown[0])).value === false);
+      const there = () => app.run((text) =>
+        Array.from(document.querySelectorAll('#toast-container > .toast')).some((e) => e.textContent === text), shown[0]);
+      assert.equal((await there()).value, true);
+      await moveClock(app, 3300);
+      await waitFor('the toast to go', async () => (await there()).value === false);
     } finally {
       await app.stop();
     }

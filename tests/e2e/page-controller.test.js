@@ -10,6 +10,7 @@ const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { after, before, describe, it } = require('node:test');
 const { PROGRAM, makeHome, programHasWindow, startApp, startDisplay, waitFor } = require('./lib/app');
+const { clockEnv, moveClock } = require('./lib/test-clock');
 
 let display;
 
@@ -142,7 +143,9 @@ describe('the page controller in the program', () => {
     const broken = path.join(home.work, 'broken');
     fs.mkdirSync(broken);
     fs.writeFileSync(path.join(broken, 'manifest.json'), '{ "title": ');
-    app = await startApp({ display, binary: PROGRAM, home, args: ['broken'] });
+    // The page's clock is held from its start: the message stays until the
+    // check moves the clock, however long a busy machine takes to show it.
+    app = await startApp({ display, binary: PROGRAM, home, args: ['broken'], env: clockEnv(home, { main: 'held' }) });
     try {
       const shown = await waitFor('the failure toast', async () => {
         const s = (await pageState(app)).value;
@@ -153,6 +156,10 @@ describe('the page controller in the program', () => {
       assert.equal(shown.toasts.length, 1);
       assert.match(shown.toasts[0], /^toast error: Failed to open for editing: Invalid manifest\.json: /);
       await app.windowShot('controller-broken-manifest', await app.windowId('Deck'));
+      await moveClock(app, 11999);
+      assert.equal((await pageState(app)).value.toasts.length, 1, 'said for 12 s');
+      await moveClock(app, 301);
+      await waitFor('the message gone after 12 s', async () => (await pageState(app)).value.toasts.length === 0);
     } finally {
       await app.stop();
     }

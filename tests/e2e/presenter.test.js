@@ -5,7 +5,9 @@
 // audience display; keys in either window move both, the presenter first;
 // every way out ends both. Also the presenter window's grants, a second
 // window of its label, its frames' boundary, and the close request that
-// waits for the page.
+// waits for the page. The presenter window's clock is held: it moves only
+// when a check moves it, so a countdown reads what the check asked for
+// however slow the machine.
 
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -14,6 +16,7 @@ const { after, before, describe, it } = require('node:test');
 const { PROGRAM, makeHome, programHasWindow, sleep, startApp, startDisplay, waitFor } = require('./lib/app');
 const { refusals, tryOutsideTheList } = require('./lib/grants');
 const { attackScript, REFUSED } = require('./lib/boundary');
+const { clockEnv, moveClock } = require('./lib/test-clock');
 
 const PRESENTER_TITLE = 'Deck — Presenter';
 const COLOURS = ['#1d4e89', '#2f7d4f', '#8a2b2b', '#6b3fa0', '#b8620b'];
@@ -156,6 +159,12 @@ async function recordMain() {
   });
 }
 
+// Moves the presenter window's clock on by `ms`, firing what falls due.
+async function movePresenterClock(ms) {
+  await onPresenter();
+  await moveClock(app, ms);
+}
+
 async function recordPresenter() {
   await onPresenter();
   await app.run(() => {
@@ -163,7 +172,8 @@ async function recordPresenter() {
     for (const w of window.__watchers || []) w.disconnect();
     window.__watchers = ['counter', 'countdown'].map((id) => {
       const node = document.getElementById(id);
-      const w = new MutationObserver(() => __seen.push([id, node.textContent, node.className, Date.now()]));
+      // The wall clock, to put the two windows' records in one order.
+      const w = new MutationObserver(() => __seen.push([id, node.textContent, node.className, __OVRA_TEST_CLOCK__.realNow()]));
       w.observe(node, { childList: true, characterData: true, subtree: true, attributes: true });
       return w;
     });
@@ -180,7 +190,7 @@ before(async () => {
   const home = makeHome('ovra-e2e-presenter-');
   settingsFile = path.join(home.config, 'com.ovraoffice.deck', 'settings.json');
   const deck = writeDeck(path.join(fs.realpathSync(home.work), 'talk'));
-  app = await startApp({ display, home, binary: PROGRAM, args: [deck] });
+  app = await startApp({ display, home, binary: PROGRAM, args: [deck], env: clockEnv(home, { presenter: 'held' }) });
   mainId = await app.windowId('Deck \u2014 Timed talk');
   await waitFor('the deck in the editor', async () =>
     (await app.run(() => document.getElementById('status-slide').textContent)).value === 'Slide 1 / 5', { timeout: 30000 });
@@ -211,8 +221,8 @@ describe('Presenter View', () => {
       { label: p.label, current: p.current, next: p.next, notes: p.notes, audience: p.audience, facilitator: p.facilitator },
       { label: 'Current Slide', current: 'Slide 2', next: 'Slide 4', notes: 'Welcome the room.\nThe next slide is skipped.',
         audience: null, facilitator: false });
-    assert.match(p.elapsed, /^00:00:0\d$/);
-    assert.match(p.countdown, /^Next in [5-8]s$/);
+    assert.equal(p.elapsed, '00:00:00');
+    assert.equal(p.countdown, 'Next in 8s');
     const frames = (await app.run(() => Array.from(document.querySelectorAll('iframe'), (f) =>
       [f.getAttribute('sandbox'), getComputedStyle(f).pointerEvents]))).value;
     assert.deepEqual(frames, [['allow-scripts', 'none'], ['allow-scripts', 'none']]);
@@ -233,9 +243,9 @@ describe('Presenter View', () => {
     await presenterOn('2 / 5');
     await recordMain();
     await onPresenter();
-    // Read from the record, since a loaded machine may poll past the second.
     const countdown = async () => (await seen()).filter((e) => e[0] === 'countdown').map((e) => e[1] + (e[2] ? ' ' + e[2] : ''));
-    await waitFor('the countdown at 5 s', async () => (await countdown()).includes('Next in 5s warning'), { timeout: 12000 });
+    for (let k = 0; k < 3; k += 1) await movePresenterClock(1000);
+    assert.deepEqual(await countdown(), ['Next in 8s', 'Next in 7s', 'Next in 6s', 'Next in 5s warning']);
     const colours = (await app.run(() => {
       const c = document.getElementById('countdown');
       return [c.className, getComputedStyle(c).color, getComputedStyle(document.documentElement).getPropertyValue('--od-ui-warning').trim()];
@@ -246,12 +256,11 @@ describe('Presenter View', () => {
     await app.xdotool('windowactivate', '--sync', mainId);
     await app.windowShot('presenter-audience', mainId);
     await onPresenter();
-    const marks = await countdown();
-    assert.equal(marks[0], 'Next in 8s');
-    assert.ok(marks.includes('Next in 5s warning'), JSON.stringify(marks));
-    assert.ok(!marks.includes('Next in 6s warning'), JSON.stringify(marks));
-    // The advance goes to slide 4: the presenter window first, then the room.
-    await presenterOn('4 / 5', { countdown: null }, { timeout: 8000 });
+    // The advance goes to slide 4 at 8 s: the presenter window first, then the room.
+    await movePresenterClock(4999);
+    assert.equal((await panes()).counter, '2 / 5');
+    await movePresenterClock(1);
+    await presenterOn('4 / 5', { countdown: null });
     await onMain();
     await mainOn('4 / 5');
     const main = await seen();
@@ -358,10 +367,11 @@ describe('Presenter View', () => {
     await presenterOn('4 / 5', { label: 'On screen' });
     const got = (await app.run(() => new Promise((resolve) => {
       const frame = document.getElementById('current-frame');
-      const ask = setInterval(() => frame.contentWindow.postMessage('try-host', '*'), 300);
+      const wall = window.__OVRA_TEST_CLOCK__.wall;
+      const ask = wall.setInterval(() => frame.contentWindow.postMessage('try-host', '*'), 300);
       window.addEventListener('message', (e) => {
         if (e.source !== frame.contentWindow || !e.data || !e.data.slide) return;
-        clearInterval(ask);
+        wall.clearInterval(ask);
         resolve(e.data.slide);
       });
     }))).value;

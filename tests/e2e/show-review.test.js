@@ -3,7 +3,8 @@
 // Xvfb, on a six-slide package deck made here whose fourth slide is hidden:
 // pointer and keys through the X server, the package read back with
 // `unzip -p`, and each slide reporting from inside the show what its body
-// runs and when it arrived.
+// runs and when it arrived. The main window's clock is the test's: the
+// timed show and the rehearsal run on it, held and moved by the checks.
 
 const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
@@ -13,6 +14,7 @@ const { after, before, describe, it } = require('node:test');
 const JSZip = require('jszip');
 const { PICTURES } = require('./lib/model-pictures');
 const { PROGRAM, makeHome, programHasWindow, startApp, startDisplay, waitFor } = require('./lib/app');
+const { clockEnv, countShowLoads, hold, release, runShow, showCaughtUp } = require('./lib/test-clock');
 
 let display;
 let app;
@@ -75,8 +77,11 @@ async function clickAt(x, y) {
   await app.xdotool('click', '1');
 }
 
+// Aimed once the element stays put inside the window: the ribbon fits a
+// tab just shown, and a list is drawn again, a frame or more late on a busy
+// machine.
 async function clickOn(selector) {
-  const at = await centreOf(selector);
+  const at = await app.steadyCentre(selector);
   await clickAt(at.x, at.y);
 }
 
@@ -95,6 +100,15 @@ const tab = (name) => clickOn('.ribbon-tab[data-tab="' + name + '"]');
 const said = () => page(() => window.__said.slice());
 async function heard(sentence, timeout = 20000) {
   await waitFor('the notice ' + sentence, async () => (await said()).includes(sentence), { timeout })
+    .catch(async (err) => { throw new Error(err.message + '; said ' + JSON.stringify(await said())); });
+}
+// Does `act` and waits for the notice it gives, one more time than before:
+// a notice an earlier step gave says nothing of this one.
+async function heardAgain(sentence, act) {
+  const times = async () => (await said()).filter((x) => x === sentence).length;
+  const before = await times();
+  await act();
+  await waitFor('the notice ' + sentence + ' again', async () => (await times()) > before)
     .catch(async (err) => { throw new Error(err.message + '; said ' + JSON.stringify(await said())); });
 }
 const mode = () => page(() => window.currentMode);
@@ -239,7 +253,8 @@ before(async () => {
   const work = fs.realpathSync(home.work);
   deck = path.join(work, 'panels.ovdk');
   await writeDeck(deck);
-  app = await startApp({ display, home, binary: PROGRAM, args: ['panels.ovdk'], cwd: work, env: { OVRADECK_TEST_MICROPHONE: '1' } });
+  app = await startApp({ display, home, binary: PROGRAM, args: ['panels.ovdk'], cwd: work,
+    env: { OVRADECK_TEST_MICROPHONE: '1', ...clockEnv(home, { main: 'running' }) } });
   await waitFor('the deck opened', async () => (await page(() => window.loadedPath)) !== null, { timeout: 30000 });
   await editorReady();
   windowId = await app.windowId('Deck.*');
@@ -252,7 +267,10 @@ before(async () => {
     }).observe(document.getElementById('toast-container'), { childList: true });
     window.__probes = [];
     addEventListener('message', (e) => {
-      if (e.data && e.data.probe) __probes.push({ title: e.data.probe, anim: e.data.anim, element: e.data.element, after: e.data.after, at: Date.now() });
+      if (e.data && e.data.probe) {
+        __probes.push({ title: e.data.probe, anim: e.data.anim, element: e.data.element, after: e.data.after,
+          at: __OVRA_TEST_CLOCK__.realNow() });
+      }
     });
     const f = document.getElementById('visual-preview');
     window.__canvasLoaded = f.srcdoc;
@@ -413,16 +431,20 @@ describe('the show and review panels in the program', () => {
     await app.windowShot('panels-show-tab', windowId);
 
     await countChanges();
+    await countShowLoads(app);
+    await hold(app);
     await clickOn('#show-from-start');
-    await waitFor('the show wrapping to the first slide', async () => {
-      const seen = await page(() => __counts.slice());
-      return seen.lastIndexOf('1 / 6') > seen.indexOf('6 / 6') && seen.includes('6 / 6');
-    }, { timeout: 40000 });
+    await waitFor('the show', async () => (await page(() => __counts.slice())).includes('1 / 6'));
+    await showCaughtUp(app);
+    // Five shown slides of 2 s each, then the first again.
+    await runShow(app, 10000);
     const seen = await page(() => __counts.slice());
+    assert.ok(seen.lastIndexOf('1 / 6') > seen.indexOf('6 / 6') && seen.includes('6 / 6'), 'wrapped: ' + seen);
     const run = seen.slice(0, seen.indexOf('6 / 6') + 1).filter((c, i, all) => i === 0 || all[i - 1] !== c);
     assert.deepEqual(run.slice(run.indexOf('1 / 6')), ['1 / 6', '2 / 6', '3 / 6', '5 / 6', '6 / 6']);
     await keys('Escape');
     await waitFor('the editor again', async () => (await mode()) === 'editor');
+    await release(app);
     await page(() => {
       __counting.disconnect();
       const a = document.getElementById('show-advance');
@@ -582,23 +604,28 @@ describe('the show and review panels in the program', () => {
     if (!app) return t.skip('the program has no window in this build');
     await openSlide(0);
     await tab('show');
+    await countShowLoads(app);
+    await hold(app);
     await clickOn('#show-rehearse');
     await heard('Rehearsing. Each slide\'s time is saved as you move on.');
     await waitFor('the rehearsal', async () => (await mode()) === 'viewer' && (await counter()) === '1 / 6');
     for (const next of ['2 / 6', '4 / 6']) {
-      await new Promise((r) => setTimeout(r, 900));
+      await showCaughtUp(app);
+      await runShow(app, 900);
       await waitFor('the show settled', async () => page(() => !window.isTransitioning));
       await keys('Right');
       await waitFor('slide ' + next, async () => (await counter()) === next).catch(async (err) => {
         throw new Error(err.message + '; the show at ' + (await counter()) + ', hidden ' + JSON.stringify((await call('get_narration')).hidden));
       });
     }
-    await new Promise((r) => setTimeout(r, 700));
+    await showCaughtUp(app);
+    await runShow(app, 700);
     await keys('Escape');
     await waitFor('the editor again', async () => (await mode()) === 'editor');
+    await release(app);
     await waitFor('three times stored', async () => (await call('get_show_setup')).durations[3] !== null);
     const durations = (await call('get_show_setup')).durations;
-    assert.ok(durations[0] >= 0.8 && durations[1] >= 0.8 && durations[3] >= 0.6, 'rehearsed: ' + durations);
+    assert.deepEqual([durations[0], durations[1], durations[3]], [0.9, 0.9, 0.7], 'rehearsed: ' + durations);
 
     // On timings, a slide set to On click names its rehearsed time.
     await page(() => {
@@ -636,16 +663,23 @@ describe('the show and review panels in the program', () => {
     if (!app) return t.skip('the program has no window in this build');
     await openSlide(0);
     await tab('show');
+    // The microphone gives sound in real time: the recording lasts from the
+    // press on Record to the press on Stop, however long a busy machine
+    // takes over them, and is measured so.
+    const pressed = Date.now();
     await clickOn('#narration-record');
     await heard('Recording.');
     await waitFor('Stop shown', async () => !(await page(() => document.getElementById('narration-stop').hidden)));
     await new Promise((r) => setTimeout(r, 6000));
     await clickOn('#narration-stop');
+    const stopped = Date.now();
     await heard('Recording saved. Time the slides to let it drive the deck.', 30000);
     const state = await call('get_narration');
     assert.match(state.file, /^audio\/narration-[A-Za-z0-9]+\.[a-z0-9]+$/);
-    assert.ok(state.duration_seconds >= 5 && state.duration_seconds < 9, String(state.duration_seconds));
-    assert.match(await page(() => document.getElementById('narration-note').textContent), /^0:0[5-8]\. /);
+    assert.ok(state.duration_seconds >= 5.9 && state.duration_seconds <= (stopped - pressed) / 1000 + 0.5,
+      state.duration_seconds + ' s recorded in ' + (stopped - pressed) / 1000 + ' s');
+    const note = await page(() => document.getElementById('narration-note').textContent);
+    assert.ok(note.startsWith((await page((d) => Narration.clock(d), state.duration_seconds)) + '. '), note);
 
     await clickOn('#narration-time');
     await waitFor('the timing editor', async () => page(() => !document.getElementById('narration-modal').classList.contains('hidden')));
@@ -727,8 +761,20 @@ describe('the show and review panels in the program', () => {
     const openAction = async () => {
       await tab('insert');
       await clickOn('#btn-insert-action');
-      await waitFor('the Action dialog', dialogOpen);
+      await waitFor('the Action dialog', dialogOpen)
+        .catch(async (err) => { throw new Error(err.message + '; said ' + JSON.stringify(await said())); });
     };
+    // The dialog reads the action from the canvas's report of the selected
+    // heading, which comes again once the canvas has drawn the change; until
+    // then there is no selection, and the dialog is refused.
+    const reported = (pattern) => waitFor('the canvas reporting the heading with ' + pattern, async () => page((p) =>
+      !!Editor.canvasSelection && Editor.canvasSelection.tag === 'h1' &&
+      new RegExp(p).test(Editor.canvasSelection.action || ''), pattern.source))
+      .catch(async (err) => {
+        throw new Error(err.message + '; the canvas reports ' + JSON.stringify(await page(() => Editor.canvasSelection &&
+          { tag: Editor.canvasSelection.tag, path: Editor.canvasSelection.path, action: Editor.canvasSelection.action })) +
+          '; said ' + JSON.stringify(await said()));
+      });
     const choose = (kind) => page((k) => {
       const select = document.getElementById('action-kind');
       select.value = k;
@@ -753,21 +799,17 @@ describe('the show and review panels in the program', () => {
     assert.ok(!(await body()).includes('data-od-action='));
     await typeInto('#action-url', 'https://example.org/more');
     await typeInto('#action-tip', 'Read more');
-    await clickOn('#action-apply');
-    await heard('Action set');
+    await heardAgain('Action set', () => clickOn('#action-apply'));
     const set = await body();
     assert.ok(set.includes('data-od-action="url:https://example.org/more"') && set.includes('data-od-action-tip="Read more"'), set);
-    // The dialog reads the action from the canvas's report of the selected
-    // heading, which comes once the canvas has drawn the change.
-    await waitFor('the canvas reporting the action', async () => page(() =>
-      !!Editor.canvasSelection && Editor.canvasSelection.action === 'url:https://example.org/more'));
+    await reported(/^url:https:\/\/example\.org\/more$/);
 
     await openAction();
     assert.equal(await page(() => document.getElementById('action-kind').value), 'url');
     await choose('none');
-    await clickOn('#action-apply');
-    await heard('Action removed');
+    await heardAgain('Action removed', () => clickOn('#action-apply'));
     assert.ok(!/data-od-action(-tip)?=/.test(await body()), await body());
+    await reported(/^$/);
 
     // The heading points at the last slide and is copied; that slide goes
     // (and with it the heading's link); the copy comes back next to it.
@@ -780,8 +822,8 @@ describe('the show and review panels in the program', () => {
       s.dispatchEvent(new Event('change'));
       return null;
     }, last);
-    await clickOn('#action-apply');
-    await heard('Action set');
+    await heardAgain('Action set', () => clickOn('#action-apply'));
+    await reported(/^slide:/);
     await tab('home');
     await clickOn('#btn-copy');
     await heard('Element copied');

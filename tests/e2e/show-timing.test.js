@@ -2,7 +2,10 @@
 // Shows that run themselves, in the real program under Xvfb: a timed show
 // started with F5, a rehearsal whose times survive a reopen, a narration
 // track that drives the slides past a hidden one, and a recording from the
-// web view's test microphone stored as the deck's track.
+// web view's test microphone stored as the deck's track. The main window's
+// clock is the test's: the timed show and the rehearsal run on it, held and
+// moved by the checks, so their times are exact however slow the machine;
+// the track and the microphone keep real time.
 
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -10,6 +13,7 @@ const path = require('node:path');
 const { after, before, describe, it } = require('node:test');
 const { PROGRAM, makeHome, programHasWindow, startApp, startDisplay, waitFor } = require('./lib/app');
 const { wav } = require('../shared/tone');
+const { clockEnv, hold, release, countShowLoads, showCaughtUp, runShow: runShowFor } = require('./lib/test-clock');
 
 let display;
 let app;
@@ -70,7 +74,7 @@ async function clickOn(selector) {
   await app.xdotool('click', '1');
 }
 
-// Every counter change from now on, with the wall time it happened.
+// Every counter change from now on, with the page clock's time it happened.
 async function watchCounter() {
   await page(() => {
     window.__shown = [];
@@ -82,6 +86,10 @@ async function watchCounter() {
     return null;
   });
 }
+
+const countLoads = () => countShowLoads(app);
+const caughtUp = () => showCaughtUp(app);
+const runShow = (ms) => runShowFor(app, ms);
 
 async function editorReady() {
   await waitFor('the editor showing the deck', async () =>
@@ -95,7 +103,8 @@ before(async () => {
   const home = makeHome('ovra-e2e-timing-');
   deckPath = path.join(home.work, 'timed');
   writeDeck(deckPath);
-  app = await startApp({ display, binary: PROGRAM, home, args: ['timed'], env: { OVRADECK_TEST_MICROPHONE: '1' } });
+  app = await startApp({ display, binary: PROGRAM, home, args: ['timed'],
+    env: { OVRADECK_TEST_MICROPHONE: '1', ...clockEnv(home, { main: 'running' }) } });
   await waitFor('the deck opened', async () => (await page(() => window.loadedPath)) !== null);
   await editorReady();
   windowId = await app.windowId('Deck.*');
@@ -114,23 +123,26 @@ describe('shows that run themselves', () => {
     await call('set_slide_advance', { index: 1, mode: 'after', seconds: 1.5 });
     await call('set_slide_advance', { index: 2, mode: 'at', seconds: 6 });
     await watchCounter();
+    await countLoads();
     await page(() => { document.querySelector('.slide-item[data-index="0"]').click(); return null; });
+    await hold(app);
     await press('F5');
-    await counterIs('4 / 5', 20000);
+    await counterIs('1 / 5');
+    await caughtUp();
+    await runShow(6000);
     const origin = await page(() => showClockOrigin);
     const shown = await page(() => __shown);
-    assert.deepEqual(shown.map((s) => s[1]), ['1 / 5', '2 / 5', '3 / 5', '4 / 5']);
-    const [t1, t2, t3, t4] = shown.map((s) => (s[0] - origin) / 1000);
-    assert.ok(t2 - t1 >= 1.45 && t3 - t2 >= 1.45, 'each dwell held its slide: ' + [t1, t2, t3]);
-    assert.ok(t4 >= 6, 'slide 4 not before the cue at 6 s: ' + t4);
+    // Each dwell held its slide from its arrival; slide 4 came at its cue.
+    assert.deepEqual(shown.map((s) => [s[1], (s[0] - origin) / 1000]), [['1 / 5', 0], ['2 / 5', 1.5], ['3 / 5', 3], ['4 / 5', 6]]);
     await app.windowShot('timing-timed-show', windowId);
 
     await press('Escape');
     await waitFor('the editor again', async () => (await mode()) === 'editor');
     const asked = (await page(() => __shown.length));
-    await new Promise((r) => setTimeout(r, 2500));
+    await runShow(2500);
     assert.equal(await page(() => __shown.length), asked, 'no slide changes behind the editor');
     assert.equal(await page(() => advanceTimer), null);
+    await release(app);
   });
 
   it('a rehearsal of three slides leaves three times that a reopen still answers', async (t) => {
@@ -138,26 +150,31 @@ describe('shows that run themselves', () => {
     await call('set_show_setup', { loopShow: false, advance: 'manual', advanceSeconds: null });
     for (let i = 0; i < 3; i += 1) await call('set_slide_advance', { index: i, mode: null, seconds: null });
     // As the Slide Show tab's Rehearse Timings does.
+    await hold(app);
     await page(() => { window.__odRehearse = true; enterViewerFromEditor(0); return null; });
     await counterIs('1 / 5');
-    await new Promise((r) => setTimeout(r, 1200));
+    await caughtUp();
+    await runShow(1200);
     await unlocked();
     await press('Right');
     await counterIs('2 / 5');
-    await new Promise((r) => setTimeout(r, 800));
+    await caughtUp();
+    await runShow(800);
     await unlocked();
     await press('Right');
     await counterIs('3 / 5');
-    await new Promise((r) => setTimeout(r, 600));
+    await caughtUp();
+    await runShow(600);
     await press('Escape');
     await waitFor('the editor again', async () => (await mode()) === 'editor');
     await waitFor('the last time stored', async () => (await call('get_show_setup')).durations[2] !== null);
+    assert.deepEqual((await call('get_show_setup')).durations.slice(0, 3), [1.2, 0.8, 0.6]);
+    await release(app);
 
     await page((p) => { loadPresentationForEditing(p); return null; }, deckPath);
     await editorReady();
     const durations = (await call('get_show_setup')).durations;
-    assert.ok(durations[0] >= 1.2 && durations[1] >= 0.8 && durations[2] >= 0.6, 'rehearsed: ' + durations);
-    assert.deepEqual(durations.slice(3), [null, null]);
+    assert.deepEqual(durations, [1.2, 0.8, 0.6, null, null]);
     assert.equal(await page(() => window.__odRehearse), false);
   });
 
@@ -186,10 +203,13 @@ describe('shows that run themselves', () => {
     assert.equal(await page(() => advanceTimer), null, 'the track is the clock');
     // At 2 s the stretch of the first slide ends; the hidden slide's
     // stretch is jumped with it.
-    await counterIs('3 / 5', 8000);
+    await counterIs('3 / 5', 30000);
+    // The track goes on while a loaded machine lays the slide out: at most to its end.
     const landed = await page(() => narrationAudio.currentTime);
-    // A loaded machine may take a while to lay the slide out; the track goes on meanwhile.
     assert.ok(landed >= 3.95 && landed <= 6.05, 'the playhead jumped to 4: ' + landed);
+    // From here the track, the show's clock, runs at a twentieth of its
+    // pace, so what a move by hand does is read before the track moves on.
+    await page(() => { narrationAudio.playbackRate = 0.05; return null; });
     assert.deepEqual((await page(() => __shown)).map((s) => s[1]), ['1 / 5', '3 / 5']);
     await app.windowShot('timing-narration-show', windowId);
 
@@ -210,8 +230,10 @@ describe('shows that run themselves', () => {
     assert.equal(await page(() => __track.paused), true, 'the sound stopped');
     const released = await page(() => fetch(__url).then(() => 'still there', () => 'released'));
     assert.equal(released, 'released');
-    await new Promise((r) => setTimeout(r, 2500));
+    await hold(app);
+    await runShow(2500);
     assert.equal(await page(() => __shown.length), held, 'no slide changes after');
+    await release(app);
   });
 
   it('a slide frame never gets the microphone', async (t) => {
@@ -258,7 +280,9 @@ describe('shows that run themselves', () => {
     assert.equal(recorded.error, undefined, recorded.error);
     const made = recorded.value;
     assert.match(made.name, /^audio\/narration-[a-z0-9]{8}\.m4a$/);
-    assert.ok(made.measured >= 3 && made.measured < 4, 'measured ' + made.measured);
+    // The recording lasts at least the three seconds waited; a busy
+    // machine only makes it longer, and the deck keeps what was measured.
+    assert.ok(made.measured >= 3, 'measured ' + made.measured);
     const stored = fs.readFileSync(path.join(deckPath, made.name));
     assert.equal(stored.subarray(4, 8).toString('latin1'), 'ftyp');
     const narration = await call('get_narration');

@@ -104,10 +104,10 @@ async function start(home, args, title) {
     await app.xdotool('mousemove', '--window', id, '--sync', String(Math.round(x)), String(Math.round(y)));
     await app.xdotool('click', '1');
   };
-  const click = async (selector) => clickAt(await page((s) => {
-    const box = document.querySelector(s).getBoundingClientRect();
-    return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
-  }, selector));
+  // Aimed once the element is shown and stays put: a page just opened is
+  // laid out a frame or more later on a busy machine, and a place measured
+  // before then is nowhere (a hidden element) or where it was.
+  const click = async (selector) => clickAt(await app.steadyCentre(selector));
   const keys = async (...names) => {
     await front();
     for (const k of names) await app.xdotool('key', k);
@@ -340,6 +340,7 @@ describe('streaming a show between two copies of the program', () => {
 
       // Signed out, the pasted private address streams.
       await P.click('.ribbon-tab[data-tab="file"]');
+      await waitFor('the File page', async () => P.page(() => Backstage.isOpen()));
       await P.click('.bs-nav-item.bs-account');
       await P.click('#account-signout');
       await P.hears('Signed out on this computer');

@@ -115,7 +115,9 @@ Editor.controller('opening', function (ctx) {
   // ---- opening a deck ------------------------------------------------------------------------
 
   // `options.convert`: the deck is opened for a conversion job, which
-  // writes it out and never shows the slide list, so the list is not made.
+  // writes it out and never shows it: neither the list is made nor a slide
+  // drawn, so a slide of a hundred thousand shapes or a 3D model costs the
+  // job no drawing, and no graphics context, that nobody sees.
   async function openEditor(info, options) {
     const converting = !!(options && options.convert);
     ctx.presentationInfo = info;
@@ -134,7 +136,7 @@ Editor.controller('opening', function (ctx) {
     // in a long deck those take a while, and the list marks the open slide
     // whenever its rows are made.
     const listed = converting ? null : ctx.slideList.refreshSlidePanel();
-    await loadSlide(0);
+    if (!converting) await loadSlide(0);
     await listed;
     restoreTitle();
     ctx.saving.markClean();

@@ -2,6 +2,8 @@
 // part, the slide list and sections, each slide's shapes and title, then
 // every slide drawn into its page.
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include "ovra/bounded.h"
 #include "ovra/pptx_reader.h"
@@ -270,12 +272,40 @@ Shape background_shape(const Paint& paint, const PresentationFacts& facts) {
 // The package's own parts, for the deck to keep: every part read again
 // under the same limits (a refusal still stops the import), made safe by
 // the scan; what the import already copied into the deck as media is
-// listed, not stored twice. Parts are held only up to the most a kept
-// source may have in all; past that the rest is still read against the
-// limits but dropped, and the scan's answer for a package that large is
-// given without running it.
+// listed, not stored twice. Such a picture is lent to the scan out of the
+// deck's copy, which holds the same bytes, and given back after it: a deck
+// of pictures is not held twice while it is scanned. Parts are held only up
+// to the most a kept source may have in all; past that the rest is still
+// read against the limits but dropped, and the scan's answer for a package
+// that large is given without running it.
 void keep_source(Reading& reading, const std::map<std::string, std::string>& media_files, ImportedDeck& deck) {
+  std::map<std::string, DeckFile*> copies;
+  {
+    std::map<std::string_view, DeckFile*> by_name;
+    for (DeckFile& f : deck.media) by_name[f.name] = &f;
+    for (const auto& [part, file] : media_files) {
+      if (auto at = by_name.find(file); at != by_name.end()) copies[part] = at->second;
+    }
+  }
+  std::set<std::string> lent;
   PartMap parts;
+  // What the scan did not hand back is read again into the deck's copy.
+  auto give_back = [&](const std::string& name, std::string* bytes) {
+    DeckFile& copy = *copies.at(name);
+    if (bytes) {
+      copy.bytes = std::move(*bytes);
+      return;
+    }
+    auto again = read_part_bounded(reading.package, name);
+    copy.bytes = again ? std::move(*again) : std::string();
+  };
+  auto give_all_back = [&] {
+    for (const std::string& name : lent) {
+      auto held_part = parts.find(name);
+      give_back(name, held_part == parts.end() ? nullptr : &held_part->second);
+    }
+    lent.clear();
+  };
   uint64_t held = 0;
   bool too_large = false;
   // A count of its own: the conversion already counted what it unpacked,
@@ -285,21 +315,33 @@ void keep_source(Reading& reading, const std::map<std::string, std::string>& med
   for (uint64_t i = 0; i < reading.package.archive.count(); ++i) {
     auto name = package_entry_name(reading.package.archive, i);
     if (!name) continue;
-    auto part = read_part_bounded(reading.package, *name);
-    if (!part) {
-      if (part.refusal().kind != Refusal::Kind::part_missing) reading.refusals.push_back(part.refusal());
-      continue;
+    std::string bytes;
+    bool borrowed = false;
+    if (auto copy = copies.find(*name); copy != copies.end() && !lent.contains(*name)) {
+      bytes = std::move(copy->second->bytes);
+      borrowed = true;
+    } else {
+      auto part = read_part_bounded(reading.package, *name);
+      if (!part) {
+        if (part.refusal().kind != Refusal::Kind::part_missing) reading.refusals.push_back(part.refusal());
+        continue;
+      }
+      bytes = std::move(*part);
     }
-    held += part->size();
+    held += bytes.size();
     if (held > kMostKeptBytes) too_large = true;
     if (too_large) {
+      give_all_back();
+      if (borrowed) give_back(*name, &bytes);
       parts.clear();
       continue;
     }
-    parts[*name] = std::move(*part);
+    if (borrowed) lent.insert(*name);
+    parts[*name] = std::move(bytes);
   }
   reading.package.unpacked_total = std::max(converted, reading.package.unpacked_total);
   ScanAnswer scanned = too_large ? ScanAnswer(std::string(kTooLarge)) : scan_pptx_package(std::move(parts));
+  parts.clear();
   if (auto* failure = std::get_if<std::string>(&scanned)) {
     deck.refused.push_back("the PowerPoint original (" + *failure + ")");
   } else {
@@ -308,11 +350,17 @@ void keep_source(Reading& reading, const std::map<std::string, std::string>& med
     for (auto& [name, bytes] : kept.parts) {
       if (auto media = media_files.find(name); media != media_files.end()) {
         deck.kept_media[name] = media->second;
+        if (lent.erase(name)) give_back(name, &bytes);
       } else {
         deck.kept_parts.push_back(DeckFile{name, std::move(bytes)});
       }
     }
   }
+  // Pictures the scan refused, or all of them when it refused the package,
+  // are read again; they were counted once already.
+  const uint64_t counted = reading.package.unpacked_total;
+  give_all_back();
+  reading.package.unpacked_total = counted;
   // A line that promises the original keeps something only stands when it does.
   if (deck.kept_parts.empty()) {
     static constexpr std::string_view kKeptBracket = " (not shown here; kept in the PowerPoint original)";

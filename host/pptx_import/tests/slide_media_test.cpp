@@ -84,6 +84,26 @@ TEST(PptxSlidePictures, EachPartComesOnceNumberedInSlideAndShapeOrder) {
   EXPECT_TRUE(has(deck->slides[2].html, "src=\"images/pptx-5.png\""));
 }
 
+// The stored source checks every part, pictures too, with the deck's copy
+// of a picture standing in for a second read: the copy comes back whole
+// whether the check keeps the picture in the source or refuses it there.
+TEST(PptxSlidePictures, ThePicturesTheSourceCheckSeesStayWholeInTheDeck) {
+  const std::string plain = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(5000, '\x42');
+  const std::string compound = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "not an object anyone can read";
+  const std::string deck_bytes = package({picture_shape(2, "rId2") + picture_shape(3, "rId3"), picture_shape(2, "rId2")},
+                                         {{{"rId2", "../media/image1.png"}, {"rId3", "../media/image2.png"}},
+                                          {{"rId2", "../media/image1.png"}}},
+                                         {{"ppt/media/image1.png", plain}, {"ppt/media/image2.png", compound}});
+  auto deck = read_presentation(deck_bytes);
+  ASSERT_TRUE(deck) << deck.error();
+  ASSERT_EQ(deck->media.size(), 2u);
+  EXPECT_EQ(deck->media[0].bytes, plain);
+  EXPECT_EQ(deck->media[1].bytes, compound);
+  EXPECT_FALSE(deck->kept_parts.empty());
+  EXPECT_EQ(deck->kept_media, (std::map<std::string, std::string>{{"ppt/media/image1.png", "images/pptx-1.png"}}));
+  EXPECT_EQ(deck->refused.size(), 1u);
+}
+
 TEST(PptxSlidePictures, AnAbsentPartIsOneLinePerPicture) {
   const std::vector<std::pair<std::string, std::string>> rel = {{"rId2", "../media/image9.png"}};
   auto deck = read_presentation(package({picture_shape(2, "rId2"), picture_shape(2, "rId2"), picture_shape(2, "rId2")},

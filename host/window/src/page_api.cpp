@@ -35,6 +35,7 @@ std::vector<std::string> page_api_scripts(const PageApiFacts& facts) {
   const std::string facts_text = json::to_compact(f);
   std::vector<std::string> out;
   for (const auto& source : page_api_sources()) {
+    if (std::string_view(source.name) == kTestClockScript) continue;
     std::string text(source.text);
     const std::string_view mark = "__OVRA_FACTS__";
     size_t at = text.find(mark);
@@ -42,6 +43,17 @@ std::vector<std::string> page_api_scripts(const PageApiFacts& facts) {
     out.push_back(std::move(text));
   }
   return out;
+}
+
+std::string test_clock_script(bool held) {
+  for (const auto& source : page_api_sources()) {
+    if (std::string_view(source.name) != kTestClockScript) continue;
+    std::string text(source.text);
+    const std::string_view mark = "__OVRA_CLOCK_HELD__";
+    if (size_t at = text.rfind(mark); at != std::string::npos) text.replace(at, mark.size(), held ? "true" : "false");
+    return text;
+  }
+  return std::string();
 }
 
 Result<std::string> make_invoke_key() {
@@ -122,7 +134,12 @@ Result<HostMessage> read_host_message(std::string_view message, std::string_view
 std::string encode_json_reply(std::string_view json_text) { return "J" + std::string(json_text); }
 
 std::string encode_bytes_reply(const Bytes& bytes) {
-  return "B" + base64_encode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  // Written once into its place: a package's worth of text is not copied.
+  std::string out;
+  out.reserve(1 + base64_size(bytes.size()));
+  out += 'B';
+  base64_append(out, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  return out;
 }
 
 std::string encode_error_reply(std::string_view sentence) { return "E" + std::string(sentence); }

@@ -28,6 +28,16 @@ Result<TestConfig> read_test_config(std::string_view text) {
     if (!r->is_boolean()) return wrong("refuseTitlebar", "true or false");
     out.refuse_titlebar = r->get<bool>();
   }
+  if (auto c = v.find("clocks"); c != v.end()) {
+    constexpr const char* kind = "an object of window labels, each \"held\" or \"running\"";
+    if (!c->is_object()) return wrong("clocks", kind);
+    for (const auto& [label, mode] : c->items()) {
+      if (!mode.is_string() || (mode.get<std::string>() != "held" && mode.get<std::string>() != "running")) {
+        return wrong("clocks", kind);
+      }
+      out.clocks[label] = mode.get<std::string>() == "held";
+    }
+  }
   return out;
 }
 

@@ -14,7 +14,7 @@ TEST(AppContext, BuiltOnItsOwnThread) {
   EXPECT_EQ(c->package.version.minor, 8u);
   EXPECT_EQ(c->page_files.size(), ovra::window::page_files().size());
   ASSERT_NE(c->page_api, nullptr);
-  EXPECT_EQ(c->page_api->size(), 5u);
+  EXPECT_EQ(c->page_api->size(), 6u);  // the five page scripts and the test clock
   EXPECT_EQ(c->capability, &ovra::window::capability());
 }
 

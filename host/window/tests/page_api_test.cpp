@@ -131,7 +131,13 @@ TEST(PageApi, FiveScriptsWithTheFactsFilledIn) {
   ASSERT_EQ(scripts.size(), 5u);
   std::vector<std::string> names;
   for (const auto& s : ovra::window::page_api_sources()) names.emplace_back(s.name);
-  EXPECT_EQ(names, std::vector<std::string>({"core", "deep-link", "dialog", "process", "updater"}));
+  EXPECT_EQ(names, std::vector<std::string>({"core", "deep-link", "dialog", "process", "updater", "test-clock"}));
+  // The test clock is a test's, never injected with the others.
+  for (const auto& s : scripts) EXPECT_EQ(s.find("__OVRA_TEST_CLOCK__"), std::string::npos);
+  const std::string held = ovra::window::test_clock_script(true), running = ovra::window::test_clock_script(false);
+  EXPECT_NE(held.find("__OVRA_TEST_CLOCK__"), std::string::npos);
+  EXPECT_TRUE(held.ends_with("})(true);\n")) << held.substr(held.size() - 20);
+  EXPECT_TRUE(running.ends_with("})(false);\n"));
   EXPECT_EQ(scripts[0].find("__OVRA_FACTS__"), std::string::npos);
   EXPECT_NE(scripts[0].find(R"("key":")" + kKey + "\""), std::string::npos);
   EXPECT_NE(scripts[0].find(R"("origin":"ovra-app://localhost")"), std::string::npos);

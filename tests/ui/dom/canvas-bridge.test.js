@@ -33,9 +33,24 @@ p { margin: 0 0 10px; width: 200px; }
 </div>
 </body></html>`;
 
+// A frame that has just loaded may not take the pointer yet: until it has
+// drawn, the browser can hand a press over it to the page instead (the
+// frame then sees the drag's later moves but never its press). The pointer
+// is moved over the slide's margin until the bridge reports it, and that
+// report is dropped.
 async function load(html) {
   await page.evaluate((h) => __bridge.load(h), html);
   await page.waitForFunction(() => __bridge.state.messages.some((m) => m.type === 'ready'));
+  const until = Date.now() + 30000;
+  for (let i = 0; !(await page.evaluate(() => __bridge.state.messages.some((m) => m.type === 'hover'))); i += 1) {
+    if (Date.now() > until) throw new Error('the slide\'s frame never took the pointer');
+    await page.mouse.move(795 - (i % 2), 445);
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
+  }
+  await page.evaluate(() => {
+    const list = __bridge.state.messages;
+    for (let i = list.length - 1; i >= 0; i -= 1) if (list[i].type === 'hover') list.splice(i, 1);
+  });
 }
 
 async function box(selector) {

@@ -192,6 +192,35 @@ test('an element after the slide\'s script is the one edited', LIMIT, async () =
   assert.deepEqual(pageErrors, []);
 });
 
+// A person's double click is two clicks: what the first selects must stay
+// under the pointer for the second, so the bar under the slide that names
+// the selection keeps its room while it is empty.
+test('a selection leaves the slide where it was, and so does clearing it', LIMIT, async () => {
+  const { page, pageErrors } = await editorWith(slide(BODY));
+  const frames = () => page.evaluate(() => new Promise((go) => requestAnimationFrame(() => requestAnimationFrame(go))));
+  const where = async () => {
+    await frames();
+    const frame = await page.evaluate(() => {
+      const r = document.getElementById('visual-preview').getBoundingClientRect();
+      return [r.x, r.y, r.width, r.height];
+    });
+    const lead = await boxOf(page, 'p.lead');
+    return { frame, lead: [lead.x, lead.y, lead.w, lead.h] };
+  };
+  const before = await where();
+  await select(page, 'p.lead', 'p');
+  await page.waitForFunction(() => document.querySelector('#canvas-breadcrumb').childElementCount > 0);
+  assert.deepEqual(await where(), before, 'selected');
+  // A marquee over the empty corner selects nothing.
+  const from = await reports(page);
+  const [x, y, w, h] = before.frame;
+  await drag(page, { x: x + w - 60, y: y + h - 60 }, { x: x + w - 20, y: y + h - 20 });
+  await nextReport(page, from, null);
+  await page.waitForFunction(() => document.querySelector('#canvas-breadcrumb').childElementCount === 0);
+  assert.deepEqual(await where(), before, 'cleared');
+  assert.deepEqual(pageErrors, []);
+});
+
 test('what the canvas refuses: a stale path, no selection; Delete takes one element out', LIMIT, async () => {
   const { page } = await editorWith(slide(BODY));
   const original = await body(page);

@@ -597,25 +597,33 @@ test('a long deck\'s list reads and draws only the thumbnails near its view, and
   assert.deepEqual(pageErrors, []);
 });
 
-// A conversion job writes the deck out and never shows the list: opened
-// for one, the deck's first slide is loaded and the list is neither read
-// nor made; opened for a person, the same deck lists every slide.
-test('a deck opened for a conversion job reads nothing for the slide list', LIMIT, async () => {
+// A conversion job writes the deck out and never shows it: opened for one,
+// no slide is drawn (the first one's 3D drawing makes no graphics context)
+// and the list is neither read nor made; opened for a person, the same deck
+// draws its first slide, context and all, and lists every slide.
+test('a deck opened for a conversion job draws no slide and reads nothing for the slide list', LIMIT, async () => {
   const { page, pageErrors } = await editorPage();
+  const drawsIn3d = '<canvas width="8" height="8"></canvas><script>parent.postMessage({ graphics: ' +
+    '!!document.querySelector("canvas").getContext("webgl") }, "*");</' + 'script>';
+  const record = deck(['One', 'Two', 'Three']);
+  record.slides[0].html = slideHtml('One', drawsIn3d);
   await page.evaluate(async (r) => {
+    window.__graphics = [];
+    window.addEventListener('message', (e) => { if (e.data && 'graphics' in e.data) __graphics.push(e.data.graphics); }, true);
     document.getElementById('editor').classList.remove('hidden');
     const info = __host.real.seed(r);
     __host.calls.length = 0;
     await Editor.openEditor(info, { convert: true });
-  }, deck(['One', 'Two', 'Three']));
-  assert.match(await pane(page, 'body'), /<h1>One<\/h1>/);
+  }, record);
   const asked = await page.evaluate(() => __host.calls.map((c) => c.cmd));
-  assert.ok(asked.includes('get_slide_raw'), asked.join(' '));
-  assert.deepEqual(asked.filter((c) => c === 'get_slide_info' || c === 'get_slide'), []);
+  assert.deepEqual(asked.filter((c) => c === 'get_slide_raw' || c === 'get_slide_info' || c === 'get_slide'), []);
   assert.equal(await page.evaluate(() => document.querySelectorAll('#slide-list .slide-item').length), 0);
+  assert.deepEqual(await page.evaluate(() => __graphics), []);
 
-  await openDeck(page, deck(['One', 'Two', 'Three']));
+  await openDeck(page, record);
   await page.waitForFunction(() => document.querySelectorAll('#slide-list .slide-item').length === 3);
+  assert.match(await pane(page, 'body'), /<h1>One<\/h1>/);
+  await page.waitForFunction(() => __graphics.includes(true));
   assert.deepEqual(pageErrors, []);
 });
 

@@ -25,27 +25,39 @@ test('frames the parser met are judged as the page loads', LIMIT, async () => {
     parsed: !!document.getElementById('parsed'),
     kept: !!document.getElementById('kept'),
     inShadow: !!document.getElementById('declarative').shadowRoot.getElementById('in-shadow'),
+    inLateShadow: !!document.getElementById('late').shadowRoot.getElementById('in-late-shadow'),
+    inLastShadow: !!document.getElementById('last').shadowRoot.getElementById('in-last-shadow'),
+    whileParsed: window.__framesInShadows,
     violations: FrameGuard.violations(),
   }));
   // A declarative shadow root is swept with the document when the parser
   // hands it over filled, and watched on its own when the engine attaches it
   // first and streams its children in (newer Chromium does): either way the
-  // frame inside it is judged and removed.
+  // frame inside it is judged and removed. One whose host was handed over
+  // before the root was attached is found at the parser's next step (gone
+  // by the time a later script runs), or when the parse ends.
   const shadowWhere = seen.violations[1] && seen.violations[1].where;
   assert.ok(['document (shadow root)', 'shadow root'].includes(shadowWhere), 'shadow frame seen as ' + shadowWhere);
   assert.deepEqual(seen, {
     parsed: false,
     kept: true,
     inShadow: false,
+    inLateShadow: false,
+    inLastShadow: false,
+    whileParsed: [[], []],
     violations: [
       { where: 'document', why: 'no sandbox attribute', srcdoc: true, id: 'parsed' },
       { where: shadowWhere, why: 'no sandbox attribute', srcdoc: true, id: 'in-shadow' },
+      { where: 'document (shadow root)', why: 'no sandbox attribute', srcdoc: true, id: 'in-late-shadow' },
+      { where: 'document (shadow root)', why: 'no sandbox attribute', srcdoc: true, id: 'in-last-shadow' },
     ],
   });
   const guardLines = consoleLines.filter((l) => l.type === 'error' && l.text.startsWith('[frame-guard]'));
   assert.deepEqual(guardLines.map((l) => l.text), [
     '[frame-guard] document: no sandbox attribute',
     '[frame-guard] ' + shadowWhere + ': no sandbox attribute',
+    '[frame-guard] document (shadow root): no sandbox attribute',
+    '[frame-guard] document (shadow root): no sandbox attribute',
   ]);
   await page.close();
 });
@@ -241,6 +253,7 @@ test('the exemption for a plain frame goes to the export\'s snapshot module alon
       document.head.appendChild(s);
       if (!src) resolve();
     });
+    const before = FrameGuard.violations().length;
     // An early script, inline or from a file of its own, asks first.
     window.__early = FrameGuard.takeAllowPlain();
     await load(null, 'window.__inline = FrameGuard.takeAllowPlain();');
@@ -264,14 +277,14 @@ test('the exemption for a plain frame goes to the export\'s snapshot module alon
       kept: frame.frame.isConnected,
       after: FrameGuard.takeAllowPlain(),
       plainFrames: FrameGuard.plainFrames(),
-      recorded: FrameGuard.violations().filter((v) => v.where !== 'document' || v.id !== 'parsed').length,
+      recorded: FrameGuard.violations().length - before,
     };
     frame.frame.remove();
     return out;
   });
   assert.deepEqual(seen, {
     early: null, inline: null, threw: CONTENT + 'no sandbox attribute.', snapshotHasIt: true, kept: true, after: null,
-    plainFrames: 1, recorded: 2,
+    plainFrames: 1, recorded: 1,
   });
   await page.close();
 });

@@ -437,20 +437,29 @@ test('console: lines arrive as text, at most 500 are kept, errors are counted wi
   assert.match(rows[2][1], /boom/);
   assert.equal(await page.evaluate(() => window.__bad), undefined);
 
-  // Clear, then 501 lines, two of them errors, the first one dropped.
+  // Clear, then 502 lines, two of them errors, the first two dropped. The
+  // last two come a moment later, as a slide's lines do: the count reads
+  // "1 error" both before them and after.
   await click(page, '#console-clear');
   assert.equal(await page.evaluate(() => document.querySelector('#console-log .console-empty').textContent),
     "Nothing printed. Anything the slide's scripts log or throw shows up here.");
   assert.equal(await page.evaluate(() => document.getElementById('console-count').textContent), '');
   await click(page, '#panel-console');
-  const script2 = 'console.error("first"); for (let i = 1; i < 500; i += 1) console.log("line " + i); console.error("last");' +
-    'console.log("x".repeat(3000));';
+  const script2 = 'console.error("first"); for (let i = 1; i < 500; i += 1) console.log("line " + i);' +
+    'setTimeout(() => { console.error("last"); console.log("x".repeat(3000)); }, 1500);';
   await page.evaluate((js) => {
     const cm = document.querySelector('#pane-js .CodeMirror').CodeMirror;
     cm.setValue(js);
   }, script2);
   await page.waitForFunction(() => document.getElementById('console-count').textContent === '1 error', null, { timeout: 20000 });
   await click(page, '#panel-console');
+  // The lines cross from the frame one message each: the pane is read once
+  // the last one is in.
+  await page.waitForFunction(() => {
+    const rows = document.querySelectorAll('#console-log .console-line');
+    return rows.length > 0 && rows[rows.length - 1].textContent === 'x'.repeat(2000);
+  }, null, { timeout: 20000 });
+  assert.equal(await page.evaluate(() => document.getElementById('console-count').textContent), '1 error');
   const kept = await page.evaluate(() => Array.from(document.querySelectorAll('#console-log .console-line')).map((r) => r.textContent));
   assert.equal(kept.length, 500);
   assert.equal(kept[0], 'line 2');
@@ -551,11 +560,27 @@ test('snap: a drag on the slide lands on the grid, and with the guides on the ce
       return { x: r.x, y: r.y, w: r.width, h: r.height, vw: innerWidth, vh: innerHeight };
     });
   };
+  // A frame that has just loaded (each move loads the slide again) may not
+  // take the pointer yet: until it has drawn, Chromium can hand a press over
+  // it to the page, and the frame sees only the later moves of the drag.
+  // The pointer goes off the box and onto it until the canvas draws the
+  // hover box the frame reports.
+  const pointAt = async (at, off) => {
+    const until = Date.now() + 30000;
+    for (;;) {
+      await page.mouse.move(off.x, off.y);
+      await page.mouse.move(at.x, at.y);
+      await page.evaluate(() => new Promise((go) => requestAnimationFrame(() => go())));
+      if (await page.evaluate(() => document.querySelector('#canvas-overlay .canvas-hover-box').style.display === 'block')) return;
+      if (Date.now() > until) throw new Error('the slide\'s frame never took the pointer');
+    }
+  };
   const dragBy = async (dx, dy) => {
     await settled();
     const r = await rectOf();
     const at = await (await page.$('#visual-preview')).boundingBox();
     const from = { x: at.x + r.x + r.w / 2, y: at.y + r.y + r.h / 2 };
+    await pointAt(from, { x: at.x + 4, y: at.y + 4 });
     // A second click on the selected box would pick inside it.
     if (!(await page.evaluate(() => !!Editor.canvasSelection))) {
       await page.mouse.click(from.x, from.y);

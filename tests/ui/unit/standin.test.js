@@ -4,8 +4,8 @@ const assert = require('node:assert/strict');
 const { DECKIO, loadPage, plain, outcome } = require('../lib/load.js');
 
 // A page with a fresh stand-in, and shorthands for its calls.
-function page(deck) {
-  const { DeckIO } = loadPage(['text-scan', 'sections', ...DECKIO]);
+function page(deck, extra) {
+  const { DeckIO } = loadPage(['text-scan', 'sections', ...DECKIO], extra);
   if (deck !== false) DeckIO.seed(deck);
   const call = async (cmd, args) => plain(await DeckIO.invoke(cmd, args));
   const refusal = async (cmd, args) => {
@@ -197,17 +197,20 @@ test('opening and importing', async () => {
   assert.equal(await call('get_slide_size'), null);
 });
 
-test('the imported package\'s bytes arrive after the set delay', async () => {
-  const { DeckIO, call } = page();
+test('the imported package\'s bytes arrive after the set delay', async (t) => {
+  // The page's timers are the test's clock: it moves only as the test moves it.
+  t.mock.timers.enable({ apis: ['setTimeout'] });
+  const { DeckIO, call } = page(undefined, { setTimeout: (...a) => globalThis.setTimeout(...a) });
   await call('standin_setup', { scan_delay_ms: 30 });
-  const started = Date.now();
   let settled = false;
   const pending = DeckIO.invoke('import_source_bytes').then((v) => { settled = true; return v; });
-  // Not settled once the replies already due have run, however busy the machine.
-  for (let i = 0; i < 5; i++) await Promise.resolve();
+  const settle = async () => { for (let i = 0; i < 5; i++) await Promise.resolve(); };
+  await settle();
+  t.mock.timers.tick(29);
+  await settle();
   assert.equal(settled, false);
+  t.mock.timers.tick(1);
   assert.equal(await pending, null);
-  assert.ok(Date.now() - started >= 25);
 });
 
 test('slide advance, cues and the show', async () => {

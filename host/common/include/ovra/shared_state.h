@@ -8,6 +8,7 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <optional>
 
 #include "ovra/result.h"
 
@@ -35,6 +36,8 @@ class SharedState {
     friend class SharedState;
     explicit Guard(SharedState* owner)
         : owner_(owner), lock_(owner->mutex_), exceptions_(std::uncaught_exceptions()) {}
+    Guard(SharedState* owner, std::unique_lock<std::mutex> held)
+        : owner_(owner), lock_(std::move(held)), exceptions_(std::uncaught_exceptions()) {}
     SharedState* owner_;
     std::unique_lock<std::mutex> lock_;
     int exceptions_;
@@ -48,6 +51,14 @@ class SharedState {
     Guard g(this);
     if (poisoned_) return fail(kPoisonedLock);
     return Result<Guard>(std::move(g));
+  }
+
+  // The lock when nobody holds it, else nothing: for a thread that must
+  // not wait, such as the window's.
+  std::optional<Guard> try_lock() {
+    std::unique_lock<std::mutex> held(mutex_, std::try_to_lock);
+    if (!held.owns_lock() || poisoned_) return std::nullopt;
+    return Guard(this, std::move(held));
   }
 
   // The lock whatever happened before: for taking the value apart at the

@@ -79,6 +79,8 @@ Status write_outcome(const std::string& result_path, const Outcome& outcome);
 struct ConvertState {
   std::optional<Job> job;
   std::optional<std::string> result_path;
+  // The outcome has been written; what comes after it changes nothing.
+  bool answered = false;
 };
 
 // Whether the pair of formats is one the program converts.

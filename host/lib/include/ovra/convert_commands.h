@@ -20,11 +20,25 @@ namespace ovra {
 Result<std::optional<JsonText>> convert_job(SharedState<ConvertState>& convert,
                                                SharedState<AppState>& state);
 
-// convert_done: writes the outcome to the result file and ends the process
-// with 0 when `ok`, else 1. Answers only when it cannot: "this is not a
-// conversion", or the failed write's sentence (the process then ends with 1
-// all the same, since a hidden window would leave nothing else to end it).
-Status convert_done(AppHandle& app, SharedState<ConvertState>& convert, const Outcome& outcome);
+// convert_done: writes the outcome to the result file, removes the folder
+// of the scratch deck the job made (an imported file's), and ends the
+// process with 0 when `ok`, else 1. Answers only when it cannot: "this is
+// not a conversion", or the failed write's sentence (the process then ends
+// with 1 all the same, since a hidden window would leave nothing else to
+// end it).
+Status convert_done(AppHandle& app, SharedState<ConvertState>& convert, SharedState<AppState>& state,
+                    const Outcome& outcome);
+
+// Ends a job its page can no longer end (the page stopped, or the window
+// was closed first): unless an outcome was written already, writes a
+// failed one, "Deck could not finish converting {input}: {what}" with code
+// "failed", removes the job's scratch folder when nothing holds the deck
+// state, and asks `app` (when given) to end with 1. Never waits for a lock.
+void end_unfinished_job(AppHandle* app, SharedState<ConvertState>& convert, SharedState<AppState>& state,
+                        const std::string& what);
+
+// Whether the job's outcome has been written (true outside a job).
+bool job_answered(SharedState<ConvertState>& convert);
 
 // convert_save_deck: writes the open deck as a deck package at the job's
 // output and answers the path.

@@ -86,4 +86,9 @@ Status pack_deck(const std::string& target, DeckStore& store, const Manifest& ma
 Result<std::optional<std::string>> write_deck_package(AppStateLock& state,
                                                       const std::optional<std::string>& chosen);
 
+// What a conversion job writes: the open deck packed at `path` (a deck
+// file name) as write_deck_package packs it, answered with the path, with
+// nothing read back, since the job ends once it is written.
+Result<std::string> write_deck_copy(AppStateLock& state, const std::string& path);
+
 }  // namespace ovra

@@ -151,7 +151,7 @@ constexpr CommandRow kRows[] = {
     wired<clear_import_source, Deck>("clear_import_source", S),
     wired<quarantine_answer>("clear_macos_quarantine", S),
     wired<clear_narration, Deck>("clear_narration", S),
-    wired<convert_done, App, Convert, Record<"outcome", Outcome>>("convert_done", S),
+    wired<convert_done, App, Convert, Deck, Record<"outcome", Outcome>>("convert_done", S),
     wired<convert_job, Convert, Deck>("convert_job", S),
     wired<convert_save_deck, Convert, Deck>("convert_save_deck", S),
     wired<create_facilitator_slide, Index<"index">, Deck>("create_facilitator_slide", S),

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -184,6 +185,12 @@ class PackageSource {
   std::map<std::string, Entry> entries_;
 };
 
+// A package of "mimetype", "manifest.json" and `count` entries, each
+// entry's bytes asked for only when it is written.
+Status write_package_entries(const std::string& target, std::string_view manifest_json, size_t count,
+                             const std::function<std::string(size_t)>& name_at,
+                             const std::function<Result<std::string>(size_t)>& bytes_at);
+
 namespace {
 
 std::string extension_of(std::string_view path) {
@@ -259,8 +266,10 @@ bool missing(const std::string& path) {
   return ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
 }
 
+// Each file is read as it is written, so a deck of pictures is never
+// held in memory whole.
 Status pack_folder(const std::string& target, const DeckFolder& folder, const Manifest& manifest) {
-  std::vector<std::pair<std::string, std::string>> files;
+  std::vector<std::pair<std::string, std::string>> files;  // name, path
   for (const std::string& listed : deck_slide_files(manifest.slides)) {
     std::string name(strip_dot_slash(listed));
     auto path = ensure_inside_deck(folder.path, name);
@@ -269,29 +278,25 @@ Status pack_folder(const std::string& target, const DeckFolder& folder, const Ma
       warn("save: slide " + name + " is missing, not carried");
       continue;
     }
-    auto bytes = read_whole_file(*path);
-    if (!bytes) return fail("Failed to read " + *path + ": " + bytes.error());
-    files.emplace_back(std::move(name), std::move(*bytes));
+    files.emplace_back(std::move(name), std::move(*path));
   }
   for (const char* sub : {"images", "data", "models", "audio", "viewer", "pptx"}) {
     auto listed = copy_folder_tree(folder.path, sub);
     if (!listed) return listed.failure();
-    for (auto& [name, path] : *listed) {
-      auto bytes = read_whole_file(path);
-      if (!bytes) return fail("Failed to read " + path + ": " + bytes.error());
-      files.emplace_back(std::move(name), std::move(*bytes));
-    }
+    for (auto& [name, path] : *listed) files.emplace_back(std::move(name), std::move(path));
   }
   auto css = ensure_inside_deck(folder.path, "global.css");
   if (!css) return css.failure();
-  if (!missing(*css)) {
-    auto bytes = read_whole_file(*css);
-    if (!bytes) return fail("Failed to read " + *css + ": " + bytes.error());
-    files.emplace_back("global.css", std::move(*bytes));
-  }
+  if (!missing(*css)) files.emplace_back("global.css", std::move(*css));
   auto manifest_json = manifest_to_json(manifest);
   if (!manifest_json) return manifest_json.failure();
-  return write_package(target, *manifest_json, files);
+  return write_package_entries(target, *manifest_json, files.size(),
+                               [&](size_t i) { return files[i].first; },
+                               [&](size_t i) -> Result<std::string> {
+                                 auto bytes = read_whole_file(files[i].second);
+                                 if (!bytes) return fail("Failed to read " + files[i].second + ": " + bytes.error());
+                                 return std::move(*bytes);
+                               });
 }
 
 // `pack_deck` for a caller that already holds the watcher's lock of the
@@ -511,8 +516,9 @@ Status rebuild_odsl(const std::string& path, DeckArchive& archive) {
   return {};
 }
 
-Status write_package(const std::string& target, std::string_view manifest_json,
-                     const std::vector<std::pair<std::string, std::string>>& files) {
+Status write_package_entries(const std::string& target, std::string_view manifest_json, size_t count,
+                             const std::function<std::string(size_t)>& name_at,
+                             const std::function<Result<std::string>(size_t)>& bytes_at) {
   auto resolved = resolve_target(target);
   if (!resolved) return resolved.failure();
   std::optional<std::string> zip_failure;
@@ -524,10 +530,13 @@ Status write_package(const std::string& target, std::string_view manifest_json,
         if (auto e = zip.add("manifest.json", manifest_json, true)) return zip_failure = "zip: " + *e;
         // One name is one entry: a slide listed as "manifest.json", or twice,
         // must not give a package that readers could read two ways.
-        std::set<std::string_view> names = {"mimetype", "manifest.json"};
-        for (const auto& [name, bytes] : files) {
+        std::set<std::string> names = {"mimetype", "manifest.json"};
+        for (size_t i = 0; i < count; ++i) {
+          std::string name = name_at(i);
           if (!names.insert(name).second) continue;
-          if (auto e = zip.add(name, bytes, true)) return zip_failure = "zip: " + *e;
+          auto bytes = bytes_at(i);
+          if (!bytes) return zip_failure = bytes.error();
+          if (auto e = zip.add(name, *bytes, true)) return zip_failure = "zip: " + *e;
         }
         if (auto e = zip.finish()) return zip_failure = "Failed to finish archive: " + *e;
         return std::nullopt;
@@ -538,9 +547,29 @@ Status write_package(const std::string& target, std::string_view manifest_json,
   return fail(package_write_sentence(*resolved, *failure));
 }
 
+Status write_package(const std::string& target, std::string_view manifest_json,
+                     const std::vector<std::pair<std::string, std::string>>& files) {
+  return write_package_entries(target, manifest_json, files.size(), [&](size_t i) { return files[i].first; },
+                               [&](size_t i) -> Result<std::string> { return files[i].second; });
+}
+
 Status pack_deck(const std::string& target, DeckStore& store, const Manifest& manifest) {
   if (DeckArchive* a = store.archive()) return rebuild_odsl(target, *a);
   return pack_unwatched(target, store, manifest, nullptr);
+}
+
+Result<std::string> write_deck_copy(AppStateLock& state, const std::string& path) {
+  auto guard = state.lock();
+  if (!guard) return guard.failure();
+  auto deck = loaded_deck(**guard);
+  if (!deck) return deck.failure();
+  auto outcome =
+      under_watcher(path, [&](Written* written) { return pack_unwatched(path, deck->store, deck->manifest, written); });
+  if (!outcome) return outcome.failure();
+  if (*outcome == Outcome::held) {
+    return fail(path + " was changed by another program; keep or reload that version before saving over it");
+  }
+  return utf8_lossy(path);
 }
 
 Result<std::optional<std::string>> write_deck_package(AppStateLock& state,

@@ -136,10 +136,12 @@ TEST(DeckCommands, APackageRewriteDoesNotHoldUpTheThreadThatDeliveredTheCall) {
 }
 
 TEST(DeckCommands, TheRowsThatLockTheDeckAreTheOnesTheLaneTakes) {
-  for (const char* name : {"save_slide", "save_presentation", "get_slide", "file_watch", "reveal_in_folder"}) {
+  // A job's end takes its scratch folder away, so it waits for the deck
+  // work queued before it.
+  for (const char* name : {"save_slide", "save_presentation", "get_slide", "file_watch", "reveal_in_folder", "convert_done"}) {
     EXPECT_TRUE(find_command(name)->locks_deck) << name;
   }
-  for (const char* name : {"get_setting", "convert_done", "open_external", "set_stay_awake", "import_asset"}) {
+  for (const char* name : {"get_setting", "open_external", "set_stay_awake", "import_asset"}) {
     EXPECT_FALSE(find_command(name)->locks_deck && find_command(name)->runs == CommandRuns::sync) << name;
   }
 }

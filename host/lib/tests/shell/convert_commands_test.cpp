@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "command_fakes.h"
+#include "ovra/convert_commands.h"
 #include "ovra/deck_open.h"
 #include "ovra/dispatch.h"
 #include "ovra/files.h"
@@ -127,6 +129,58 @@ TEST_F(ConvertCommands, DoneThatCannotWriteStillEnds) {
   EXPECT_EQ(app->exits, std::vector<int>{1});
 }
 
+// A job that imports a file leaves no copy of it behind: the scratch deck's
+// folder goes once the result is written.
+TEST_F(ConvertCommands, DoneRemovesTheJobsScratchFolder) {
+  ASSERT_TRUE(create_scratch_presentation(std::string("Job deck"), deck_).ok());
+  std::string folder;
+  {
+    auto g = deck_.lock();
+    ASSERT_TRUE(g.ok());
+    folder = (*g)->store.folder()->path;
+  }
+  ASSERT_TRUE(fs::exists(folder));
+  start_job(Format::odsl, dir_ + "/out.odsl");
+  auto app = std::make_shared<FakeApp>();
+  call("convert_done", R"({"outcome":{"ok":true,"pages":1}})", app);
+  EXPECT_EQ(app->exits, std::vector<int>{0});
+  EXPECT_TRUE(fs::exists(dir_ + "/result.json"));
+  EXPECT_FALSE(fs::exists(folder));
+}
+
+// A job whose page went away still answers its caller, once, with why;
+// it never waits for a deck state a stuck command holds.
+TEST_F(ConvertCommands, AnUnfinishedJobSaysWhyOnce) {
+  const std::string failed = R"({"ok":false,"pages":null,"notes":[],"error":"Deck could not finish converting )" + dir_ +
+                             R"(/in.ovdk: the computer ran out of memory","code":"failed","outputs":[]})";
+  end_unfinished_job(nullptr, convert_, deck_, "outside a job nothing is written");
+  EXPECT_FALSE(fs::exists(dir_ + "/result.json"));
+  EXPECT_TRUE(job_answered(convert_));
+
+  start_job(Format::odsl, dir_ + "/out.odsl");
+  EXPECT_FALSE(job_answered(convert_));
+  auto app = std::make_shared<FakeApp>();
+  {
+    auto held = deck_.lock();
+    ASSERT_TRUE(held.ok());
+    std::thread([&] { end_unfinished_job(app.get(), convert_, deck_, "the computer ran out of memory"); }).join();
+  }
+  EXPECT_EQ(*read_whole_file(dir_ + "/result.json"), failed);
+  EXPECT_EQ(app->exits, std::vector<int>{1});
+  EXPECT_TRUE(job_answered(convert_));
+  end_unfinished_job(app.get(), convert_, deck_, "its window was closed before the job was done");
+  EXPECT_EQ(*read_whole_file(dir_ + "/result.json"), failed);
+
+  // An outcome the page wrote stands.
+  {
+    auto g = convert_.lock();
+    (*g)->answered = false;
+  }
+  call("convert_done", R"({"outcome":{"ok":true,"pages":1}})");
+  end_unfinished_job(nullptr, convert_, deck_, "its page stopped unexpectedly");
+  EXPECT_EQ(*read_whole_file(dir_ + "/result.json"), R"({"ok":true,"pages":1,"notes":[],"error":null,"code":null,"outputs":[]})");
+}
+
 TEST_F(ConvertCommands, SaveDeckWritesExactlyTheJobsOutput) {
   ASSERT_TRUE(create_scratch_presentation(std::string("Job deck"), deck_).ok());
   start_job(Format::pptx, dir_ + "/out.pptx");
@@ -144,6 +198,12 @@ TEST_F(ConvertCommands, SaveDeckWritesExactlyTheJobsOutput) {
   auto bytes = read_whole_file(dir_ + "/out.odsl");
   ASSERT_TRUE(bytes.ok());
   EXPECT_EQ(bytes->substr(30, 8), "mimetype");
+  // The job ends once it is written: the package is not read back into
+  // memory as the open deck, which stays the one the job opened.
+  auto g = deck_.lock();
+  ASSERT_TRUE(g.ok());
+  EXPECT_NE((*g)->store.folder(), nullptr);
+  EXPECT_TRUE((*g)->scratch);
 }
 
 }  // namespace

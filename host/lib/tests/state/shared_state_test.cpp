@@ -1,4 +1,5 @@
 #include <stdexcept>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,27 @@ TEST(SharedState, ExceptionOutsideTheLockLeavesItUsable) {
   } catch (const std::exception&) {
   }
   EXPECT_TRUE(state.lock().ok());
+}
+
+TEST(SharedState, TryingTheLockNeverWaits) {
+  ovra::SharedState<int> state(1);
+  {
+    auto held = state.lock();
+    ASSERT_TRUE(held.ok());
+    // Another thread finds it taken and goes on at once.
+    bool got = true;
+    std::thread([&] { got = state.try_lock().has_value(); }).join();
+    EXPECT_FALSE(got);
+  }
+  auto free = state.try_lock();
+  ASSERT_TRUE(free.has_value());
+  **free = 5;
+  free.reset();
+  auto again = state.lock();
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(**again, 5);
+  state.poison();
+  EXPECT_FALSE(state.try_lock().has_value());
 }
 
 }  // namespace

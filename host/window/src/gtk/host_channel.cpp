@@ -3,6 +3,9 @@
 #include <exception>
 #include <future>
 #include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "ovra/base64.h"
 #include "ovra/window/byte_pieces.h"
@@ -16,12 +19,87 @@ namespace {
 // The page is told no more than this; the reason goes to the debug log.
 constexpr const char* kRefused = "This page may not call the host";
 
+// The engine reads a reply in the one script context it keeps for the
+// page channel, which it lets go after ten seconds without use and makes
+// anew on the next message or reply. A reply value made in any other
+// context is read across two script engines: its strings land in the
+// tables of the one reading it and are freed by the one that made them,
+// and that engine crashes later when it ends (a long import under load
+// did so every time). So a reply is made in the context of the latest
+// message while that context is surely still the engine's; once it may
+// have been let go, the view is asked for a value first, whose context is
+// the engine's again. Window thread only.
+struct ReplyContext {
+  JSCContext* context = nullptr;
+  gint64 last_use = 0;
+};
+ReplyContext g_reply_context;
+
+// Well inside the engine's ten seconds.
+constexpr gint64 kContextSurelyKept = 8 * G_USEC_PER_SEC;
+
+void note_context(JSCContext* context) {
+  if (context != g_reply_context.context) {
+    // Held until the next one, so the engine is never ended under a reply.
+    if (g_reply_context.context) g_object_unref(g_reply_context.context);
+    g_reply_context.context = JSC_CONTEXT(g_object_ref(context));
+  }
+  g_reply_context.last_use = g_get_monotonic_time();
+}
+
+void return_in(JSCContext* context, WebKitScriptMessageReply* reply, const std::string& encoded) {
+  // Read before this returns: the text is not copied into the bytes.
+  GBytes* bytes = g_bytes_new_static(encoded.data(), encoded.size());
+  JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
+  webkit_script_message_reply_return_value(reply, value);
+  g_object_unref(value);
+  g_bytes_unref(bytes);
+  g_reply_context.last_use = g_get_monotonic_time();
+}
+
+struct LateReply {
+  WebKitScriptMessageReply* reply;
+  std::string encoded;
+};
+
+void on_fresh_context(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<LateReply> late(static_cast<LateReply*>(data));
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+  if (value) {
+    note_context(jsc_value_get_context(value));
+    g_object_unref(value);
+    return_in(g_reply_context.context, late->reply, late->encoded);
+  } else {
+    webkit_script_message_reply_return_error_message(late->reply, "The page changed before the host answered");
+  }
+  webkit_script_message_reply_unref(late->reply);
+}
+
+// Answers the page on the window thread, in a context the engine holds.
+void answer_page(WebKitScriptMessageReply* reply, GWeakRef* view_ref, std::string encoded) {
+  if (g_reply_context.context && g_get_monotonic_time() - g_reply_context.last_use < kContextSurelyKept) {
+    return_in(g_reply_context.context, reply, encoded);
+    webkit_script_message_reply_unref(reply);
+    return;
+  }
+  auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(view_ref));
+  if (!view) {
+    webkit_script_message_reply_return_error_message(reply, "The window closed before the host answered");
+    webkit_script_message_reply_unref(reply);
+    return;
+  }
+  webkit_web_view_evaluate_javascript(view, "0", -1, nullptr, nullptr, nullptr, on_fresh_context,
+                                      new LateReply{reply, std::move(encoded)});
+  g_object_unref(view);
+}
+
 class ScriptReply final : public ReplyChannel {
  public:
-  ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context, std::weak_ptr<BytePieces> pieces)
-      : reply_(webkit_script_message_reply_ref(reply)),
-        context_(JSC_CONTEXT(g_object_ref(context))),
-        pieces_(std::move(pieces)) {}
+  ScriptReply(WebKitScriptMessageReply* reply, WebKitWebView* view, std::weak_ptr<BytePieces> pieces)
+      : reply_(webkit_script_message_reply_ref(reply)), pieces_(std::move(pieces)) {
+    view_ = new GWeakRef;
+    g_weak_ref_init(view_, view);
+  }
   ~ScriptReply() override {
     // A command that dropped its call without answering still settles the
     // page's promise.
@@ -44,13 +122,15 @@ class ScriptReply final : public ReplyChannel {
       return;
     }
     WebKitScriptMessageReply* reply = reply_;
-    JSCContext* context = context_;
-    post_to_window_thread([reply, context, count, pieces = pieces_, text = std::move(text)]() mutable {
+    GWeakRef* view = view_;
+    post_to_window_thread([reply, view, count, pieces = pieces_, text = std::move(text)]() mutable {
       auto held = pieces.lock();
       const size_t chars = text.size();
-      const std::string answer = held ? encode_pieces_reply(held->hold(std::move(text)), count, chars)
-                                      : encode_error_reply("The window closed before the answer came");
-      return_string(reply, context, answer);
+      std::string answer = held ? encode_pieces_reply(held->hold(std::move(text)), count, chars)
+                                : encode_error_reply("The window closed before the answer came");
+      answer_page(reply, view, std::move(answer));
+      g_weak_ref_clear(view);
+      delete view;
     });
   }
   void reject(std::string sentence) override { send(encode_error_reply(sentence)); }
@@ -64,24 +144,16 @@ class ScriptReply final : public ReplyChannel {
       return;
     }
     WebKitScriptMessageReply* reply = reply_;
-    JSCContext* context = context_;
-    post_to_window_thread([reply, context, encoded = std::move(encoded)] { return_string(reply, context, encoded); });
-  }
-
-  // On the window thread: the answer handed to the page, and our hold on
-  // the reply let go.
-  static void return_string(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& encoded) {
-    GBytes* bytes = g_bytes_new(encoded.data(), encoded.size());
-    JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
-    webkit_script_message_reply_return_value(reply, value);
-    g_object_unref(value);
-    g_bytes_unref(bytes);
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(context);
+    GWeakRef* view = view_;
+    post_to_window_thread([reply, view, encoded = std::move(encoded)]() mutable {
+      answer_page(reply, view, std::move(encoded));
+      g_weak_ref_clear(view);
+      delete view;
+    });
   }
 
   WebKitScriptMessageReply* reply_;
-  JSCContext* context_;
+  GWeakRef* view_;
   std::weak_ptr<BytePieces> pieces_;
   std::atomic<bool> answered_{false};
 };
@@ -213,7 +285,8 @@ void take_piece(ShellView& view, const HostMessage& message, ScriptReply& channe
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
   auto& view = *static_cast<ShellView*>(data);
   Shell& shell = *view.shell;
-  auto channel = std::make_unique<ScriptReply>(reply, jsc_value_get_context(value), view.pieces);
+  note_context(jsc_value_get_context(value));
+  auto channel = std::make_unique<ScriptReply>(reply, view.view, view.pieces);
 
   // A call is its JSON text, or that text beside the byte buffers it names.
   const bool with_bytes = jsc_value_is_object(value) && !jsc_value_is_string(value);
@@ -282,7 +355,12 @@ void attach_host_channel(ShellView& view, WebKitUserContentManager* manager) {
                      view.shell->canvas_key};
   const std::string allowed = std::string(kAppOrigin) + "/*";
   const char* allow_list[] = {allowed.c_str(), nullptr};
-  for (const std::string& source : page_api_scripts(facts)) {
+  std::vector<std::string> sources = page_api_scripts(facts);
+  const auto& clocks = view.shell->test.clocks;
+  if (auto clock = clocks.find(view.label); view.shell->automation && clock != clocks.end()) {
+    sources.insert(sources.begin(), test_clock_script(clock->second));
+  }
+  for (const std::string& source : sources) {
     WebKitUserScript* script =
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);

@@ -11,6 +11,7 @@
 
 #include "ovra/files.h"
 #include "ovra/window/page_api.h"
+#include "ovra/window/painting.h"
 #include "shell_state.h"
 
 namespace ovra::window::gtk {
@@ -141,6 +142,7 @@ namespace ovra::window {
 int run_application(ShellOptions options) {
   using namespace gtk;
   g_window_thread = std::this_thread::get_id();
+  choose_painting();
 
   auto context = create_context(page_files(), kContextStackBytes, options.before_context);
   if (!context) return startup_failed(context.error());
@@ -148,6 +150,11 @@ int run_application(ShellOptions options) {
 
   auto key = make_invoke_key();
   if (!key) return startup_failed("error while running OvraDeck: " + key.error());
+
+  // A hidden job's window is drawn in software (see open_view); without
+  // this the engine still sets up 3D drawing of its own for the window in
+  // this process, with a thread for each core, for nothing anyone sees.
+  if (options.hidden_window) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
 
   g_set_prgname(kAppIdentifier);
   g_set_application_name(kProductName);
@@ -164,6 +171,9 @@ int run_application(ShellOptions options) {
   shell->handler = std::move(options.handler);
   shell->invoke_key = std::move(*key);
   shell->hidden = options.hidden_window;
+  shell->job = options.job;
+  shell->page_lost = std::move(options.page_lost);
+  shell->memory_kills_at_start = memory_kills();
   shell->args = options.args;
   for (const auto& a : options.args)
     if (a == "--automation") shell->automation = true;

@@ -100,6 +100,11 @@ struct Shell {
   std::shared_ptr<GtkAppHandle> app;
   GMainLoop* loop = nullptr;
   int exit_status = 0;
+  bool job = false;
+  std::function<void(const std::string&, const std::shared_ptr<AppHandle>&)> page_lost;
+  // The system's count of processes it ended for want of memory, when the
+  // shell started.
+  uint64_t memory_kills_at_start = 0;
 
   ShellView* find(const std::string& label) const;
 };
@@ -137,6 +142,9 @@ void deliver_event(Shell& shell, const std::string& only, const std::string& eve
 
 // shell_window.cpp: the one web context every view shares.
 void ensure_web_context(Shell& shell);
+// How many processes the system has ended for want of memory since it
+// started (0 when it does not say).
+uint64_t memory_kills();
 
 // page_scheme.cpp
 void register_page_scheme(Shell& shell);

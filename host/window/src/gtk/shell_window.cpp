@@ -1,8 +1,13 @@
 // The shell's windows: each a toplevel holding one web view on the shared
 // web context, kept on our pages, with the page API in its top frame.
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -10,7 +15,9 @@
 #include <filesystem>
 #include <iostream>
 
+#include "ovra/files.h"
 #include "ovra/window/page_api.h"
+#include "ovra/window/painting.h"
 #include "ovra/window/spell_languages.h"
 #include "shell_state.h"
 
@@ -46,13 +53,52 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   return TRUE;
 }
 
+// A job's pages are the first processes the system ends when memory runs
+// out: the program then still writes why the job failed, which it cannot
+// once it is ended itself. Raising the score of one's own children needs
+// no privilege.
+void put_pages_first_when_memory_runs_out() {
+  const std::string self = std::to_string(::getpid());
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    auto stat = read_whole_file((entry.path() / "stat").string());
+    if (!stat) continue;
+    // "pid (name) state ppid ...": the name may hold spaces and brackets.
+    const size_t open = stat->find('('), close = stat->rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open) continue;
+    const std::string name = stat->substr(open + 1, close - open - 1);
+    std::istringstream rest(stat->substr(close + 1));
+    std::string state, parent;
+    rest >> state >> parent;
+    if (parent != self || !name.starts_with("WebKitWebProces")) continue;
+    std::ofstream(entry.path() / "oom_score_adj") << "1000\n";
+  }
+}
+
 // A new document starts with no listeners and no files in pieces: the old
 // page's went with it.
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event != WEBKIT_LOAD_COMMITTED) return;
   auto* view = static_cast<ShellView*>(data);
+  if (event != WEBKIT_LOAD_COMMITTED) return;
   view->listening.clear();
   view->pieces->clear();
+  if (view->shell->job) put_pages_first_when_memory_runs_out();
+}
+
+// The page went away unasked: what the program can still do about it is
+// the host's to decide.
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  auto* view = static_cast<ShellView*>(data);
+  Shell& shell = *view->shell;
+  std::string what;
+  if (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT) what = "its page used more memory than it may";
+  else if (memory_kills() > shell.memory_kills_at_start) what = "the computer ran out of memory";
+  else what = "its page stopped unexpectedly";
+  std::cerr << "[ovradeck] the page of the window \"" << view->label << "\" ended: " << what << "\n";
+  if (shell.page_lost) shell.page_lost(what, shell.app);
 }
 
 // The engine's own menu never shows, for the page or any frame in it: the
@@ -139,6 +185,52 @@ WebKitWebContext* make_web_context() {
 
 }  // namespace
 
+namespace {
+
+// The number after `key` in a file of "name value" lines, if there is one.
+std::optional<uint64_t> counted(const std::string& file, std::string_view key) {
+  auto text = read_whole_file(file);
+  if (!text) return std::nullopt;
+  for (size_t at = 0; at < text->size();) {
+    size_t end = text->find('\n', at);
+    if (end == std::string::npos) end = text->size();
+    std::string_view line(text->data() + at, end - at);
+    if (line.starts_with(key) && line.size() > key.size() && line[key.size()] == ' ') {
+      uint64_t n = 0;
+      std::from_chars(line.data() + key.size() + 1, line.data() + line.size(), n);
+      return n;
+    }
+    at = end + 1;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+// The count of the memory control group the program runs in, which its
+// pages share, when it is one of its own: kills elsewhere on the machine
+// are not counted then. Else the whole system's.
+uint64_t memory_kills() {
+  if (auto groups = read_whole_file("/proc/self/cgroup")) {
+    std::istringstream lines(*groups);
+    for (std::string line; std::getline(lines, line);) {
+      const size_t first = line.find(':'), second = line.find(':', first + 1);
+      if (first == std::string::npos || second == std::string::npos) continue;
+      const std::string controllers = line.substr(first + 1, second - first - 1);
+      const std::string path = line.substr(second + 1);
+      if (path == "/" || path.empty()) continue;
+      if (controllers == "memory") {
+        if (auto n = counted("/sys/fs/cgroup/memory" + path + "/memory.oom_control", "oom_kill")) return *n;
+      } else if (controllers.empty()) {
+        for (const char* root : {"/sys/fs/cgroup", "/sys/fs/cgroup/unified"}) {
+          if (auto n = counted(root + path + "/memory.events", "oom_kill")) return *n;
+        }
+      }
+    }
+  }
+  return counted("/proc/vmstat", "oom_kill").value_or(0);
+}
+
 void ensure_web_context(Shell& shell) {
   if (!shell.web_context) shell.web_context = make_web_context();
 }
@@ -158,7 +250,13 @@ ShellView* open_view(Shell& shell, const ViewSpec& spec) {
   webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
   // Narration is recorded in the page.
   webkit_settings_set_enable_media_stream(settings, TRUE);
+  // Without a GPU a slide's 2D canvas is drawn on the CPU, as the engine's
+  // tiles are (see choose_painting).
+  if (system_draws_in_software()) webkit_settings_set_enable_2d_canvas_acceleration(settings, FALSE);
   if (shell.automation && std::getenv(kTestMicrophoneVariable)) use_test_microphone(settings);
+  // A hidden job's window is never seen: the engine draws it in software,
+  // without a 3D context in either process for a page nobody looks at.
+  if (!spec.visible) webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   // The engine's own rule stays: sound starts only after a press. With
   // autoplay allowed, a slide's own autoplaying audio would sound from the
   // canvas, its thumbnail and the side preview at once; a deck whose
@@ -177,6 +275,7 @@ ShellView* open_view(Shell& shell, const ViewSpec& spec) {
   g_signal_connect(view->view, "load-changed", G_CALLBACK(on_load_changed), view);
   g_signal_connect(view->view, "context-menu", G_CALLBACK(on_context_menu), view);
   g_signal_connect(view->view, "permission-request", G_CALLBACK(on_permission_request), view);
+  g_signal_connect(view->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), view);
 
   // A hidden job's page still renders at full size with its timers and
   // animation frames running: an offscreen toplevel has no window on the

@@ -91,10 +91,12 @@ bool handle(ovra::CommandCall&& call, const std::vector<std::string>& process_ar
       call.reply->resolve_bytes(std::move(*out));
     }).detach();
   } else if (name == "probe_later") {
+    // Answers its wait, or a text of `size` letters when asked for one.
     int ms = args.value("ms", 50);
-    std::thread([call = std::move(call), ms]() mutable {
+    size_t size = args.value("size", 0);
+    std::thread([call = std::move(call), ms, size]() mutable {
       std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-      call.reply->resolve_json(std::to_string(ms));
+      call.reply->resolve_json(size ? ovra::json::to_compact(ovra::json::Value(std::string(size, 'l'))) : std::to_string(ms));
     }).detach();
   } else if (name == "probe_fail") {
     call.reply->reject("the probe failed on purpose");

@@ -29,8 +29,10 @@ struct PageApiSource {
   std::string_view text;
 };
 
-// core, deep-link, dialog, process, updater: the order they run in.
+// core, deep-link, dialog, process, updater: the order they run in; then
+// the test clock, which only a test's windows get.
 const std::vector<PageApiSource>& page_api_sources();
+inline constexpr std::string_view kTestClockScript = "test-clock";
 
 struct PageApiFacts {
   std::string invoke_key;
@@ -44,6 +46,11 @@ struct PageApiFacts {
 
 // The five scripts ready to inject, in order, with the facts filled in.
 std::vector<std::string> page_api_scripts(const PageApiFacts& facts);
+
+// The script that gives a page a clock a test can hold and move, held from
+// the start or running, for the windows the test configuration names (see
+// test_config.h).
+std::string test_clock_script(bool held);
 
 // 32 bytes from the system's random source, as 64 hex digits.
 Result<std::string> make_invoke_key();

@@ -24,6 +24,15 @@ struct ShellOptions {
   // A conversion job asked for a hidden window: the main window is made but
   // never shown, takes no focus and has no taskbar button.
   bool hidden_window = false;
+  // The window runs a conversion job: its pages are the first processes
+  // the system ends when memory runs out, so that the program is left to
+  // say why the job failed.
+  bool job = false;
+  // Called on the window thread when the page of a window ends without
+  // being asked to (its web process crashed, was killed, or ran out of
+  // memory), with what happened as a phrase ("the computer ran out of
+  // memory"). The window stays, empty.
+  std::function<void(const std::string& what, const std::shared_ptr<AppHandle>&)> page_lost;
   // Called once on the window thread before the event loop runs.
   std::function<void(const std::shared_ptr<AppHandle>&)> setup;
   // Runs on the context thread before the context is built. Tests make it

@@ -3,7 +3,10 @@
 // file named by OVRADECK_TEST_CONFIG, a JSON object with
 //   "updater": {"publicKey": base64 of a minisign key file,
 //               "caFile": certificates to trust for the feed},
-//   "refuseTitlebar": true   (the integrated title bar's install fails).
+//   "refuseTitlebar": true   (the integrated title bar's install fails),
+//   "clocks": {window label: "held" or "running"}   (those windows' pages
+//                get a clock the test holds and moves, held from the start
+//                or running until held: host/window/page-api/test-clock.js).
 // A test makes its own key pair and certificate authority; the program's
 // own key and the system's certificates serve everywhere else.
 #pragma once
@@ -11,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <map>
 
 #include "ovra/result.h"
 
@@ -29,6 +33,8 @@ struct TestConfig {
   std::optional<std::string> update_key;
   std::string ca_file;
   bool refuse_titlebar = false;
+  // Window label -> whether its pages' clock is held from the start.
+  std::map<std::string, bool> clocks;
 };
 
 // Unknown keys are ignored; a key of the wrong type is refused.
