@@ -363,6 +363,7 @@
     }
 
     function dropPort() {
+      dropQueue();
       if (!port) return;
       port.onmessage = null;
       port.close();
@@ -504,20 +505,49 @@
       return !!activation && activation.isActive === true && doc.activeElement === frame;
     }
 
-    function counts(type) {
-      if (!BY_HAND.has(type)) return true;
-      if (type === 'editing' && editsAsked > 0) {
-        editsAsked -= 1;
-        return true;
+    const asked = (type) => type === 'editing' && editsAsked > 0;
+
+    // A browser that runs the slide in a process of its own tells this
+    // page of the press (its activation, the frame's focus) by another
+    // way than the port: the report it made can come first. So a report
+    // that needs the hand waits for it, as long as a press stays news,
+    // and the reports after it wait behind it, in their order.
+    const HAND_WAIT_MS = 5000;
+    const HAND_LOOK_MS = 20;
+    // Reports not yet acted on, each with the time it came.
+    const queue = [];
+    let lookTimer = null;
+
+    function dropQueue() {
+      queue.length = 0;
+      if (lookTimer !== null) clearTimeout(lookTimer);
+      lookTimer = null;
+    }
+
+    function drain() {
+      lookTimer = null;
+      while (queue.length) {
+        const { d, at } = queue[0];
+        if (BY_HAND.has(d.type) && !asked(d.type) && !byHand()) {
+          if (now() - at < HAND_WAIT_MS) {
+            lookTimer = setTimeout(drain, HAND_LOOK_MS);
+            return;
+          }
+          // No press came: not the person's.
+          queue.shift();
+          continue;
+        }
+        queue.shift();
+        if (asked(d.type)) editsAsked -= 1;
+        HANDLERS[d.type](d.payload);
       }
-      return byHand();
     }
 
     function onReport(d) {
       if (!isObject(d) || d.source !== 'ovradeck-canvas' || !isString(d.type)) return;
       if (!own(SHAPES, d.type) || !SHAPES[d.type](d.payload)) return;
-      if (!counts(d.type)) return;
-      HANDLERS[d.type](d.payload);
+      queue.push({ d, at: now() });
+      if (lookTimer === null) drain();
     }
 
     // The bridge of a copy this controller handed over greets it once, with
@@ -575,6 +605,13 @@
       }, 0);
     };
     win.addEventListener('focus', refocus);
+    // The focus going into the frame may be the press a report waits for.
+    const lookNow = () => {
+      if (lookTimer === null) return;
+      clearTimeout(lookTimer);
+      drain();
+    };
+    win.addEventListener('blur', lookNow);
     frame.addEventListener('load', onLoad);
 
     function keep(paths) {
@@ -632,6 +669,7 @@
         dropPort();
         win.removeEventListener('message', onGreeting);
         win.removeEventListener('focus', refocus);
+        win.removeEventListener('blur', lookNow);
         frame.removeEventListener('load', onLoad);
         while (overlay.firstChild) overlay.removeChild(overlay.firstChild);
       },

@@ -255,14 +255,21 @@
         options.push(option);
       }
       slides.replaceChildren(...options);
-      const action = typeof sel.action === 'string' ? sel.action : '';
+      // What the text holds: an action set a moment ago is there before
+      // the canvas has shown it.
+      const stored = (name, shown) => {
+        const value = typeof ctx.shapeAttr === 'function' ? ctx.shapeAttr(name) : undefined;
+        return value === undefined ? shown : value;
+      };
+      const action = String(stored('data-od-action', sel.action) || '');
+      const tip = stored('data-od-action-tip', sel.actionTip);
       let kind = 'none';
       if (MOVES.includes(action)) kind = action;
       else if (action.startsWith('url:')) kind = 'url';
       else if (action.startsWith('slide:')) kind = 'slide';
       el('action-kind').value = kind;
       el('action-url').value = kind === 'url' ? action.slice(4) : '';
-      el('action-tip').value = typeof sel.actionTip === 'string' ? sel.actionTip : '';
+      el('action-tip').value = typeof tip === 'string' ? tip : '';
       slides.value = String(ctx.currentSlideIndex());
       if (kind === 'slide') {
         const at = ids.indexOf(action.slice(6));

@@ -160,6 +160,18 @@ Editor.controller('canvasEdits', function (ctx) {
     return mutateSelection((element) => writeStyles(element, { [prop]: value }));
   }
 
+  // An attribute of the selected element as the Body pane's text has it:
+  // the copy on the canvas, and so the selection's description, shows an
+  // edit only once it has loaded again. Undefined when the text has no
+  // element at the selection's path.
+  function shapeAttr(name) {
+    const sel = ctx.selection.canvasSelection();
+    if (!sel || !Array.isArray(sel.path)) return undefined;
+    const element = walkPath(parseBodyMarkup(ctx.panes.getCMValue('body')), sel.path);
+    if (!element || element.localName !== sel.tag) return undefined;
+    return element.getAttribute(name);
+  }
+
   // One attribute of the selected element, removed when value is null;
   // answers whether the edit was written.
   function setShapeAttr(name, value) {
@@ -385,6 +397,7 @@ Editor.controller('canvasEdits', function (ctx) {
     mutateSelection,
     styleSelection,
     setShapeAttr,
+    shapeAttr,
     applyStylesEach,
     applyStyles,
     moveObjects,

@@ -19,6 +19,7 @@ Editor.controller('ribbon', function (ctx) {
       markDirty: ctx.saving.markDirty,
       mutateSelection: ctx.canvasEdits.mutateSelection,
       setShapeAttr: ctx.canvasEdits.setShapeAttr,
+      shapeAttr: ctx.canvasEdits.shapeAttr,
       insertIntoSlide: ctx.placement.insertIntoSlide,
       confirmDialog: ctx.dialogs.confirmDialog,
       saveCurrentSlide: ctx.saving.saveCurrentSlide,

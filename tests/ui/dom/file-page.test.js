@@ -306,10 +306,13 @@ test('every control on the start page and the File page does something or says w
         (Backstage.isOpen() && document.querySelector('.bs-pane.active').dataset.section !== __before.pane) ||
         (document.activeElement === target && target.matches('input, select, textarea'));
     }, CONTROL);
+    // What a control does shows whenever the page gets to it: a busy
+    // machine makes that late, never wrong, so only a control that never
+    // answers runs the wait out.
     const target = p.locator(CONTROL).nth(c.index);
-    await target.click({ timeout: 5000 });
+    await target.click();
     const handle = await target.elementHandle().catch(() => null);
-    const did = await p.waitForFunction((t) => window.__didSomething(t), handle, { timeout: 3000 }).then(() => true, () => false);
+    const did = await p.waitForFunction((t) => window.__didSomething(t), handle).then(() => true, () => false);
     if (!did) idle.push(c.pane + ': ' + c.label);
     await p.close();
   }

@@ -236,7 +236,10 @@ test('refusals say what to select and write nothing; a stale path is refused', L
   }
 
   // The slide changes under a selected cell: the table is out of date.
+  // The canvas keeps the old copy meanwhile; once it shows the new text
+  // the selection is gone, and the words are those for no selection.
   await pick(page, 'table.t td');
+  await page.evaluate(() => __host.hold('inline_slide_images'));
   await page.evaluate(() => {
     const cm = document.querySelector('#pane-body .CodeMirror').CodeMirror;
     cm.setValue('<p>only</p>');
@@ -249,6 +252,7 @@ test('refusals say what to select and write nothing; a stale path is refused', L
     await page.waitForFunction(([k, w]) => __host.said.slice(k).includes(w), [n, words]);
     assert.equal(await body(page), stale);
   }
+  await page.evaluate(() => __host.release('inline_slide_images'));
   assert.deepEqual(pageErrors, []);
   await page.close();
 });

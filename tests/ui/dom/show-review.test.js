@@ -503,14 +503,23 @@ test('click actions: slides by id, addresses, removing and a gone target', LIMIT
     note: 'The link follows the slide when slides are moved, and is taken off if that slide is deleted.' });
   await change(page, 'action-slide', '2');
   await change(page, 'action-tip', '  Skip ahead ');
+  // The canvas has not shown the change yet when the dialog opens again:
+  // it opens on what was set, not on what the slide's copy last said.
+  await page.evaluate(() => __host.hold('inline_slide_images'));
   await click(page, 'action-apply');
   await heard(page, 'success: Action set');
   const ids = await real(page, 'get_slide_ids');
   assert.ok(typeof ids[2] === 'string' && ids[2] !== '', JSON.stringify(ids));
   assert.ok((await body(page)).includes('<h1 data-od-action="slide:' + ids[2] + '" data-od-action-tip="Skip ahead">One</h1>'), await body(page));
+  await click(page, 'btn-insert-action');
+  await page.waitForFunction(() => !document.getElementById('action-modal').classList.contains('hidden'));
+  const fields = () => page.evaluate(() => ['action-slide', 'action-tip'].map((id) => document.getElementById(id).value));
+  assert.deepEqual([await dialog(), await fields()], [{ open: true, kind: 'slide', slide: true, url: false, tipOff: false,
+    note: 'The link follows the slide when slides are moved, and is taken off if that slide is deleted.' }, ['2', 'Skip ahead']]);
+  await click(page, 'action-cancel');
+  await page.evaluate(() => __host.release('inline_slide_images'));
 
   // Addresses: refused with the dialog open, then a good one.
-  await page.waitForFunction(() => window.__reports.length > 0);
   for (const bad of ['javascript:alert(1)', 'https://a b']) {
     await click(page, 'btn-insert-action');
     await page.waitForFunction(() => !document.getElementById('action-modal').classList.contains('hidden'));

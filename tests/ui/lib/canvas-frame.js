@@ -6,11 +6,29 @@
 // The canvas shows the copy it was last given and no edit is still on its
 // way to it: a click before that may land in a copy about to be replaced,
 // and its report is dropped.
-function canvasSettled(page) {
-  return page.waitForFunction(() => {
+async function canvasSettled(page) {
+  await page.waitForFunction(() => {
     const frame = document.getElementById('visual-preview');
     return window.__loads > 0 && window.__loaded === frame.srcdoc && frame.srcdoc !== '' && !Editor.previewPending;
   });
+  // A frame out of sight draws nothing, and takes no press either.
+  const inSight = await page.evaluate(() => {
+    const r = document.getElementById('visual-preview').getBoundingClientRect();
+    return r.width > 0 && r.height > 0 && r.bottom > 0 && r.right > 0 && r.top < innerHeight && r.left < innerWidth;
+  });
+  if (inSight) await drawn(await (await page.$('#visual-preview')).contentFrame());
 }
 
-module.exports = { canvasSettled };
+// A slide frame whose document has drawn: Chromium runs it in a process of
+// its own and loses a press sent to a new document there before it has
+// drawn a frame (one in a hundred or so on a busy machine).
+async function drawn(frame) {
+  if (!frame) return;
+  // A document replaced meanwhile is not the one pressed next: its
+  // successor is waited for by whoever presses.
+  await frame.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)))).catch((err) => {
+    if (!/context was destroyed|detached|navigat/i.test(String(err && err.message))) throw err;
+  });
+}
+
+module.exports = { canvasSettled, drawn };

@@ -4,7 +4,14 @@ const assert = require('node:assert/strict');
 const { webcrypto } = require('node:crypto');
 const { loadPage, plain } = require('../lib/load.js');
 
-const page = loadPage(['text-scan', 'canvas-bridge', 'canvas'], { crypto: webcrypto });
+// The page's timers and clock are this file's, looked up at each call, so
+// a check can mock them.
+const page = loadPage(['text-scan', 'canvas-bridge', 'canvas'], {
+  crypto: webcrypto,
+  setTimeout: (fn, ms) => setTimeout(fn, ms),
+  clearTimeout: (id) => clearTimeout(id),
+  Date: { now: () => Date.now() },
+});
 const C = page.Canvas;
 const TOKEN = '0123456789abcdef0123456789abcdef';
 const BRIDGE = /<script>\(function bridge\(KEY, ORIGIN\) \{[\s\S]*?\)\("([0-9a-f]{32})", "null"\);<\/script>/;
@@ -239,7 +246,13 @@ test('the controller acts on reports in their shape, and a load it did not start
   assert.deepEqual(seen, [['onSave', null]]);
 });
 
-test('what changes the slide or the deck counts only when the person is at the frame', () => {
+test('what changes the slide or the deck counts only when the person is at the frame', (t) => {
+  t.mock.timers.enable({ apis: ['setTimeout', 'Date'] });
+  // The clock moved in small steps, as time passes: a look at the page
+  // arms the next one.
+  const pass = (ms) => {
+    for (let gone = 0; gone < ms; gone += 10) t.mock.timers.tick(10);
+  };
   const names = ['onMoved', 'onSave', 'onTextChanged', 'onPresent', 'onEditing', 'onUndo', 'onContextMenu', 'onChartEdit',
     'onDiagramEdit', 'onEquationEdit', 'onSelect', 'onWheel', 'onConsole'];
   const byHand = [['moved', { dx: 1, dy: 2 }], ['save', {}], ['undo', { redo: false }], ['present', { key: 'F5', shift: false }],
@@ -254,22 +267,51 @@ test('what changes the slide or the deck counts only when the person is at the f
     w.fire('frame', 'load', {});
     const port = w.greet(key);
     const report = (type, payload) => w.report(port, type, payload);
+
+    // No press: what needs one waits for it while a press would still be
+    // news, and what came after waits behind it; then only what changes
+    // nothing is acted on.
     w.away(how);
     for (const [type, payload] of byHand.concat(free)) report(type, payload);
     report('text-changed', { path: [0], html: 'forged' });
+    pass(4900);
+    assert.deepEqual(seen, [], how + ': all wait behind the first that needs the hand');
+    pass(200);
     assert.deepEqual(seen, ['onSelect', 'onWheel', 'onConsole'], how + ': only what changes nothing');
 
+    // The page hears of the press after the report it made (the slide in
+    // a process of its own): the report is acted on then, in its turn.
+    seen.length = 0;
+    report('contextmenu', { x: 1, y: 2, editable: false, selected: false });
+    report('select', null);
+    pass(300);
+    assert.deepEqual(seen, [], how + ': before the press is known');
+    w.back();
+    pass(20);
+    assert.deepEqual(seen, ['onContextMenu', 'onSelect'], how + ': once it is');
+
     // An edit the editor asks for is taken when the frame opens it, once.
+    w.away(how);
     seen.length = 0;
     canvas.editPath([0, 1]);
     report('editing', { path: [0, 1] });
     report('editing', { path: [0, 1] });
     report('text-changed', { path: [0, 1], html: 'typed' });
+    pass(5100);
     assert.deepEqual(seen, ['onEditing', 'onTextChanged'], how + ': the edit asked for');
 
     seen.length = 0;
     w.back();
     for (const [type, payload] of byHand) report(type, payload);
     assert.equal(seen.length, byHand.length, how + ': all of them by hand');
+
+    // What the copy on its way out still had waiting goes with it.
+    w.away(how);
+    seen.length = 0;
+    report('save', {});
+    canvas.withBridge('<p>y</p>');
+    w.back();
+    pass(100);
+    assert.deepEqual(seen, [], how + ': nothing of the last copy');
   }
 });
