@@ -293,7 +293,6 @@
     let restorePaths = null;
     let pendingEdit = null;
     let resumed = null;
-    let keptAt = 0;
     let hold = false;
     // Edits this controller asked the frame to open, each answered by one
     // "editing" report.
@@ -606,10 +605,14 @@
     };
     win.addEventListener('focus', refocus);
     // The focus going into the frame may be the press a report waits for.
+    // It is looked at once the blur is over: the engine is still moving
+    // the focus while the window hears of it, and a dialog a report opens
+    // there would have its focus taken back into the frame straight after
+    // (typed keys, Escape too, would then go to the slide).
     const lookNow = () => {
       if (lookTimer === null) return;
       clearTimeout(lookTimer);
-      drain();
+      lookTimer = setTimeout(drain, 0);
     };
     win.addEventListener('blur', lookNow);
     frame.addEventListener('load', onLoad);
@@ -618,7 +621,6 @@
       const list = paths.filter(isPath).map(copyPath);
       restorePath = list.length ? list[0] : null;
       restorePaths = list.length >= 2 ? list : null;
-      keptAt = now();
     }
 
     return Object.freeze({
@@ -645,7 +647,8 @@
       resumeEditAt(path) { if (isPath(path)) pendingEdit = { path: copyPath(path), caret: 'end' }; },
       editPath(path) { if (isPath(path)) post('edit-path', { path: copyPath(path), caret: 'end' }); },
       keepPaths(paths) { keep(Array.isArray(paths) ? paths : []); },
-      keptRecently(ms) { return keptAt > 0 && now() - keptAt < ms; },
+      // A selection waits for the next copy.
+      get keeping() { return restorePath !== null || restorePaths !== null; },
       keepSelection() {
         if (!selection) return;
         const all = selectionsOf(selection).filter((d) => isPath(d.path));

@@ -10,7 +10,7 @@ const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
-const { after, before, describe, it } = require('node:test');
+const { after, before, beforeEach, describe, it } = require('node:test');
 const JSZip = require('jszip');
 const { PICTURES } = require('./lib/model-pictures');
 const { PROGRAM, makeHome, programHasWindow, startApp, startDisplay, waitFor } = require('./lib/app');
@@ -185,29 +185,45 @@ const countChanges = () => page(() => {
   return null;
 });
 
-// A real drag in the slide list, from one slide's item onto another's,
-// the pointer held down through the X server and moved in steps. The
-// toolkit's drag starts a little after the pointer has moved, later under
-// load, so each stage waits for the page to show it; a drag that never
-// started drops nothing, and is made again.
-// A real drag in the slide list. The page's own drop event says whether
-// the drag reached the place: the program then moves the slide in its own
-// time (a loaded machine can take many seconds to rewrite the package), and
-// a drag made again while it does would move another slide.
+// A real drag in the slide list, the pointer held down through the X
+// server. The toolkit's drag starts a little after the pointer has moved,
+// later under load. It then passes the pointer's place on to the page only
+// once the page has answered the place before, and a place the pointer
+// takes while it waits is lost: on a busy machine a quick move onto the
+// other slide can leave the drag where the first answer found it, with the
+// pointer still. So the pointer goes onto the other slide at once and, as a
+// person's hand does, moves a little on it until the page has seen the drag
+// come onto it; the button is let go then, on the first place the page
+// knows there. The page's own drop event says whether the drag reached the
+// place: the program then moves the slide in its own time (a loaded machine
+// can take many seconds to rewrite the package), and a drag made again
+// while it does would move another slide.
 async function dragSlide(from, to, done) {
   const item = (i) => '.slide-item[data-index="' + i + '"]';
   const at = (x, y) => app.xdotool('mousemove', '--window', windowId, '--sync', String(Math.round(x)), String(Math.round(y)));
-  const drops = () => page(() => {
+  const drops = () => page((target) => {
     if (!window.__drops) {
-      window.__drops = { seen: [], ended: 0 };
+      const d = window.__drops = { seen: [], ended: 0, entered: {}, events: [] };
+      const on = (e) => (e.target.closest ? e.target.closest('.slide-item') : null);
       document.addEventListener('drop', (e) => {
-        const on = e.target.closest ? e.target.closest('.slide-item') : null;
-        window.__drops.seen.push([String(e.dataTransfer.getData('text/plain')).trim(), on ? on.dataset.index : null]);
+        d.seen.push([String(e.dataTransfer.getData('text/plain')).trim(), on(e) ? on(e).dataset.index : null]);
       }, true);
-      document.addEventListener('dragend', () => { window.__drops.ended += 1; }, true);
+      document.addEventListener('dragend', () => { d.ended += 1; }, true);
+      document.addEventListener('dragenter', (e) => {
+        const i = on(e) ? on(e).dataset.index : null;
+        if (i !== null) d.entered[i] = (d.entered[i] || 0) + 1;
+      }, true);
+      // The drag's last events, for a failure to tell where the page saw it.
+      for (const type of ['dragstart', 'dragenter', 'dragover', 'dragleave', 'drop', 'dragend']) {
+        document.addEventListener(type, (e) => {
+          d.events.push(type + '@' + (on(e) ? on(e).dataset.index : '-') + ':' + e.clientX + ',' + e.clientY);
+          d.events.splice(0, d.events.length - 12);
+        }, true);
+      }
     }
-    return { seen: window.__drops.seen.length, ended: window.__drops.ended };
-  });
+    const d = window.__drops;
+    return { seen: d.seen.length, ended: d.ended, entered: d.entered[target] || 0 };
+  }, String(to));
   for (let attempt = 1; ; attempt += 1) {
     const before = await drops();
     await page((s) => { document.querySelector(s).scrollIntoView({ block: 'center' }); return null; }, item(from));
@@ -221,9 +237,11 @@ async function dragSlide(from, to, done) {
     const started = await waitFor('the drag started', async () => page((s) => document.querySelector(s).style.opacity === '0.5', item(from)),
       { timeout: 5000 }).then(() => true, () => false);
     if (started) {
-      for (let i = 1; i <= 10; i += 1) await at(a.x + ((b.x - a.x) * i) / 10, a.y + 16 + ((b.y - a.y - 16) * i) / 10);
-      await waitFor('the drop place lit', async () => page((s) => document.querySelector(s).classList.contains('drag-over'), item(to)),
-        { timeout: 5000 }).catch(() => {});
+      const entered = async () => (await drops()).entered > before.entered;
+      await at(b.x, b.y);
+      for (let move = 1; move <= 20 && !(await waitFor('the drag on the other slide', entered, { timeout: 1500 }).then(() => true, () => false)); move += 1) {
+        await at(b.x, b.y + (move % 2 ? 2 : -2));
+      }
     }
     await app.xdotool('mouseup', '1');
     // The drag has ended once the page saw its drop or its end.
@@ -237,7 +255,10 @@ async function dragSlide(from, to, done) {
       await waitFor('the drop', done, { timeout: 60000 });
       return;
     }
-    if (attempt === 3) throw new Error('the slide was never dropped; drops seen ' + JSON.stringify(await page(() => window.__drops)));
+    if (attempt === 3) {
+      throw new Error('the slide was never dropped; drops seen ' + JSON.stringify(await page(() => window.__drops)) +
+        ', the pointer taken from ' + JSON.stringify(a) + ' to ' + JSON.stringify(b));
+    }
   }
 }
 
@@ -285,6 +306,19 @@ after(async () => {
 });
 
 describe('the show and review panels in the program', () => {
+  // Each check starts in the editor with no dialog open and the clock
+  // running, whatever a check that failed part way left: a show still
+  // running, a dialog or a held clock would fail the next check as well.
+  beforeEach(async () => {
+    if (!app) return;
+    await release(app);
+    await waitFor('the editor with no dialog open', async () => {
+      if ((await mode()) === 'editor' && !(await page(() => !!document.querySelector('.modal:not(.hidden)')))) return true;
+      await keys('Escape');
+      return false;
+    }, { every: 500 });
+  });
+
   it('Transitions: Push from top reaches the file and plays in the show; Apply to All; a kept PowerPoint value rests', async (t) => {
     if (!app) return t.skip('the program has no window in this build');
     await openSlide(0);
@@ -606,10 +640,13 @@ describe('the show and review panels in the program', () => {
     await tab('show');
     await countShowLoads(app);
     await hold(app);
+    // The first three slides the show shows: the hidden one is passed,
+    // wherever the slide drag left it.
+    const shown = (await call('get_narration')).hidden.map((h, i) => (h ? -1 : i)).filter((i) => i >= 0).slice(0, 3);
     await clickOn('#show-rehearse');
     await heard('Rehearsing. Each slide\'s time is saved as you move on.');
     await waitFor('the rehearsal', async () => (await mode()) === 'viewer' && (await counter()) === '1 / 6');
-    for (const next of ['2 / 6', '4 / 6']) {
+    for (const next of shown.slice(1).map((i) => (i + 1) + ' / 6')) {
       await showCaughtUp(app);
       await runShow(app, 900);
       await waitFor('the show settled', async () => page(() => !window.isTransitioning));
@@ -623,9 +660,9 @@ describe('the show and review panels in the program', () => {
     await keys('Escape');
     await waitFor('the editor again', async () => (await mode()) === 'editor');
     await release(app);
-    await waitFor('three times stored', async () => (await call('get_show_setup')).durations[3] !== null);
+    await waitFor('three times stored', async () => (await call('get_show_setup')).durations[shown[2]] !== null);
     const durations = (await call('get_show_setup')).durations;
-    assert.deepEqual([durations[0], durations[1], durations[3]], [0.9, 0.9, 0.7], 'rehearsed: ' + durations);
+    assert.deepEqual(shown.map((i) => durations[i]), [0.9, 0.9, 0.7], 'rehearsed: ' + durations);
 
     // On timings, a slide set to On click names its rehearsed time.
     await page(() => {

@@ -62,11 +62,31 @@ Editor.controller('preview', function (ctx) {
     setTimeout(run, 100);
   }
 
-  async function updatePreview() {
+  // Each copy asked for is numbered: the host may answer two asks in the
+  // other order, and an older copy must never replace a newer one.
+  let asked = 0;
+  let newest = Promise.resolve();
+  // The slide and pane text a selection was last kept for: the edit that
+  // kept it wrote them, so its place holds in any copy of that text.
+  let keptFor = null;
+
+  function updatePreview() {
+    return drawPreview(false);
+  }
+
+  // `again`: the panes drawn once more after a pause in their changes.
+  function drawPreview(again) {
+    const run = draw(asked += 1, again);
+    newest = run;
+    return run;
+  }
+
+  async function draw(number, again) {
     ctx.previewsRunning += 1;
     try {
       const html = ctx.panes.getEditorContent();
       if (!ctx.slideEnvelope) return;
+      if (ctx.canvas && ctx.canvas.keeping) keptFor = { index: ctx.currentSlideIndex, html };
       // The canvas points at elements by their place in the Body pane, so
       // the copy shown holds the script where the panes put it.
       const moved = ctx.activePane !== 'raw' && ctx.slideEnvelope.script;
@@ -81,6 +101,9 @@ Editor.controller('preview', function (ctx) {
       } catch (_) {
         // The undecorated slide is still the slide.
       }
+      // A later ask draws the panes as they are now; whoever waits on this
+      // one waits on that.
+      if (number !== asked) return newest;
       display = withDeckStylesForPreview(ctx.effects.withEffects(display));
 
       const frame = el('visual-preview');
@@ -98,6 +121,11 @@ Editor.controller('preview', function (ctx) {
       // After words typed in the frame, the frame already shows them.
       const framed = ctx.frameShows && ctx.frameShows.index === ctx.currentSlideIndex && ctx.frameShows.html === html;
       if (frame && showing(el('canvas-stack')) && ctx.shownOnCanvas !== display && !framed) {
+        // Drawn again after an edit on the canvas (a picture changed
+        // meanwhile), the slide keeps what the edit kept selected, however
+        // late; after a change typed in the panes places may have moved.
+        const same = keptFor && keptFor.index === ctx.currentSlideIndex && keptFor.html === html;
+        if (again && same && ctx.canvas && ctx.canvas.selection && !ctx.canvas.keeping) ctx.canvas.keepSelection();
         ctx.shownOnCanvas = display;
         ctx.frameShows = null;
         afterCanvas = others;
@@ -125,8 +153,7 @@ Editor.controller('preview', function (ctx) {
       // A reload would end the words being typed in the slide; the end of
       // the edit redraws it.
       if (ctx.canvas && ctx.canvas.isEditing()) return;
-      if (ctx.canvas && ctx.canvas.selection && ctx.canvas.keptRecently(900)) ctx.canvas.keepSelection();
-      updatePreview();
+      drawPreview(true);
     }, 500);
   }
 

@@ -223,11 +223,16 @@ Editor.controller('slideList', function (ctx) {
       e.dataTransfer.setData('text/plain', String(index));
       e.dataTransfer.effectAllowed = 'move';
     });
-    item.addEventListener('dragover', (e) => {
+    // Taken as the drag comes in as well as while it moves over: on a busy
+    // machine the toolkit may pass on only the first place over the item
+    // before the button is let go, and a drag refused there drops nothing.
+    const takeDrag = (e) => {
       e.preventDefault();
       e.dataTransfer.dropEffect = 'move';
       item.classList.add('drag-over');
-    });
+    };
+    item.addEventListener('dragenter', takeDrag);
+    item.addEventListener('dragover', takeDrag);
     item.addEventListener('dragleave', () => item.classList.remove('drag-over'));
     item.addEventListener('drop', (e) => {
       e.preventDefault();
