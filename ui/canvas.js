@@ -605,10 +605,14 @@
     };
     win.addEventListener('focus', refocus);
     // The focus going into the frame may be the press a report waits for.
+    // It is looked at once the blur is over: the engine is still moving
+    // the focus while the window hears of it, and a dialog a report opens
+    // there would have its focus taken back into the frame straight after
+    // (typed keys, Escape too, would then go to the slide).
     const lookNow = () => {
       if (lookTimer === null) return;
       clearTimeout(lookTimer);
-      drain();
+      lookTimer = setTimeout(drain, 0);
     };
     win.addEventListener('blur', lookNow);
     frame.addEventListener('load', onLoad);

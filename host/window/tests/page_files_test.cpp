@@ -16,6 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kUi = fs::path(OVRA_SOURCE_DIR) / "ui";
+// What the table is made from: ui/ itself, or its served form in the build.
+const fs::path kRoot = fs::path(OVRA_PAGE_ROOT);
 
 std::string read(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -38,7 +40,7 @@ TEST(PageFiles, TheTableHoldsEveryFileOfThePageFolderByteForByte) {
     EXPECT_EQ(ovra::window::find_page_file(table, f.path), &f) << f.path;
     auto plain = ovra::window::decompress_page_file(f);
     ASSERT_TRUE(plain.ok()) << f.path;
-    EXPECT_TRUE(*plain == read(kUi / std::string(f.path.substr(1)))) << f.path;
+    EXPECT_TRUE(*plain == read(kRoot / std::string(f.path.substr(1)))) << f.path;
     EXPECT_LT(f.brotli_size, f.plain_size + 16) << f.path;
   }
   EXPECT_EQ(ovra::window::find_page_file(table, "index.html"), nullptr);
@@ -52,13 +54,43 @@ TEST(PageFiles, ServedFilesEqualTheirSourcesAndOnlyPagesCarryThePolicy) {
     auto r = ovra::window::answer_page_request(ovra::window::page_files(), f.path, policy);
     ASSERT_EQ(r.status, 200) << f.path;
     EXPECT_EQ(r.served_path, f.path);
-    EXPECT_TRUE(r.body == read(kUi / std::string(f.path.substr(1)))) << f.path;
+    EXPECT_TRUE(r.body == read(kRoot / std::string(f.path.substr(1)))) << f.path;
     bool page = f.path.size() > 5 && f.path.substr(f.path.size() - 5) == ".html";
     EXPECT_EQ(r.security_policy.has_value(), page) << f.path;
     if (page) {
       EXPECT_EQ(*r.security_policy, policy);
     }
   }
+}
+
+bool own_script_or_style(std::string_view path) {
+  auto ends = [&](std::string_view tail) {
+    return path.size() >= tail.size() && path.substr(path.size() - tail.size()) == tail;
+  };
+  return path.rfind("/vendor/", 0) != 0 && (ends(".js") || ends(".css"));
+}
+
+// The page parses every script and style sheet it names before its first
+// frame: ours are served without their comments, everything else exactly as
+// ui/ holds it.
+TEST(PageFiles, OwnScriptsAndStylesAreServedWithoutTheirComments) {
+  size_t source_bytes = 0;
+  size_t served_bytes = 0;
+  for (const auto& f : ovra::window::page_files()) {
+    auto plain = ovra::window::decompress_page_file(f);
+    ASSERT_TRUE(plain.ok()) << f.path;
+    const std::string source = read(kUi / std::string(f.path.substr(1)));
+    if (!own_script_or_style(f.path)) {
+      EXPECT_TRUE(*plain == source) << f.path;
+      continue;
+    }
+    source_bytes += source.size();
+    served_bytes += plain->size();
+    EXPECT_NE(plain->rfind("/*", 0), 0u) << f.path << " is served with its opening comment";
+    EXPECT_NE(plain->rfind("//", 0), 0u) << f.path << " is served with its opening comment";
+  }
+  ASSERT_GT(source_bytes, 0u);
+  EXPECT_LT(served_bytes, source_bytes * 4 / 5);
 }
 
 }  // namespace

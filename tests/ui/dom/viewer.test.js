@@ -33,9 +33,12 @@ const SETUP = `
     __lines.push(args.map(String).join(' '));
     return write.apply(this, args);
   };
+  window.__pointed = 0;
   window.addEventListener('message', (e) => {
     const frames = [document.getElementById('frame-a'), document.getElementById('frame-b')];
     if (frames.some((f) => f && f.contentWindow === e.source)) __seen.push(e.data);
+    const shown = typeof activeFrame === 'object' && activeFrame ? activeFrame.contentWindow : null;
+    if (shown && e.source === shown && e.data && e.data.type === 'ovradeck-mousemove') __pointed += 1;
   });
   document.addEventListener('keydown', (e) => {
     (window.__keys = window.__keys || []).push([e.key, e.ctrlKey, e.isTrusted]);
@@ -86,7 +89,24 @@ async function viewerPage() {
     return true;
   }
   const frame = async () => (await page.$('#frame-' + (await page.evaluate(() => activeFrame.id.slice(-1))))).contentFrame();
-  return Object.assign(opened, { loads, fetches, counter, loaded, waitFor, enter, press, frame });
+  // A press on a new copy of a slide before it has drawn is lost (the
+  // engine runs it in a process of its own), and its drawing is not the
+  // page's clock's to wait for: the pointer goes to (x, y), over the copy
+  // on show, until that copy says it is under the pointer.
+  async function pointAt(x, y) {
+    const before = await page.evaluate(() => __pointed);
+    const until = Date.now() + 20000;
+    for (let i = 0; (await page.evaluate(() => __pointed)) === before; i += 1) {
+      if (Date.now() > until) throw new Error('the slide on show never took the pointer');
+      await page.mouse.move(x + (i % 2), y);
+    }
+    await page.mouse.move(x, y);
+  }
+  async function pointAtFrame() {
+    const box = await (await page.$('#' + (await page.evaluate(() => activeFrame.id)))).boundingBox();
+    await pointAt(box.x + box.width / 2, box.y + box.height / 2);
+  }
+  return Object.assign(opened, { loads, fetches, counter, loaded, waitFor, enter, press, frame, pointAt, pointAtFrame });
 }
 
 test('navigation walks past hidden slides; Home and End reach hidden ones', LIMIT, async () => {
@@ -298,6 +318,7 @@ test('click actions: slides by id hidden or not, addresses through the host, lin
       '<button id="js" data-od-action="url:javascript:alert(1)">js</button></body></html>';
   });
   await v.enter(0, { hidden: [4] });
+  await v.pointAtFrame();
   const f = await v.frame();
   const calls = (name) => v.page.evaluate((n) => __calls.filter((c) => c[0] === n).map((c) => c[1]), name);
 
@@ -354,6 +375,7 @@ test('a click on the slide: only one on nothing of the slide\'s own moves a show
   const f = await v.frame();
   const box = await (await v.page.$('#' + (await v.page.evaluate(() => activeFrame.id)))).boundingBox();
   const free = { x: box.x + box.width * 0.5, y: box.y + box.height * 0.9 };
+  await v.pointAt(free.x, free.y);
   // The frame's reports since `from`: its clicks by the path of what they
   // landed on, and its plain clicks.
   const heard = (from) => v.page.evaluate((k) => __seen.slice(k).map((m) => {
@@ -414,6 +436,7 @@ test('a plain click moves the local show and asks the presenter window, on an On
     const from = await v.page.evaluate(() => __seen.length);
     const f = await v.frame();
     const box = await (await v.page.$('#' + (await v.page.evaluate(() => activeFrame.id)))).boundingBox();
+    await v.pointAt(box.x + box.width / 2, box.y + box.height * 0.8);
     await v.page.mouse.click(box.x + box.width / 2, box.y + box.height * 0.8);
     // Dispatched once reported; then the watch's timer runs.
     await v.waitFor(() => v.page.evaluate((k) => __seen.slice(k).some((m) => m.type === 'ovradeck-interact'), from));
@@ -475,6 +498,7 @@ test('the bridge: the effects report counts what applies here; a replay runs the
   assert.deepEqual((await seen()).find((m) => m.type === 'ovradeck-effects').found,
     { hover: 1, active: 1, focus: 1, pointer: 1, selectors: ['.btn:hover', 'a:focus-visible', '.btn:active'] });
 
+  await v.pointAtFrame();
   const f = await v.frame();
   await v.page.evaluate(() => { __seen.length = 0; });
   await f.click('.btn');

@@ -106,6 +106,14 @@ function fakeWindow() {
     doc.activeElement = frame;
     activation.isActive = true;
   };
+  // A press in the frame, as the engine moves the focus there: the frame
+  // is the focused element, the window hears its blur, and only then does
+  // the frame take the keys, whatever a listener focused meanwhile.
+  const pressIn = () => {
+    back();
+    fire('win', 'blur', {});
+    doc.keys = 'frame';
+  };
   // A greeting from the frame with `key` and a port of its own: the port
   // keeps what the editor posts into it.
   const greet = (key, over) => {
@@ -117,7 +125,7 @@ function fakeWindow() {
   const report = (port, type, payload) => {
     if (port.onmessage) port.onmessage({ data: { source: 'ovradeck-canvas', type, payload } });
   };
-  return { win, frame, frameWindow, overlay, fire, away, back, greet, report };
+  return { win, doc, frame, frameWindow, overlay, fire, away, back, pressIn, greet, report };
 }
 
 const WELCOME = { source: 'ovradeck-editor', type: 'welcome' };
@@ -244,6 +252,35 @@ test('the controller acts on reports in their shape, and a load it did not start
   seen.length = 0;
   w.report(w.greet(next), 'save', {});
   assert.deepEqual(seen, [['onSave', null]]);
+});
+
+test('a dialog a held report opens keeps the keys once the press is known', (t) => {
+  t.mock.timers.enable({ apis: ['setTimeout', 'Date'] });
+  const w = fakeWindow();
+  const opened = [];
+  // Each dialog takes the keys as it opens.
+  const dialog = (name) => () => {
+    opened.push(name);
+    w.doc.keys = name;
+  };
+  const canvas = C.createCanvas(w.frame, w.overlay, {
+    onDiagramEdit: dialog('diagram'), onChartEdit: dialog('chart'), onEquationEdit: dialog('equation'), onContextMenu: dialog('menu'),
+  });
+  const port = w.greet(BRIDGE.exec(canvas.withBridge('<p>x</p>'))[1]);
+  const cases = [['diagram-edit', { path: [0] }, 'diagram'], ['chart-edit', { path: [1] }, 'chart'],
+    ['equation-edit', { path: [2] }, 'equation'], ['contextmenu', { x: 1, y: 2, editable: false, selected: false }, 'menu']];
+  for (const [type, payload, name] of cases) {
+    // The report comes before the page hears of the press that made it.
+    w.away('focus');
+    w.doc.keys = 'page';
+    w.report(port, type, payload);
+    t.mock.timers.tick(20);
+    assert.deepEqual(opened, [], type + ': not before the press');
+    w.pressIn();
+    t.mock.timers.tick(20);
+    assert.deepEqual([opened, w.doc.keys], [[name], name], type + ': open, with the keys');
+    opened.length = 0;
+  }
 });
 
 test('what changes the slide or the deck counts only when the person is at the frame', (t) => {
