@@ -7,8 +7,8 @@
 //   the same slide documents, one page a slide.
 // Every run is printed, then the median and range of each, the ratio to
 // the floor at the largest deck (goals: PowerPoint 2 or less in time and
-// 1.5 or less in memory, PDF 1.5 or less in both) and the growth from the
-// smallest to the largest deck (goal 4.5 or less). Memory is the peak of
+// 1.5 or less in memory, PDF 1.5 or less in both) and the growth from each
+// smaller deck to the largest (goal 4.5 or less from a quarter of it). Memory is the peak of
 // the whole process tree each started (the program with its web
 // processes, LibreOffice, Chromium with its helpers), sampled every 50 ms.
 //
@@ -161,14 +161,17 @@ function table(title, oursLabel, floorLabel, results, goals) {
     console.log('| ' + count + ' | ' + summary('', r.ours).trim() + ' | ' + summary('', r.floor).trim() + ' | ' +
       t.toFixed(2) + '×, ' + m.toFixed(2) + '× |');
   }
-  const small = results.get(SIZES[0]);
-  const large = results.get(SIZES[SIZES.length - 1]);
+  const largest = SIZES[SIZES.length - 1];
+  const large = results.get(largest);
   const at = (r, key, which) => median(r[which].map((x) => x[key]));
-  console.log('at ' + SIZES[SIZES.length - 1] + ' slides: ' + ratio(at(large, 'ms', 'ours'), at(large, 'ms', 'floor')) + ' the floor\'s time (goal ' +
+  console.log('at ' + largest + ' slides: ' + ratio(at(large, 'ms', 'ours'), at(large, 'ms', 'floor')) + ' the floor\'s time (goal ' +
     goals.time + '× or less), ' + ratio(at(large, 'mib', 'ours'), at(large, 'mib', 'floor')) + ' its memory (goal ' + goals.memory + '× or less)');
-  if (SIZES.length > 1) {
-    console.log('from ' + SIZES[0] + ' to ' + SIZES[SIZES.length - 1] + ' slides: time grew ' + ratio(at(large, 'ms', 'ours'), at(small, 'ms', 'ours')) +
-      ', memory ' + ratio(at(large, 'mib', 'ours'), at(small, 'mib', 'ours')) + ' (goal 4.5× or less); the floor\'s time ' +
+  // The goal's growth is a quarter of the largest deck to the largest (40 to 160).
+  for (const count of SIZES.slice(0, -1)) {
+    const small = results.get(count);
+    const goal = count * 4 === largest ? ' (goal 4.5× or less)' : '';
+    console.log('from ' + count + ' to ' + largest + ' slides: time grew ' + ratio(at(large, 'ms', 'ours'), at(small, 'ms', 'ours')) +
+      ', memory ' + ratio(at(large, 'mib', 'ours'), at(small, 'mib', 'ours')) + goal + '; the floor\'s time ' +
       ratio(at(large, 'ms', 'floor'), at(small, 'ms', 'floor')) + ', memory ' + ratio(at(large, 'mib', 'floor'), at(small, 'mib', 'floor')));
   }
 }

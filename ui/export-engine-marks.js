@@ -588,6 +588,11 @@
       names,
       has: (name) => !!zip.file(name),
       slides: () => names.filter((n) => SLIDE_PART.test(n)),
+      // A part's bytes as stored, for a pass over pictures.
+      async readBytes(name) {
+        const file = zip.file(name);
+        return file ? file.async('uint8array') : null;
+      },
       async read(name) {
         if (!texts.has(name)) {
           const file = zip.file(name);

@@ -36,6 +36,11 @@
   // that turns black in a JPEG page.
   const foreignObjectOffset = (scale) => scale / (1 + scale);
 
+  // What an encoder may answer for a picture: its data address, or its
+  // encoded bytes.
+  const isPicture = (v) => (typeof v === 'string' && v.startsWith('data:image/')) ||
+    (ArrayBuffer.isView(v) && v.byteLength > 0);
+
   /** The pass's time ceiling in ms, or null for none. */
   function ceilingMs(count, budgetMs) {
     if (budgetMs === null) return null;
@@ -94,7 +99,17 @@
     if (typeof draw !== 'function' || !doc || !doc.documentElement) return null;
     await decodePictures(doc, ms);
     const scale = 2;
-    const canvas = await E.withDeadline(draw(doc.documentElement, {
+    // The drawer's copy of the document, emptied once drawn: its pictures
+    // are let go at once instead of when the collector comes by.
+    let copy = null;
+    const emptyCopy = () => {
+      try {
+        if (copy) copy.textContent = '';
+      } catch (_) {
+        // Nothing to let go.
+      }
+    };
+    const drawing = draw(doc.documentElement, {
       foreignObjectRendering: true,
       x: foreignObjectOffset(scale),
       y: foreignObjectOffset(scale),
@@ -106,7 +121,10 @@
       useCORS: true,
       backgroundColor: null,
       logging: false,
-    }), o.drawDeadlineMs !== undefined ? o.drawDeadlineMs : ms, null);
+      onclone: (cloned, element) => { copy = element; },
+    });
+    Promise.resolve(drawing).then(emptyCopy, emptyCopy);
+    const canvas = await E.withDeadline(drawing, o.drawDeadlineMs !== undefined ? o.drawDeadlineMs : ms, null);
     return canvas || null;
   }
 
@@ -173,9 +191,12 @@
    * Runs the pass. Options: count, getSlide(position), renderW, renderH,
    * renderer {open, openStatic}, captureImages, prepare, inspect,
    * slideInches, budgetMs, shouldCancel(), onProgress(current, total, note),
-   * encodeImage(canvas) (each picture kept as the data address it answers),
-   * lookAhead (true, or a number of slides: the next slides opened and
-   * settled while one is drawn);
+   * encodeImage(canvas) (each picture kept as what it answers, or resolves
+   * with: a data address or the encoded bytes), lookAhead (true, or a number
+   * of slides: the next slides taken through their attempts while one is),
+   * drawAhead (how many of those may be drawn at once, 1 by default),
+   * loadAhead (how many of those may be loading their frames at once, 2 by
+   * default);
    * and for checks and callers that need no PowerPoint pictures: mapSlide,
    * now(), slideDeadlineMs, pictureDeadlineMs, wait(ms), html2canvas,
    * drawFallbacks (false skips drawing the objects that would not map).
@@ -234,20 +255,51 @@
     }
 
     // With `lookAhead` (true for one, or a number of slides) the next
-    // slides' frames open and settle while this one is settled, measured and
-    // drawn: most of a settle is waiting, and each slide's waits are its own.
-    // Once a slide misses its deadline the pass goes one slide at a time, so
-    // a slide whose script holds the thread cannot make the one before it
-    // fail again.
+    // slides are taken through their whole attempt while this one is: most
+    // of an attempt is waiting (the settle's waits, the frame loading, the
+    // answers from the frame), and each slide's waits are its own. Records
+    // still come in deck order, one attempt per slide unless it fails. At
+    // most `drawAhead` slides are drawn at once (a drawing holds a copy of
+    // the slide and a canvas of the page's size), the earliest first. Once
+    // a slide fails the pass goes one slide at a time, so a slide whose
+    // script holds the thread cannot make the ones beside it fail again.
     const depth = o.lookAhead === true ? 1 : Math.max(0, Math.floor(Number(o.lookAhead) || 0));
     let lookAhead = depth > 0;
+    const drawLimit = Math.max(1, Math.floor(Number(o.drawAhead) || 1));
     const ahead = new Map();
+
+    // A few slots for a kind of work, handed out earliest slide first.
+    function slots(limit) {
+      let busy = 0;
+      const queue = [];
+      return {
+        take(position) {
+          if (busy < limit) {
+            busy += 1;
+            return Promise.resolve();
+          }
+          return new Promise((resolve) => {
+            queue.push({ position, resolve });
+            queue.sort((a, b) => a.position - b.position);
+          });
+        },
+        give() {
+          const next = queue.shift();
+          if (next) next.resolve();
+          else busy -= 1;
+        },
+      };
+    }
+    const drawing = slots(drawLimit);
+    // Loading a slide's frame (its markup parsed, the agent's scripts run)
+    // is the thread's work: only a few load at once, so the window keeps
+    // answering while many slides wait out their settles.
+    const loading = slots(Math.max(1, Math.floor(Number(o.loadAhead) || 2)));
 
     function dropAhead(next) {
       if (!next) return;
       next.track.dead = true;
       abandon(next.track.handle);
-      next.ready.then((handle) => abandon(handle), () => {});
     }
 
     function dropAllAhead() {
@@ -260,41 +312,44 @@
         if (!lookAhead || cancelled() || overBudget()) return;
         if (ahead.has(position)) continue;
         const track = { handle: null, dead: false };
-        const ready = (async () => {
-          const html = await o.getSlide(position);
-          const handle = opened(track, await renderer.open(html, { w: render.w, h: render.h }));
-          await handle.settle();
-          return handle;
+        const done = (async () => {
+          await loading.take(position);
+          let handle;
+          try {
+            if (track.dead) throw new Error('the attempt was given up');
+            const html = await o.getSlide(position);
+            handle = opened(track, await renderer.open(html, { w: render.w, h: render.h }));
+          } finally {
+            loading.give();
+          }
+          return finish(position, handle, track);
         })();
-        ready.catch(() => {});
-        ahead.set(position, { position, track, ready });
+        done.catch(() => {});
+        ahead.set(position, { position, track, done });
       }
-    }
-
-    // The settled frame opened ahead for this slide, or null.
-    async function settledAhead(position, track) {
-      const next = ahead.get(position);
-      if (!next) return null;
-      ahead.delete(position);
-      track.ahead = next;
-      const handle = await next.ready;
-      if (track.dead) {
-        abandon(handle);
-        throw new Error('the attempt was given up');
-      }
-      track.handle = handle;
-      return handle;
     }
 
     async function attempt(position, track) {
-      let handle = await settledAhead(position, track);
-      if (!handle) {
-        const html = await o.getSlide(position);
-        handle = opened(track, await renderer.open(html, { w: render.w, h: render.h }));
-      }
-      try {
+      const next = ahead.get(position);
+      if (next) {
+        ahead.delete(position);
+        track.ahead = next;
         openAhead(position + 1);
-        if (!track.ahead) await handle.settle();
+        const record = await next.done;
+        if (track.dead) throw new Error('the attempt was given up');
+        return record;
+      }
+      const html = await o.getSlide(position);
+      const handle = opened(track, await renderer.open(html, { w: render.w, h: render.h }));
+      openAhead(position + 1);
+      return finish(position, handle, track);
+    }
+
+    // An attempt's steps on its open frame; the frame is closed however
+    // they end (an isolated frame keeps running the slide's scripts).
+    async function finish(position, handle, track) {
+      try {
+        await handle.settle();
         if (o.prepare) await handle.models();
         const described = await handle.describe({ width: render.w, height: render.h });
         const mapped = mapSlide(described, page);
@@ -315,28 +370,54 @@
         const fallbacksToDraw = o.drawFallbacks !== false && Array.isArray(record.shapes) &&
           record.shapes.some((shape) => shape && shape.type === 'fallbackImage');
         if (!o.captureImages && !fallbacksToDraw) return record;
-        const doc = await handle.document();
-        if (o.captureImages) {
-          try {
-            const canvas = await captureDocument(doc, render, drawOptions);
-            if (canvas && encodeImage) {
-              // A deck's worth of full-size canvases would hold gigabytes.
-              const data = encodeImage(canvas);
-              canvas.width = 0;
-              canvas.height = 0;
-              if (typeof data === 'string' && data.startsWith('data:image/')) record.image = data;
-            } else if (canvas) {
-              record.image = canvas;
-            }
-          } catch (_) {
-            // Without its picture the slide can still be written.
-          }
+        await drawing.take(position);
+        let encoding;
+        try {
+          if (track.dead) throw new Error('the attempt was given up');
+          ({ encoding } = await draw(record, handle));
+        } finally {
+          drawing.give();
         }
-        if (o.drawFallbacks !== false) await fallbacks(record, doc);
+        // An encoder that works off the thread lets the next slide draw
+        // while this one's picture is encoded.
+        await encoding;
         return record;
       } finally {
         quietly(() => handle.close());
       }
+    }
+
+    // Draws what the record needs; answers {encoding}, a promise of the page
+    // picture's encoding (or null), which the caller waits for once the
+    // drawing slot is free.
+    async function draw(record, handle) {
+      const doc = await handle.document();
+      let encoding = null;
+      if (o.captureImages) {
+        try {
+          const canvas = await captureDocument(doc, render, drawOptions);
+          if (canvas && encodeImage) {
+            encoding = (async () => {
+              try {
+                const data = await encodeImage(canvas);
+                if (isPicture(data)) record.image = data;
+              } catch (_) {
+                // Without its picture the slide can still be written.
+              } finally {
+                // A deck's worth of full-size canvases would hold gigabytes.
+                canvas.width = 0;
+                canvas.height = 0;
+              }
+            })();
+          } else if (canvas) {
+            record.image = canvas;
+          }
+        } catch (_) {
+          // Without its picture the slide can still be written.
+        }
+      }
+      if (o.drawFallbacks !== false) await fallbacks(record, doc);
+      return { encoding };
     }
 
     async function picture(position, track) {

@@ -99,6 +99,67 @@
     return value;
   }
 
+  // Pictures go through the writer as stand-ins, a few bytes naming each,
+  // and go into the package as bytes once it is written: the writer's zip
+  // reads every picture's base64 in one go, which held the page for seconds
+  // on a deck of a few hundred pictures.
+  const STAND_IN = 'OvraDeck picture ';
+  const RASTER_BASE64 = /^data:image\/(?:png|jpe?g|gif|webp|bmp);base64,/i;
+
+  function standIn(data, media) {
+    if (!media || typeof data !== 'string' || !RASTER_BASE64.test(data)) return data;
+    const comma = data.indexOf(',');
+    media.push(data.slice(comma + 1));
+    return data.slice(0, comma + 1) + toBase64(new TextEncoder().encode(STAND_IN + (media.length - 1)));
+  }
+
+  // A picture's base64 as bytes, read as the writer's zip reads it (letters
+  // outside the alphabet skipped); clean text takes the platform's decoder.
+  const ALPHABET = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=';
+  function pictureBytes(text) {
+    if (typeof Uint8Array.fromBase64 === 'function' && text.length % 4 === 0 && /^[A-Za-z0-9+/]*={0,2}$/.test(text)) {
+      return Uint8Array.fromBase64(text);
+    }
+    const clean = text.replace(/[^A-Za-z0-9+/=]/g, '');
+    let length = (3 * clean.length) / 4;
+    if (clean.charAt(clean.length - 1) === '=') length -= 1;
+    if (clean.charAt(clean.length - 2) === '=') length -= 1;
+    if (length % 1 !== 0) throw new Error('Invalid base64 input, bad content length.');
+    const out = new Uint8Array(length);
+    let at = 0;
+    for (let i = 0; i < clean.length;) {
+      const a = ALPHABET.indexOf(clean.charAt(i++));
+      const b = ALPHABET.indexOf(clean.charAt(i++));
+      const c = ALPHABET.indexOf(clean.charAt(i++));
+      const d = ALPHABET.indexOf(clean.charAt(i++));
+      out[at++] = (a << 2) | (b >> 4);
+      if (c !== 64) out[at++] = ((b & 15) << 4) | (c >> 2);
+      if (d !== 64) out[at++] = ((c & 3) << 6) | d;
+    }
+    return out;
+  }
+
+  // The stand-ins in the written package replaced by their pictures, a
+  // turn of the event loop given whenever a stretch has run a while.
+  async function mediaIn(pkg, media) {
+    if (!media || media.length === 0) return;
+    let ranFrom = Date.now();
+    for (const name of pkg.names) {
+      if (!name.startsWith('ppt/media/')) continue;
+      const bytes = await pkg.readBytes(name);
+      if (!bytes || bytes.length > 64) continue;
+      const text = String.fromCharCode.apply(null, bytes);
+      if (!text.startsWith(STAND_IN)) continue;
+      const n = Number(text.slice(STAND_IN.length));
+      if (!Number.isInteger(n) || n < 0 || n >= media.length) continue;
+      if (Date.now() - ranFrom > YIELD_AFTER_MS) {
+        await new Promise((resolve) => setTimeout(resolve, 0));
+        ranFrom = Date.now();
+      }
+      pkg.write(name, pictureBytes(media[n]));
+    }
+  }
+
   const runCopy = (run) => ({ text: typeof run.text === 'string' ? run.text : '', options: guarded(deepCopy(run.options || {})) });
 
   // The marks on a copy of the shape's options, in the order the passes
@@ -151,6 +212,7 @@
   }
 
   function emitOne(pres, slide, mappedShape, lists, keepPptx, counts) {
+    const media = counts && Array.isArray(counts.media) ? counts.media : null;
     const shape = cleaned(mappedShape);
     // The origin key loses the whole private range when it is marked.
     if (typeof mappedShape.pptx === 'string') shape.pptx = xmlChars(mappedShape.pptx);
@@ -179,11 +241,11 @@
         return;
       }
       case 'image':
-        slide.addImage(Object.assign(opts, { data: s.data }));
+        slide.addImage(Object.assign(opts, { data: standIn(s.data, media) }));
         return;
       case 'fallbackImage':
         if (typeof s.data !== 'string' || s.data === '') throw new Error('no picture could be made');
-        slide.addImage(Object.assign(opts, { data: s.data }));
+        slide.addImage(Object.assign(opts, { data: standIn(s.data, media) }));
         return;
       default:
         throw new Error('no PowerPoint object for ' + String(s.type));
@@ -193,7 +255,9 @@
   /**
    * One mapped slide onto one writer slide; answers the failures, each
    * {id, type, reason, error}. `counts` (optional, last) gathers what was
-   * written plainer (`degraded`).
+   * written plainer (`degraded`) and, given a list as `media`, takes each
+   * picture's base64 and hands the writer a stand-in for it (the build puts
+   * the pictures into the package afterwards).
    */
   function emitSlide(pres, slide, mapped, equations, actions, groups, keepPptx, bulletLooks, anims, pictures, counts) {
     const lists = { equations, actions, groups, bulletLooks, anims, pictures };
@@ -244,6 +308,7 @@
   async function runPasses(data, lists, slideIds, stored) {
     const pkg = await E.openPackage(data);
     if (!pkg) return data;
+    await mediaIn(pkg, lists.media);
     await E.scatterIn(pkg);
     await E.paragraphsIn(pkg);
     await E.equationsIn(pkg, lists.equations);
@@ -264,7 +329,7 @@
     if (!Writer) throw new Error('The PowerPoint writer is not loaded');
     const options = meta && typeof meta === 'object' ? meta : {};
     const slides = Array.isArray(mappedSlides) ? mappedSlides : [];
-    const lists = { equations: [], bulletLooks: [], actions: [], groups: [], anims: [], pictures: [], backgrounds: [] };
+    const lists = { equations: [], bulletLooks: [], actions: [], groups: [], anims: [], pictures: [], backgrounds: [], media: [] };
     const pres = new Writer();
     const layout = layoutFor(options.slideInches);
     pres.defineLayout(layout);
@@ -312,7 +377,7 @@
       addCounts(stats.droppedBy, s.droppedBy);
       if (scanning && m.slideScan) stats.slideScan = SlideScan.add(stats.slideScan, m.index + 1, m.slideScan);
       const failures = emitSlide(pres, slide, m, lists.equations, lists.actions, lists.groups, options.keepPptx === true,
-        lists.bulletLooks, lists.anims, lists.pictures, { degraded: stats.degraded });
+        lists.bulletLooks, lists.anims, lists.pictures, { degraded: stats.degraded, media: lists.media });
       for (const f of failures) stats.failed.push(Object.assign({ slide: m.index }, f));
       const notes = plainText(m.notes);
       if (notes.trim() !== '' && typeof slide.addNotes === 'function') {

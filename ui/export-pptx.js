@@ -179,11 +179,9 @@
         try {
           const Sections = root.DeckSections;
           const total = Number(await invoke('get_total_slides')) || 0;
-          const names = [];
-          for (let index = 0; index < total; index++) {
-            const info = await invoke('get_slide_info', { index });
-            names.push(Sections ? Sections.nameOf(info) : null);
-          }
+          // Asked in deck order all at once, as the describe step asks.
+          const infos = await Promise.all(Array.from({ length: total }, (_, index) => invoke('get_slide_info', { index })));
+          const names = infos.map((info) => (Sections ? Sections.nameOf(info) : null));
           sections = Sections ? Sections.pptxNames(names) : [];
         } catch (err) {
           log('sections not read:', err);
@@ -246,11 +244,8 @@
         let commentsFailed = null;
         let carriedComments = 0;
         try {
-          const lists = [];
-          for (const index of inFile) {
-            const list = await invoke('get_comments', { index });
-            lists.push(Array.isArray(list) ? list : []);
-          }
+          const answers = await Promise.all(inFile.map((index) => invoke('get_comments', { index })));
+          const lists = answers.map((list) => (Array.isArray(list) ? list : []));
           const total = lists.reduce((n, l) => n + l.length, 0);
           if (total > 0) {
             data = fileOf(await invoke('add_pptx_comments', { data, comments: lists }));

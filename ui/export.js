@@ -42,13 +42,42 @@
   const PX_PER_INCH = 96;
   const CUSTOM = { w: [100, 7680, 1920], h: [100, 4320, 1080] };
   const DEFAULT_SIZE = Object.freeze({ pxW: 1920, pxH: 1080, mmW: 508, mmH: 285.75 });
-  // Slides opened and settled ahead of the one being drawn: each settle is
-  // mostly waiting, so a few overlap at little cost to the thread.
-  const LOOK_AHEAD = 4;
+  // Slides taken through their attempts ahead of the one being read: an
+  // attempt is mostly waiting (the settle, the frame loading, the frame's
+  // answers), so many overlap at little cost to the thread. A PDF page's
+  // drawing is the thread's own work and holds a copy of the slide and a
+  // canvas of the page's size, so fewer slides go ahead there and they are
+  // drawn one at a time.
+  const LOOK_AHEAD = 16;
+  const PDF_AHEAD = 8;
+  const PDF_DRAWS = 1;
 
   const flows = [];
 
   const mmOf = (px) => (px * 25.4) / PX_PER_INCH;
+  // Work that runs longer than this at a stretch gives the page's thread a
+  // turn, so the window keeps answering while hundreds of pages are made.
+  const TURN_AFTER_MS = 40;
+  const aTurn = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+  /**
+   * The PDF writer's file (a text of one character a byte) as bytes, a
+   * slice at a time with a turn of the event loop between slices.
+   */
+  async function binaryBytes(text) {
+    const out = new Uint8Array(text.length);
+    const SLICE = 1 << 20;
+    let ranFrom = Date.now();
+    for (let at = 0; at < text.length; at += SLICE) {
+      const end = Math.min(text.length, at + SLICE);
+      for (let i = at; i < end; i += 1) out[i] = text.charCodeAt(i) & 255;
+      if (Date.now() - ranFrom > TURN_AFTER_MS) {
+        await aTurn();
+        ranFrom = Date.now();
+      }
+    }
+    return out;
+  }
 
   /**
    * A file's bytes as a Uint8Array, from the byte buffer the host answers
@@ -199,6 +228,84 @@
 
   const formatOf = (data) => (data.startsWith('data:image/jpeg') ? 'JPEG' : 'PNG');
 
+  const nativeToBase64 = typeof Uint8Array.prototype.toBase64 === 'function' ? Uint8Array.prototype.toBase64 : null;
+  function base64Of(bytes) {
+    if (nativeToBase64) return nativeToBase64.call(bytes);
+    let binary = '';
+    for (let at = 0; at < bytes.length; at += 32768) {
+      binary += String.fromCharCode.apply(null, bytes.subarray(at, at + 32768));
+    }
+    return root.btoa(binary);
+  }
+
+  /**
+   * Page pictures encoded as JPEG by a worker, so that tens of milliseconds
+   * of encoding a page no longer hold the page's thread: the thread only
+   * hands the worker a bitmap of the canvas. The answer is the data address
+   * the canvas itself would give (the same encoder, the same bytes). Where
+   * the platform has no such worker, or it fails, the canvas encodes itself.
+   * `stop` ends the worker.
+   */
+  function pageEncoder(quality, options) {
+    const o = options || {};
+    const Maker = o.Worker !== undefined ? o.Worker : root.Worker;
+    const bitmapOf = o.createImageBitmap !== undefined ? o.createImageBitmap
+      : (typeof root.createImageBitmap === 'function' ? (c) => root.createImageBitmap(c) : null);
+    const usable = typeof Maker === 'function' && typeof bitmapOf === 'function' &&
+      (o.Worker !== undefined || typeof root.OffscreenCanvas === 'function');
+    const own = (canvas) => canvas.toDataURL('image/jpeg', quality);
+    let worker = null;
+    let broken = !usable;
+    let next = 1;
+    const waiting = new Map();
+
+    function giveUp(why) {
+      broken = true;
+      for (const pending of waiting.values()) pending.reject(new Error(why));
+      waiting.clear();
+      if (worker) worker.terminate();
+      worker = null;
+    }
+
+    function started() {
+      if (worker || broken) return worker;
+      try {
+        worker = new Maker(o.script || 'jpeg-worker.js');
+      } catch (_) {
+        broken = true;
+        return null;
+      }
+      worker.onmessage = (event) => {
+        const answer = event.data || {};
+        const pending = waiting.get(answer.id);
+        if (!pending) return;
+        waiting.delete(answer.id);
+        if (ArrayBuffer.isView(answer.bytes) && answer.bytes.length > 0) pending.resolve(answer.bytes);
+        else pending.reject(new Error(answer.error || 'the worker encoded nothing'));
+      };
+      worker.onerror = () => giveUp('the picture worker stopped');
+      return worker;
+    }
+
+    async function encode(canvas) {
+      if (!started()) return own(canvas);
+      let bytes;
+      try {
+        const picture = await bitmapOf(canvas);
+        const id = next++;
+        bytes = await new Promise((resolve, reject) => {
+          waiting.set(id, { resolve, reject });
+          worker.postMessage({ id, picture, quality }, [picture]);
+        });
+      } catch (_) {
+        return own(canvas);
+      }
+      return 'data:image/jpeg;base64,' + base64Of(bytes);
+    }
+
+    return { encode, stop: () => giveUp('the export ended') };
+  }
+
   function createExporter(ctx) {
     const invoke = ctx.invoke;
     const el = (id) => (typeof ctx.el === 'function' ? ctx.el(id) : null);
@@ -244,20 +351,25 @@
       if (lim.drawFallbacks === false) options.drawFallbacks = false;
       if (typeof lim.encodeImage === 'function') options.encodeImage = lim.encodeImage;
       if (lim.lookAhead === true || Number.isInteger(lim.lookAhead)) options.lookAhead = lim.lookAhead;
+      if (Number.isInteger(lim.drawAhead)) options.drawAhead = lim.drawAhead;
       const records = await Engine.describeSlides(options);
       records.count = count;
+      // Asked in deck order all at once: one round trip after another was
+      // seconds of waiting on a deck of a few hundred slides.
+      const infos = records.map((record, i) => invoke('get_slide_info', { index: Number.isInteger(record.index) ? record.index : i })
+        .then((info) => ({ info }), () => null));
       for (let i = 0; i < records.length; i++) {
         const record = records[i];
-        const index = Number.isInteger(record.index) ? record.index : i;
-        try {
-          const info = await invoke('get_slide_info', { index });
-          const T = root.Transitions;
-          const named = info && typeof info.transition === 'string' ? info.transition : null;
-          record.transition = named !== null && T && typeof T.resolve === 'function' ? T.resolve(named) : null;
-          if (info && typeof info.notes === 'string' && info.notes.trim() !== '') record.notes = info.notes;
-        } catch (_) {
+        const answer = await infos[i];
+        if (!answer) {
           record.transition = null;
+          continue;
         }
+        const info = answer.info;
+        const T = root.Transitions;
+        const named = info && typeof info.transition === 'string' ? info.transition : null;
+        record.transition = named !== null && T && typeof T.resolve === 'function' ? T.resolve(named) : null;
+        if (info && typeof info.notes === 'string' && info.notes.trim() !== '') record.notes = info.notes;
       }
       return records;
     }
@@ -415,10 +527,15 @@
       const font = fontRegistered ? TEXT_FONT : null;
       const written = [];
       let runs = 0;
+      let ranFrom = Date.now();
       for (const record of records) {
         if (!wanted(record.index)) continue;
         const data = pageImage(record);
         if (!data) continue;
+        if (Date.now() - ranFrom > TURN_AFTER_MS) {
+          await aTurn();
+          ranFrom = Date.now();
+        }
         if (written.length > 0) doc.addPage([paperW, paperH], orientation);
         if (notesPages) {
           const slideW = paperW - 2 * NOTES_MARGIN;
@@ -433,6 +550,8 @@
           runs += drawTextLayer(doc, record.described, paperW, paperH, 0, 0, font);
         }
         written.push(record.index);
+        // The writer holds the page's picture now; the record's copy can go.
+        if (typeof record.image === 'string') record.image = null;
       }
       // Wanted slides of the deck with no page: given up on, never reached, or not drawn.
       const deckCount = Number(records.count) || 0;
@@ -443,6 +562,7 @@
 
     async function exportToPdf(options) {
       const conv = options && typeof options === 'object' && options.convert === true ? options : null;
+      let encoder = null;
       try {
         let size;
         if (conv) {
@@ -455,7 +575,13 @@
           if (modal) modal.classList.add('hidden');
         }
         toast('Rendering slides for PDF...', 'info');
-        const limits = { drawFallbacks: false, lookAhead: LOOK_AHEAD, encodeImage: (canvas) => canvas.toDataURL('image/jpeg', PAGE_JPEG) };
+        encoder = pageEncoder(PAGE_JPEG);
+        const limits = {
+          drawFallbacks: false,
+          lookAhead: PDF_AHEAD,
+          drawAhead: PDF_DRAWS,
+          encodeImage: encoder.encode,
+        };
         if (conv && typeof conv.transformHtml === 'function') limits.transformHtml = conv.transformHtml;
         const began = Date.now();
         const records = await describeAllSlides(showProgress, size.pxW, size.pxH, true, null, limits);
@@ -465,7 +591,9 @@
           if (typeof ctx.showSaveStatus === 'function') ctx.showSaveStatus();
           return undefined;
         }
-        let data = new Uint8Array(built.doc.output('arraybuffer'));
+        let data = await binaryBytes(built.doc.output());
+        // Its bytes are all there is of the document from here on.
+        built.doc = null;
         let stamped = false;
         try {
           const out = bytesOf(await invoke('add_pdf_presentation_features', { data, autoAdvanceSeconds: null, slides: built.written }));
@@ -509,6 +637,8 @@
         if (typeof ctx.showSaveStatus === 'function') ctx.showSaveStatus();
         toast('Failed to export PDF: ' + messageOf(err), 'error');
         return undefined;
+      } finally {
+        if (encoder) encoder.stop();
       }
     }
 
@@ -526,10 +656,12 @@
   return Object.freeze({
     TEXT_FONT,
     TEXT_ROLES,
+    LOOK_AHEAD,
     SLIDE_NOT_SAVED,
     bytesOf,
     createExporter,
     drawTextLayer,
+    pageEncoder,
     timingLine,
     addFlow,
   });

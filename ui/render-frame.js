@@ -150,6 +150,19 @@
     frame.style.cssText = 'position:fixed;left:-9999px;top:0;width:' + w + 'px;height:' + h + 'px;border:0';
   }
 
+  // A plain frame taken out of the page with its document emptied first:
+  // nodes no script holds go at once, and with them the decoded pictures,
+  // where the document itself waits for the collector.
+  function dropPlain(frame) {
+    try {
+      const doc = frame.contentDocument;
+      if (doc && doc.documentElement) doc.documentElement.textContent = '';
+    } catch (_) {
+      // A frame that lost its document has nothing to let go.
+    }
+    frame.remove();
+  }
+
   function snapshotModule() {
     const S = root.Snapshot;
     if (!S || typeof S.openPlainFrame !== 'function') throw new Error('the export cannot read slides: the snapshot module did not load');
@@ -215,7 +228,7 @@
         waiting.reject(new Error('the slide frame was closed'));
       }
       pending.clear();
-      for (const plain of plainFrames.splice(0)) plain.remove();
+      for (const plain of plainFrames.splice(0)) dropPlain(plain);
       frame.remove();
     }
 
@@ -267,7 +280,7 @@
   function openStatic(markup, size) {
     try {
       const plain = snapshotModule().openPlainFrame(markup, size);
-      const close = () => plain.frame.remove();
+      const close = () => dropPlain(plain.frame);
       return Promise.resolve({
         frame: plain.frame,
         isolated: false,

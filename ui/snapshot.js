@@ -44,7 +44,7 @@
   const LINKS_KEPT = new Set(['stylesheet', 'icon']);
 
   // Every character a parser skips in an address, wherever it stands.
-  const IGNORED = /[\u0000-\u0020\u00a0\u1680\u180e\u2000-\u200a\u2028\u2029\u202f\u205f\u3000\ufeff]/g;
+  const IGNORED = /[\u0000-\u0020\u00a0\u1680\u180e\u2000-\u200a\u2028\u2029\u202f\u205f\u3000\ufeff]/;
   const SCRIPT_SCHEMES = ['javascript:', 'vbscript:', 'livescript:', 'mocha:'];
   const MARKUP_DATA = ['data:text/html', 'data:application/xhtml', 'data:text/xml', 'data:application/xml'];
   const SVG_DATA = 'data:image/svg+xml;';
@@ -57,15 +57,37 @@
     return String(text).replace(/[A-Z]/g, (c) => c.toLowerCase());
   }
 
-  /** Whether an address runs code or brings in markup. */
+  // The longest head an address is judged by, but for the parameters of
+  // an SVG data address, which run to its first comma.
+  const HEAD = Math.max(...SCRIPT_SCHEMES.map((s) => s.length), ...MARKUP_DATA.map((s) => s.length), SVG_DATA.length);
+
+  /**
+   * Whether an address runs code or brings in markup. Only its head is
+   * read, skipped characters left out and letters lower-cased as they come:
+   * a picture's data address is hundreds of kilobytes after that.
+   */
   function unsafeUrl(value) {
-    const text = asciiLower(String(value === undefined || value === null ? '' : value).replace(IGNORED, ''));
+    const raw = String(value === undefined || value === null ? '' : value);
+    let text = '';
+    let at = 0;
+    const more = () => {
+      while (at < raw.length) {
+        const c = raw[at++];
+        if (IGNORED.test(c)) continue;
+        return c >= 'A' && c <= 'Z' ? c.toLowerCase() : c;
+      }
+      return null;
+    };
+    for (let c = more(); c !== null && text.length < HEAD; c = text.length < HEAD ? more() : null) text += c;
     if (SCRIPT_SCHEMES.some((s) => text.startsWith(s))) return true;
     if (MARKUP_DATA.some((s) => text.startsWith(s))) return true;
     if (text.startsWith(SVG_DATA)) {
-      const comma = text.indexOf(',');
-      const params = text.slice(SVG_DATA.length, comma < 0 ? text.length : comma);
-      if (params.includes('script')) return true;
+      let params = text.slice(SVG_DATA.length);
+      if (!params.includes(',')) {
+        for (let c = more(); c !== null && c !== ','; c = more()) params += c;
+      }
+      const comma = params.indexOf(',');
+      if ((comma < 0 ? params : params.slice(0, comma)).includes('script')) return true;
     }
     return false;
   }

@@ -287,6 +287,7 @@
   // surrogate without its other half is no character either, and the zip
   // library writes it as bytes that are not UTF-8.
   const NOT_XML = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
+  const MAYBE_NOT_XML = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF\uD800-\uDFFF]/;
 
   /**
    * Any text with what XML 1.0 does not allow left out; none is empty text.
@@ -296,7 +297,9 @@
    */
   function xmlChars(value) {
     if (typeof value !== 'string') return '';
-    return value.replace(NOT_XML, '');
+    // The full pattern reads a character at a time (17 ms for a picture's
+    // data address): text without a single candidate is kept as it is.
+    return MAYBE_NOT_XML.test(value) ? value.replace(NOT_XML, '') : value;
   }
 
   return Object.freeze({

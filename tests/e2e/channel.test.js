@@ -85,6 +85,29 @@ describe('page calls', () => {
     });
   });
 
+  it('carries files larger than a piece both ways, beside the rest of the call', async () => {
+    // A piece is 3 MiB of bytes; these take one, two and four pieces.
+    for (const size of [5, 3 * 1048576, 3 * 1048576 + 1, 10 * 1048576 + 7]) {
+      const got = await app.run(async (n) => {
+        const data = new Uint8Array(n);
+        for (let i = 0; i < n; i++) data[i] = (i * 31 + (i >> 11)) & 255;
+        const reply = await window.DeckIO.invoke('probe_turn', { data, tag: 'x' });
+        const back = new Uint8Array(reply);
+        let wrong = -1;
+        for (let i = 0; i < n && wrong < 0; i++) if (back[i] !== 255 - data[i]) wrong = i;
+        return { isBuffer: reply instanceof ArrayBuffer, length: back.length, wrong };
+      }, size);
+      assert.deepEqual(got.value, { isBuffer: true, length: size, wrong: -1 }, size + ' bytes: ' + JSON.stringify(got.error));
+    }
+    // A call whose rest cannot be written puts nothing.
+    const refused = await app.run(() => {
+      const loop = {};
+      loop.self = loop;
+      return window.DeckIO.invoke('probe_turn', { data: new Uint8Array(4), loop }).then(() => 'resolved', (e) => typeof e);
+    });
+    assert.equal(refused.value, 'string');
+  });
+
   it('rejects with the bare sentence', async () => {
     const cases = [
       ['no_such', 'Command no_such not found'],

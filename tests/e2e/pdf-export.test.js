@@ -160,3 +160,57 @@ describe('PDF export in the program', () => {
     assert.ok(ink(pages[4], 0.02, 0.5, 0.05, 0.2) > 20, 'the closing title is drawn');
   });
 });
+
+describe('page pictures encoded off the page thread', () => {
+  it('give the bytes the canvas itself gives, for pictures with clear parts and opaque ones, one after another', async (t) => {
+    if (skipped(t)) return;
+    const r = await app.run(async () => {
+      // A page-sized picture: a gradient, words and squares, `clear` leaving a band and some squares see-through.
+      const picture = (seed, clear) => {
+        const c = document.createElement('canvas');
+        c.width = 1920;
+        c.height = 1080;
+        const g = c.getContext('2d');
+        const grad = g.createLinearGradient(0, 0, 1920, 1080);
+        grad.addColorStop(0, 'rgb(' + (seed * 40 % 255) + ',20,60)');
+        grad.addColorStop(1, clear ? 'rgba(0,0,255,0.4)' : 'rgb(250,240,200)');
+        g.fillStyle = grad;
+        g.fillRect(0, 0, clear ? 1500 : 1920, 1080);
+        g.fillStyle = '#123';
+        g.font = '80px sans-serif';
+        g.fillText('Page ' + seed, 100, 300);
+        for (let i = 0; i < 400; i++) {
+          g.fillStyle = 'rgba(' + ((i * 7 + seed) % 255) + ',' + (i * 13 % 255) + ',90,' + (clear ? (i % 10) / 10 : 1) + ')';
+          g.fillRect((i * 37 + seed) % 1900, (i * 91) % 1060, 24, 24);
+        }
+        return c;
+      };
+      const bytesOf = (address) => atob(address.slice(address.indexOf(',') + 1));
+      const encoder = window.Exporter.pageEncoder(0.85);
+      const out = [];
+      try {
+        for (const [seed, clear] of [[1, false], [2, true], [3, false]]) {
+          const c = picture(seed, clear);
+          const own = c.toDataURL('image/jpeg', 0.85);
+          // The page's own encoder is not called: the worker encodes.
+          let called = 0;
+          c.toDataURL = () => {
+            called += 1;
+            return own;
+          };
+          const theirs = await encoder.encode(c);
+          out.push({ seed, called, same: bytesOf(own) === bytesOf(theirs), size: bytesOf(theirs).length, head: theirs.slice(0, 23) });
+        }
+      } finally {
+        encoder.stop();
+      }
+      return out;
+    });
+    for (const p of r.value) {
+      assert.equal(p.head, 'data:image/jpeg;base64,', 'page ' + p.seed + ' is a JPEG data address');
+      assert.ok(p.size > 10000, 'page ' + p.seed + ' has a picture');
+      assert.equal(p.called, 0, 'page ' + p.seed + ' was encoded by the worker');
+      assert.equal(p.same, true, 'page ' + p.seed + ': the same bytes as the canvas gives');
+    }
+  });
+});

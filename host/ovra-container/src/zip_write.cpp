@@ -1,6 +1,12 @@
 #include "ovra/zip_write.h"
 
 #include <zip.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <thread>
 
 namespace ovra {
 namespace {
@@ -18,7 +24,120 @@ int set_ordinary_attributes(zip_t* zip, zip_uint64_t index, std::string_view nam
   return zip_file_set_external_attributes(zip, index, 0, ZIP_OPSYS_UNIX, folder ? kFolderMode : kFileMode);
 }
 
+// How the library deflates an entry whose compression flags are 0: the
+// best level, the largest memory level, a raw stream; and the general
+// purpose bits it writes for that level ("maximum compression").
+constexpr int kLevel = Z_BEST_COMPRESSION;
+constexpr int kMemLevel = MAX_MEM_LEVEL;
+constexpr zip_uint16_t kLevelBits = 0x0002;
+constexpr zip_uint16_t kLevelMask = 0x0006;
+
+// A source handing the library an entry deflated ahead, with its size and
+// checksum, so that it copies the stream as it is.
+struct Reading {
+  const DeflatedEntry* entry;
+  zip_uint64_t at;
+  zip_error_t error;
+};
+
+zip_int64_t deflated_source(void* data, void* out, zip_uint64_t length, zip_source_cmd_t command) {
+  auto* r = static_cast<Reading*>(data);
+  switch (command) {
+    case ZIP_SOURCE_OPEN:
+      r->at = 0;
+      return 0;
+    case ZIP_SOURCE_READ: {
+      const zip_uint64_t n = std::min<zip_uint64_t>(length, r->entry->packed.size() - r->at);
+      std::memcpy(out, r->entry->packed.data() + r->at, n);
+      r->at += n;
+      return static_cast<zip_int64_t>(n);
+    }
+    case ZIP_SOURCE_CLOSE:
+      return 0;
+    case ZIP_SOURCE_STAT: {
+      if (length < sizeof(zip_stat_t)) return -1;
+      auto* st = static_cast<zip_stat_t*>(out);
+      zip_stat_init(st);
+      st->size = r->entry->size;
+      st->comp_size = r->entry->packed.size();
+      st->comp_method = ZIP_CM_DEFLATE;
+      st->crc = r->entry->crc;
+      st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
+      if (length < sizeof(zip_file_attributes_t)) return -1;
+      auto* a = static_cast<zip_file_attributes_t*>(out);
+      a->valid |= ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
+      a->general_purpose_bit_flags = kLevelBits;
+      a->general_purpose_bit_mask = kLevelMask;
+      return 0;
+    }
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&r->error, out, length);
+    case ZIP_SOURCE_FREE:
+      zip_error_fini(&r->error);
+      delete r;
+      return 0;
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_GET_FILE_ATTRIBUTES, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+      zip_error_set(&r->error, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
+}
+
+zip_source_t* source_of(zip_t* zip, const DeflatedEntry& entry) {
+  auto* r = new Reading{&entry, 0, {}};
+  zip_error_init(&r->error);
+  zip_source_t* src = zip_source_function(zip, deflated_source, r);
+  if (!src) {
+    zip_error_fini(&r->error);
+    delete r;
+  }
+  return src;
+}
+
 }  // namespace
+
+Result<DeflatedEntry> deflate_entry(std::string_view bytes) {
+  z_stream z{};
+  if (deflateInit2(&z, kLevel, Z_DEFLATED, -MAX_WBITS, kMemLevel, Z_DEFAULT_STRATEGY) != Z_OK) {
+    return fail("deflate: the packer could not start");
+  }
+  DeflatedEntry out;
+  out.size = bytes.size();
+  out.crc = static_cast<uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+  out.packed.resize(deflateBound(&z, static_cast<uLong>(bytes.size())));
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  z.avail_in = static_cast<uInt>(bytes.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.packed.data());
+  z.avail_out = static_cast<uInt>(out.packed.size());
+  const int done = deflate(&z, Z_FINISH);
+  out.packed.resize(z.total_out);
+  deflateEnd(&z);
+  if (done != Z_STREAM_END) return fail("deflate: the entry did not pack");
+  return out;
+}
+
+std::vector<Result<DeflatedEntry>> deflate_entries(std::vector<std::string> entries, unsigned threads) {
+  std::vector<Result<DeflatedEntry>> out(entries.size(), fail("deflate: the entry was not packed"));
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i = next++; i < entries.size(); i = next++) {
+      out[i] = deflate_entry(entries[i]);
+      std::string().swap(entries[i]);
+    }
+  };
+  const unsigned count = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(entries.size())));
+  std::vector<std::thread> helpers;
+  for (unsigned k = 1; k < count; ++k) helpers.emplace_back(work);
+  work();
+  for (std::thread& t : helpers) t.join();
+  return out;
+}
+
 
 ZipWriter::ZipWriter() {
   zip_error_t err;
@@ -62,6 +181,16 @@ Status ZipWriter::add_owned(const std::string& name, std::string bytes, bool def
   return added(index, name, deflate);
 }
 
+Status ZipWriter::add_deflated(const std::string& name, DeflatedEntry entry) {
+  if (!zip_) return fail(start_error_);
+  const DeflatedEntry& kept = packed_.emplace_back(std::move(entry));
+  zip_source_t* src = source_of(zip_, kept);
+  if (!src) return fail(zip_strerror(zip_));
+  zip_int64_t index = zip_file_add(zip_, name.c_str(), src, ZIP_FL_ENC_UTF_8);
+  if (index < 0) zip_source_free(src);
+  return added(index, name, true);
+}
+
 Status ZipWriter::add_raw(const ZipArchive& from, uint64_t index) {
   if (!zip_) return fail(start_error_);
   zip_t* in = from.handle();
@@ -97,6 +226,7 @@ Result<std::string> ZipWriter::finish() {
   // The entries are written: their bytes can go before the package's are
   // copied out.
   kept_.clear();
+  packed_.clear();
   std::string out;
   zip_stat_t st;
   zip_stat_init(&st);

@@ -23,6 +23,10 @@
   const atobRef = window.atob.bind(window);
   const btoaRef = window.btoa.bind(window);
   const fromCharCode = String.fromCharCode;
+  const apply = Reflect.apply;
+  // The platform's own base64 of byte arrays, where it has one.
+  const nativeToBase64 = typeof Uint8Array.prototype.toBase64 === 'function' ? Uint8Array.prototype.toBase64 : null;
+  const nativeFromBase64 = typeof Uint8Array.fromBase64 === 'function' ? Uint8Array.fromBase64 : null;
   const PromiseRef = Promise;
   const all = Promise.all.bind(Promise);
   const then = Promise.prototype.then;
@@ -43,6 +47,7 @@
   }
 
   function toBase64(bytes) {
+    if (nativeToBase64) return apply(nativeToBase64, bytes, []);
     let text = '';
     const step = 0x8000;
     for (let i = 0; i < bytes.length; i += step) {
@@ -51,52 +56,127 @@
     return btoaRef(text);
   }
 
-  // Files cross as base64 text beside the JSON of the rest of a call, and
-  // come back the same way: a number list of a 50 MB package is 200 MB of
-  // text for both sides to write and read, and this page's thread must stay
-  // free meanwhile, so the text is made and read a slice at a time, with a
-  // turn of the event loop between slices.
-  const SLICE = 3 * 1024 * 1024;
+  // Files cross as base64 text: a number list of a 50 MB package is 200 MB
+  // of text for both sides to write and read. A call's byte buffers are put
+  // to the host piece by piece before the call, which then names them, and
+  // a large answer is taken back piece by piece: no one turn of this page's
+  // thread, or of the host's window thread, handles a whole file.
+  const PIECE = 3 * 1024 * 1024;
+  const PUT = 'channel|put';
+  const TAKE = 'channel|take';
   // Looked up at each use, so the script also loads in a window without
   // timers, as the page rules' checks give it.
   const later = (step, ms) => window.setTimeout(step, ms);
+  let nextPut = 1;
 
-  function encodeLater(bytes, done) {
-    let text = '';
+  function unreadable() {
+    return 'The host sent an answer this page cannot read';
+  }
+
+  // Base64 text of at most one piece into `out` at `into`; the bytes written.
+  function decodeInto(text, out, into) {
+    if (nativeFromBase64) {
+      const bytes = apply(nativeFromBase64, null, [text]);
+      out.set(bytes, into);
+      return bytes.length;
+    }
+    const binary = atobRef(text);
+    for (let i = 0; i < binary.length; i += 1) out[into + i] = binary.charCodeAt(i);
+    return binary.length;
+  }
+
+  // The text of a "B" answer, a slice at a time with a turn between slices.
+  function decodeLater(text, done, failed) {
+    const pad = text.endsWith('==') ? 2 : text.endsWith('=') ? 1 : 0;
+    if (text.length % 4 !== 0) {
+      failed(unreadable());
+      return;
+    }
+    const out = new Uint8ArrayRef((text.length / 4) * 3 - pad);
+    const chars = (PIECE / 3) * 4;
     let at = 0;
+    let into = 0;
     function step() {
-      const end = Math.min(bytes.length, at + SLICE);
-      text += toBase64(bytes.subarray(at, end));
-      at = end;
-      if (at < bytes.length) later(step, 0);
-      else done(text);
+      try {
+        into += decodeInto(text.slice(at, at + chars), out, into);
+      } catch (_) {
+        failed(unreadable());
+        return;
+      }
+      at += chars;
+      if (at < text.length) later(step, 0);
+      else done(out.buffer);
     }
     step();
   }
 
-  function decodeLater(text, done, failed) {
-    const pad = text.endsWith('==') ? 2 : text.endsWith('=') ? 1 : 0;
-    if (text.length % 4 !== 0) {
-      failed('The host sent an answer this page cannot read');
+  // A "P" answer: `count` bytes held by the host as `chars` characters of
+  // base64, taken piece by piece.
+  function takeLater(body, done, failed) {
+    const parts = body.split(':');
+    const id = Number(parts[0]);
+    const count = Number(parts[1]);
+    const chars = Number(parts[2]);
+    if (parts.length !== 3 || !(id >= 0) || !(count >= 0) || !(chars >= 0)) {
+      failed(unreadable());
       return;
     }
-    const out = new Uint8ArrayRef((text.length / 4) * 3 - pad);
-    const chars = (SLICE / 3) * 4;
+    const out = new Uint8ArrayRef(count);
     let at = 0;
     let into = 0;
     function step() {
-      let binary;
-      try {
-        binary = atobRef(text.slice(at, at + chars));
-      } catch (_) {
-        failed('The host sent an answer this page cannot read');
+      then.call(post(stringify({ key: KEY, cmd: TAKE, args: { id: id, at: at } })), function (reply) {
+        if (typeof reply !== 'string' || reply[0] !== 'T') {
+          failed(typeof reply === 'string' && reply[0] === 'E' ? reply.slice(1) : unreadable());
+          return;
+        }
+        const piece = reply.slice(1);
+        try {
+          into += decodeInto(piece, out, into);
+        } catch (_) {
+          failed(unreadable());
+          return;
+        }
+        at += piece.length;
+        if (piece.length > 0 && at < chars) step();
+        else if (into === count) done(out.buffer);
+        else failed(unreadable());
+      }, function (err) {
+        failed(String(err && err.message ? err.message : err));
+      });
+    }
+    step();
+  }
+
+  // Each buffer put to the host in pieces; `done` gets the put ids in order.
+  function putAll(buffers, done, failed) {
+    const ids = [];
+    let which = 0;
+    let at = 0;
+    function step() {
+      if (which === buffers.length) {
+        done(ids);
         return;
       }
-      for (let i = 0; i < binary.length; i += 1) out[into + i] = binary.charCodeAt(i);
-      into += binary.length;
-      at += chars;
-      if (at < text.length) later(step, 0);
-      else done(out.buffer);
+      const bytes = buffers[which];
+      if (at === 0) ids[ids.length] = nextPut++;
+      const end = Math.min(bytes.length, at + PIECE);
+      const piece = toBase64(bytes.subarray(at, end));
+      const head = stringify({ key: KEY, cmd: PUT, args: { id: ids[which] } });
+      then.call(post({ call: head, bytes: [piece] }), function (reply) {
+        if (typeof reply !== 'string' || reply[0] !== 'J') {
+          failed(typeof reply === 'string' && reply[0] === 'E' ? reply.slice(1) : 'The host did not take the file');
+          return;
+        }
+        at = end;
+        if (at >= bytes.length) {
+          which += 1;
+          at = 0;
+        }
+        step();
+      }, function (err) {
+        failed(String(err && err.message ? err.message : err));
+      });
     }
     step();
   }
@@ -121,24 +201,9 @@
     return found;
   }
 
-  // Each buffer as base64 text, in order.
-  function encodeAll(buffers, done) {
-    const texts = [];
-    function next() {
-      if (texts.length === buffers.length) {
-        done(texts);
-        return;
-      }
-      encodeLater(buffers[texts.length], function (text) {
-        texts[texts.length] = text;
-        next();
-      });
-    }
-    next();
-  }
-
-  // "J" JSON text, "B" base64 bytes, "E" the host's sentence (rejected as
-  // a bare string, the way commands report failure).
+  // "J" JSON text, "B" base64 bytes, "P" bytes to take in pieces, "E" the
+  // host's sentence (rejected as a bare string, the way commands report
+  // failure).
   function settle(reply, resolve, reject) {
     if (typeof reply !== 'string' || reply.length === 0) {
       reject('The host sent no answer');
@@ -151,6 +216,9 @@
         return;
       case 'B':
         decodeLater(body, resolve, reject);
+        return;
+      case 'P':
+        takeLater(body, resolve, reject);
         return;
       case 'E':
         reject(body);
@@ -170,22 +238,35 @@
         message.args = fields.rest;
         message.binary = fields.names;
       } else message.args = args === undefined ? {} : args;
-      let text;
-      try {
-        text = stringify(message);
-      } catch (err) {
-        reject(String(err && err.message ? err.message : err));
-        return;
-      }
       function send(payload) {
-        then.call(post(payload), function (reply) {
+        let text;
+        try {
+          text = stringify(payload);
+        } catch (err) {
+          reject(String(err && err.message ? err.message : err));
+          return;
+        }
+        then.call(post(text), function (reply) {
           settle(reply, resolve, reject);
         }, function (err) {
           reject(String(err && err.message ? err.message : err));
         });
       }
-      if (fields) encodeAll(fields.buffers, function (texts) { send({ call: text, bytes: texts }); });
-      else send(text);
+      if (!fields) {
+        send(message);
+        return;
+      }
+      // The rest of the call is checked before a byte is put.
+      try {
+        stringify(message);
+      } catch (err) {
+        reject(String(err && err.message ? err.message : err));
+        return;
+      }
+      putAll(fields.buffers, function (ids) {
+        message.pieces = ids;
+        send(message);
+      }, reject);
     });
   }
 

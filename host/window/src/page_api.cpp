@@ -120,6 +120,14 @@ Result<HostMessage> read_host_message(std::string_view message, std::string_view
       out.binary.push_back(name);
     }
   }
+  if (auto pieces = m.find("pieces"); pieces != m.end()) {
+    if (!pieces->is_array() || pieces->size() != out.binary.size() || out.binary.empty())
+      return fail("the pieces do not name one put for each byte field");
+    for (const json::Value& id : *pieces) {
+      if (!id.is_number_unsigned()) return fail("the pieces do not name one put for each byte field");
+      out.pieces.push_back(id.get<uint64_t>());
+    }
+  }
   return out;
 }
 

@@ -90,6 +90,30 @@ TEST(HostChannel, ByteFieldsAreNamedOnceAndNotAlsoGivenInTheText) {
   }
 }
 
+// A byte field put in pieces beforehand is named by its put's id, one for
+// each field, in the same order.
+TEST(HostChannel, PiecesNameOnePutForEachByteField) {
+  struct Case {
+    const char* what;
+    std::string rest;
+    std::vector<uint64_t> pieces;  // empty: refused
+  };
+  const std::vector<Case> cases = {
+      {"one field", R"("cmd":"w","args":{},"binary":["data"],"pieces":[4])", {4}},
+      {"two fields", R"("cmd":"w","args":{},"binary":["b","a"],"pieces":[9,8])", {9, 8}},
+      {"one short", R"("cmd":"w","args":{},"binary":["b","a"],"pieces":[9])", {}},
+      {"without byte fields", R"("cmd":"w","args":{},"pieces":[1])", {}},
+      {"an id not a number", R"("cmd":"w","args":{},"binary":["data"],"pieces":["4"])", {}},
+      {"a negative id", R"("cmd":"w","args":{},"binary":["data"],"pieces":[-4])", {}},
+      {"not a list", R"("cmd":"w","args":{},"binary":["data"],"pieces":4)", {}},
+  };
+  for (const auto& c : cases) {
+    auto m = read_host_message(R"({"key":")" + kKey + "\"," + c.rest + "}", kPage, kKey);
+    ASSERT_EQ(m.ok(), !c.pieces.empty()) << c.what << (m.ok() ? "" : ": " + m.error());
+    if (m.ok()) EXPECT_EQ(m->pieces, c.pieces) << c.what;
+  }
+}
+
 TEST(HostChannel, RepliesAsThePageReadsThem) {
   EXPECT_EQ(ovra::window::encode_json_reply(R"({"a":1})"), R"(J{"a":1})");
   EXPECT_EQ(ovra::window::encode_error_reply("Command no_such not found"), "ECommand no_such not found");

@@ -24,7 +24,8 @@ const slide = (words, origin) => '<!DOCTYPE html><html><head><meta charset="utf-
   'h1{position:absolute;left:5vw;top:5vh;margin:0}p{position:absolute;left:5vw;top:40vh;margin:0}</style></head><body>' +
   '<h1' + (origin ? ' data-pptx="' + origin + '"' : '') + '>' + words + '</h1><p>Page of ' + words + '</p></body></html>';
 const WORDS = ['Alpha', 'Beta', 'Gamma', 'Delta', 'Epsilon', 'Zeta', 'Eta', 'Theta', 'Iota', 'Kappa'];
-const deckOf = (n, origins) => WORDS.slice(0, n).map((w, i) => slide(w, origins ? 'sp' + (i + 2) : null));
+const deckOf = (n, origins) => Array.from({ length: n }, (_, i) => WORDS[i] || 'Slide ' + (i + 1))
+  .map((w, i) => slide(w, origins ? 'sp' + (i + 2) : null));
 const said = (id, author, text, replyTo) => ({ id, author, text, created: '2026-03-01T10:00:00Z', resolved: false, reply_to: replyTo || null });
 
 // One export in the page. `host` overrides the fake host's answers (a
@@ -150,7 +151,7 @@ async function exportWith({ slides = deckOf(5), host = {}, options, broken = nul
       Date.now = realNow;
       window.RenderFrame = real;
     }
-    return { calls, notices, files, dialogs, marks, answer: answer === undefined ? 'nothing' : answer, failure,
+    return { calls, notices, files, dialogs, marks, answer: answer === undefined ? 'nothing' : answer, failure, lookAhead: Exporter.LOOK_AHEAD,
       collected: opts && Array.isArray(opts.collect) ? opts.collect : null };
   }, { slides, host, options, broken, escapeAt, lateAt });
   await page.close();
@@ -199,14 +200,14 @@ test('the tile\'s export: the host\'s commands in their order, the save dialog, 
   assert.match(xml[0], /Alpha/);
 });
 
-test('Escape while slide 4 of 10 is read stops the export before anything is written', LIMIT, async () => {
-  const seen = await exportWith({ slides: deckOf(10), escapeAt: 3 });
+test('Escape while slide 4 of 30 is read stops the export before anything is written', LIMIT, async () => {
+  const seen = await exportWith({ slides: deckOf(30), escapeAt: 3 });
   assert.deepEqual(seen.notices, ['info: Building PowerPoint objects... (Esc cancels)',
-    'info: Export cancelled after 4 of 10 slides. Nothing was written.']);
-  // Slides 1 to 4 read in order, and none past the few read ahead of slide 4.
+    'info: Export cancelled after 4 of 30 slides. Nothing was written.']);
+  // Slides 1 to 4 read in order, and none past those read ahead of slide 4.
   const reads = seen.calls.filter((c) => c[0] === 'get_slide').map((c) => c[1]);
   assert.deepEqual(reads.slice(0, 4), [0, 1, 2, 3]);
-  assert.ok(Math.max(...reads) <= 3 + 4, 'read ' + reads.join(', '));
+  assert.ok(Math.max(...reads) <= 3 + seen.lookAhead && Math.max(...reads) < 29, 'read ' + reads.join(', '));
   assert.deepEqual(writes(seen), []);
   assert.ok(!names(seen).includes('add_pptx_transitions'));
   assert.equal(seen.answer, 'nothing');

@@ -247,14 +247,6 @@ test('with an encoder each picture is kept as the data address it answers, and i
   assert.equal((await E.describeSlides(s.options))[0].image, undefined);
 });
 
-test('looking ahead: the next slide opens and settles while one is drawn, each slide once, every frame closed', async () => {
-  const s = withPositions(scenario({ count: 3 }));
-  s.options.lookAhead = true;
-  const list = await E.describeSlides(s.options);
-  assert.deepEqual(plain(list.map((r) => r.index)), [0, 1, 2]);
-  assert.deepEqual(s.log, ['open 0 #1', 'open 1 #1', 'close 0', 'open 2 #1', 'close 1', 'close 2']);
-});
-
 test('a slide is snapshotted only for what reads the snapshot: its picture, or an object drawn as one', async () => {
   const s = withPositions(scenario({ count: 3, shapes: { 1: [{ type: 'fallbackImage', id: 'x', box: { w: 1, h: 1 } }] } }));
   await E.describeSlides(s.options);
@@ -269,26 +261,146 @@ test('a slide is snapshotted only for what reads the snapshot: its picture, or a
   assert.deepEqual(s.log.filter((l) => l.startsWith('snapshot ')), ['snapshot 0', 'snapshot 1', 'snapshot 2']);
 });
 
-test('looking ahead by three: the three slides after the one drawn settle beside it, each slide once, every frame closed', async () => {
-  const s = withPositions(scenario({ count: 5 }));
+// The frames open at once, at their most, from the pass's log.
+function mostOpen(log) {
+  let open = 0;
+  let most = 0;
+  for (const line of log) {
+    if (line.startsWith('open ')) most = Math.max(most, ++open);
+    else if (line.startsWith('close ') && !line.startsWith('close static')) open -= 1;
+  }
+  return most;
+}
+
+test('looking ahead by three: the three slides after the one read go through their attempts beside it, each once, every frame closed', async () => {
+  const s = withPositions(scenario({ count: 6 }));
   s.options.lookAhead = 3;
   const list = await E.describeSlides(s.options);
-  assert.deepEqual(plain(list.map((r) => r.index)), [0, 1, 2, 3, 4]);
+  assert.deepEqual(plain(list.map((r) => r.index)), [0, 1, 2, 3, 4, 5]);
   const opens = s.log.filter((l) => l.startsWith('open '));
-  assert.deepEqual(opens, ['open 0 #1', 'open 1 #1', 'open 2 #1', 'open 3 #1', 'open 4 #1']);
+  assert.deepEqual(opens, ['open 0 #1', 'open 1 #1', 'open 2 #1', 'open 3 #1', 'open 4 #1', 'open 5 #1']);
   assert.ok(s.log.indexOf('open 3 #1') < s.log.indexOf('close 0'), 'slides 1 to 3 open before slide 0 is done: ' + s.log.join(', '));
-  assert.ok(s.log.indexOf('open 4 #1') > s.log.indexOf('close 0'), 'never more than four frames at once: ' + s.log.join(', '));
-  for (let p = 0; p < 5; p++) assert.ok(s.log.includes('close ' + p), 'frame ' + p + ' closed');
+  assert.equal(mostOpen(s.log), 4, 'never more than four frames at once: ' + s.log.join(', '));
+  for (let p = 0; p < 6; p++) assert.ok(s.log.includes('close ' + p), 'frame ' + p + ' closed');
 });
 
-test('looking ahead: a slide whose early settle fails is tried again, and the pass goes one slide at a time after', async () => {
-  const s = withPositions(scenario({ count: 4, plan: { 1: ['fail', 'ok'] } }));
-  s.options.lookAhead = true;
+test('looking ahead, each slide comes out as it does one at a time', async (t) => {
+  // A cancel asked by opening a slide, and a ceiling met on a clock the
+  // slides move, come sooner when slides open early: those two are the
+  // one-at-a-time cases above.
+  for (const c of CASES.filter((k) => !k.setup.cancelAt && !k.took)) {
+    await t.test(c.name, async () => {
+      const s = withPositions(scenario(c.setup));
+      s.options.lookAhead = 3;
+      if (c.deadline !== undefined) s.options.slideDeadlineMs = c.deadline;
+      if ('budgetMs' in c) s.options.budgetMs = c.budgetMs;
+      const list = await E.describeSlides(s.options);
+      assert.deepEqual(plain(summary(list)), c.expect);
+      if (c.progress) assert.deepEqual(s.progress, c.progress);
+    });
+  }
+});
+
+test('looking ahead: a slide that fails ahead is tried again in a fresh frame, and the pass goes one slide at a time after', async () => {
+  const s = withPositions(scenario({ count: 5, plan: { 1: ['fail', 'ok'] } }));
+  s.options.lookAhead = 2;
   const list = await E.describeSlides(s.options);
-  assert.deepEqual(plain(summary(list)), { indexes: [0, 1, 2, 3], pictured: [false, false, false, false], gaveUp: [], retried: [1],
-    picturedList: [], stopped: null, notReached: [] });
-  assert.deepEqual(s.log, ['open 0 #1', 'open 1 #1', 'close 0', 'abandon 1', 'close 1', 'open 1 #2', 'close 1',
-    'open 2 #1', 'close 2', 'open 3 #1', 'close 3']);
+  assert.deepEqual(plain(summary(list)), { indexes: [0, 1, 2, 3, 4], pictured: [false, false, false, false, false], gaveUp: [],
+    retried: [1], picturedList: [], stopped: null, notReached: [] });
+  const at = (line) => s.log.indexOf(line);
+  assert.ok(at('open 1 #2') > at('abandon 1'), 'the second attempt is a fresh frame: ' + s.log.join(', '));
+  // Slides 2 and 3 were on their way when slide 1 failed; slide 4 waits its turn.
+  assert.ok(at('open 4 #1') > at('close 3') && at('open 4 #1') > at('close 1'), 'slide 4 opens alone: ' + s.log.join(', '));
+});
+
+test('looking ahead: at most drawAhead slides are drawn at once, the earliest first', async () => {
+  const s = withPositions(scenario({ count: 6 }));
+  s.options.lookAhead = 5;
+  s.options.drawAhead = 2;
+  s.options.captureImages = true;
+  s.options.renderer.open = ((open) => async (html) => {
+    const handle = await open(html);
+    const doc = handle.document;
+    handle.document = async () => Object.assign(await doc(), { documentElement: { position: Number(html) } });
+    return handle;
+  })(s.options.renderer.open);
+  let drawing = 0;
+  let most = 0;
+  const order = [];
+  const tick = () => new Promise((resolve) => setImmediate(resolve));
+  s.options.html2canvas = async (root, o) => {
+    order.push(root.position);
+    most = Math.max(most, ++drawing);
+    await tick();
+    await tick();
+    drawing -= 1;
+    return fakeCanvas(o.width * o.scale, o.height * o.scale);
+  };
+  const list = await E.describeSlides(s.options);
+  assert.deepEqual(plain(list.map((r) => r.index)), [0, 1, 2, 3, 4, 5]);
+  assert.ok(list.every((r) => r.image && r.image.width === 80), 'every slide has its picture');
+  assert.equal(most, 2, 'two drawings at once, never three');
+  assert.deepEqual(order, [0, 1, 2, 3, 4, 5], 'drawn in deck order');
+});
+
+test('looking ahead: the next slide is drawn while the one before is still being encoded', async () => {
+  const s = withPositions(scenario({ count: 3 }));
+  s.options.lookAhead = 2;
+  s.options.captureImages = true;
+  s.options.renderer.open = ((open) => async (html) => {
+    const handle = await open(html);
+    const doc = handle.document;
+    handle.document = async () => Object.assign(await doc(), { documentElement: { position: Number(html) } });
+    return handle;
+  })(s.options.renderer.open);
+  const events = [];
+  const encoded = [];
+  s.options.html2canvas = async (root, o) => {
+    events.push('draw ' + root.position);
+    return Object.assign(fakeCanvas(o.width * o.scale, o.height * o.scale), { position: root.position });
+  };
+  s.options.slideDeadlineMs = 5000;
+  // An encoding ends only once the next slide has been drawn (the last one at once).
+  s.options.encodeImage = (canvas) => new Promise((resolve) => {
+    const done = () => {
+      events.push('encoded ' + canvas.position);
+      resolve('data:image/jpeg;base64,' + canvas.position);
+    };
+    encoded.push({ position: canvas.position, done });
+    if (canvas.position === 2) for (const e of encoded.splice(0)) e.done();
+    else if (canvas.position > 0) encoded.shift().done();
+  });
+  const list = await E.describeSlides(s.options);
+  assert.deepEqual(plain(list.map((r) => r.image)), ['data:image/jpeg;base64,0', 'data:image/jpeg;base64,1', 'data:image/jpeg;base64,2']);
+  assert.deepEqual(events.slice(0, 3), ['draw 0', 'draw 1', 'encoded 0'], 'slide 1 drawn before slide 0 is encoded');
+});
+
+test('looking ahead: at most loadAhead slides ahead load their frames at once, while the others wait out their settles', async () => {
+  const s = withPositions(scenario({ count: 8 }));
+  s.options.lookAhead = 6;
+  s.options.loadAhead = 2;
+  let loading = 0;
+  let most = 0;
+  const tick = () => new Promise((resolve) => setImmediate(resolve));
+  const open = s.options.renderer.open;
+  s.options.renderer.open = async (html) => {
+    most = Math.max(most, ++loading);
+    await tick();
+    await tick();
+    loading -= 1;
+    const handle = await open(html);
+    // A settle is a wait of its own.
+    const settle = handle.settle;
+    handle.settle = async () => {
+      for (let k = 0; k < 8; k++) await tick();
+      return settle();
+    };
+    return handle;
+  };
+  const list = await E.describeSlides(s.options);
+  assert.deepEqual(plain(list.map((r) => r.index)), [0, 1, 2, 3, 4, 5, 6, 7]);
+  assert.equal(most, 2, 'two frames loading at once, never more');
+  assert.ok(mostOpen(s.log) > 3, 'more slides than that under way: ' + s.log.join(', '));
 });
 
 test('looking ahead: a cancel takes the frame opened ahead away, and that slide is not reached', async () => {

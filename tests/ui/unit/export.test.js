@@ -6,7 +6,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { loadPage, plain } = require('../lib/load.js');
 
-const win = loadPage(['text-scan', 'slide-size', 'export']);
+const win = loadPage(['text-scan', 'slide-size', 'export'], { btoa: (s) => Buffer.from(s, 'binary').toString('base64') });
 const X = win.Exporter;
 
 // Records what the layer asks of the PDF writer, in order.
@@ -221,4 +221,48 @@ test('the size the dialog says: a preset, or custom pixels at 96 per inch', asyn
   assert.deepEqual(custom('', ''), { pxW: 1920, pxH: 1080, mmW: 508, mmH: 285.75 });
   assert.deepEqual(custom('1024', 'x'), { pxW: 1024, pxH: 1080, mmW: 1024 * 25.4 / 96, mmH: 285.75 });
   assert.deepEqual(custom('99999', '12'), { pxW: 7680, pxH: 100, mmW: 2032, mmH: 100 * 25.4 / 96 }, 'kept to the fields\' range');
+});
+
+// A worker that answers each bitmap with `answer(message)`, or fails.
+function fakeWorker(answer) {
+  const made = [];
+  function Worker(script) {
+    this.script = script;
+    this.terminated = false;
+    made.push(this);
+  }
+  Worker.prototype.postMessage = function (message) {
+    setImmediate(() => {
+      const reply = answer(message);
+      if (reply === 'crash') this.onerror({ message: 'gone' });
+      else this.onmessage({ data: Object.assign({ id: message.id }, reply) });
+    });
+  };
+  Worker.prototype.terminate = function () { this.terminated = true; };
+  return { Worker, made };
+}
+
+test('page pictures: the worker\'s bytes as a JPEG data address; the canvas encodes itself where the worker cannot', async () => {
+  const canvas = { toDataURL: (type, q) => 'data:' + type + ';q=' + q + ';own' };
+  const bitmap = async () => ({ width: 2, height: 1 });
+  const good = fakeWorker(() => ({ bytes: new Uint8Array([0xff, 0xd8, 0xff]) }));
+  const enc = X.pageEncoder(0.85, { Worker: good.Worker, createImageBitmap: bitmap });
+  assert.equal(await enc.encode(canvas), 'data:image/jpeg;base64,/9j/');
+  assert.equal(await enc.encode(canvas), 'data:image/jpeg;base64,/9j/');
+  assert.equal(good.made.length, 1, 'one worker for the whole export');
+  enc.stop();
+  assert.equal(good.made[0].terminated, true);
+
+  const cases = [
+    ['no worker at all', { Worker: null, createImageBitmap: bitmap }],
+    ['an error answered', { Worker: fakeWorker(() => ({ error: 'no encoder' })).Worker, createImageBitmap: bitmap }],
+    ['the worker gone', { Worker: fakeWorker(() => 'crash').Worker, createImageBitmap: bitmap }],
+    ['no bitmap', { Worker: good.Worker, createImageBitmap: async () => { throw new Error('no'); } }],
+  ];
+  for (const [what, options] of cases) {
+    const e = X.pageEncoder(0.85, options);
+    assert.equal(await e.encode(canvas), 'data:image/jpeg;q=0.85;own', what);
+    assert.equal(await e.encode(canvas), 'data:image/jpeg;q=0.85;own', what + ', again');
+    e.stop();
+  }
 });

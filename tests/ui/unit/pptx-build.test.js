@@ -216,3 +216,25 @@ test('toBase64 turns bytes into base64 text in chunks', () => {
   assert.equal(E.toBase64(bytes.buffer), Buffer.from(bytes).toString('base64'));
   assert.equal(E.toBase64(new Uint8Array(0)), '');
 });
+
+test('every picture reaches the package as its own bytes, a picture written in lines of base64 too', async () => {
+  const jpeg = Buffer.from(Array.from({ length: 3000 }, (_, i) => (i * 37) & 255));
+  const lines = 'data:image/jpeg;base64,' + jpeg.toString('base64').replace(/(.{76})/g, '$1\n');
+  const slides = deck([
+    slide([{ type: 'image', id: 'e1', data: PNG, opts: box(1, 1, 2, 2) }, { type: 'image', id: 'e2', data: lines, opts: box(4, 1, 2, 2) }]),
+    slide([{ type: 'image', id: 'e1', data: PNG, opts: box(1, 1, 2, 2) },
+      { type: 'fallbackImage', id: 'e3', reason: 'role-unmapped', box: box(4, 1, 2, 2), data: 'data:image/png;base64,' + jpeg.toString('base64') }]),
+  ]);
+  const out = await build(slides, {});
+  const media = out.names.filter((n) => n.startsWith('ppt/media/'));
+  assert.equal(media.length, 4, 'one part for each picture: ' + media.join(', '));
+  const bytes = {};
+  for (const n of media) bytes[n] = await out.zip.file(n).async('nodebuffer');
+  const png = Buffer.from(PNG.split(',')[1], 'base64');
+  const want = [png, jpeg, png, jpeg];
+  // The parts are in the order the slides hold them; their names say which slide.
+  media.sort();
+  assert.deepEqual(media.map((n) => bytes[n].equals(want[media.indexOf(n)])), [true, true, true, true]);
+  assert.match(media[1], /\.jpeg$/, 'the kind of each picture names its part');
+  assert.equal(out.stats.failed.length, 0);
+});

@@ -70,6 +70,13 @@ test('addresses that run code or bring in markup are unsafe, written any way a p
     ['https://example.org/x.png', false],
     ['images/a.png', false],
     ['', false],
+    // Parameters of any length, read to the first comma, skipped characters and all.
+    ['data:image/svg+xml;' + 'a=b;'.repeat(50) + 'SCR\tIPT=1,<svg/>', true],
+    ['data:image/svg+xml;' + 'a=b;'.repeat(50) + ',script', false],
+    ['data:image/svg+xml;' + 'a=b;'.repeat(50), false],
+    ['data:image/svg+xml;scr\u00a0ipt', true],
+    ['d\u3000ata:te\nxt/h\ttml,x', true],
+    ['\ufeff'.repeat(40) + 'javascript:x', true],
   ];
-  for (const [value, unsafe] of cases) assert.equal(S.unsafeUrl(value), unsafe, JSON.stringify(value));
+  for (const [value, unsafe] of cases) assert.equal(S.unsafeUrl(value), unsafe, JSON.stringify(value).slice(0, 80));
 });

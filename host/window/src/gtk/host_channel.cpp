@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "ovra/base64.h"
+#include "ovra/window/byte_pieces.h"
 #include "ovra/window/page_api.h"
 #include "shell_state.h"
 
@@ -93,7 +95,8 @@ void answer_page(WebKitScriptMessageReply* reply, GWeakRef* view_ref, std::strin
 
 class ScriptReply final : public ReplyChannel {
  public:
-  ScriptReply(WebKitScriptMessageReply* reply, WebKitWebView* view) : reply_(webkit_script_message_reply_ref(reply)) {
+  ScriptReply(WebKitScriptMessageReply* reply, WebKitWebView* view, std::weak_ptr<BytePieces> pieces)
+      : reply_(webkit_script_message_reply_ref(reply)), pieces_(std::move(pieces)) {
     view_ = new GWeakRef;
     g_weak_ref_init(view_, view);
   }
@@ -104,9 +107,35 @@ class ScriptReply final : public ReplyChannel {
   }
   void resolve_json(std::string json_text) override { send(encode_json_reply(json_text)); }
   // Base64 text, made on the thread that answers (a worker or the deck
-  // lane for the large ones), not on the window thread.
-  void resolve_bytes(Bytes bytes) override { send(encode_bytes_reply(bytes)); }
+  // lane for the large ones), not on the window thread. An answer longer
+  // than a piece is held for the page to take piece by piece.
+  void resolve_bytes(Bytes bytes) override {
+    std::string text = base64_encode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (text.size() <= kPieceChars) {
+      send("B" + text);
+      return;
+    }
+    const size_t count = bytes.size();
+    Bytes().swap(bytes);
+    if (answered_.exchange(true)) {
+      g_warning("a command answered its call twice; the second answer is dropped");
+      return;
+    }
+    WebKitScriptMessageReply* reply = reply_;
+    GWeakRef* view = view_;
+    post_to_window_thread([reply, view, count, pieces = pieces_, text = std::move(text)]() mutable {
+      auto held = pieces.lock();
+      const size_t chars = text.size();
+      std::string answer = held ? encode_pieces_reply(held->hold(std::move(text)), count, chars)
+                                : encode_error_reply("The window closed before the answer came");
+      answer_page(reply, view, std::move(answer));
+      g_weak_ref_clear(view);
+      delete view;
+    });
+  }
   void reject(std::string sentence) override { send(encode_error_reply(sentence)); }
+  // An answer already in the channel's form.
+  void answer_encoded(std::string encoded) { send(std::move(encoded)); }
 
  private:
   void send(std::string encoded) {
@@ -125,6 +154,7 @@ class ScriptReply final : public ReplyChannel {
 
   WebKitScriptMessageReply* reply_;
   GWeakRef* view_;
+  std::weak_ptr<BytePieces> pieces_;
   std::atomic<bool> answered_{false};
 };
 
@@ -195,8 +225,17 @@ std::string string_of(JSCValue* value) {
 
 // The call's byte fields, one base64 text for each key the call names, in
 // order; decoded later, by the command's own decoder on its own thread.
-Status take_byte_args(JSCValue* value, const HostMessage& message, std::vector<ByteArg>& into) {
+// They were put in pieces beforehand, or come beside the call's text.
+Status take_byte_args(JSCValue* value, const HostMessage& message, BytePieces& pieces, std::vector<ByteArg>& into) {
   if (message.binary.empty()) return {};
+  if (!message.pieces.empty()) {
+    for (size_t i = 0; i < message.binary.size(); ++i) {
+      auto text = pieces.take_put(message.pieces[i]);
+      if (!text) return fail("the byte field " + message.binary[i] + " was not put");
+      into.push_back({message.binary[i], std::move(*text)});
+    }
+    return {};
+  }
   JSCValue* list = jsc_value_object_get_property(value, "bytes");
   Status taken;
   if (!list || !jsc_value_is_array(list)) taken = fail("the byte fields came without their bytes");
@@ -210,11 +249,44 @@ Status take_byte_args(JSCValue* value, const HostMessage& message, std::vector<B
   return taken;
 }
 
+// A whole number among a channel request's arguments.
+std::optional<uint64_t> number_arg(const HostMessage& message, const char* key) {
+  const auto* args = std::get_if<json::Value>(&message.args);
+  if (!args || !args->is_object()) return std::nullopt;
+  auto at = args->find(key);
+  if (at == args->end() || !at->is_number_unsigned()) return std::nullopt;
+  return at->template get<uint64_t>();
+}
+
+// {id} beside one piece of text: the piece joins what the page puts under id.
+void put_piece(ShellView& view, JSCValue* value, const HostMessage& message, ScriptReply& channel) {
+  auto id = number_arg(message, "id");
+  JSCValue* list = jsc_value_is_object(value) ? jsc_value_object_get_property(value, "bytes") : nullptr;
+  JSCValue* piece = list && jsc_value_is_array(list) ? jsc_value_object_get_property_at_index(list, 0) : nullptr;
+  if (!id || !piece || !jsc_value_is_string(piece)) {
+    channel.reject("A piece came without its id or its text");
+  } else {
+    view.pieces->put(*id, string_of(piece));
+    channel.resolve_json("null");
+  }
+  if (piece) g_object_unref(piece);
+  if (list) g_object_unref(list);
+}
+
+// {id, at}: the piece of a held answer that starts at `at`.
+void take_piece(ShellView& view, const HostMessage& message, ScriptReply& channel) {
+  auto id = number_arg(message, "id");
+  auto at = number_arg(message, "at");
+  auto piece = id && at ? view.pieces->take_piece(*id, static_cast<size_t>(*at)) : std::nullopt;
+  if (!piece) channel.reject("That answer is not held");
+  else channel.answer_encoded(encode_text_reply(*piece));
+}
+
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
   auto& view = *static_cast<ShellView*>(data);
   Shell& shell = *view.shell;
   note_context(jsc_value_get_context(value));
-  auto channel = std::make_unique<ScriptReply>(reply, view.view);
+  auto channel = std::make_unique<ScriptReply>(reply, view.view, view.pieces);
 
   // A call is its JSON text, or that text beside the byte buffers it names.
   const bool with_bytes = jsc_value_is_object(value) && !jsc_value_is_string(value);
@@ -229,9 +301,15 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   const char* uri = webkit_web_view_get_uri(view.view);
   auto message = read_host_message(text, uri ? uri : "", shell.invoke_key);
   std::vector<ByteArg> byte_args;
-  if (message && !message->binary.empty() && !with_bytes) message = fail("the byte fields came without their bytes");
+  if (message && !message->binary.empty() && message->pieces.empty() && !with_bytes)
+    message = fail("the byte fields came without their bytes");
+  if (message && (message->command == kPutPiece || message->command == kTakePiece)) {
+    if (message->command == kPutPiece) put_piece(view, value, *message, *channel);
+    else take_piece(view, *message, *channel);
+    return TRUE;
+  }
   if (message) {
-    if (Status taken = take_byte_args(value, *message, byte_args); !taken) message = taken.failure();
+    if (Status taken = take_byte_args(value, *message, *view.pieces, byte_args); !taken) message = taken.failure();
   }
   if (!message) {
     std::cerr << "[ovradeck] refused a host call: " << message.error() << "\n";

@@ -16,6 +16,7 @@
 
 #include "ovra/command_call.h"
 #include "ovra/window/app_context.h"
+#include "ovra/window/byte_pieces.h"
 #include "ovra/window/page_api.h"
 #include "ovra/window/shell.h"
 #include "ovra/window/test_config.h"
@@ -46,6 +47,11 @@ struct ShellView {
   // commits a new document, since the old page's listeners went with it.
   std::set<std::pair<std::string, uint64_t>> listening;
   bool listens(const std::string& event) const;
+
+  // Files the page is putting, and large answers it has yet to take; also
+  // emptied when the view commits a new document. Shared with the replies
+  // still on their way, which may outlive the view.
+  std::shared_ptr<BytePieces> pieces = std::make_shared<BytePieces>();
 
   // The window's state as the window manager last reported it.
   bool fullscreen = false;

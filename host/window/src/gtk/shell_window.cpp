@@ -77,11 +77,13 @@ void put_pages_first_when_memory_runs_out() {
   }
 }
 
-// A new document starts with no listeners: the old page's went with it.
+// A new document starts with no listeners and no files in pieces: the old
+// page's went with it.
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* view = static_cast<ShellView*>(data);
   if (event != WEBKIT_LOAD_COMMITTED) return;
   view->listening.clear();
+  view->pieces->clear();
   if (view->shell->job) put_pages_first_when_memory_runs_out();
 }
 

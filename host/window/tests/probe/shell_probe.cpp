@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "ovra/base64.h"
 #include "ovra/launch_path.h"
 #include "ovra/open_dialogs.h"
 #include "ovra/window/shell.h"
@@ -75,6 +76,20 @@ bool handle(ovra::CommandCall&& call, const std::vector<std::string>& process_ar
     ovra::Bytes out;
     for (int i = 0; i < 256; ++i) out.push_back(static_cast<uint8_t>(i));
     call.reply->resolve_bytes(std::move(out));
+  } else if (name == "probe_turn") {
+    // {data}: the bytes given, each turned over (255 - b), from a worker,
+    // the way the export's passes answer a file.
+    std::thread([call = std::move(call)]() mutable {
+      std::optional<ovra::Bytes> out;
+      for (ovra::ByteArg& arg : call.byte_args) {
+        if (arg.key != "data") continue;
+        auto decoded = ovra::base64_decode(arg.base64);
+        if (decoded) out = ovra::Bytes(decoded->begin(), decoded->end());
+      }
+      if (!out) return call.reply->reject("probe_turn needs bytes under data");
+      for (uint8_t& b : *out) b = static_cast<uint8_t>(255 - b);
+      call.reply->resolve_bytes(std::move(*out));
+    }).detach();
   } else if (name == "probe_later") {
     // Answers its wait, or a text of `size` letters when asked for one.
     int ms = args.value("ms", 50);

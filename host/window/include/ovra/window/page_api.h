@@ -62,6 +62,9 @@ struct HostMessage {
   // The argument keys whose values cross as byte buffers beside the text,
   // in the order the buffers come; none of them is among `args`.
   std::vector<std::string> binary;
+  // When given, one per `binary` key: the ids the page put each buffer's
+  // text under, piece by piece, before this call (byte_pieces.h).
+  std::vector<uint64_t> pieces;
 };
 
 // The origin ("scheme://host[:port]") of an address; "" when it has none.
@@ -76,7 +79,7 @@ Result<HostMessage> read_host_message(std::string_view message, std::string_view
                                       std::string_view invoke_key);
 
 // Replies as the page script decodes them: "J" + JSON text, "B" + base64,
-// "E" + the sentence.
+// "E" + the sentence (and, for files in pieces, "P" and "T": byte_pieces.h).
 std::string encode_json_reply(std::string_view json_text);
 std::string encode_bytes_reply(const Bytes& bytes);
 std::string encode_error_reply(std::string_view sentence);
