@@ -111,6 +111,7 @@ async function heardAgain(sentence, act) {
   await waitFor('the notice ' + sentence + ' again', async () => (await times()) > before)
     .catch(async (err) => { throw new Error(err.message + '; said ' + JSON.stringify(await said())); });
 }
+const canvasLog = async () => '; the canvas: ' + (await page(() => __canvasLog.slice(-40))).join(' | ');
 const mode = () => page(() => window.currentMode);
 const counter = () => page(() => document.getElementById('counter').textContent);
 
@@ -143,11 +144,12 @@ async function selectHeading() {
       return { x: r.left, y: r.top, w: r.width, h: r.height };
     });
     // The heading, alone on its slide, sits in the middle of the left half.
+    await page(() => { __canvasNote('the check clicks the heading'); return null; });
     await clickAt(Math.round(frame.x + frame.w * 0.2), Math.round(frame.y + frame.h * 0.5));
     const ok = await waitFor('the heading selected', async () => page(() => !!Editor.canvasSelection &&
       Editor.canvasSelection.tag === 'h1'), { timeout: 4000 }).then(() => true, () => false);
     if (ok) return;
-    if (attempt === 3) throw new Error('the heading never got selected');
+    if (attempt === 3) throw new Error('the heading never got selected' + (await canvasLog()));
   }
 }
 
@@ -296,6 +298,28 @@ before(async () => {
     const f = document.getElementById('visual-preview');
     window.__canvasLoaded = f.srcdoc;
     f.addEventListener('load', () => { window.__canvasLoaded = f.srcdoc; });
+    // What the canvas was handed, loaded and reported, and when (ms of the
+    // real clock), for a failure to say: a selection lost under load is
+    // otherwise a bare "null".
+    window.__canvasLog = [];
+    window.__canvasNote = (what) => {
+      __canvasLog.push(Math.round(__OVRA_TEST_CLOCK__.realNow() % 100000) + ' ' + what);
+      if (__canvasLog.length > 200) __canvasLog.shift();
+    };
+    let copies = 0;
+    new MutationObserver(() => { copies += 1; __canvasNote('copy ' + copies + ' handed'); })
+      .observe(f, { attributes: true, attributeFilter: ['srcdoc'] });
+    f.addEventListener('load', () => __canvasNote('copy ' + copies + ' loaded'));
+    let reported = '';
+    const watch = () => {
+      const s = Editor.canvasSelection;
+      const now = s ? s.tag + JSON.stringify(s.path) : 'none';
+      if (now !== reported) __canvasNote('selection ' + (reported = now) + (Editor.previewPending ? ' (a copy pending)' : ''));
+      requestAnimationFrame(watch);
+    };
+    watch();
+    document.addEventListener('mousedown', (e) => __canvasNote('press on the page at ' + e.clientX + ',' + e.clientY + ' ' +
+      (e.target.id || e.target.localName)), true);
     return null;
   });
 });
@@ -524,7 +548,8 @@ describe('the show and review panels in the program', () => {
     await selectHeading();
     await tab('insert');
     await clickOn('#btn-insert-action');
-    await waitFor('the Action dialog', async () => page(() => !document.getElementById('action-modal').classList.contains('hidden')));
+    await waitFor('the Action dialog', async () => page(() => !document.getElementById('action-modal').classList.contains('hidden')))
+      .catch(async (err) => { throw new Error(err.message + '; said ' + JSON.stringify(await said()) + (await canvasLog())); });
     await page(() => {
       const k = document.getElementById('action-kind');
       k.value = 'slide';
@@ -799,7 +824,7 @@ describe('the show and review panels in the program', () => {
       await tab('insert');
       await clickOn('#btn-insert-action');
       await waitFor('the Action dialog', dialogOpen)
-        .catch(async (err) => { throw new Error(err.message + '; said ' + JSON.stringify(await said())); });
+        .catch(async (err) => { throw new Error(err.message + '; said ' + JSON.stringify(await said()) + (await canvasLog())); });
     };
     // The dialog reads the action from the canvas's report of the selected
     // heading, which comes again once the canvas has drawn the change; until
@@ -810,7 +835,7 @@ describe('the show and review panels in the program', () => {
       .catch(async (err) => {
         throw new Error(err.message + '; the canvas reports ' + JSON.stringify(await page(() => Editor.canvasSelection &&
           { tag: Editor.canvasSelection.tag, path: Editor.canvasSelection.path, action: Editor.canvasSelection.action })) +
-          '; said ' + JSON.stringify(await said()));
+          '; said ' + JSON.stringify(await said()) + (await canvasLog()));
       });
     const choose = (kind) => page((k) => {
       const select = document.getElementById('action-kind');

@@ -64,12 +64,18 @@ Editor.controller('opening', function (ctx) {
       toast('Failed to load slide: ' + messageOf(err), 'error');
       return;
     }
+    const html = raw && typeof raw.html === 'string' ? raw.html : '';
+    // The slide already open, read again unchanged (its item clicked once
+    // more): what the person selected meanwhile, while the host answered,
+    // is still there.
+    const same = index === ctx.currentSlideIndex && ctx.panesHold === index && !ctx.editingFacilitator &&
+      html === ctx.panes.getEditorContent();
     ctx.currentSlideIndex = index;
     ctx.editingFacilitator = false;
-    ctx.panes.setEditorContent(raw && typeof raw.html === 'string' ? raw.html : '');
+    ctx.panes.setEditorContent(html);
     // Nothing selected on one slide is anything on the next.
     ctx.frameShows = null;
-    if (ctx.canvas) {
+    if (ctx.canvas && !same) {
       ctx.canvas.keepPaths([]);
       ctx.canvas.clear();
     }

@@ -27,6 +27,13 @@ const heardSelect = (page, from, tag) => page.waitForFunction(([n, t]) => window
 // page's timers standing still until the check moves the clock.
 async function headingSelected(browser) {
   const { page } = await editorPage(browser, { title: 'Reload', slides: [{ title: 'One', html: SLIDE }] });
+  await clickHeading(page);
+  await page.clock.install();
+  await page.clock.pauseAt(Date.now() + 1000);
+  return page;
+}
+
+async function clickHeading(page) {
   for (let attempt = 1; ; attempt += 1) {
     const from = await reports(page);
     const b = await page.frameLocator('#visual-preview').locator('h1').boundingBox();
@@ -38,9 +45,6 @@ async function headingSelected(browser) {
     });
     if (ok) break;
   }
-  await page.clock.install();
-  await page.clock.pauseAt(Date.now() + 1000);
-  return page;
 }
 
 // Nothing is asked of the host or waits to be drawn, and the canvas shows
@@ -140,3 +144,21 @@ test('the debounced reload after a canvas edit keeps the selection, late or not,
     });
   }
 });
+
+// A click in the slide list reads that slide from the host; on a busy
+// machine the person may click the heading before the answer comes. On the
+// slide already open that is the same slide and the selection stays; on
+// another slide nothing selected is anything there.
+test('a heading clicked while a slide clicked in the list is read: kept on the same slide, dropped on another', LIMIT, () => ownBrowser(async (browser) => {
+  const { page } = await editorPage(browser, { title: 'Reload', slides: [{ title: 'One', html: SLIDE }, { title: 'Two', html: SLIDE }] });
+  for (const [index, expected] of [[0, 'h1'], [1, null]]) {
+    await page.evaluate(() => __host.hold('get_slide_raw'));
+    await page.evaluate((i) => document.querySelector('.slide-item[data-index="' + i + '"]').click(), index);
+    await page.waitForFunction(() => __host.busy() > 0);
+    await clickHeading(page);
+    await page.evaluate(() => __host.release('get_slide_raw'));
+    await page.waitForFunction((i) => Editor.currentSlideIndex === i, index);
+    await still(page);
+    assert.equal(await page.evaluate(() => Editor.canvasSelection && Editor.canvasSelection.tag), expected, 'slide ' + index);
+  }
+}));
