@@ -65,17 +65,7 @@ before(async () => {
   work = fs.realpathSync(home.work);
   const deck = writeDeck(path.join(work, 'pasted.ovdk'));
   app = await startApp({ display, home, binary: PROGRAM, args: [deck] });
-  // Every notice shown, kept after it fades.
-  await app.run(() => {
-    window.__said = [];
-    new MutationObserver((changes) => {
-      for (const change of changes) {
-        for (const node of change.addedNodes) {
-          if (node.classList && node.classList.contains('toast')) window.__said.push(node.className.replace('toast ', '') + ': ' + node.textContent);
-        }
-      }
-    }).observe(document.getElementById('toast-container'), { childList: true });
-  });
+  await app.keepNotices();
 });
 
 after(async () => {

@@ -85,16 +85,7 @@ before(async () => {
   const deck = writeDeck(path.join(work, 'reach'), listener.port);
   app = await startApp({ display, home, binary: PROGRAM, args: [deck] });
   mainId = await app.windowId('Deck — Reaching out');
-  await app.run(() => {
-    window.__said = [];
-    new MutationObserver((changes) => {
-      for (const change of changes) {
-        for (const node of change.addedNodes) {
-          if (node.classList && node.classList.contains('toast')) window.__said.push(node.className.replace('toast ', '') + ': ' + node.textContent);
-        }
-      }
-    }).observe(document.getElementById('toast-container'), { childList: true });
-  });
+  await app.keepNotices();
 });
 
 after(async () => {

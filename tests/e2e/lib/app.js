@@ -282,6 +282,21 @@ class App {
     return r.resolved ? { value: r.with } : { error: r.with };
   }
 
+  // Keeps every notice the page shows in `window.__said` as "kind: text",
+  // after it has faded.
+  keepNotices() {
+    return this.run(() => {
+      window.__said = [];
+      new MutationObserver((changes) => {
+        for (const change of changes) {
+          for (const node of change.addedNodes) {
+            if (node.classList && node.classList.contains('toast')) window.__said.push(node.className.replace('toast ', '') + ': ' + node.textContent);
+          }
+        }
+      }).observe(document.getElementById('toast-container'), { childList: true });
+    });
+  }
+
   // A call straight through the shell's page bridge.
   invoke(cmd, args) {
     return this.run((c, a) => window.__OVRA_SHELL__.core.invoke(c, a), cmd, args === undefined ? {} : args);
