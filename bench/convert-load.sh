@@ -45,19 +45,7 @@ if ((stress > 0)); then
   stress_pid=$!
 fi
 
-# The memory of a process and everything below it, in KiB.
-tree_pss() {
-  local total=0 pid pss pids="$1" next="$1"
-  while [[ -n "$next" ]]; do
-    next="$(for p in $next; do pgrep -P "$p" 2>/dev/null || true; done)"
-    pids="$pids $next"
-  done
-  for pid in $pids; do
-    pss=$(awk '/^Pss:/ { print $2 }' "/proc/$pid/smaps_rollup" 2>/dev/null || echo 0)
-    total=$((total + ${pss:-0}))
-  done
-  echo "$total"
-}
+source bench/lib/tree-pss.sh
 
 # One job in its own folder; writes its row to $dir/row.
 one_job() {

@@ -30,19 +30,7 @@ for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.05; done
 export DISPLAY=":$(head -n1 "$work/display")"
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" NO_AT_BRIDGE=1 GTK_USE_PORTAL=0
 
-# The memory of a process and everything below it, in KiB.
-tree_pss() {
-  local total=0 pid pss pids="$1" next="$1"
-  while [[ -n "$next" ]]; do
-    next="$(for p in $next; do pgrep -P "$p" 2>/dev/null || true; done)"
-    pids="$pids $next"
-  done
-  for pid in $pids; do
-    pss=$(awk '/^Pss:/ { print $2 }' "/proc/$pid/smaps_rollup" 2>/dev/null || echo 0)
-    total=$((total + ${pss:-0}))
-  done
-  echo "$total"
-}
+source bench/lib/tree-pss.sh
 
 # Runs the command given, in its own process group, to its end: "ms peak-KiB status".
 measure() {

@@ -27,20 +27,7 @@ export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
 export XDG_RUNTIME_DIR="$work"
 mkdir -p "$HOME"
 
-# The memory of a process and everything below it, in KiB.
-tree_pss() {
-  local total=0 pid pss
-  local pids="$1" next="$1"
-  while [[ -n "$next" ]]; do
-    next="$(for p in $next; do pgrep -P "$p" 2>/dev/null || true; done)"
-    pids="$pids $next"
-  done
-  for pid in $pids; do
-    pss=$(awk '/^Pss:/ { print $2 }' "/proc/$pid/smaps_rollup" 2>/dev/null || echo 0)
-    total=$((total + ${pss:-0}))
-  done
-  echo "$total"
-}
+source bench/lib/tree-pss.sh
 
 # One job: "milliseconds peak-KiB status".
 convert() {

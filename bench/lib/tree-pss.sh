@@ -1,0 +1,16 @@
+# Sourced by the bench scripts that measure a job with the processes it starts.
+
+# The memory of a process and everything below it, in KiB: proportional set
+# sizes summed, so pages the processes share count once.
+tree_pss() {
+  local total=0 pid pss pids="$1" next="$1"
+  while [[ -n "$next" ]]; do
+    next="$(for p in $next; do pgrep -P "$p" 2>/dev/null || true; done)"
+    pids="$pids $next"
+  done
+  for pid in $pids; do
+    pss=$(awk '/^Pss:/ { print $2 }' "/proc/$pid/smaps_rollup" 2>/dev/null || echo 0)
+    total=$((total + ${pss:-0}))
+  done
+  echo "$total"
+}
