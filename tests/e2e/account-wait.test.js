@@ -107,12 +107,7 @@ async function start(home) {
     return r.value;
   });
   await waitFor('the File page', async () => page(() => !!window.Backstage && Backstage.isOpen()));
-  await page(() => {
-    window.__said = [];
-    new MutationObserver((changes) => {
-      for (const c of changes) for (const n of c.addedNodes) if (n.classList && n.classList.contains('toast')) window.__said.push(n.textContent);
-    }).observe(document.getElementById('toast-container'), { childList: true });
-  });
+  await app.keepNotices({ kind: false });
   const click = async (selector) => {
     const r = await page((s) => {
       const box = document.querySelector(s).getBoundingClientRect();

@@ -68,12 +68,7 @@ async function start() {
     return r.value;
   });
   await waitFor('the File page', async () => page(() => !!window.Backstage && Backstage.isOpen()));
-  await page(() => {
-    window.__said = [];
-    new MutationObserver((changes) => {
-      for (const c of changes) for (const n of c.addedNodes) if (n.classList && n.classList.contains('toast')) window.__said.push(n.textContent);
-    }).observe(document.getElementById('toast-container'), { childList: true });
-  });
+  await app.keepNotices({ kind: false });
   // A real click in the middle of an element, as a person makes it.
   const click = async (selector) => {
     const r = await page((s) => {

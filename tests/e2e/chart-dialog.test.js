@@ -46,12 +46,7 @@ before(async () => {
   app = await startApp({ display, binary: PROGRAM, args: [deck], home });
   id = await app.windowId('Deck — Numbers');
   await waitFor('the deck in the editor', async () => (await look()).slide === 'Slide 1 / 1', { timeout: 30000 });
-  await app.run(() => {
-    window.__said = [];
-    new MutationObserver((changes) => {
-      for (const c of changes) for (const n of c.addedNodes) if (n.classList && n.classList.contains('toast')) window.__said.push(n.textContent);
-    }).observe(document.getElementById('toast-container'), { childList: true });
-  });
+  await app.keepNotices({ kind: false });
 });
 
 after(async () => {

@@ -41,12 +41,7 @@ before(async () => {
   id = await app.windowId('Deck — Plan');
   await waitFor('the deck in the editor', async () => (await page(() => document.getElementById('status-slide').textContent)) === 'Slide 1 / 3',
     { timeout: 30000 });
-  await app.run(() => {
-    window.__said = [];
-    new MutationObserver((changes) => {
-      for (const c of changes) for (const n of c.addedNodes) if (n.classList && n.classList.contains('toast')) window.__said.push(n.textContent);
-    }).observe(document.getElementById('toast-container'), { childList: true });
-  });
+  await app.keepNotices({ kind: false });
 });
 
 after(async () => {

@@ -170,13 +170,7 @@ before(async () => {
   windowId = await app.windowId('Deck — Welcome to OvraDeck');
   await app.xdotool('windowsize', '--sync', windowId, '1600', '1000');
   await waitFor('the deck in the editor', async () => (await titles()).length === 2, { timeout: 30000 });
-  await page(() => {
-    window.__said = [];
-    new MutationObserver((changes) => {
-      for (const c of changes) for (const n of c.addedNodes) if (n.classList && n.classList.contains('toast')) __said.push(n.textContent);
-    }).observe(document.getElementById('toast-container'), { childList: true });
-    return null;
-  });
+  await app.keepNotices({ kind: false });
 });
 
 after(async () => {

@@ -179,16 +179,7 @@ before(async () => {
     if (fs.existsSync(path.join(CORPUS, name))) fs.copyFileSync(path.join(CORPUS, name), path.join(work, name));
   }
   app = await startApp({ display, binary: PROGRAM, home, env: { TMPDIR: temp } });
-  await app.run(() => {
-    window.__said = [];
-    new MutationObserver((changes) => {
-      for (const change of changes) {
-        for (const node of change.addedNodes) {
-          if (node.classList && node.classList.contains('toast')) window.__said.push(node.textContent);
-        }
-      }
-    }).observe(document.getElementById('toast-container'), { childList: true });
-  });
+  await app.keepNotices({ kind: false });
 });
 
 after(async () => {

@@ -104,16 +104,7 @@ before(async () => {
   }
   app = await startApp({ display, binary: PROGRAM, home });
   // Every toast shown, kept after it fades.
-  await app.run(() => {
-    window.__said = [];
-    new MutationObserver((changes) => {
-      for (const change of changes) {
-        for (const node of change.addedNodes) {
-          if (node.classList && node.classList.contains('toast')) window.__said.push(node.className.replace('toast ', '') + ': ' + node.textContent);
-        }
-      }
-    }).observe(document.getElementById('toast-container'), { childList: true });
-  });
+  await app.keepNotices();
 });
 
 after(async () => {

@@ -47,16 +47,9 @@ before(async () => {
   fs.copyFileSync(SOURCE, imported);
   app = await startApp({ display, home, binary: PROGRAM, args: [imported], env: { TMPDIR: temp } });
   // Every notice shown, kept after it fades; every list shown, as shown.
+  await app.keepNotices();
   await app.run(() => {
-    window.__said = [];
     window.__lists = [];
-    new MutationObserver((changes) => {
-      for (const change of changes) {
-        for (const node of change.addedNodes) {
-          if (node.classList && node.classList.contains('toast')) window.__said.push(node.className.replace('toast ', '') + ': ' + node.textContent);
-        }
-      }
-    }).observe(document.getElementById('toast-container'), { childList: true });
     new MutationObserver(() => {
       const d = document.querySelector('dialog.oo-import-report');
       if (!d || d.dataset.seen) return;

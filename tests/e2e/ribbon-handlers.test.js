@@ -76,12 +76,7 @@ before(async () => {
   id = await app.windowId('Deck — Plans');
   await waitFor('the deck in the editor', async () => (await look()).slide === 'Slide 1 / ' + COUNT, { timeout: 30000 });
   // Every notice, kept after the page takes it away.
-  await app.run(() => {
-    window.__said = [];
-    new MutationObserver((changes) => {
-      for (const c of changes) for (const n of c.addedNodes) if (n.classList && n.classList.contains('toast')) window.__said.push(n.textContent);
-    }).observe(document.getElementById('toast-container'), { childList: true });
-  });
+  await app.keepNotices({ kind: false });
 });
 
 after(async () => {

@@ -96,17 +96,10 @@ async function session(kind, deck, home) {
     if (r.error) throw new Error(r.error);
     return r.value;
   };
+  await app.keepNotices();
   await page(() => {
-    window.__said = [];
     window.__clicks = 0;
     window.addEventListener('click', () => { window.__clicks += 1; }, true);
-    new MutationObserver((changes) => {
-      for (const change of changes) {
-        for (const node of change.addedNodes) {
-          if (node.classList && node.classList.contains('toast')) window.__said.push(node.className.replace('toast ', '') + ': ' + node.textContent);
-        }
-      }
-    }).observe(document.getElementById('toast-container'), { childList: true });
     return null;
   });
   const look = () => page(() => ({

@@ -283,11 +283,8 @@ before(async () => {
   windowId = await app.windowId('Deck.*');
   // Wide enough that no ribbon control is folded into a group's More menu.
   await app.xdotool('windowsize', '--sync', windowId, '1880', '1000');
+  await app.keepNotices({ kind: false });
   await page(() => {
-    window.__said = [];
-    new MutationObserver((changes) => {
-      for (const c of changes) for (const n of c.addedNodes) if (n.classList && n.classList.contains('toast')) __said.push(n.textContent);
-    }).observe(document.getElementById('toast-container'), { childList: true });
     window.__probes = [];
     addEventListener('message', (e) => {
       if (e.data && e.data.probe) {

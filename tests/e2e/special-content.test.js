@@ -73,17 +73,6 @@ async function until(app, what, test, timeout = 20000) {
   }
 }
 
-// Every notice shown from here on, kept after the page takes it away.
-async function listen(app) {
-  await app.run(() => {
-    window.__said = [];
-    new MutationObserver((changes) => {
-      for (const c of changes) {
-        for (const n of c.addedNodes) if (n.classList && n.classList.contains('toast')) __said.push(n.className.replace('toast ', '') + ': ' + n.textContent);
-      }
-    }).observe(document.getElementById('toast-container'), { childList: true });
-  });
-}
 const said = async (app) => (await app.run(() => window.__said.slice())).value;
 async function waitSaid(app, words) {
   await waitFor('"' + words + '" said', async () => (await said(app)).includes(words)).catch(async (err) => {
@@ -173,7 +162,7 @@ describe('facilitator slides, smart diagrams and equations in the program', () =
       await waitFor('the ribbon unfolded', async () => (await app.run(() =>
         document.getElementById('btn-insert-equation').getBoundingClientRect().width > 0)).value);
       await until(app, 'the deck open', (s) => s.slide === 'Slide 1 / 2' && s.body && s.body.includes('Welcome'), 30000);
-      await listen(app);
+      await app.keepNotices();
 
       // -- the facilitator page
 

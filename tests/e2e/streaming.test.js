@@ -88,12 +88,7 @@ async function start(home, args, title) {
     return r.value;
   });
   await waitFor('the page controller', async () => page(() => typeof window.enterAudienceMode === 'function'));
-  await page(() => {
-    window.__said = [];
-    new MutationObserver((changes) => {
-      for (const c of changes) for (const n of c.addedNodes) if (n.classList && n.classList.contains('toast')) window.__said.push(n.textContent);
-    }).observe(document.getElementById('toast-container'), { childList: true });
-  });
+  await app.keepNotices({ kind: false });
   const front = async () => {
     await app.xdotool('windowactivate', '--sync', id);
     await app.xdotool('windowfocus', '--sync', id);

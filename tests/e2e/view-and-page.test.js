@@ -59,13 +59,7 @@ async function startProgram() {
   id = await app.windowId('Deck — Quarter');
   await waitFor('the deck in the editor', async () => (await page(() => document.getElementById('status-slide').textContent)) === 'Slide 1 / 3',
     { timeout: 30000 });
-  await page(() => {
-    window.__said = [];
-    new MutationObserver((changes) => {
-      for (const c of changes) for (const n of c.addedNodes) if (n.classList && n.classList.contains('toast')) window.__said.push(n.textContent);
-    }).observe(document.getElementById('toast-container'), { childList: true });
-    return null;
-  });
+  await app.keepNotices({ kind: false });
 }
 
 before(async () => {

@@ -282,19 +282,21 @@ class App {
     return r.resolved ? { value: r.with } : { error: r.with };
   }
 
-  // Keeps every notice the page shows in `window.__said` as "kind: text",
-  // after it has faded.
-  keepNotices() {
-    return this.run(() => {
+  // Keeps every notice the page shows in `window.__said`, after it has faded:
+  // "kind: text", or the text alone with { kind: false }.
+  async keepNotices({ kind = true } = {}) {
+    const r = await this.run((withKind) => {
       window.__said = [];
       new MutationObserver((changes) => {
         for (const change of changes) {
           for (const node of change.addedNodes) {
-            if (node.classList && node.classList.contains('toast')) window.__said.push(node.className.replace('toast ', '') + ': ' + node.textContent);
+            if (!node.classList || !node.classList.contains('toast')) continue;
+            window.__said.push(withKind ? node.className.replace('toast ', '') + ': ' + node.textContent : node.textContent);
           }
         }
       }).observe(document.getElementById('toast-container'), { childList: true });
-    });
+    }, kind);
+    if (r.error) throw new Error('the page\'s notices cannot be kept: ' + r.error);
   }
 
   // A call straight through the shell's page bridge.
