@@ -558,17 +558,24 @@ Status pack_deck(const std::string& target, DeckStore& store, const Manifest& ma
   return pack_unwatched(target, store, manifest, nullptr);
 }
 
+// Packs the open deck to `path` under the watcher; refused while an outside
+// change to that file is unanswered.
+static Status pack_watched(const std::string& path, const LoadedDeck& deck) {
+  auto outcome =
+      under_watcher(path, [&](Written* written) { return pack_unwatched(path, deck.store, deck.manifest, written); });
+  if (!outcome) return outcome.failure();
+  if (*outcome == Outcome::held) {
+    return fail(path + " was changed by another program; keep or reload that version before saving over it");
+  }
+  return {};
+}
+
 Result<std::string> write_deck_copy(AppStateLock& state, const std::string& path) {
   auto guard = state.lock();
   if (!guard) return guard.failure();
   auto deck = loaded_deck(**guard);
   if (!deck) return deck.failure();
-  auto outcome =
-      under_watcher(path, [&](Written* written) { return pack_unwatched(path, deck->store, deck->manifest, written); });
-  if (!outcome) return outcome.failure();
-  if (*outcome == Outcome::held) {
-    return fail(path + " was changed by another program; keep or reload that version before saving over it");
-  }
+  if (Status s = pack_watched(path, *deck); !s) return s.failure();
   return utf8_lossy(path);
 }
 
@@ -599,14 +606,9 @@ Result<std::optional<std::string>> write_deck_package(AppStateLock& state,
   auto deck = loaded_deck(s);
   if (!deck) return deck.failure();
 
-  auto outcome =
-      under_watcher(path, [&](Written* written) { return pack_unwatched(path, deck->store, deck->manifest, written); });
-  if (!outcome) return outcome.failure();
-  if (*outcome == Outcome::held) {
-    // Reading the file back now would put the other program's version in
-    // place of the open deck and lose the user's edits.
-    return fail(path + " was changed by another program; keep or reload that version before saving over it");
-  }
+  // Refused while held: reading the file back would put the other program's
+  // version in place of the open deck and lose the user's edits.
+  if (Status s = pack_watched(path, *deck); !s) return s.failure();
 
   auto read_back = read_deck_archive(path);
   if (!read_back) return read_back.failure();
