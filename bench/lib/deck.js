@@ -44,8 +44,9 @@ const median = (xs) => {
   return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
 };
 
-// A PNG of `side` x `side` RGB noise, which does not compress.
-function noisePng(side) {
+// An RGB PNG of `side` x `side` whose picture data is `data`: the rows,
+// each led by its filter byte, deflated.
+function rgbPng(side, data) {
   const crcTable = Array.from({ length: 256 }, (_, n) => {
     let c = n;
     for (let k = 0; k < 8; k += 1) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
@@ -56,24 +57,28 @@ function noisePng(side) {
     for (const b of buf) c = crcTable[(c ^ b) & 255] ^ (c >>> 8);
     return (c ^ 0xffffffff) >>> 0;
   };
-  const chunk = (type, data) => {
+  const chunk = (type, body) => {
     const len = Buffer.alloc(4);
-    len.writeUInt32BE(data.length);
-    const body = Buffer.concat([Buffer.from(type, 'ascii'), data]);
+    len.writeUInt32BE(body.length);
+    const typed = Buffer.concat([Buffer.from(type, 'ascii'), body]);
     const sum = Buffer.alloc(4);
-    sum.writeUInt32BE(crc(body));
-    return Buffer.concat([len, body, sum]);
+    sum.writeUInt32BE(crc(typed));
+    return Buffer.concat([len, typed, sum]);
   };
   const header = Buffer.alloc(13);
   header.writeUInt32BE(side, 0);
   header.writeUInt32BE(side, 4);
   header[8] = 8;
   header[9] = 2;
-  const rows = [];
-  for (let y = 0; y < side; y += 1) rows.push(Buffer.from([0]), crypto.randomBytes(side * 3));
-  const data = zlib.deflateSync(Buffer.concat(rows), { level: 1 });
   return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', header), chunk('IDAT', data),
     chunk('IEND', Buffer.alloc(0))]);
+}
+
+// A PNG of `side` x `side` RGB noise, which does not compress.
+function noisePng(side) {
+  const rows = [];
+  for (let y = 0; y < side; y += 1) rows.push(Buffer.from([0]), crypto.randomBytes(side * 3));
+  return rgbPng(side, zlib.deflateSync(Buffer.concat(rows), { level: 1 }));
 }
 
 // `count` JPEGs of `side` x `side` RGB noise at quality 0.85, each its own
@@ -108,4 +113,4 @@ async function noiseJpegs(count, side) {
   }
 }
 
-module.exports = { writeDeckFolder, writePackage, median, noisePng, noiseJpegs };
+module.exports = { writeDeckFolder, writePackage, median, rgbPng, noisePng, noiseJpegs };
