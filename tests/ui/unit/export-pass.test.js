@@ -111,20 +111,23 @@ function scenario({ count, plan = {}, pictures = {}, shapes = {}, elements = {},
   return { options, log, progress, clock };
 }
 
-// The static handle's document has to say which slide it is for the fake
-// drawing; a wrapper marks it.
+// A slide's document, static or live, has to say which slide it is for the
+// fake drawing; a wrapper marks it.
 function withPositions(s) {
-  const open = s.options.renderer.openStatic;
-  s.options.renderer.openStatic = async (html) => {
-    const handle = await open(html);
-    const doc = handle.document;
-    handle.document = async () => {
-      const d = await doc();
-      d.documentElement = { position: Number(html) };
-      return d;
+  const { renderer } = s.options;
+  for (const kind of ['openStatic', 'open']) {
+    const open = renderer[kind];
+    renderer[kind] = async (html) => {
+      const handle = await open(html);
+      const doc = handle.document;
+      handle.document = async () => {
+        const d = await doc();
+        d.documentElement = { position: Number(html) };
+        return d;
+      };
+      return handle;
     };
-    return handle;
-  };
+  }
   return s;
 }
 
@@ -318,12 +321,6 @@ test('looking ahead: at most drawAhead slides are drawn at once, the earliest fi
   s.options.lookAhead = 5;
   s.options.drawAhead = 2;
   s.options.captureImages = true;
-  s.options.renderer.open = ((open) => async (html) => {
-    const handle = await open(html);
-    const doc = handle.document;
-    handle.document = async () => Object.assign(await doc(), { documentElement: { position: Number(html) } });
-    return handle;
-  })(s.options.renderer.open);
   let drawing = 0;
   let most = 0;
   const order = [];
@@ -347,12 +344,6 @@ test('looking ahead: the next slide is drawn while the one before is still being
   const s = withPositions(scenario({ count: 3 }));
   s.options.lookAhead = 2;
   s.options.captureImages = true;
-  s.options.renderer.open = ((open) => async (html) => {
-    const handle = await open(html);
-    const doc = handle.document;
-    handle.document = async () => Object.assign(await doc(), { documentElement: { position: Number(html) } });
-    return handle;
-  })(s.options.renderer.open);
   const events = [];
   const encoded = [];
   s.options.html2canvas = async (root, o) => {
