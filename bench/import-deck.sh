@@ -34,15 +34,11 @@ source bench/lib/tree-pss.sh
 
 # Runs the command given, in its own process group, to its end: "ms peak-KiB status".
 measure() {
-  local start pid peak=0 kib status
+  local start pid peak status
   start=$(date +%s%N)
   setsid "$@" >"$work/last.log" 2>&1 &
   pid=$!
-  while kill -0 "$pid" 2>/dev/null; do
-    kib=$(tree_pss "$pid")
-    ((kib > peak)) && peak=$kib
-    sleep 0.2
-  done
+  peak=$(tree_peak "$pid" 0.2)
   set +e
   wait "$pid"
   status=$?

@@ -31,18 +31,14 @@ source bench/lib/tree-pss.sh
 
 # One job: "milliseconds peak-KiB status".
 convert() {
-  local input=$1 n=$2 start pid peak=0 kib ms status
+  local input=$1 n=$2 start pid peak ms status
   rm -f "$work/out-$n.ovdk" "$work/result-$n.json"
   printf '{"version":1,"input":"%s","output":"%s","from":"pptx","to":"ovdk","hidden_window":true,"overwrite":true}' \
     "$input" "$work/out-$n.ovdk" >"$work/job-$n.json"
   start=$(date +%s%N)
   "$build/ovradeck" --convert "$work/job-$n.json" --result "$work/result-$n.json" >/dev/null 2>"$work/stderr-$n" &
   pid=$!
-  while kill -0 "$pid" 2>/dev/null; do
-    kib=$(tree_pss "$pid")
-    ((kib > peak)) && peak=$kib
-    sleep 0.1
-  done
+  peak=$(tree_peak "$pid" 0.1)
   set +e
   wait "$pid"
   status=$?

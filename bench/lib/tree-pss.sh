@@ -14,3 +14,14 @@ tree_pss() {
   done
   echo "$total"
 }
+
+# The highest tree_pss of a process until it ends, sampled every $2 seconds.
+tree_peak() {
+  local peak=0 kib
+  while kill -0 "$1" 2>/dev/null; do
+    kib=$(tree_pss "$1")
+    ((kib > peak)) && peak=$kib
+    sleep "$2"
+  done
+  echo "$peak"
+}

@@ -54,6 +54,24 @@ function waitsOnAPipe(home) {
   return false;
 }
 
+// A job whose input is a pipe nobody writes to: the page asks for it and
+// the job waits there, with its page open, for as long as the test likes
+// (opening the pipe to see would end the wait). Answers once it waits.
+async function startWaitingJob(job) {
+  const s = setUp(job);
+  const input = path.join(s.work, 'waiting.ovdk');
+  await run('mkfifo', [input]);
+  fs.writeFileSync(s.jobFile, JSON.stringify({ ...s.job, input }));
+  const p = spawnProgram({ display, binary: PROGRAM, args: s.args, home: s.home });
+  try {
+    await waitFor('the job to wait for its input', () => waitsOnAPipe(s.home), { timeout: 60000 });
+  } catch (err) {
+    p.child.kill('SIGKILL');
+    throw err;
+  }
+  return { s, input, p };
+}
+
 // The web processes of the program run with this home.
 function pagesOf(home) {
   const mark = 'HOME=' + home.home;
@@ -253,16 +271,8 @@ describe('a job the page carries out by itself', () => {
 
   it('ends with 1 and a result that says why when its page stops', { timeout: 120000 }, async (t) => {
     if (skipped(t)) return;
-    // The input is a pipe nobody writes to: the page asks for it and the
-    // job waits there, with its page open, for as long as the test likes
-    // (opening the pipe to see would end the wait).
-    const s = setUp({ hidden_window: true });
-    const input = path.join(s.work, 'waiting.ovdk');
-    await run('mkfifo', [input]);
-    fs.writeFileSync(s.jobFile, JSON.stringify({ ...s.job, input }));
-    const p = spawnProgram({ display, binary: PROGRAM, args: s.args, home: s.home });
+    const { s, input, p } = await startWaitingJob({ hidden_window: true });
     try {
-      await waitFor('the job to wait for its input', () => waitsOnAPipe(s.home), { timeout: 60000 });
       const pages = pagesOf(s.home);
       assert.equal(pages.length, 1);
       process.kill(pages[0], 'SIGKILL');
@@ -281,13 +291,8 @@ describe('a job the page carries out by itself', () => {
 
   it('ends with 1 and a result that says why when its window is closed first', { timeout: 120000 }, async (t) => {
     if (skipped(t)) return;
-    const s = setUp({ hidden_window: false });
-    const input = path.join(s.work, 'waiting.ovdk');
-    await run('mkfifo', [input]);
-    fs.writeFileSync(s.jobFile, JSON.stringify({ ...s.job, input }));
-    const p = spawnProgram({ display, binary: PROGRAM, args: s.args, home: s.home });
+    const { s, input, p } = await startWaitingJob({ hidden_window: false });
     try {
-      await waitFor('the job to wait for its input', () => waitsOnAPipe(s.home), { timeout: 60000 });
       // The page may give the window its own caption meanwhile, for which
       // the system window is made anew: a close sent to the window found
       // before then finds no window, and is sent again to the one there now.
