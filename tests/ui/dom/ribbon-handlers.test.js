@@ -14,7 +14,8 @@ const { canvasSettled } = require('../lib/canvas-frame.js');
 
 const LIMIT = { timeout: 180000 };
 let browser;
-test.before(async () => { browser = await startBrowser(); });
+// The painter's checks press on objects whose press reloads the canvas.
+test.before(async () => { browser = await startBrowser({ framesInPage: true }); });
 test.after(async () => { await browser.stop(); });
 
 function rewrite(html) {

@@ -77,14 +77,20 @@ function startServer() {
 }
 
 // One browser and one server per test file; each page gets a fresh context.
-// `options.timezoneId` fixes the pages' time zone.
+// `options.timezoneId` fixes the pages' time zone. `options.framesInPage`
+// runs sandboxed frames in their page's process, as the program's engine
+// does: in a process of their own, a press whose document a reload replaced
+// before the release (the painter paints on the press) never completes, the
+// release waiting for the gone document's answer for ever. Left off
+// elsewhere, since only frames of their own keep a press dragged out of the
+// frame from being seen there.
 async function startBrowser(options) {
   const { server, origin } = await startServer();
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'ovra-chromium-'));
   const context = await chromium.launchPersistentContext(profile, Object.assign({
     executablePath: CHROMIUM,
     headless: true,
-    args: FLAGS,
+    args: options && options.framesInPage ? [...FLAGS, '--disable-features=IsolateSandboxedIframes'] : FLAGS,
   }, options && options.timezoneId ? { timezoneId: options.timezoneId } : {}));
   for (const p of context.pages()) await p.close();
 
