@@ -138,9 +138,11 @@ test('the debounced reload after a canvas edit keeps the selection, late or not,
       else await page.clock.runFor(500);
       await page.waitForFunction((n) => window.__loads === n + 2, loads);
       await still(page);
+      // The new copy says what it selected once its bridge is ready, which
+      // may be after its frame has loaded: one report for each copy.
+      await page.waitForFunction((n) => window.__reports.length >= n + 2, from);
       const seen = await reportsSince(page, from);
-      const last = seen[seen.length - 1];
-      assert.equal(last && last.tag, expected, JSON.stringify([meanwhile, late, seen]));
+      assert.deepEqual(seen.map((r) => r && r.tag), ['h1', expected], JSON.stringify([meanwhile, late, seen]));
     });
   }
 });
