@@ -391,11 +391,9 @@ test('the outline and the Selection pane list the slide from its source; a row s
   // A row selects its path.
   const from = await page.evaluate(() => window.__reports.length);
   await page.evaluate(() => document.querySelectorAll('#selection-pane-list .selection-pane-row')[3].click());
-  await page.waitForFunction((n) => window.__reports.slice(n).some((r) => r && r.tag === 'p'), from, { timeout: 5000 })
-    .catch(async (e) => {
-      console.error("REPORTS", JSON.stringify(await page.evaluate((n) => window.__reports.slice(n - 3), from)), await page.evaluate(() => document.getElementById("visual-preview").srcdoc.slice(0, 3000)));
-      throw e;
-    });
+  await page.waitForFunction((n) => window.__reports.slice(n).some((r) => r && r.tag === 'p'), from).catch(async () => {
+    throw new Error('the row selected no paragraph; reports: ' + JSON.stringify(await page.evaluate((n) => window.__reports.slice(n), from)));
+  });
   const path = await page.evaluate(() => window.__reports[window.__reports.length - 1].path);
   assert.deepEqual(path, [0, 2]);
   await page.waitForFunction(() => document.querySelector('#selection-pane-list .selection-pane-row.current') &&
