@@ -689,7 +689,6 @@
     on('keydown', (e) => {
       if (!e.isTrusted) return;
       const key = e.key;
-      const mod = e.ctrlKey || e.metaKey;
       const typing = inEdit(e.target) || inEdit(doc.activeElement);
       if (editing && typing) {
         const cell = ['TD', 'TH'].includes(tagOf(editing));
@@ -703,24 +702,38 @@
           blurEdit();
         }
       }
-      if (mod && (key === 's' || key === 'S')) {
+      const asked = deckKey(e);
+      if (asked) {
         e.preventDefault();
-        blurEdit();
-        send('save', {});
-        return;
-      }
-      if (mod && !e.altKey && ['z', 'Z', 'y', 'Y'].includes(key) && !inEdit(e.target) && !inEdit(doc.activeElement)) {
-        e.preventDefault();
-        send('undo', { redo: key === 'y' || key === 'Y' || e.shiftKey });
-        return;
-      }
-      if (key === 'F5' || key === 'F6') {
-        e.preventDefault();
-        blurEdit();
-        send('present', { key, shift: e.shiftKey });
+        if (asked[0] !== 'undo') blurEdit();
+        send(asked[0], asked[1]);
         return;
       }
       if (key === 'Escape' && !inEdit(doc.activeElement)) send('escape', {});
+    }, true);
+
+    // A key for the deck rather than the slide: save, undo or redo, a show.
+    function deckKey(e) {
+      const key = e.key;
+      const mod = e.ctrlKey || e.metaKey;
+      if (mod && (key === 's' || key === 'S')) return ['save', {}];
+      if (mod && !e.altKey && ['z', 'Z', 'y', 'Y'].includes(key) && !inEdit(e.target) && !inEdit(doc.activeElement)) {
+        return ['undo', { redo: key === 'y' || key === 'Y' || e.shiftKey }];
+      }
+      if (key === 'F5' || key === 'F6') return ['present', { key, shift: e.shiftKey }];
+      return null;
+    }
+
+    // After an edit on the canvas this copy replaces the one that had the
+    // keys, and they stay in the frame: one pressed before the canvas takes
+    // the port is the person's all the same, and is sent once it does. A
+    // copy the canvas never takes (a thumbnail, the show) sends none, and
+    // the key keeps its own meaning there.
+    const earlyKeys = [];
+    win.addEventListener('keydown', (e) => {
+      if (active || !e.isTrusted) return;
+      const asked = deckKey(e);
+      if (asked && earlyKeys.length < 20) earlyKeys.push(asked);
     }, true);
 
     // A resized frame moves what the boxes outline.
@@ -834,6 +847,7 @@
       if (m.type !== 'welcome') return;
       active = true;
       for (const line of early.splice(0)) send('console', line);
+      for (const [type, payload] of earlyKeys.splice(0)) send(type, payload);
       // "ready" once the body is built.
       const ready = () => send('ready', { elements: body() ? body().getElementsByTagName('*').length : 0 });
       if (doc.readyState === 'loading') doc.addEventListener('DOMContentLoaded', ready, { once: true });

@@ -254,6 +254,8 @@
   // the edit this controller saw open, which was.
   const BY_HAND = new Set(['editing', 'moved', 'chart-edit', 'diagram-edit', 'equation-edit', 'contextmenu', 'save', 'undo',
     'present']);
+  // Reports of keys that ask something of the deck, not of the copy shown.
+  const DECK_KEYS = new Set(['save', 'undo', 'present']);
 
   const samePath = (a, b) => isPath(a) && isPath(b) && a.length === b.length && a.every((n, i) => n === b[i]);
   const copyPath = (p) => p.slice();
@@ -361,12 +363,36 @@
       }
     }
 
-    function dropPort() {
-      dropQueue();
+    // A copy on its way out is still heard for the keys that ask something
+    // of the deck: pressed in the frame before the next copy came, they are
+    // the person's. Its port is closed once that copy greets.
+    let leaving = null;
+
+    function closePort(p) {
+      p.onmessage = null;
+      p.close();
+    }
+
+    // `next`: a new copy is on its way, or has greeted; otherwise the
+    // frame holds nothing of the editor's any more.
+    function dropPort(next) {
+      dropQueue(next);
+      if (!next && leaving) {
+        closePort(leaving);
+        leaving = null;
+      }
       if (!port) return;
-      port.onmessage = null;
-      port.close();
+      const was = port;
       port = null;
+      if (!next) {
+        closePort(was);
+        return;
+      }
+      if (leaving) closePort(leaving);
+      leaving = was;
+      was.onmessage = (m) => {
+        if (leaving === was && isObject(m.data) && DECK_KEYS.has(m.data.type)) onReport(m.data);
+      };
     }
 
     function dropHold() {
@@ -517,8 +543,13 @@
     const queue = [];
     let lookTimer = null;
 
-    function dropQueue() {
+    // What a copy reported is about that copy, unless it is a key for the
+    // deck and a copy follows.
+    function dropQueue(next) {
+      const kept = next ? queue.filter((q) => DECK_KEYS.has(q.d.type)) : [];
       queue.length = 0;
+      queue.push(...kept);
+      if (kept.length) return;
       if (lookTimer !== null) clearTimeout(lookTimer);
       lookTimer = null;
     }
@@ -560,7 +591,12 @@
       const at = awaited.indexOf(d.key);
       if (!given || at < 0) return;
       awaited.splice(0, at + 1);
-      dropPort();
+      dropPort(true);
+      // The copy that greets has taken the place of the one leaving.
+      if (leaving) {
+        closePort(leaving);
+        leaving = null;
+      }
       port = given;
       port.onmessage = (m) => {
         if (port === given) onReport(m.data);
@@ -627,8 +663,9 @@
       withBridge(html) {
         const key = shellKey || freshToken();
         const copy = shellKey ? withConsole(html) : withBridge(html, key);
-        // What the copy on its way out still reports is not heard.
-        dropPort();
+        // What the copy on its way out still reports is not heard, but for
+        // the keys for the deck.
+        dropPort(true);
         awaited.push(key);
         if (awaited.length > 64) awaited.shift();
         expectLoads += 1;

@@ -164,3 +164,68 @@ test('a heading clicked while a slide clicked in the list is read: kept on the s
     assert.equal(await page.evaluate(() => Editor.canvasSelection && Editor.canvasSelection.tag), expected, 'slide ' + index);
   }
 }));
+
+// After an edit on the canvas the slide frame keeps the keys while it
+// changes copies: for a moment they reach the copy on its way out, then
+// the new copy before the canvas has heard from it. A save or an undo
+// pressed then is the person's, and is done once the new copy is taken.
+test('a save or an undo pressed in the slide while it changes copies is done', LIMIT, () => ownBrowser(async (browser) => {
+  const rows = [
+    // [the copy the keys reach, the keys, what they do]
+    ['outgoing', 'Control+s', 'saved'],
+    ['outgoing', 'Control+z', 'undone'],
+    ['not yet heard', 'Control+s', 'saved'],
+    ['not yet heard', 'Control+z', 'undone'],
+  ];
+  for (const [where, keys, effect] of rows) {
+    const { page } = await editorPage(browser, { title: 'Reload', slides: [{ title: 'One', html: SLIDE }] });
+    await clickHeading(page);
+    await page.evaluate((outgoing) => {
+      const frame = document.getElementById('visual-preview');
+      if (outgoing) {
+        // The next copy is kept from the frame, which goes on showing the old one.
+        const slot = Object.getOwnPropertyDescriptor(HTMLIFrameElement.prototype, 'srcdoc');
+        window.__held = null;
+        Object.defineProperty(frame, 'srcdoc', {
+          configurable: true,
+          get() { return slot.get.call(this); },
+          set(copy) { window.__held = copy; },
+        });
+        window.__let = () => {
+          delete frame.srcdoc;
+          frame.srcdoc = window.__held;
+        };
+      } else {
+        // The canvas's welcome to the new copy is kept from it, with what
+        // follows on that port: the copy has the keys and is not yet heard.
+        const kept = [];
+        const send = MessagePort.prototype.postMessage;
+        window.__welcomes = 0;
+        MessagePort.prototype.postMessage = function (message, ...rest) {
+          if (message && message.type === 'welcome') window.__welcomes += 1;
+          if (window.__welcomes > 0) kept.push([this, message, rest]);
+          else send.call(this, message, ...rest);
+        };
+        window.__let = () => {
+          MessagePort.prototype.postMessage = send;
+          for (const [port, message, rest] of kept.splice(0)) send.call(port, message, ...rest);
+        };
+      }
+    }, where === 'outgoing');
+    const saves = await page.evaluate(() => __host.named('save_presentation').length);
+    await press(page, 'insp-delete');
+    if (where === 'outgoing') {
+      await page.waitForFunction(() => typeof window.__held === 'string');
+    } else {
+      await page.waitForFunction(() => window.__welcomes === 1 && !window.__loaded.includes('Plan'));
+    }
+    await page.keyboard.press(keys);
+    await page.evaluate(() => window.__let());
+    if (effect === 'saved') {
+      await page.waitForFunction((n) => __host.named('save_presentation').length > n, saves);
+    } else {
+      await page.waitForFunction(() => document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue().includes('>Plan</h1>'));
+    }
+    await page.close();
+  }
+}));

@@ -133,7 +133,7 @@ const WELCOME = { source: 'ovradeck-editor', type: 'welcome' };
 test('the controller takes one greeting for each copy it hands over, and hears only the port it took', () => {
   const w = fakeWindow();
   const seen = [];
-  const canvas = C.createCanvas(w.frame, w.overlay, { onSave: () => seen.push('onSave') });
+  const canvas = C.createCanvas(w.frame, w.overlay, { onSave: () => seen.push('onSave'), onMoved: () => seen.push('onMoved') });
   const key = BRIDGE.exec(canvas.withBridge('<p>x</p>'))[1];
   const cases = [
     ['from another window', key, { source: {} }, false],
@@ -156,16 +156,22 @@ test('the controller takes one greeting for each copy it hands over, and hears o
   w.report(taken, 'save', {});
   assert.deepEqual(seen, ['onSave'], 'the port taken is still heard');
 
-  // The copy on its way out is not heard once the next is handed over.
+  // Once the next copy is handed over, the one on its way out is heard for
+  // a key for the deck alone (it still has the keys until the next comes),
+  // is sent nothing, and is closed when the next greets.
   const next = BRIDGE.exec(canvas.withBridge('<p>y</p>'))[1];
   assert.notEqual(next, key);
+  seen.length = 0;
+  w.report(taken, 'moved', { dx: 1, dy: 2 });
+  w.report(taken, 'save', {});
+  canvas.selectPath([0]);
+  assert.deepEqual([seen, taken.posted], [['onSave'], [WELCOME]]);
+  assert.deepEqual(w.greet(key).posted, [], 'nor is a greeting with the old copy\'s key');
+  const port = w.greet(next);
   assert.equal(taken.closed, true);
   seen.length = 0;
   w.report(taken, 'save', {});
-  canvas.selectPath([0]);
-  assert.deepEqual([seen, taken.posted], [[], [WELCOME]]);
-  assert.deepEqual(w.greet(key).posted, [], 'nor is a greeting with the old copy\'s key');
-  const port = w.greet(next);
+  assert.deepEqual(seen, [], 'the copy gone is not heard');
   canvas.selectPath([0, 2]);
   assert.deepEqual(port.posted, [WELCOME, { path: [0, 2], source: 'ovradeck-editor', type: 'select-path' }]);
   assert.deepEqual(w.frameWindow.posted, [], 'nothing goes through the frame\'s window, where a slide would hear it');
@@ -342,13 +348,29 @@ test('what changes the slide or the deck counts only when the person is at the f
     for (const [type, payload] of byHand) report(type, payload);
     assert.equal(seen.length, byHand.length, how + ': all of them by hand');
 
-    // What the copy on its way out still had waiting goes with it.
+    // What the copy on its way out still had waiting goes with it, but for
+    // a key for the deck, which still waits for the press.
     w.away(how);
     seen.length = 0;
+    report('moved', { dx: 1, dy: 2 });
     report('save', {});
     canvas.withBridge('<p>y</p>');
     w.back();
     pass(100);
-    assert.deepEqual(seen, [], how + ': nothing of the last copy');
+    assert.deepEqual(seen, ['onSave'], how + ': of the last copy, the key for the deck');
+
+    // A load the editor did not start takes the keys for the deck too.
+    w.away(how);
+    seen.length = 0;
+    const third = BRIDGE.exec(canvas.withBridge('<p>z</p>'))[1];
+    // The loads of the copy before and of this one.
+    w.fire('frame', 'load', {});
+    w.fire('frame', 'load', {});
+    const taken = w.greet(third);
+    w.report(taken, 'save', {});
+    w.fire('frame', 'load', {});
+    w.back();
+    pass(100);
+    assert.deepEqual(seen, ['onSelect'], how + ': after a load of the slide\'s own, only the selection cleared');
   }
 });
