@@ -8,6 +8,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { startBrowser } = require('../lib/browser.js');
+const { frameCaughtUp } = require('../lib/canvas-frame.js');
 
 const LIMIT = { timeout: 180000 };
 let browser;
@@ -41,6 +42,22 @@ async function openDeck(page, slides) {
     document.getElementById('editor').classList.remove('hidden');
     await Editor.openEditor(__host.real.seed({ title: 'Checks', slides: list }));
   }, slides.map((s, i) => (typeof s === 'string' ? { title: 'Slide ' + (i + 1), html: slideHtml(s) } : s)));
+}
+
+// A frame that has just loaded (each move loads the slide again) may not
+// take the pointer yet: until it has drawn, Chromium can hand a press over
+// it to the page, and the frame sees only the later moves of a drag, or
+// none of a click. The pointer goes off the element and onto it until the
+// canvas draws the hover box the frame reports.
+async function pointAt(page, at, off) {
+  const until = Date.now() + 30000;
+  for (;;) {
+    await page.mouse.move(off.x, off.y);
+    await page.mouse.move(at.x, at.y);
+    await page.evaluate(() => new Promise((go) => requestAnimationFrame(() => go())));
+    if (await page.evaluate(() => document.querySelector('#canvas-overlay .canvas-hover-box').style.display === 'block')) return;
+    if (Date.now() > until) throw new Error('the slide\'s frame never took the pointer');
+  }
 }
 
 const said = (page) => page.evaluate(() => __host.said.slice());
@@ -370,6 +387,8 @@ test('panels and guides: notes move with their text, the sorter hides the dock, 
   const frame = await (await page.$('#visual-preview')).contentFrame();
   await frame.waitForFunction(() => !!document.querySelector('p.p'));
   const p = await (await frame.$('p.p')).boundingBox();
+  const corner = await (await page.$('#visual-preview')).boundingBox();
+  await pointAt(page, { x: p.x + 5, y: p.y + 5 }, { x: corner.x + 2, y: corner.y + 2 });
   await page.mouse.click(p.x + 5, p.y + 5);
   await page.waitForFunction(() => !!Editor.canvasSelection);
   await click(page, '#view-preview');
@@ -378,7 +397,7 @@ test('panels and guides: notes move with their text, the sorter hides the dock, 
   await page.mouse.click(p.x + 5, p.y + 5);
   await page.mouse.click(p.x + 6, p.y + 6);
   assert.equal(await page.evaluate(() => Editor.canvasSelection), null);
-  await click(page, '#view-design');
+  await frameCaughtUp(page, () => click(page, '#view-design'));
   await page.mouse.click(p.x + 5, p.y + 5);
   await page.waitForFunction(() => !!Editor.canvasSelection);
 
@@ -560,27 +579,12 @@ test('snap: a drag on the slide lands on the grid, and with the guides on the ce
       return { x: r.x, y: r.y, w: r.width, h: r.height, vw: innerWidth, vh: innerHeight };
     });
   };
-  // A frame that has just loaded (each move loads the slide again) may not
-  // take the pointer yet: until it has drawn, Chromium can hand a press over
-  // it to the page, and the frame sees only the later moves of the drag.
-  // The pointer goes off the box and onto it until the canvas draws the
-  // hover box the frame reports.
-  const pointAt = async (at, off) => {
-    const until = Date.now() + 30000;
-    for (;;) {
-      await page.mouse.move(off.x, off.y);
-      await page.mouse.move(at.x, at.y);
-      await page.evaluate(() => new Promise((go) => requestAnimationFrame(() => go())));
-      if (await page.evaluate(() => document.querySelector('#canvas-overlay .canvas-hover-box').style.display === 'block')) return;
-      if (Date.now() > until) throw new Error('the slide\'s frame never took the pointer');
-    }
-  };
   const dragBy = async (dx, dy) => {
     await settled();
     const r = await rectOf();
     const at = await (await page.$('#visual-preview')).boundingBox();
     const from = { x: at.x + r.x + r.w / 2, y: at.y + r.y + r.h / 2 };
-    await pointAt(from, { x: at.x + 4, y: at.y + 4 });
+    await pointAt(page, from, { x: at.x + 4, y: at.y + 4 });
     // A second click on the selected box would pick inside it.
     if (!(await page.evaluate(() => !!Editor.canvasSelection))) {
       await page.mouse.click(from.x, from.y);

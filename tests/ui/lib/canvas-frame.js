@@ -31,4 +31,30 @@ async function drawn(frame) {
   });
 }
 
-module.exports = { canvasSettled, drawn };
+// Runs `act` (a switch on the page that sends the frame a command), then
+// waits until the frame has done what the canvas asked of it. Commands
+// cross a port while a press goes by the browser's input, and the press
+// can come first: a click right after a switch would find the frame as it
+// was. The frame is asked for its selection on the port the last command
+// took, and answers after everything sent before.
+async function frameCaughtUp(page, act) {
+  await page.evaluate(() => {
+    if (window.__canvasPort !== undefined) return;
+    window.__canvasPort = null;
+    const send = MessagePort.prototype.postMessage;
+    MessagePort.prototype.postMessage = function (message, ...rest) {
+      if (message && message.source === 'ovradeck-editor') window.__canvasPort = this;
+      return send.call(this, message, ...rest);
+    };
+    window.__selectReports = 0;
+    Editor.onCanvasSelect(() => { window.__selectReports += 1; });
+  });
+  await act();
+  const heard = await page.evaluate(() => {
+    window.__canvasPort.postMessage({ source: 'ovradeck-editor', type: 'resync' });
+    return window.__selectReports;
+  });
+  await page.waitForFunction((n) => window.__selectReports > n, heard);
+}
+
+module.exports = { canvasSettled, drawn, frameCaughtUp };
