@@ -373,23 +373,23 @@
       p.close();
     }
 
-    // `next`: a new copy is on its way, or has greeted; otherwise the
-    // frame holds nothing of the editor's any more.
-    function dropPort(next) {
-      dropQueue(next);
-      if (!next && leaving) {
-        closePort(leaving);
-        leaving = null;
-      }
-      if (!port) return;
-      const was = port;
+    // `keepKeys`: a copy that follows takes over the keys for the deck that
+    // still wait for the person's press.
+    function dropPort(keepKeys) {
+      dropQueue(keepKeys);
+      for (const p of [port, leaving]) if (p) closePort(p);
       port = null;
-      if (!next) {
-        closePort(was);
-        return;
-      }
+      leaving = null;
+    }
+
+    // A new copy is on its way; the one shown keeps the keys until it comes.
+    function retirePort() {
+      dropQueue(true);
+      if (!port) return;
       if (leaving) closePort(leaving);
+      const was = port;
       leaving = was;
+      port = null;
       was.onmessage = (m) => {
         if (leaving === was && isObject(m.data) && DECK_KEYS.has(m.data.type)) onReport(m.data);
       };
@@ -545,8 +545,8 @@
 
     // What a copy reported is about that copy, unless it is a key for the
     // deck and a copy follows.
-    function dropQueue(next) {
-      const kept = next ? queue.filter((q) => DECK_KEYS.has(q.d.type)) : [];
+    function dropQueue(keepKeys) {
+      const kept = keepKeys ? queue.filter((q) => DECK_KEYS.has(q.d.type)) : [];
       queue.length = 0;
       queue.push(...kept);
       if (kept.length) return;
@@ -591,12 +591,8 @@
       const at = awaited.indexOf(d.key);
       if (!given || at < 0) return;
       awaited.splice(0, at + 1);
-      dropPort(true);
       // The copy that greets has taken the place of the one leaving.
-      if (leaving) {
-        closePort(leaving);
-        leaving = null;
-      }
+      dropPort(true);
       port = given;
       port.onmessage = (m) => {
         if (port === given) onReport(m.data);
@@ -665,7 +661,7 @@
         const copy = shellKey ? withConsole(html) : withBridge(html, key);
         // What the copy on its way out still reports is not heard, but for
         // the keys for the deck.
-        dropPort(true);
+        retirePort();
         awaited.push(key);
         if (awaited.length > 64) awaited.shift();
         expectLoads += 1;
