@@ -48,6 +48,19 @@ constexpr std::array<FieldName, 5> kFields = {{
 // keeps the later prefix).
 using Bindings = std::map<std::string, std::string>;
 
+// A name without a colon, as XML allows: a letter, "_" or a character past
+// ASCII first, then those, digits, "." and "-".
+bool is_prefix_name(std::string_view prefix) {
+  if (prefix.empty()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(prefix[i]);
+    const bool starts = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
+    const bool follows = (c >= '0' && c <= '9') || c == '.' || c == '-';
+    if (!starts && (i == 0 || !follows)) return false;
+  }
+  return true;
+}
+
 Result<Bindings> root_namespaces(std::string_view input, const Event& root) {
   Bindings bindings;
   xml::Attributes walk(input, root);
@@ -56,11 +69,11 @@ Result<Bindings> root_namespaces(std::string_view input, const Event& root) {
     // A prefix declared twice would leave its meaning to chance.
     if (a.repeated) return fail("the attribute " + std::string(a.name) + " is given twice");
     if (!a.name.starts_with("xmlns:")) continue;
-    // "xmlns::" or "xmlns:a:b" binds no prefix a tag can carry: the fields
-    // added under it would be tags no reader can place, and each rewrite
-    // would add them again.
+    // "xmlns::", "xmlns:a:b" or "xmlns:!a" binds no prefix a tag can
+    // carry: the fields added under it would be tags no reader can place,
+    // or read as markup, and each rewrite would add them again.
     std::string_view prefix = a.name.substr(6);
-    if (prefix.empty() || prefix.find(':') != std::string_view::npos) {
+    if (!is_prefix_name(prefix)) {
       return fail("core.xml declares " + std::string(a.name) + ", which names no prefix");
     }
     bindings[utf8_lossy(a.value)] = std::string(prefix);

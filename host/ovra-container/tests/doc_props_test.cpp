@@ -131,6 +131,11 @@ TEST(CoreProperties, PartsItCannotUnderstandAreErrors) {
        "core.xml declares xmlns::, which names no prefix"},
       {"<cp:coreProperties xmlns:cp=\"" + kCore + "\" xmlns:d:c=\"" + kDcTerms + "\"></cp:coreProperties>",
        "core.xml declares xmlns:d:c, which names no prefix"},
+      // A tag "<!dc:title>" would read as markup, not as an element.
+      {"<cp:coreProperties xmlns:cp=\"" + kCore + "\" xmlns:!dc=\"" + kDc + "\"></cp:coreProperties>",
+       "core.xml declares xmlns:!dc, which names no prefix"},
+      {"<cp:coreProperties xmlns:cp=\"" + kCore + "\" xmlns:1d=\"" + kDc + "\"></cp:coreProperties>",
+       "core.xml declares xmlns:1d, which names no prefix"},
   };
   CoreProps p = props();
   for (const auto& [in, error] : cases) {
