@@ -12,9 +12,11 @@ namespace {
 bool ascii_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Calls `each(value_start, value_end)` for every reference the textual scan
-// sees. One pass: after " r:" only letters and digits may stand before the
-// `="`, so the walk never looks past the first other character, and once no
-// closing quote is left, no later reference can have one.
+// sees. An empty value names no relationship (PowerPoint writes one on every
+// jump button, sound and video) and is passed over. One pass: after " r:"
+// only letters and digits may stand before the `="`, so the walk never looks
+// past the first other character, and once no closing quote is left, no
+// later reference can have one.
 template <class Each>
 void each_r_ref(std::string_view text, Each&& each) {
   size_t pos = 0;
@@ -30,7 +32,7 @@ void each_r_ref(std::string_view text, Each&& each) {
     size_t from = k + 2;
     size_t close = text.find('"', from);
     if (close == std::string_view::npos) return;
-    each(from, close);
+    if (close > from) each(from, close);
     pos = close;
   }
 }
@@ -95,7 +97,7 @@ std::optional<RewrittenRefs> rewrite_rel_refs(std::string_view text, const Renam
           if (!resolved.declared) return std::nullopt;
           auto value = decode_attr_value(a.value);
           if (!value) return std::nullopt;
-          if (resolved.uri != kRelationshipsNamespace) continue;
+          if (resolved.uri != kRelationshipsNamespace || value->empty()) continue;
           answer.found.push_back(*value);
           if (!renames) continue;
           auto it = renames->find(*value);

@@ -17,7 +17,8 @@ namespace ovra::pptx {
 using Renames = std::unordered_map<std::string, std::string>;
 
 // The values of ` r:{letters and digits}="..."` in document order, repeats
-// included, wherever they stand in the text.
+// included, wherever they stand in the text; an empty value names nothing
+// and is not among them.
 std::vector<std::string> scan_r_refs(std::string_view text);
 
 // The text with every value `scan_r_refs` sees replaced by its rename, when
@@ -30,7 +31,8 @@ struct RewrittenRefs {
 };
 
 // Reads the XML with its namespaces and collects the value of every
-// attribute in the relationships namespace, whatever its prefix; with
+// attribute in the relationships namespace, whatever its prefix, but for
+// empty ones, which name nothing and stay as they are; with
 // `renames`, each is replaced by its rename (a value without one fails).
 // Only changed tags are written anew; all other bytes come back as they
 // were. None for an undeclared prefix, a document type, an attribute or
