@@ -198,6 +198,22 @@ TEST(RelRefs, TheTextualScan) {
   EXPECT_EQ(rename_r_refs("<a r:id=\"rId2\"/>", {}), "<a r:id=\"rId2\"/>");
 }
 
+TEST(RelRefs, ReferencesToNothingAreTakenOut) {
+  struct Case {
+    std::string text;
+    std::optional<std::string> after;
+  } cases[] = {
+      {"<a:blip r:embed=\"rId1\"/><a:hlinkClick r:id=\"\"/>", std::nullopt},
+      {"<a:blip r:embed=\"rId9\"/><a:blip r:embed=\"rId1\"/>", "<a:blip r:embed=\"\"/><a:blip r:embed=\"rId1\"/>"},
+      {"<c:x/><c:externalData r:id=\"rId9\"><c:autoUpdate val=\"0\"/></c:externalData><c:y/>", "<c:x/><c:y/>"},
+      {"<c:externalData r:id=\"rId9\"/><c:userShapes r:id=\"rId8\"/><c:userShapes r:id=\"rId1\"/>",
+       "<c:userShapes r:id=\"rId1\"/>"},
+      // What only reads like a reference, in a slide's words, stays.
+      {"<a:t>say r:id=\"rId9\" here</a:t>", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(drop_unresolved_r_refs(c.text, {"rId1"}), c.after) << c.text;
+}
+
 TEST(RelRefs, TheNamespaceAwareRewrite) {
   const std::string r = std::string(kRelationshipsNamespace);
   const std::string text = "<p:x xmlns:p=\"p\" xmlns:q=\"" + r + "\"><p:snd q:embed='rId1' name=\"a&amp;b\"/>" +

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,13 @@ std::vector<std::string> scan_r_refs(std::string_view text);
 // The text with every value `scan_r_refs` sees replaced by its rename, when
 // it has one; everything else is copied unchanged.
 std::string rename_r_refs(std::string_view text, const Renames& renames);
+
+// The text with every reference `scan_r_refs` sees inside a tag that names
+// none of `ids` taken out: a chart's link to its workbook or to its drawing
+// goes with its element (the chart shows its own cached data without it),
+// any other value is left empty, PowerPoint's own form of a reference to
+// nothing. None when every reference names one of them.
+std::optional<std::string> drop_unresolved_r_refs(std::string_view text, const std::unordered_set<std::string>& ids);
 
 struct RewrittenRefs {
   std::string text;
