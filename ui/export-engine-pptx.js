@@ -34,7 +34,6 @@
   const { MARKS, deepCopy, attrText, xmlChars } = E;
   const hasOwn = Object.prototype.hasOwnProperty;
   const DEFAULT_INCHES = { w: 13.333, h: 7.5 };
-  const CHUNK = 0x8000;
   const YIELD_AFTER_MS = 40;
   // A text from outside the mapper (notes, a section's or the deck's title)
   // loses what XML does not allow.
@@ -71,15 +70,19 @@
     return null;
   }
 
-  /** Bytes as base64 text, built in chunks of 32,768 bytes. */
+  /**
+   * Bytes as base64 text, by the program's one encoder (the shell's, which
+   * builds it in chunks of 32,768 bytes where the platform has no encoder
+   * of its own); a page without the shell (the browser stand-in, checks
+   * outside the program) has the platform's.
+   */
   function toBase64(buffer) {
-    const bytes = buffer instanceof Uint8Array ? buffer : new Uint8Array(buffer);
-    let binary = '';
-    for (let at = 0; at < bytes.length; at += CHUNK) {
-      binary += String.fromCharCode.apply(null, bytes.subarray(at, at + CHUNK));
-    }
-    if (typeof root.btoa === 'function') return root.btoa(binary);
-    return Buffer.from(binary, 'binary').toString('base64');
+    const bytes = ArrayBuffer.isView(buffer) ? new Uint8Array(buffer.buffer, buffer.byteOffset, buffer.byteLength)
+      : new Uint8Array(buffer);
+    const shell = root.__OVRA_SHELL__;
+    if (shell && shell.core && typeof shell.core.toBase64 === 'function') return shell.core.toBase64(bytes);
+    if (typeof bytes.toBase64 === 'function') return bytes.toBase64();
+    return Buffer.from(bytes.buffer, bytes.byteOffset, bytes.byteLength).toString('base64');
   }
 
   // Options the writer copies into XML attributes as they are: escaped here,

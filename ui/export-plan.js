@@ -253,7 +253,6 @@
     fields: 'the header and footer were changed here',
     'not-kept': 'the original slide was not kept, for safety',
     unresolved: 'something on it was left out of the original, for safety (such as a link to outside the file)',
-    'empty-link': 'a link on it names no part of the file',
     refused: 'part of it was not kept, for safety',
   });
 

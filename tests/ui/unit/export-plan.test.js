@@ -134,7 +134,7 @@ test('how the slides went back into the file, and why each one not whole did not
   assert.deepEqual(ExportPlan.keptSlideLines(null, inFile), []);
   // Every reason the merge gives has its words.
   for (const why of ['added', 'repeated', 'unrecorded', 'edited', 'properties', 'timing', 'transition', 'fields', 'not-kept',
-    'unresolved', 'empty-link', 'refused']) assert.equal(typeof ExportPlan.KEPT_REASONS[why], 'string', why);
+    'unresolved', 'refused']) assert.equal(typeof ExportPlan.KEPT_REASONS[why], 'string', why);
 });
 
 test('the plan is a plain script of the page, with its neighbours found by name', () => {
