@@ -354,6 +354,23 @@ class App {
     return id;
   }
 
+  // The program's windows on the screen, a window manager's frames left
+  // out (they carry no process id): for finding a window that opens
+  // without a title, such as GTK's question about a file that is there.
+  async visibleWindows() {
+    const r = await this.xdotool('search', '--onlyvisible', '--name', '');
+    const out = [];
+    for (const id of r.stdout.trim().split('\n').filter(Boolean)) {
+      if ((await this.xdotool('getwindowpid', id)).code === 0) out.push(id);
+    }
+    return out;
+  }
+
+  // Waits for a window that was not among `before` (visibleWindows()).
+  async newWindow(what, before) {
+    return waitFor(what, async () => (await this.visibleWindows()).find((id) => !before.includes(id)));
+  }
+
   // Waits until the windows windowId() found are gone from the screen: the
   // next program on the display, with the same title, would find those. A
   // window is looked for by its id: its title may have changed since.
