@@ -34,7 +34,6 @@
   const { MARKS, deepCopy, attrText, xmlChars } = E;
   const hasOwn = Object.prototype.hasOwnProperty;
   const DEFAULT_INCHES = { w: 13.333, h: 7.5 };
-  const CHUNK = 0x8000;
   const YIELD_AFTER_MS = 40;
   // A text from outside the mapper (notes, a section's or the deck's title)
   // loses what XML does not allow.
@@ -71,15 +70,19 @@
     return null;
   }
 
-  /** Bytes as base64 text, built in chunks of 32,768 bytes. */
+  /**
+   * Bytes as base64 text, by the program's one encoder (the shell's, which
+   * builds it in chunks of 32,768 bytes where the platform has no encoder
+   * of its own); a page without the shell (the browser stand-in, checks
+   * outside the program) has the platform's.
+   */
   function toBase64(buffer) {
-    const bytes = buffer instanceof Uint8Array ? buffer : new Uint8Array(buffer);
-    let binary = '';
-    for (let at = 0; at < bytes.length; at += CHUNK) {
-      binary += String.fromCharCode.apply(null, bytes.subarray(at, at + CHUNK));
-    }
-    if (typeof root.btoa === 'function') return root.btoa(binary);
-    return Buffer.from(binary, 'binary').toString('base64');
+    const bytes = ArrayBuffer.isView(buffer) ? new Uint8Array(buffer.buffer, buffer.byteOffset, buffer.byteLength)
+      : new Uint8Array(buffer);
+    const shell = root.__OVRA_SHELL__;
+    if (shell && shell.core && typeof shell.core.toBase64 === 'function') return shell.core.toBase64(bytes);
+    if (typeof bytes.toBase64 === 'function') return bytes.toBase64();
+    return Buffer.from(bytes.buffer, bytes.byteOffset, bytes.byteLength).toString('base64');
   }
 
   // Options the writer copies into XML attributes as they are: escaped here,
@@ -106,25 +109,35 @@
   const STAND_IN = 'OvraDeck picture ';
   const RASTER_BASE64 = /^data:image\/(?:png|jpe?g|gif|webp|bmp);base64,/i;
 
+  // A picture's base64 as the platform reads a data address (white space
+  // passed over, the padding optional), padded; null where it does not
+  // read, which the slide shows as a broken picture.
+  function readBase64(text) {
+    let clean = text.replace(/[\t\n\f\r ]+/g, '');
+    if (clean.length % 4 === 0) clean = clean.replace(/={1,2}$/, '');
+    if (clean.length % 4 === 1 || !/^[A-Za-z0-9+/]*$/.test(clean)) return null;
+    return clean + '=='.slice(0, (4 - (clean.length % 4)) % 4);
+  }
+
+  // The picture the writer is handed: a stand-in when there is a list to
+  // keep its base64 in; null for a raster picture whose base64 does not read.
   function standIn(data, media) {
-    if (!media || typeof data !== 'string' || !RASTER_BASE64.test(data)) return data;
+    if (typeof data !== 'string' || !RASTER_BASE64.test(data)) return data;
     const comma = data.indexOf(',');
-    media.push(data.slice(comma + 1));
+    const base64 = readBase64(data.slice(comma + 1));
+    if (base64 === null) return null;
+    if (!media) return data.slice(0, comma + 1) + base64;
+    media.push(base64);
     return data.slice(0, comma + 1) + toBase64(new TextEncoder().encode(STAND_IN + (media.length - 1)));
   }
 
-  // A picture's base64 as bytes, read as the writer's zip reads it (letters
-  // outside the alphabet skipped); clean text takes the platform's decoder.
+  // Padded base64 of the alphabet (what readBase64 answers) as bytes.
   const ALPHABET = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=';
-  function pictureBytes(text) {
-    if (typeof Uint8Array.fromBase64 === 'function' && text.length % 4 === 0 && /^[A-Za-z0-9+/]*={0,2}$/.test(text)) {
-      return Uint8Array.fromBase64(text);
-    }
-    const clean = text.replace(/[^A-Za-z0-9+/=]/g, '');
+  function pictureBytes(clean) {
+    if (typeof Uint8Array.fromBase64 === 'function') return Uint8Array.fromBase64(clean);
     let length = (3 * clean.length) / 4;
     if (clean.charAt(clean.length - 1) === '=') length -= 1;
     if (clean.charAt(clean.length - 2) === '=') length -= 1;
-    if (length % 1 !== 0) throw new Error('Invalid base64 input, bad content length.');
     const out = new Uint8Array(length);
     let at = 0;
     for (let i = 0; i < clean.length;) {
@@ -241,12 +254,18 @@
         return;
       }
       case 'image':
-        slide.addImage(Object.assign(opts, { data: standIn(s.data, media) }));
+      case 'fallbackImage': {
+        if (s.type === 'fallbackImage' && (typeof s.data !== 'string' || s.data === '')) throw new Error('no picture could be made');
+        const data = standIn(s.data, media);
+        // The slide shows nothing there either: the picture is left out, and
+        // said, rather than costing the file.
+        if (data === null) {
+          if (counts && Array.isArray(counts.unread)) counts.unread.push(typeof shape.id === 'string' ? shape.id : null);
+          return;
+        }
+        slide.addImage(Object.assign(opts, { data }));
         return;
-      case 'fallbackImage':
-        if (typeof s.data !== 'string' || s.data === '') throw new Error('no picture could be made');
-        slide.addImage(Object.assign(opts, { data: standIn(s.data, media) }));
-        return;
+      }
       default:
         throw new Error('no PowerPoint object for ' + String(s.type));
     }
@@ -255,9 +274,10 @@
   /**
    * One mapped slide onto one writer slide; answers the failures, each
    * {id, type, reason, error}. `counts` (optional, last) gathers what was
-   * written plainer (`degraded`) and, given a list as `media`, takes each
-   * picture's base64 and hands the writer a stand-in for it (the build puts
-   * the pictures into the package afterwards).
+   * written plainer (`degraded`), the ids of pictures left out because
+   * their base64 does not read (`unread`, a list) and, given a list as
+   * `media`, takes each picture's base64 and hands the writer a stand-in
+   * for it (the build puts the pictures into the package afterwards).
    */
   function emitSlide(pres, slide, mapped, equations, actions, groups, keepPptx, bulletLooks, anims, pictures, counts) {
     const lists = { equations, actions, groups, bulletLooks, anims, pictures };
@@ -348,7 +368,7 @@
     const SlideScan = root.SlideScan;
     const scanning = !!(SlideScan && typeof SlideScan.emptyTotal === 'function' && typeof SlideScan.add === 'function');
     const stats = {
-      native: 0, rasterised: 0, notes: 0, slides: 0, failed: [], byReason: {}, degraded: {}, droppedBy: {}, dropped: 0,
+      native: 0, rasterised: 0, notes: 0, slides: 0, failed: [], unreadPictures: [], byReason: {}, degraded: {}, droppedBy: {}, dropped: 0,
       gaveUp: copyList(slides.gaveUp), stopped: slides.stopped && typeof slides.stopped === 'object' ? Object.assign({}, slides.stopped) : null,
       notReached: copyList(slides.notReached), retried: copyList(slides.retried), pictured: copyList(slides.pictured), rescued: [],
     };
@@ -376,9 +396,11 @@
       addCounts(stats.degraded, s.degraded);
       addCounts(stats.droppedBy, s.droppedBy);
       if (scanning && m.slideScan) stats.slideScan = SlideScan.add(stats.slideScan, m.index + 1, m.slideScan);
+      const unread = [];
       const failures = emitSlide(pres, slide, m, lists.equations, lists.actions, lists.groups, options.keepPptx === true,
-        lists.bulletLooks, lists.anims, lists.pictures, { degraded: stats.degraded, media: lists.media });
+        lists.bulletLooks, lists.anims, lists.pictures, { degraded: stats.degraded, media: lists.media, unread });
       for (const f of failures) stats.failed.push(Object.assign({ slide: m.index }, f));
+      for (const id of unread) stats.unreadPictures.push({ slide: m.index, id });
       const notes = plainText(m.notes);
       if (notes.trim() !== '' && typeof slide.addNotes === 'function') {
         try {

@@ -570,6 +570,9 @@
     if (!hasOwn.call(CHART_TYPES, type)) return fallback(node, box, 'chart-type-unknown', false);
     const colours = seriesColours(chart, type, series.length);
     const opts = Object.assign({}, box.plain);
+    // The title is what the chart says it shows, as much as its numbers.
+    const title = safeText(textAt(chart, 'title') || '').trim();
+    if (title) Object.assign(opts, { showTitle: true, title });
     const first = series[0];
     const sameX = type === 'scatter' && first.x && first.x.length &&
       series.every((s) => s.x && s.x.length === first.x.length && s.x.every((v, k) => v === first.x[k]));

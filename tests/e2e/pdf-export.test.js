@@ -189,7 +189,12 @@ describe('page pictures encoded off the page thread', () => {
             return own;
           };
           const theirs = await encoder.encode(c);
-          out.push({ seed, called, same: bytesOf(own) === bytesOf(theirs), size: bytesOf(theirs).length, head: theirs.slice(0, 23) });
+          let text = null;
+          if (ArrayBuffer.isView(theirs)) {
+            text = '';
+            for (let at = 0; at < theirs.length; at += 8192) text += String.fromCharCode(...theirs.subarray(at, at + 8192));
+          }
+          out.push({ seed, called, same: text === bytesOf(own), size: text ? text.length : 0 });
         }
       } finally {
         encoder.stop();
@@ -197,7 +202,6 @@ describe('page pictures encoded off the page thread', () => {
       return out;
     });
     for (const p of r.value) {
-      assert.equal(p.head, 'data:image/jpeg;base64,', 'page ' + p.seed + ' is a JPEG data address');
       assert.ok(p.size > 10000, 'page ' + p.seed + ' has a picture');
       assert.equal(p.called, 0, 'page ' + p.seed + ' was encoded by the worker');
       assert.equal(p.same, true, 'page ' + p.seed + ': the same bytes as the canvas gives');

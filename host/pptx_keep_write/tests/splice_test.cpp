@@ -320,18 +320,23 @@ TEST(Splice, LinksThatGetNoRelationshipNameNoneOfTheSlides) {
   EXPECT_EQ(mapped.rels[2], (PartRel{"rIdKept1", type("slide"), "slide5.xml", false}));
 }
 
-TEST(Splice, UnsafeStoredShapesStayOut) {
+TEST(Splice, StoredShapesThatAreUnsafeOrNameMissingPartsStayOut) {
+  // A jump button names no relationship (an empty id, as PowerPoint writes
+  // it): it comes back; a program's and a missing picture's do not.
+  const std::string jump =
+      "<p:sp><p:nvSpPr><p:cNvPr id=\"9\" name=\"J\"><a:hlinkClick r:id=\"\" "
+      "action=\"ppaction://hlinkshowjump?jump=nextslide\"/></p:cNvPr></p:nvSpPr></p:sp>";
   Stored stored;
   stored.tree = "<p:sp><p:nvSpPr><p:cNvPr id=\"7\" name=\"R\"><a:hlinkClick r:id=\"\" action=\"ppaction://program\"/>"
                 "</p:cNvPr></p:nvSpPr></p:sp>" +
-                picture("8", "Missing", "rId9");
+                picture("8", "Missing", "rId9") + jump;
   stored.after = "";
   Export exported;
   exported.tree = "";
   exported.after = "";
   Spliced run = splice(stored, exported, keep_of({}), index_of({}));
   EXPECT_EQ(run.notes, (std::vector<std::string>{"an action that runs a program or opens a file"}));
-  EXPECT_EQ(tree_of(run.result.xml), "<p:spTree>" + header() + "</p:spTree>");
+  EXPECT_EQ(tree_of(run.result.xml), "<p:spTree>" + header() + jump + "</p:spTree>");
 }
 
 TEST(Splice, TheBackground) {

@@ -200,6 +200,9 @@ test('charts: types, colours and scatters', () => {
   assert.deepEqual([donut.chartType, donut.opts.chartColors, donut.opts.showLegend], ['doughnut', undefined, undefined]);
   assert.deepEqual([chart({ type: 'radar', series }).reason, chart({ type: 'bar' }).reason, chart(null).reason], ['chart-type-unknown', 'chart-unbound', 'chart-unbound']);
   assert.equal(chart({ series }).chartType, 'bar', 'a chart with no type is taken as bars');
+  const titled = chart({ type: 'column', title: '  Ships per week ', series });
+  assert.deepEqual([titled.opts.showTitle, titled.opts.title], [true, 'Ships per week'], 'the binding\'s title is the chart\'s');
+  for (const none of [undefined, '', '   ', 7]) assert.equal(chart({ type: 'column', title: none, series }).opts.showTitle, undefined, String(none));
 
   const shared = chart({ type: 'scatter', xDates: true, series: [{ name: 'A', values: [1, 2], x: [10, 20] }, { name: 'B', values: [3, 4], x: [10, 20] }] });
   assert.deepEqual([shared.chartType, shared.data.map((s) => s.name), shared.data[0].values, shared.opts.valAxisLabelFormatCode, shared.opts.lineSize],
