@@ -223,12 +223,9 @@ describe('the Audio tile', () => {
     await filePage('export');
     await clickOn('#btn-file-export-audio');
     const dialog = await app.windowId('Export');
-    const shown = await app.visibleWindows();
     await keys(dialog, 'ctrl+a');
     await typeText(dialog, link);
-    await keys(dialog, 'Return');
-    // GTK asks about the file that is there, in a window of its own.
-    const question = await app.newWindow('the question about the file there', shown);
+    const question = await app.returnUntilDialog(dialog, 'the question about the file there');
     await app.windowShot('audio-export-onto-a-link');
     await keys(question, 'alt+r');
     await dialogGone('Export', dialog);

@@ -158,10 +158,10 @@ describe('Save As onto a link', () => {
     fs.writeFileSync(victim, 'my notes');
     fs.symlinkSync(victim, link);
     const dialog = await saveAs();
-    const shown = await app.visibleWindows();
-    await typeName(dialog.id, link);
-    // GTK asks about the file that is there, in a window of its own.
-    const question = await app.newWindow('the question about the file there', shown);
+    await app.xdotool('windowfocus', '--sync', dialog.id);
+    await app.xdotool('key', 'ctrl+a');
+    await app.xdotool('type', '--delay', '10', link);
+    const question = await app.returnUntilDialog(dialog.id, 'the question about the file there');
     await app.windowShot('save-as-onto-a-link');
     await app.xdotool('windowfocus', '--sync', question);
     await app.xdotool('key', 'alt+r');
