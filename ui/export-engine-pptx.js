@@ -32,6 +32,7 @@
   'use strict';
 
   const { MARKS, deepCopy, attrText, xmlChars } = E;
+  const U = load ? load('./pptx-units.js') : root.PptxUnits;
   const hasOwn = Object.prototype.hasOwnProperty;
   const DEFAULT_INCHES = { w: 13.333, h: 7.5 };
   const YIELD_AFTER_MS = 40;
@@ -109,11 +110,27 @@
   const STAND_IN = 'OvraDeck picture ';
   const RASTER_BASE64 = /^data:image\/(?:png|jpe?g|gif|webp|bmp);base64,/i;
 
+  // A picture of the deck named by its address is read from it when the
+  // package is written, its stand-in typed as a data address of it would be.
   function standIn(data, media) {
-    if (!media || typeof data !== 'string' || !RASTER_BASE64.test(data)) return data;
+    if (!media || typeof data !== 'string') return data;
+    const addressed = U && U.addressType(data);
+    if (addressed) {
+      media.push({ address: data });
+      return 'data:' + addressed + ';base64,' + toBase64(new TextEncoder().encode(STAND_IN + (media.length - 1)));
+    }
+    if (!RASTER_BASE64.test(data)) return data;
     const comma = data.indexOf(',');
     media.push(data.slice(comma + 1));
     return data.slice(0, comma + 1) + toBase64(new TextEncoder().encode(STAND_IN + (media.length - 1)));
+  }
+
+  // A picture's bytes: from its address, or from its base64.
+  async function mediaBytes(entry) {
+    if (typeof entry === 'string') return pictureBytes(entry);
+    const answer = await root.fetch(entry.address);
+    if (!answer.ok) throw new Error('a picture of the deck could not be read (' + answer.status + ')');
+    return new Uint8Array(await answer.arrayBuffer());
   }
 
   // A picture's base64 as bytes, read as the writer's zip reads it (letters
@@ -159,7 +176,7 @@
         await new Promise((resolve) => setTimeout(resolve, 0));
         ranFrom = Date.now();
       }
-      pkg.write(name, pictureBytes(media[n]));
+      pkg.write(name, await mediaBytes(media[n]));
     }
   }
 
