@@ -320,7 +320,7 @@ class Picture {
     // 10. Category labels.
     if (horizontal_) {
       for (size_t j = 0; j < rows.labels.size(); ++j) {
-        text(p_.x - 0.5 * L_, p_.y + ((j + 0.5) / n_) * p_.h + 0.35 * L_, L_, "end", "", rows.labels[j]);
+        text(p_.x - 0.5 * L_, p_.y + ((row(j) + 0.5) / n_) * p_.h + 0.35 * L_, L_, "end", "", rows.labels[j]);
       }
     } else if (numeric_x_) {
       std::vector<double> positions;
@@ -378,6 +378,11 @@ class Picture {
     }
   }
 
+  // The band, counted from the top, of category j of a horizontal bar chart:
+  // the first category at the bottom, as PowerPoint draws the axis, unless
+  // the axis runs from its last category.
+  double row(size_t j) const { return static_cast<double>(c_.category_reversed ? j : n_ - 1 - j); }
+
   double clamped(double v) const { return std::max(lo_, std::min(v, hi_)); }
   double Y(double v) const { return p_.bottom() - fraction(clamped(v), lo_, hi_) * p_.h; }
   double X(double v) const { return p_.x + fraction(clamped(v), lo_, hi_) * p_.w; }
@@ -392,7 +397,7 @@ class Picture {
       if (horizontal_) {
         const double band = p_.h / n_, bh = band * 0.7 / S, margin = (band - bh * S) * 0.5;
         const double base = X(0), vx = X(v);
-        rect(std::min(base, vx), p_.y + j * band + margin + i * bh, std::fabs(vx - base), bh, colour);
+        rect(std::min(base, vx), p_.y + row(j) * band + margin + i * bh, std::fabs(vx - base), bh, colour);
       } else {
         const double band = p_.w / n_, bw = band * 0.7 / S, margin = (band - bw * S) * 0.5;
         const double base = Y(0), vy = Y(v);

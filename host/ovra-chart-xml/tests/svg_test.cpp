@@ -109,6 +109,30 @@ TEST(ChartPicture, OneTableOfFrames) {
   EXPECT_EQ(render_chart_svg(blank, 400, 300, {}).find("<text x=\"200.00\""), std::string::npos);
 }
 
+// Horizontal bars stand as PowerPoint draws them: the first category at the
+// bottom, unless the category axis runs from its last one.
+TEST(ChartPicture, HorizontalBarsRunFromTheBottom) {
+  for (const bool reversed : {false, true}) {
+    Chart c = chart("bar", {series("S", {1, 2, 3}, {"a", "b", "c"})});
+    c.category_reversed = reversed;
+    const std::string svg = render_chart_svg(c, 400, 300, {});
+    std::vector<double> label_y, bar_y;
+    for (const std::string& label : {"a", "b", "c"}) {
+      std::smatch m;
+      ASSERT_TRUE(std::regex_search(svg, m, std::regex("<text x=\"[^\"]*\" y=\"([^\"]*)\"[^>]*text-anchor=\"end\"[^>]*>" +
+                                                       std::string(label) + "</text>")))
+          << svg;
+      label_y.push_back(std::stod(m[1]));
+    }
+    for (const std::string& y : attrs(svg.substr(svg.find("<g clip-path")), "rect", "y")) bar_y.push_back(std::stod(y));
+    ASSERT_EQ(bar_y.size(), 3u);
+    const bool downwards = label_y[0] < label_y[1] && label_y[1] < label_y[2];
+    const bool upwards = label_y[0] > label_y[1] && label_y[1] > label_y[2];
+    EXPECT_TRUE(reversed ? downwards : upwards) << svg;
+    EXPECT_TRUE(reversed ? bar_y[0] < bar_y[1] && bar_y[1] < bar_y[2] : bar_y[0] > bar_y[1] && bar_y[1] > bar_y[2]) << svg;
+  }
+}
+
 TEST(ChartPicture, LabelSizesAreLimited) {
   Chart c = chart("column", {series("S", {1})});
   c.label_font_size = 30;
@@ -143,13 +167,6 @@ TEST(ChartPicture, SeriesMarks) {
   EXPECT_DOUBLE_EQ(std::stod(widths[0]), std::round(band * 0.35 * 100) / 100);
   EXPECT_NEAR(std::stod(xs[0]), 16 + 0.15 * band, 0.006);
   EXPECT_NEAR(std::stod(xs[1]), 16 + 1.15 * band, 0.006);  // series 0 in the next band
-
-  // Bars across: category 0 on top, every label written.
-  Chart across = chart("bar", {series("S", {1, 2}, {"first", "second"})});
-  const std::string bar_svg = render_chart_svg(across, 400, 300, {});
-  const auto ys = attrs(bar_svg.substr(bar_svg.find("<g clip")), "rect", "y");
-  ASSERT_EQ(ys.size(), 2u);
-  EXPECT_LT(std::stod(ys[0]), std::stod(ys[1]));
 
   // A line with one gap: a dot for the lone point, one polyline after it.
   const std::string line = render_chart_svg(chart("line", {series("S", {1, std::nullopt, 3, 4})}), 400, 300, {});

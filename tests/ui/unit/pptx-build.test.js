@@ -265,3 +265,22 @@ test('a deck picture named by its address reaches the package as the bytes the a
     globalThis.fetch = saved;
   }
 });
+
+test('a picture whose base64 does not read is left out by its slide, the rest written; one without its padding reads as the platform reads it', async () => {
+  const bytes = Buffer.from(Array.from({ length: 1000 }, (_, i) => (i * 11) & 255));
+  const unpadded = 'data:image/png;base64,' + bytes.toString('base64').replace(/=+$/, '');
+  const cut = 'data:image/png;base64,' + bytes.toString('base64').slice(0, -3);
+  const slides = deck([
+    slide([text('e1', 'First'), { type: 'image', id: 'e2', data: unpadded, opts: box(1, 1, 2, 2) }]),
+    slide([text('e1', 'Second'), { type: 'image', id: 'e2', data: cut, opts: box(1, 1, 2, 2) },
+      { type: 'fallbackImage', id: 'e3', reason: 'svg-picture', box: box(4, 1, 2, 2), data: 'data:image/png;base64,A%%%' }]),
+  ]);
+  const out = await build(slides, {});
+  assert.deepEqual(out.stats.unreadPictures, [{ slide: 1, id: 'e2' }, { slide: 1, id: 'e3' }]);
+  assert.deepEqual([out.stats.failed, out.stats.rescued], [[], []], 'the slide is not rescued as one picture');
+  const media = out.names.filter((n) => n.startsWith('ppt/media/'));
+  assert.equal(media.length, 1, media.join(', '));
+  assert.ok((await out.zip.file(media[0]).async('nodebuffer')).equals(bytes));
+  assert.match(out.slide(2), /Second/);
+  assert.doesNotMatch(out.slide(2), /<p:pic>/);
+});
