@@ -32,6 +32,7 @@
   'use strict';
 
   const { MARKS, deepCopy, attrText, xmlChars } = E;
+  const U = load ? load('./pptx-units.js') : root.PptxUnits;
   const hasOwn = Object.prototype.hasOwnProperty;
   const DEFAULT_INCHES = { w: 13.333, h: 7.5 };
   const YIELD_AFTER_MS = 40;
@@ -121,14 +122,30 @@
 
   // The picture the writer is handed: a stand-in when there is a list to
   // keep its base64 in; null for a raster picture whose base64 does not read.
+  // A picture of the deck named by its address is read from it when the
+  // package is written, its stand-in typed as a data address of it would be.
   function standIn(data, media) {
-    if (typeof data !== 'string' || !RASTER_BASE64.test(data)) return data;
+    if (typeof data !== 'string') return data;
+    const addressed = media && U && U.addressType(data);
+    if (addressed) {
+      media.push({ address: data });
+      return 'data:' + addressed + ';base64,' + toBase64(new TextEncoder().encode(STAND_IN + (media.length - 1)));
+    }
+    if (!RASTER_BASE64.test(data)) return data;
     const comma = data.indexOf(',');
     const base64 = readBase64(data.slice(comma + 1));
     if (base64 === null) return null;
     if (!media) return data.slice(0, comma + 1) + base64;
     media.push(base64);
     return data.slice(0, comma + 1) + toBase64(new TextEncoder().encode(STAND_IN + (media.length - 1)));
+  }
+
+  // A picture's bytes: from its address, or from its base64.
+  async function mediaBytes(entry) {
+    if (typeof entry === 'string') return pictureBytes(entry);
+    const answer = await root.fetch(entry.address);
+    if (!answer.ok) throw new Error('a picture of the deck could not be read (' + answer.status + ')');
+    return new Uint8Array(await answer.arrayBuffer());
   }
 
   // Padded base64 of the alphabet (what readBase64 answers) as bytes.
@@ -169,7 +186,7 @@
         await new Promise((resolve) => setTimeout(resolve, 0));
         ranFrom = Date.now();
       }
-      pkg.write(name, pictureBytes(media[n]));
+      pkg.write(name, await mediaBytes(media[n]));
     }
   }
 

@@ -355,6 +355,34 @@ class App {
     return id;
   }
 
+  // The dialogs on the screen: GTK's question about a file that is there
+  // opens as one without a title; a field's completion list or a menu is
+  // none, nor is a window manager's frame.
+  async dialogs() {
+    const r = await this.xdotool('search', '--onlyvisible', '--name', '');
+    const out = [];
+    for (const id of r.stdout.trim().split('\n').filter(Boolean)) {
+      const type = await run('xprop', ['-id', id, '_NET_WM_WINDOW_TYPE'], { ...process.env, DISPLAY: this.display });
+      if (/_NET_WM_WINDOW_TYPE_DIALOG/.test(type.stdout)) out.push(id);
+    }
+    return out;
+  }
+
+  // Return pressed in a file dialog `id` until the dialog it opens is on
+  // the screen (the question about a file that is there), answering that
+  // one's id: the name field's completion list can take a Return for
+  // itself on a busy machine, and a person presses Return again.
+  async returnUntilDialog(id, what) {
+    const before = await this.dialogs();
+    for (let attempt = 1; ; attempt += 1) {
+      await this.xdotool('windowfocus', '--sync', id, 'key', 'Return');
+      const found = await waitFor(what, async () => (await this.dialogs()).find((d) => !before.includes(d)), { timeout: 5000 })
+        .catch(() => null);
+      if (found) return found;
+      if (attempt === 4) throw new Error('timed out waiting for ' + what + ' after four presses of Return');
+    }
+  }
+
   // Waits until the windows windowId() found are gone from the screen: the
   // next program on the display, with the same title, would find those. A
   // window is looked for by its id: its title may have changed since.

@@ -250,6 +250,33 @@ test('every picture reaches the package as its own bytes, a picture written in l
   assert.equal(out.stats.failed.length, 0);
 });
 
+test('a deck picture named by its address reaches the package as the bytes the address answers, in the part its type names', async () => {
+  const head = 'ovra-app://localhost/.deck/k3y/images/';
+  const pictures = { [head + 'a%20b.jpg?image/jpeg']: Buffer.from([0xff, 0xd8, 0xff, 1, 2, 3]), [head + 'c.png?image/png']: Buffer.from(PNG.split(',')[1], 'base64') };
+  const asked = [];
+  const saved = globalThis.fetch;
+  globalThis.fetch = async (address) => {
+    asked.push(address);
+    const bytes = pictures[address];
+    return { ok: !!bytes, status: bytes ? 200 : 404, arrayBuffer: async () => bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length) };
+  };
+  try {
+    const names = Object.keys(pictures);
+    const out = await build(deck([slide([{ type: 'image', id: 'e1', data: names[0], opts: box(1, 1, 2, 2) },
+      { type: 'image', id: 'e2', data: names[1], opts: box(4, 1, 2, 2) }])]), {});
+    const media = out.names.filter((n) => n.startsWith('ppt/media/')).sort();
+    assert.deepEqual(media.map((n) => n.replace(/^.*\./, '')), ['jpeg', 'png']);
+    for (const [k, n] of media.entries()) assert.ok((await out.zip.file(n).async('nodebuffer')).equals(pictures[names[k]]), n);
+    assert.deepEqual(asked.sort(), names.slice().sort(), 'each address read once');
+    assert.equal(out.stats.failed.length, 0);
+
+    await assert.rejects(build(deck([slide([{ type: 'image', id: 'e1', data: head + 'gone.png?image/png', opts: box(1, 1, 2, 2) }])]), {}),
+      /a picture of the deck could not be read \(404\)/);
+  } finally {
+    globalThis.fetch = saved;
+  }
+});
+
 test('a picture whose base64 does not read is left out by its slide, the rest written; one without its padding reads as the platform reads it', async () => {
   const bytes = Buffer.from(Array.from({ length: 1000 }, (_, i) => (i * 11) & 255));
   const unpadded = 'data:image/png;base64,' + bytes.toString('base64').replace(/=+$/, '');
