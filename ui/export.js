@@ -316,6 +316,20 @@
     return { encode, stop: () => giveUp('the export ended') };
   }
 
+  /**
+   * Page pictures drawn by the host: the slide's snapshot, cleaned here,
+   * drawn by the engine in a view of the host's own at twice its size and
+   * encoded as JPEG at the page quality there, where the page's thread drew
+   * each with html2canvas for a fifth of a second. Resolves with the bytes.
+   */
+  function hostPainter(invoke) {
+    const S = root.Snapshot;
+    if (!S || typeof S.cleanMarkup !== 'function') return null;
+    return async (text, size) => bytesOf(await invoke('draw_page_picture', {
+      html: S.cleanMarkup(text).markup, width: size.w, height: size.h, scale: 2, quality: PAGE_JPEG,
+    }));
+  }
+
   function createExporter(ctx) {
     const invoke = ctx.invoke;
     const el = (id) => (typeof ctx.el === 'function' ? ctx.el(id) : null);
@@ -362,6 +376,7 @@
       if (typeof lim.shouldCancel === 'function') options.shouldCancel = lim.shouldCancel;
       if (lim.drawFallbacks === false) options.drawFallbacks = false;
       if (typeof lim.encodeImage === 'function') options.encodeImage = lim.encodeImage;
+      if (typeof lim.paintPage === 'function') options.paintPage = lim.paintPage;
       if (lim.lookAhead === true || Number.isInteger(lim.lookAhead)) options.lookAhead = lim.lookAhead;
       if (Number.isInteger(lim.drawAhead)) options.drawAhead = lim.drawAhead;
       const records = await Engine.describeSlides(options);
@@ -593,6 +608,8 @@
           lookAhead: PDF_AHEAD,
           drawAhead: PDF_DRAWS,
           encodeImage: encoder.encode,
+          linkedPictures: true,
+          paintPage: hostPainter(invoke),
         };
         if (conv && typeof conv.transformHtml === 'function') limits.transformHtml = conv.transformHtml;
         const began = Date.now();

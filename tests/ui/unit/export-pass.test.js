@@ -250,6 +250,32 @@ test('with an encoder each picture is kept as the data address it answers, and i
   assert.equal((await E.describeSlides(s.options))[0].image, undefined);
 });
 
+test('a picture drawn elsewhere from the snapshot\'s text is kept as its bytes; where that fails once, the page draws the rest itself', async () => {
+  const s = withPositions(scenario({ count: 3 }));
+  s.options.captureImages = true;
+  for (const kind of ['open']) {
+    const open = s.options.renderer[kind];
+    s.options.renderer[kind] = async (html) => Object.assign(await open(html), { snapshot: async () => 'text of ' + html });
+  }
+  const painted = [];
+  s.options.paintPage = async (text, size) => {
+    painted.push([text, size.w, size.h]);
+    if (text === 'text of 1') throw new Error('the host drew nothing');
+    return new Uint8Array([0xff, 0xd8, 0xff]);
+  };
+  let drawn = 0;
+  s.options.html2canvas = async (root, o) => {
+    drawn += 1;
+    return fakeCanvas(o.width * o.scale, o.height * o.scale);
+  };
+  const records = await E.describeSlides(s.options);
+  assert.deepEqual(painted, [['text of 0', 40, 20], ['text of 1', 40, 20]], 'not asked again once it failed');
+  assert.deepEqual(Array.from(records[0].image), [0xff, 0xd8, 0xff]);
+  assert.equal(drawn, 2, 'the failed slide and the one after it drawn by the page');
+  assert.equal(typeof records[1].image.getContext, 'function');
+  assert.deepEqual(s.log.filter((l) => l.startsWith('snapshot ')), ['snapshot 1', 'snapshot 2'], 'no document made for the painted slide');
+});
+
 test('a slide is snapshotted only for what reads the snapshot: its picture, or an object drawn as one', async () => {
   const s = withPositions(scenario({ count: 3, shapes: { 1: [{ type: 'fallbackImage', id: 'x', box: { w: 1, h: 1 } }] } }));
   await E.describeSlides(s.options);
