@@ -222,7 +222,8 @@
    * slide's picture drawn elsewhere from its snapshot's text: resolves with
    * its encoded bytes; the page draws it itself where that fails), lookAhead (true, or a number
    * of slides: the next slides taken through their attempts while one is),
-   * drawAhead (how many of those may be drawn at once, 1 by default),
+   * onRecord(record, place) (each record as it joins the list, in deck
+   * order, awaited), drawAhead (how many of those may be drawn at once, 1 by default),
    * loadAhead (how many of those may be loading their frames at once, 2 by
    * default);
    * and for checks and callers that need no PowerPoint pictures: mapSlide,
@@ -253,6 +254,7 @@
     const encodeImage = typeof o.encodeImage === 'function' ? o.encodeImage : null;
     // Asked no more once it has failed: the page draws the rest itself.
     let paintPage = typeof o.paintPage === 'function' ? o.paintPage : null;
+    const onRecord = typeof o.onRecord === 'function' ? o.onRecord : null;
 
     // A track follows one handle: a handle that arrives after its attempt
     // was given up is taken away at once.
@@ -549,6 +551,15 @@
         continue;
       }
       list.push(record);
+      if (onRecord) {
+        try {
+          await onRecord(record, list.length - 1);
+        } catch (err) {
+          // The pass ends here: the slides read ahead go with it.
+          dropAllAhead();
+          throw err;
+        }
+      }
     }
     return list;
   }
