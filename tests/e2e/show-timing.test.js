@@ -64,15 +64,7 @@ async function press(key) {
   await app.xdotool('key', key);
 }
 
-async function clickOn(selector) {
-  const box = await page((s) => {
-    const r = document.querySelector(s).getBoundingClientRect();
-    return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
-  }, selector);
-  await app.xdotool('windowactivate', '--sync', windowId);
-  await app.xdotool('mousemove', '--window', windowId, String(box.x), String(box.y));
-  await app.xdotool('click', '1');
-}
+const clickOn = (selector) => app.clickOn(selector, windowId);
 
 // Every counter change from now on, with the page clock's time it happened.
 async function watchCounter() {
