@@ -5,7 +5,8 @@
 // the folder; the folder holds the edit and opens in the program with the
 // same slides; a folder the export cannot write into says why. The Audio
 // tile is hidden until a track is added, and its "Export" dialog writes
-// the track as it is.
+// the track as it is, replacing a link typed there rather than writing
+// through it.
 
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -162,6 +163,28 @@ describe('the Audio tile', () => {
     await heard('Audio exported.');
     await app.windowShot('audio-exported', windowId);
     assert.deepEqual(fs.readFileSync(written), wav());
+  });
+
+  it('written onto a link typed in the dialog, replaces the link and leaves the file it named as it was', async (t) => {
+    if (skipped(t)) return;
+    const victim = path.join(work, 'diary.txt');
+    const link = path.join(work, 'voice-link.wav');
+    fs.writeFileSync(victim, 'dear diary');
+    fs.symlinkSync(victim, link);
+    const before = (await said()).filter((s) => s === 'Audio exported.').length;
+    await filePage('export');
+    await clickOn('#btn-file-export-audio');
+    const dialog = await app.windowId('Export');
+    await keys(dialog, 'ctrl+a');
+    await typeText(dialog, link);
+    const question = await app.returnUntilDialog(dialog, 'the question about the file there');
+    await app.windowShot('audio-export-onto-a-link');
+    await keys(question, 'alt+r');
+    await dialogGone('Export', dialog);
+    await waitFor('the second notice', async () => (await said()).filter((s) => s === 'Audio exported.').length === before + 1);
+    assert.equal(fs.lstatSync(link).isSymbolicLink(), false);
+    assert.deepEqual(fs.readFileSync(link), wav());
+    assert.equal(fs.readFileSync(victim, 'utf8'), 'dear diary');
   });
 });
 

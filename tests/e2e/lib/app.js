@@ -24,6 +24,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { newSession, status } = require('./webdriver');
 const { keepRun, coreAllowed } = require('./program-logs');
+const { checkWritten } = require('./written-pptx');
 
 const REPO = path.resolve(__dirname, '../../..');
 const BUILD = process.env.OVRA_BUILD_DIR || path.join(REPO, 'build');
@@ -354,6 +355,34 @@ class App {
     return id;
   }
 
+  // The dialogs on the screen: GTK's question about a file that is there
+  // opens as one without a title; a field's completion list or a menu is
+  // none, nor is a window manager's frame.
+  async dialogs() {
+    const r = await this.xdotool('search', '--onlyvisible', '--name', '');
+    const out = [];
+    for (const id of r.stdout.trim().split('\n').filter(Boolean)) {
+      const type = await run('xprop', ['-id', id, '_NET_WM_WINDOW_TYPE'], { ...process.env, DISPLAY: this.display });
+      if (/_NET_WM_WINDOW_TYPE_DIALOG/.test(type.stdout)) out.push(id);
+    }
+    return out;
+  }
+
+  // Return pressed in a file dialog `id` until the dialog it opens is on
+  // the screen (the question about a file that is there), answering that
+  // one's id: the name field's completion list can take a Return for
+  // itself on a busy machine, and a person presses Return again.
+  async returnUntilDialog(id, what) {
+    const before = await this.dialogs();
+    for (let attempt = 1; ; attempt += 1) {
+      await this.xdotool('windowfocus', '--sync', id, 'key', 'Return');
+      const found = await waitFor(what, async () => (await this.dialogs()).find((d) => !before.includes(d)), { timeout: 5000 })
+        .catch(() => null);
+      if (found) return found;
+      if (attempt === 4) throw new Error('timed out waiting for ' + what + ' after four presses of Return');
+    }
+  }
+
   // Waits until the windows windowId() found are gone from the screen: the
   // next program on the display, with the same title, would find those. A
   // window is looked for by its id: its title may have changed since.
@@ -407,6 +436,24 @@ class App {
       }
       if (!left.length) return;
     }
+  }
+
+  // The X ids of the visible windows with this title (a GTK dialog's).
+  async dialogsNamed(title) {
+    const r = await this.xdotool('search', '--onlyvisible', '--name', '^' + title + '$');
+    return r.stdout.trim().split('\n').filter(Boolean);
+  }
+
+  // Types a path into the GTK file chooser with this title and answers it,
+  // as a person does; with `shot`, a picture of the chooser by that name.
+  async answerChooser(title, file, { shot, timeout = 180000 } = {}) {
+    const chooser = await waitFor('the ' + title + ' dialog', async () => (await this.dialogsNamed(title))[0], { timeout });
+    if (shot) await this.windowShot(shot, chooser);
+    await this.xdotool('windowfocus', '--sync', chooser);
+    await this.xdotool('key', 'ctrl+a');
+    await this.xdotool('type', '--delay', '10', file);
+    await this.xdotool('key', 'Return');
+    await waitFor('the ' + title + ' dialog to close', async () => !(await this.dialogsNamed(title)).includes(chooser));
   }
 
   async geometry(id) {
@@ -596,6 +643,7 @@ class App {
     await this.windowsGone({ timeout: 5000 }).catch((err) => { this.driverOutput += '\n' + err.message + '\n'; });
     fs.writeFileSync(this.kept.log.replace(/\.log$/, '.driver.log'), this.driverOutput);
     this.kept.keepCore();
+    await checkWritten(this.started, path.basename(this.binary));
   }
 }
 
@@ -619,7 +667,7 @@ async function startApp({ display, binary = PROBE, args = [], env = {}, cwd, hom
     env: driverEnv,
     stdio: ['ignore', 'pipe', 'pipe'],
   });
-  const app = new App({ driver, home: h, display: display.display, displayInfo: display, binary, kept });
+  const app = new App({ driver, home: h, display: display.display, displayInfo: display, binary, kept, started: Date.now() });
   driver.stdout.on('data', (d) => (app.driverOutput += d));
   driver.stderr.on('data', (d) => (app.driverOutput += d));
   const base = 'http://127.0.0.1:' + port;
@@ -647,6 +695,7 @@ function runProgram({ display, binary = PROBE, args = [], env = {}, cwd, home, t
   const h = home || makeHome('ovra-e2e-');
   const kept = keepRun(binary, cwd || h.work);
   const start = coreAllowed(binary, args);
+  const started = Date.now();
   return new Promise((resolve) => {
     execFile(
       start.file,
@@ -655,7 +704,7 @@ function runProgram({ display, binary = PROBE, args = [], env = {}, cwd, home, t
       (err, stdout, stderr) => {
         const code = err ? (typeof err.code === 'number' ? err.code : null) : 0;
         kept.record({ stdout, stderr, code, signal: err ? err.signal : null });
-        resolve({ code, stdout, stderr, home: h });
+        checkWritten(started, path.basename(binary)).then(() => resolve({ code, stdout, stderr, home: h }));
       },
     );
   });
@@ -666,6 +715,7 @@ function spawnProgram({ display, binary = PROBE, args = [], env = {}, cwd, home 
   const h = home || makeHome('ovra-e2e-');
   const kept = keepRun(binary, cwd || h.work);
   const start = coreAllowed(binary, args);
+  const started = Date.now();
   const child = spawn(start.file, start.args, {
     cwd: cwd || h.work,
     env: { ...process.env, ...homeEnv(h), ...(display ? display.env : {}), ...env },
@@ -674,7 +724,9 @@ function spawnProgram({ display, binary = PROBE, args = [], env = {}, cwd, home 
   const out = { stdout: '', stderr: '' };
   child.stdout.on('data', (d) => (out.stdout += d));
   child.stderr.on('data', (d) => (out.stderr += d));
-  const ended = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal, ...out })));
+  const ended = new Promise((resolve) => child.on('exit', (code, signal) => {
+    checkWritten(started, path.basename(binary)).then(() => resolve({ code, signal, ...out }));
+  }));
   child.on('close', (code, signal) => kept.record({ ...out, code, signal }));
   return { child, home: h, output: out, ended };
 }
