@@ -212,6 +212,7 @@
   // of a slide written as one (which has no words to lay over it).
   function pageImage(record) {
     if (typeof record.image === 'string' && record.image.startsWith('data:image/')) return record.image;
+    if (ArrayBuffer.isView(record.image) && record.image.byteLength > 0) return record.image;
     if (record.image && typeof record.image.toDataURL === 'function') {
       try {
         return record.image.toDataURL('image/jpeg', PAGE_JPEG);
@@ -226,28 +227,26 @@
     return null;
   }
 
-  const formatOf = (data) => (data.startsWith('data:image/jpeg') ? 'JPEG' : 'PNG');
-
-  const nativeToBase64 = typeof Uint8Array.prototype.toBase64 === 'function' ? Uint8Array.prototype.toBase64 : null;
-  function base64Of(bytes) {
-    if (nativeToBase64) return nativeToBase64.call(bytes);
-    let binary = '';
-    for (let at = 0; at < bytes.length; at += 32768) {
-      binary += String.fromCharCode.apply(null, bytes.subarray(at, at + 32768));
-    }
-    return root.btoa(binary);
-  }
+  // A page picture is a data address or the encoded bytes themselves.
+  const formatOf = (data) => (typeof data === 'string' ? (data.startsWith('data:image/jpeg') ? 'JPEG' : 'PNG')
+    : (data[0] === 0xff && data[1] === 0xd8 && data[2] === 0xff ? 'JPEG' : 'PNG'));
 
   /**
    * Page pictures encoded as JPEG by a worker, so that tens of milliseconds
    * of encoding a page no longer hold the page's thread: the thread only
-   * hands the worker a bitmap of the canvas. The answer is the data address
-   * the canvas itself would give (the same encoder, the same bytes). Where
-   * the platform has no such worker, or it fails, the canvas encodes itself.
+   * hands the worker a bitmap of the canvas. The answer is the JPEG's bytes,
+   * which the PDF writer takes as they are: the same encoder, the same bytes
+   * as the canvas's own data address (with no base64 made of them). Where
+   * the platform has no such worker, or it fails, the canvas encodes itself;
+   * a worker that has not answered within the export's picture deadline
+   * (`deadlineMs`) counts as failed, and so does every page after it.
    * `stop` ends the worker.
    */
   function pageEncoder(quality, options) {
     const o = options || {};
+    const Engine = root.ExportEngine;
+    const deadlineMs = Number.isFinite(o.deadlineMs) ? o.deadlineMs
+      : (Engine && Number.isFinite(Engine.PICTURE_DEADLINE_MS) ? Engine.PICTURE_DEADLINE_MS : 8000);
     const Maker = o.Worker !== undefined ? o.Worker : root.Worker;
     const bitmapOf = o.createImageBitmap !== undefined ? o.createImageBitmap
       : (typeof root.createImageBitmap === 'function' ? (c) => root.createImageBitmap(c) : null);
@@ -289,18 +288,29 @@
 
     async function encode(canvas) {
       if (!started()) return own(canvas);
+      const id = next++;
+      let timer = null;
       let bytes;
       try {
-        const picture = await bitmapOf(canvas);
-        const id = next++;
         bytes = await new Promise((resolve, reject) => {
           waiting.set(id, { resolve, reject });
-          worker.postMessage({ id, picture, quality }, [picture]);
+          // A worker that keeps a page past the deadline is given up on:
+          // this page and every one after it are encoded by the canvas.
+          timer = setTimeout(() => giveUp('the picture worker did not answer in time'), deadlineMs);
+          Promise.resolve().then(() => bitmapOf(canvas)).then((picture) => {
+            if (waiting.has(id)) worker.postMessage({ id, picture, quality }, [picture]);
+            else if (picture && typeof picture.close === 'function') picture.close();
+          }).catch((err) => {
+            waiting.delete(id);
+            reject(err);
+          });
         });
       } catch (_) {
         return own(canvas);
+      } finally {
+        clearTimeout(timer);
       }
-      return 'data:image/jpeg;base64,' + base64Of(bytes);
+      return bytes;
     }
 
     return { encode, stop: () => giveUp('the export ended') };
@@ -338,7 +348,9 @@
         captureImages: !!captureImages,
         onProgress: typeof progress === 'function' ? progress : undefined,
         getSlide: async (index) => {
-          const html = await invoke('get_slide', { index });
+          // The export's own copy names the deck's pictures by address
+          // where the flow reads them so; the shown copy carries them.
+          const html = await invoke(lim.linkedPictures === true ? 'get_export_slide' : 'get_slide', { index });
           return transform ? transform(html) : html;
         },
         renderer: Frame.renderer(),
@@ -551,7 +563,7 @@
         }
         written.push(record.index);
         // The writer holds the page's picture now; the record's copy can go.
-        if (typeof record.image === 'string') record.image = null;
+        if (typeof record.image === 'string' || ArrayBuffer.isView(record.image)) record.image = null;
       }
       // Wanted slides of the deck with no page: given up on, never reached, or not drawn.
       const deckCount = Number(records.count) || 0;

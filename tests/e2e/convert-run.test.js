@@ -3,7 +3,8 @@
 // as a script calling it would: a PowerPoint file of the corpus to a deck
 // package, that package to the older kind and back and to PowerPoint, PDF
 // files from a deck package and from the PowerPoint file, each ending with
-// its status and its result.
+// its status and its result; and jobs that would write somewhere they were
+// not told.
 
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -176,5 +177,21 @@ describe('PDF conversion jobs', () => {
     assert.ok(r > 150 && g < 100 && b < 100, 'the picture covers the page: ' + [r, g, b]);
     const white = await colourOf('plain', { backgrounds: false });
     assert.ok(white.every((v) => v > 250), 'the page is white: ' + white);
+  });
+});
+
+describe('jobs write only the file they name', () => {
+  it('replaces a link at the output and leaves the file it named as it was', async (t) => {
+    if (skipped(t)) return;
+    const deck = writePdfDeck(path.join(work, 'linked-in.ovdk'));
+    const victim = path.join(work, 'victim.txt');
+    const output = path.join(work, 'linked-out.odsl');
+    fs.writeFileSync(victim, 'not yours');
+    fs.symlinkSync(victim, output);
+    const r = await convert('link', { input: deck, output, from: 'ovdk', to: 'odsl', overwrite: true });
+    assert.deepEqual([r.code, r.result.ok], [0, true], JSON.stringify(r.result));
+    assert.equal(fs.readFileSync(victim, 'utf8'), 'not yours');
+    assert.equal(fs.lstatSync(output).isSymbolicLink(), false);
+    assert.equal(slidesOf(output).length, 5);
   });
 });

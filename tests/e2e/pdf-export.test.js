@@ -43,21 +43,7 @@ function skipped(t) {
 
 const mainWindow = () => app.windowId('Deck( — .*)?');
 
-// A real click on the middle of what the selector finds, once it shows.
-async function clickOn(selector) {
-  const box = await waitFor(selector + ' on screen', async () => {
-    const r = await app.run((s) => {
-      const e = document.querySelector(s);
-      if (!e || e.disabled) return null;
-      const b = e.getBoundingClientRect();
-      return b.width > 0 && b.height > 0 ? [b.left + b.width / 2, b.top + b.height / 2] : null;
-    }, selector);
-    return r.value;
-  });
-  const win = await mainWindow();
-  await app.xdotool('mousemove', '--window', win, String(Math.round(box[0])), String(Math.round(box[1])));
-  await app.xdotool('click', '1');
-}
+const clickOn = async (selector) => app.clickOn(selector, await mainWindow());
 
 const look = () => app.run(() => ({
   dialog: !document.getElementById('pdf-export-modal').classList.contains('hidden'),
@@ -189,7 +175,12 @@ describe('page pictures encoded off the page thread', () => {
             return own;
           };
           const theirs = await encoder.encode(c);
-          out.push({ seed, called, same: bytesOf(own) === bytesOf(theirs), size: bytesOf(theirs).length, head: theirs.slice(0, 23) });
+          let text = null;
+          if (ArrayBuffer.isView(theirs)) {
+            text = '';
+            for (let at = 0; at < theirs.length; at += 8192) text += String.fromCharCode(...theirs.subarray(at, at + 8192));
+          }
+          out.push({ seed, called, same: text === bytesOf(own), size: text ? text.length : 0 });
         }
       } finally {
         encoder.stop();
@@ -197,7 +188,6 @@ describe('page pictures encoded off the page thread', () => {
       return out;
     });
     for (const p of r.value) {
-      assert.equal(p.head, 'data:image/jpeg;base64,', 'page ' + p.seed + ' is a JPEG data address');
       assert.ok(p.size > 10000, 'page ' + p.seed + ' has a picture');
       assert.equal(p.called, 0, 'page ' + p.seed + ' was encoded by the worker');
       assert.equal(p.same, true, 'page ' + p.seed + ': the same bytes as the canvas gives');

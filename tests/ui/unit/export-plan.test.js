@@ -42,6 +42,7 @@ test('the lines of a build, in their order', () => {
   const stats = {
     gaveUp: [1], stopped: { reason: 'budget', at: 12 }, notReached: [12, 13],
     failed: [{ slide: 4 }, { slide: 2 }, { slide: 4 }, { id: 'x' }], pictured: [5, 8],
+    unreadPictures: [{ slide: 6, id: 'a' }, { slide: 2, id: 'b' }, { slide: 6, id: 'c' }],
     degraded: { 'rotation-lost': 1, sparkle: 2, 'equation-source': 3 },
     byReason: { 'slide-picture': 2, 'canvas-picture': 2, 'svg-picture': 1, 'video-poster': 3, mystery: 2 },
     droppedBy: { 'embedded-frame': 1, audio: 2, whatever: 1 },
@@ -50,6 +51,7 @@ test('the lines of a build, in their order', () => {
     'Slide 2 could not be read and is not in the file.',
     'The export stopped (out of time) after 12 slides; slides 13, 14 were not read.',
     '4 objects could not be written (slides 5, 3).',
+    '3 pictures could not be read and are left out (slides 7, 3).',
     'Slides 6, 9 could not be read as objects and are written as one picture each.',
     '1 rotated object is written upright (skewed, mirrored and SVG objects, and anything inside a rotated group, cannot be turned yet).',
     '2 sparkles written in a plainer form.',
@@ -57,14 +59,16 @@ test('the lines of a build, in their order', () => {
     'Kept as pictures, not editable shapes: 2 canvases, 1 drawing, 3 videos (first frame only), 2 mysterys.',
     'Not written at all: 1 embedded frames, 2 audio, 1 whatever.',
   ]);
-  assert.deepEqual(ExportPlan.lines(stats).map((l) => l.id), ['gave-up', 'stopped', 'failed', 'pictured', 'degraded:rotation-lost',
+  assert.deepEqual(ExportPlan.lines(stats).map((l) => l.id), ['gave-up', 'stopped', 'failed', 'unread-pictures', 'pictured', 'degraded:rotation-lost',
     'degraded:sparkle', 'degraded:equation-source', 'pictures', 'dropped']);
   assert.deepEqual(texts(ExportPlan.lines({
     gaveUp: [0, 3], stopped: { reason: 'cancelled', at: 1 }, notReached: [1], failed: [{ id: 'a' }], pictured: [2],
+    unreadPictures: [{ slide: 4, id: 'p' }],
   })), [
     'Slides 1, 4 could not be read and are not in the file.',
     'The export stopped (cancelled) after 1 slide; slides 2 were not read.',
     '1 object could not be written.',
+    '1 picture could not be read and is left out (slide 5).',
     'Slide 3 could not be read as objects and is written as one picture each.',
   ]);
   assert.deepEqual(ExportPlan.lines({}), []);
@@ -134,7 +138,7 @@ test('how the slides went back into the file, and why each one not whole did not
   assert.deepEqual(ExportPlan.keptSlideLines(null, inFile), []);
   // Every reason the merge gives has its words.
   for (const why of ['added', 'repeated', 'unrecorded', 'edited', 'properties', 'timing', 'transition', 'fields', 'not-kept',
-    'unresolved', 'empty-link', 'refused']) assert.equal(typeof ExportPlan.KEPT_REASONS[why], 'string', why);
+    'unresolved', 'refused']) assert.equal(typeof ExportPlan.KEPT_REASONS[why], 'string', why);
 });
 
 test('the plan is a plain script of the page, with its neighbours found by name', () => {

@@ -12,6 +12,7 @@
 // with the canvas key and a message port, and talks only over that port.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,14 @@ inline constexpr const char* kCanvasWorld = "ovradeck-canvas";
 // The engine's content rules: every http, https, ws and wss load made in a
 // frame below the top page is blocked. The top page's own loads are not.
 std::string slide_frame_rules();
+
+// The engine's features that connect, or look a name up, ahead of a load:
+// the preconnect it makes for a link that opens a new window (before the
+// frame's sandbox refuses the window, and out of the content rules' sight),
+// <link rel=preconnect>, dns-prefetch and prefetch. Every view turns them
+// off.
+inline constexpr std::array<const char*, 4> kSpeculativeFeatures = {"LinkPreconnect", "LinkPreconnectEarlyHints",
+                                                                    "LinkDNSPrefetch", "LinkPrefetch"};
 
 // The bridge's user script: canvas-bridge.js from the page files, run with
 // the canvas key and the origin of our pages. Fails when the build has no
