@@ -130,12 +130,17 @@ describe('the canvas acts on what the person selected, and shows the slide as it
     // the words, clear of the handles the first click draws at its edges.
     const p = await onSlide('.statement-body');
     await pointAt({ x: p.x + 40, y: p.cy }, 1, 2);
-    await waitFor('the paragraph open for typing', () => inFrame(() => !!document.querySelector('.statement-body[contenteditable]')));
-    await app.xdotool('windowactivate', '--sync', id);
-    await app.xdotool('key', 'ctrl+a');
-    await app.xdotool('type', '--delay', '15', WORDS);
-    await waitFor('the words in the open text', () => inFrame((w) => document.querySelector('.statement-body').textContent === w, WORDS));
-    await keys('Escape');
+    await view.withinFrame(async (run) => {
+      await waitFor('the paragraph open for typing, with the focus', () => run(() => {
+        const open = document.querySelector('.statement-body[contenteditable]');
+        return !!open && document.hasFocus() && document.activeElement === open;
+      }));
+      await app.xdotool('key', 'ctrl+a');
+      await app.xdotool('type', '--delay', '15', WORDS);
+      await waitFor('the words in the open text', () => run((w) => document.querySelector('.statement-body').textContent === w, WORDS));
+      await keys('Escape');
+      await waitFor('the edit closed', () => run(() => !document.querySelector('[contenteditable]')));
+    });
     await until('the words in the Body pane', (s) => s.body.includes('>' + WORDS + '</p>'));
     await waitFor('the slide drawn with them', () => inFrame((w) => {
       const body = document.querySelector('.statement-body');
@@ -175,7 +180,7 @@ describe('the canvas acts on what the person selected, and shows the slide as it
     await app.xdotool('windowfocus', '--sync', save);
     await app.xdotool('key', 'ctrl+a');
     await app.xdotool('type', '--delay', '10', file);
-    await app.xdotool('key', 'Return');
+    await app.pressReturn('Export', save);
     await until('the export done', (s) => s.said.slice(from).some((w) => w.startsWith('Exported')), 120000);
 
     // The paragraph's lines on the page: bands of ink under its top edge,

@@ -15,15 +15,21 @@ function slideView(app, id) {
     return r.value;
   }
 
-  async function inFrame(fn, ...args) {
+  // `steps` run with the session inside the canvas frame, given a `run`
+  // for page code there. Back in the parent WebKit gives the page the
+  // focus, so keys still on their way to text open in the frame are typed,
+  // and waited for, from in here.
+  async function withinFrame(steps) {
     const frame = await app.session.command('POST', '/element', { using: 'css selector', value: '#visual-preview' });
     await app.session.command('POST', '/frame', { id: frame });
     try {
-      return await page(fn, ...args);
+      return await steps(page);
     } finally {
       await app.session.command('POST', '/frame/parent', {});
     }
   }
+
+  const inFrame = (fn, ...args) => withinFrame((run) => run(fn, ...args));
 
   // On a busy machine the frame or the slide may be laid out anew after a
   // first reading, and a click aimed there lands beside the element.
@@ -73,7 +79,9 @@ function slideView(app, id) {
     await app.xdotool('click', '--repeat', String(clicks), '--delay', '80', String(button));
   }
 
-  const clickOn = async (selector) => pointAt(await app.steadyCentre(selector));
+  // A control of the page, clicked once it stays put and can be used; the
+  // page has seen the click when this returns.
+  const clickOn = (selector) => app.clickOn(selector, id);
 
   // Keys go where the focus is, as a person's do.
   async function keys(...names) {
@@ -82,7 +90,7 @@ function slideView(app, id) {
     await app.xdotool('key', ...names);
   }
 
-  return { page, inFrame, onSlide, untilSeen, pointAt, clickOn, keys };
+  return { page, inFrame, withinFrame, onSlide, untilSeen, pointAt, clickOn, keys };
 }
 
 module.exports = { slideView };
