@@ -220,4 +220,18 @@ describe('jobs write only the file they name', () => {
     assert.ok(fs.readFileSync(deck).equals(before), 'the input keeps its bytes');
     assert.equal(fs.statSync(pipe).isFIFO(), true);
   });
+
+  it('reads its input as the kind it names, whatever the file is called', async (t) => {
+    if (skipped(t)) return;
+    const zip = path.join(work, 'talk.zip');
+    fs.copyFileSync(writePdfDeck(path.join(work, 'named.ovdk')), zip);
+    const deck = await convert('zip', { input: zip, output: path.join(work, 'from-zip.odsl'), from: 'ovdk', to: 'odsl' });
+    assert.deepEqual([deck.code, deck.result.ok, deck.result.pages], [0, true, 5], JSON.stringify(deck.result));
+    if (!needCorpus(t, path.basename(SOURCE))) return;
+    const bin = path.join(work, 'slides.bin');
+    fs.copyFileSync(SOURCE, bin);
+    const imported = await convert('bin', { input: bin, output: path.join(work, 'from-bin.ovdk'), from: 'pptx', to: 'ovdk' });
+    assert.deepEqual([imported.code, imported.result.ok, imported.result.pages], [0, true, slideCount(SOURCE)],
+      JSON.stringify(imported.result));
+  });
 });
