@@ -190,6 +190,28 @@
     }
   }
 
+  // The writer gives every slide a notes slide; one whose slide has no
+  // notes is taken out again, with its relationship and its content type.
+  async function notesOut(pkg, withNotes) {
+    if (!Array.isArray(withNotes)) return;
+    const types = await pkg.read('[Content_Types].xml');
+    let typesNow = types;
+    for (const slide of pkg.slides()) {
+      const k = Number(/(\d+)\.xml$/.exec(slide)[1]) - 1;
+      if (withNotes[k] === true) continue;
+      const relsName = 'ppt/slides/_rels/' + slide.slice('ppt/slides/'.length) + '.rels';
+      const rels = await pkg.read(relsName);
+      const rel = rels && /<Relationship [^>]*Type="[^"]*\/notesSlide"[^>]*\/>/.exec(rels);
+      const target = rel && /Target="\.\.\/notesSlides\/([^"\/]+\.xml)"/.exec(rel[0]);
+      if (!target) continue;
+      pkg.write(relsName, rels.replace(rel[0], ''));
+      pkg.remove('ppt/notesSlides/' + target[1]);
+      pkg.remove('ppt/notesSlides/_rels/' + target[1] + '.rels');
+      if (typesNow) typesNow = typesNow.replace(new RegExp('<Override PartName="/ppt/notesSlides/' + target[1].replace(/\./g, '\\.') + '"[^>]*/>'), '');
+    }
+    if (typesNow && typesNow !== types) pkg.write('[Content_Types].xml', typesNow);
+  }
+
   const runCopy = (run) => ({ text: typeof run.text === 'string' ? run.text : '', options: guarded(deepCopy(run.options || {})) });
 
   // The marks on a copy of the shape's options, in the order the passes
@@ -357,6 +379,7 @@
     await E.actionsIn(pkg, lists.actions, slideIds);
     await E.privateIn(pkg);
     await E.notesIn(pkg);
+    await notesOut(pkg, lists.withNotes);
     return pkg.close(data, stored === true);
   }
 
@@ -366,7 +389,7 @@
     if (!Writer) throw new Error('The PowerPoint writer is not loaded');
     const options = meta && typeof meta === 'object' ? meta : {};
     const slides = Array.isArray(mappedSlides) ? mappedSlides : [];
-    const lists = { equations: [], bulletLooks: [], actions: [], groups: [], anims: [], pictures: [], backgrounds: [], media: [] };
+    const lists = { equations: [], bulletLooks: [], actions: [], groups: [], anims: [], pictures: [], backgrounds: [], media: [], withNotes: [] };
     const pres = new Writer();
     const layout = layoutFor(options.slideInches);
     pres.defineLayout(layout);
@@ -419,10 +442,12 @@
       for (const f of failures) stats.failed.push(Object.assign({ slide: m.index }, f));
       for (const id of unread) stats.unreadPictures.push({ slide: m.index, id });
       const notes = plainText(m.notes);
+      lists.withNotes.push(false);
       if (notes.trim() !== '' && typeof slide.addNotes === 'function') {
         try {
           slide.addNotes(notes);
           stats.notes += 1;
+          lists.withNotes[lists.withNotes.length - 1] = true;
         } catch (_) {
           // Notes are worth having and not worth losing an export over.
         }

@@ -105,22 +105,6 @@ async function clickOn(selector) {
   await app.xdotool('click', '1');
 }
 
-async function dialogsNamed(title) {
-  const r = await app.xdotool('search', '--onlyvisible', '--name', '^' + title + '$');
-  return r.stdout.trim().split('\n').filter(Boolean);
-}
-
-// Types a path into GTK's file chooser and answers it.
-async function answerChooser(title, file) {
-  const chooser = await waitFor('the ' + title + ' dialog', async () => (await dialogsNamed(title))[0], { timeout: 120000 });
-  await app.windowShot('pptx-export-chooser-' + title.toLowerCase().replace(/\W+/g, '-'), chooser);
-  await app.xdotool('windowfocus', '--sync', chooser);
-  await app.xdotool('key', 'ctrl+a');
-  await app.xdotool('type', '--delay', '10', file);
-  await app.xdotool('key', 'Return');
-  await waitFor('the ' + title + ' dialog to close', async () => !(await dialogsNamed(title)).includes(chooser));
-}
-
 async function closeList() {
   await clickOn('dialog.oo-import-report[open] button');
   await waitFor('the list to close', async () => !(await look()).listOpen);
@@ -180,7 +164,7 @@ describe('PowerPoint export in the program', () => {
     await app.xdotool('key', 'Escape');
     const stop = await said(before, (w) => /^info: Export cancelled after \d of 5 slides\. Nothing was written\.$/.test(w));
     assert.ok(Number(/after (\d)/.exec(stop)[1]) < 5, stop);
-    assert.deepEqual(await dialogsNamed('Export'), []);
+    assert.deepEqual(await app.dialogsNamed('Export'), []);
     assert.deepEqual(fs.readdirSync(work).filter((n) => n.endsWith('.pptx')), ['talk.pptx']);
 
     // The export proper.
@@ -193,7 +177,7 @@ describe('PowerPoint export in the program', () => {
     await waitFor('the progress', async () => /^Exporting \d\/5\.\.\.$/.test((await look()).status), { every: 20 });
     await app.windowShot('pptx-export-progress', await mainWindow());
     const file = path.join(work, 'exported.pptx');
-    await answerChooser('Export', file);
+    await app.answerChooser('Export', file, { shot: 'pptx-export-chooser-export' });
     const notice = await said(from, (w) => / editable objects/.test(w));
     assert.match(notice, /^info: Exported \d+ editable objects\. \d+ things? differ from the deck; see the list\.$/);
     await waitFor('the list', async () => (await look()).listOpen);
@@ -304,7 +288,7 @@ describe('PowerPoint export in the program', () => {
     from = (await look()).said.length;
     await clickOn('#btn-file-save-odsl');
     const copy = path.join(work, 'copy.pptx');
-    await answerChooser('Save Presentation', copy);
+    await app.answerChooser('Save Presentation', copy, { shot: 'pptx-export-chooser-save-presentation' });
     await waitFor('the list', async () => (await look()).listOpen, { timeout: 120000 });
     await closeList();
     await said(from, (w) => / editable objects/.test(w));

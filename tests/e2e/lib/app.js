@@ -24,6 +24,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { newSession, status } = require('./webdriver');
 const { keepRun, coreAllowed } = require('./program-logs');
+const { checkWritten } = require('./written-pptx');
 
 const REPO = path.resolve(__dirname, '../../..');
 const BUILD = process.env.OVRA_BUILD_DIR || path.join(REPO, 'build');
@@ -437,6 +438,24 @@ class App {
     }
   }
 
+  // The X ids of the visible windows with this title (a GTK dialog's).
+  async dialogsNamed(title) {
+    const r = await this.xdotool('search', '--onlyvisible', '--name', '^' + title + '$');
+    return r.stdout.trim().split('\n').filter(Boolean);
+  }
+
+  // Types a path into the GTK file chooser with this title and answers it,
+  // as a person does; with `shot`, a picture of the chooser by that name.
+  async answerChooser(title, file, { shot, timeout = 180000 } = {}) {
+    const chooser = await waitFor('the ' + title + ' dialog', async () => (await this.dialogsNamed(title))[0], { timeout });
+    if (shot) await this.windowShot(shot, chooser);
+    await this.xdotool('windowfocus', '--sync', chooser);
+    await this.xdotool('key', 'ctrl+a');
+    await this.xdotool('type', '--delay', '10', file);
+    await this.xdotool('key', 'Return');
+    await waitFor('the ' + title + ' dialog to close', async () => !(await this.dialogsNamed(title)).includes(chooser));
+  }
+
   async geometry(id) {
     const r = await this.xdotool('getwindowgeometry', id);
     const m = /Geometry: (\d+)x(\d+)/.exec(r.stdout);
@@ -521,6 +540,7 @@ class App {
     await this.windowsGone({ timeout: 5000 }).catch((err) => { this.driverOutput += '\n' + err.message + '\n'; });
     fs.writeFileSync(this.kept.log.replace(/\.log$/, '.driver.log'), this.driverOutput);
     this.kept.keepCore();
+    await checkWritten(this.started, path.basename(this.binary));
   }
 }
 
@@ -544,7 +564,7 @@ async function startApp({ display, binary = PROBE, args = [], env = {}, cwd, hom
     env: driverEnv,
     stdio: ['ignore', 'pipe', 'pipe'],
   });
-  const app = new App({ driver, home: h, display: display.display, displayInfo: display, binary, kept });
+  const app = new App({ driver, home: h, display: display.display, displayInfo: display, binary, kept, started: Date.now() });
   driver.stdout.on('data', (d) => (app.driverOutput += d));
   driver.stderr.on('data', (d) => (app.driverOutput += d));
   const base = 'http://127.0.0.1:' + port;
@@ -572,6 +592,7 @@ function runProgram({ display, binary = PROBE, args = [], env = {}, cwd, home, t
   const h = home || makeHome('ovra-e2e-');
   const kept = keepRun(binary, cwd || h.work);
   const start = coreAllowed(binary, args);
+  const started = Date.now();
   return new Promise((resolve) => {
     execFile(
       start.file,
@@ -580,7 +601,7 @@ function runProgram({ display, binary = PROBE, args = [], env = {}, cwd, home, t
       (err, stdout, stderr) => {
         const code = err ? (typeof err.code === 'number' ? err.code : null) : 0;
         kept.record({ stdout, stderr, code, signal: err ? err.signal : null });
-        resolve({ code, stdout, stderr, home: h });
+        checkWritten(started, path.basename(binary)).then(() => resolve({ code, stdout, stderr, home: h }));
       },
     );
   });
@@ -591,6 +612,7 @@ function spawnProgram({ display, binary = PROBE, args = [], env = {}, cwd, home 
   const h = home || makeHome('ovra-e2e-');
   const kept = keepRun(binary, cwd || h.work);
   const start = coreAllowed(binary, args);
+  const started = Date.now();
   const child = spawn(start.file, start.args, {
     cwd: cwd || h.work,
     env: { ...process.env, ...homeEnv(h), ...(display ? display.env : {}), ...env },
@@ -599,7 +621,9 @@ function spawnProgram({ display, binary = PROBE, args = [], env = {}, cwd, home 
   const out = { stdout: '', stderr: '' };
   child.stdout.on('data', (d) => (out.stdout += d));
   child.stderr.on('data', (d) => (out.stderr += d));
-  const ended = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal, ...out })));
+  const ended = new Promise((resolve) => child.on('exit', (code, signal) => {
+    checkWritten(started, path.basename(binary)).then(() => resolve({ code, signal, ...out }));
+  }));
   child.on('close', (code, signal) => kept.record({ ...out, code, signal }));
   return { child, home: h, output: out, ended };
 }

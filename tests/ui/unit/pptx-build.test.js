@@ -38,6 +38,17 @@ test('sections exist before their slides, a hidden slide is not shown, notes are
   assert.equal(out.stats.slides, 4);
 });
 
+test('only a slide with notes has a notes slide', async () => {
+  const out = await build(deck([slide([text('e1', 'One')]), slide([text('e1', 'Two')], { notes: 'Say two' }), slide([text('e1', 'Three')], { notes: ' ' })]));
+  const notes = out.names.filter((n) => /^ppt\/notesSlides\//.test(n));
+  assert.deepEqual(notes, ['ppt/notesSlides/notesSlide2.xml', 'ppt/notesSlides/_rels/notesSlide2.xml.rels']);
+  assert.match(out.parts['ppt/notesSlides/notesSlide2.xml'], /Say two/);
+  const named = (k) => out.parts['ppt/slides/_rels/slide' + k + '.xml.rels'];
+  assert.deepEqual([1, 2, 3].map((k) => /notesSlide/.test(named(k))), [false, true, false]);
+  const types = out.parts['[Content_Types].xml'];
+  assert.deepEqual((types.match(/notesSlides\/notesSlide\d+\.xml/g) || []), ['notesSlides/notesSlide2.xml']);
+});
+
 test('notes the writer refuses are left out and not counted', async () => {
   const slides = deck([slide([text('e1', 'One')], { notes: 'kept' })]);
   const PptxGenJS = require('pptxgenjs');
