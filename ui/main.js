@@ -499,13 +499,7 @@ async function startup() {
     if (job) {
       // A WebDriver session carries a job out step by step itself.
       if (navigator.webdriver) return;
-      if (window.DeckConvert && typeof DeckConvert.run === 'function') {
-        DeckConvert.run(job, { invoke: invoke, openFile: openChosenFile, Editor: editorModule() });
-      } else {
-        await invoke('convert_done', {
-          outcome: { ok: false, notes: [], error: 'this build of Deck cannot carry out conversion jobs yet', code: 'failed' },
-        });
-      }
+      DeckConvert.run(job, { invoke: invoke, openFile: openChosenFile, Editor: editorModule() });
       return;
     }
     log('checking for initial path...');
