@@ -731,11 +731,9 @@ function spawnProgram({ display, binary = PROBE, args = [], env = {}, cwd, home 
   return { child, home: h, output: out, ended };
 }
 
-// Whether the ovradeck program of this build carries the window layer yet.
+// Whether the ovradeck program and the window module it loads are built.
 async function programHasWindow() {
-  if (!fs.existsSync(PROGRAM)) return false;
-  const r = await runProgram({ binary: PROGRAM, args: [], env: { DISPLAY: ':none' }, timeout: 10000 });
-  return !/has no window shell/.test(r.stderr);
+  return fs.existsSync(PROGRAM) && fs.existsSync(WINDOW_MODULE);
 }
 
 module.exports = {
