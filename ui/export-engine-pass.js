@@ -91,12 +91,38 @@
     return E.withDeadline(Promise.all(all), ms, null).catch(() => null);
   }
 
+  // A picture inside the drawer's picture of the document can load nothing
+  // from an address: the deck's pictures an export copy names are put in
+  // as data addresses first.
+  const DECK_PICTURE = /^ovra-app:\/\/localhost\/\.deck\//;
+  function carryPictures(doc, ms) {
+    const all = [];
+    try {
+      for (const img of doc.querySelectorAll('img')) {
+        const src = img.getAttribute('src');
+        if (!src || !DECK_PICTURE.test(src)) continue;
+        all.push(root.fetch(src).then((answer) => answer.blob()).then((blob) => new Promise((resolve) => {
+          const reader = new root.FileReader();
+          reader.onload = () => resolve(reader.result);
+          reader.onerror = () => resolve(null);
+          reader.readAsDataURL(blob);
+        })).then((data) => {
+          if (typeof data === 'string') img.setAttribute('src', data);
+        }, () => null));
+      }
+    } catch (_) {
+      return Promise.resolve();
+    }
+    return all.length ? E.withDeadline(Promise.all(all), ms, null).catch(() => null) : Promise.resolve();
+  }
+
   /** The whole document drawn at the render size and scale 2; a canvas or null. */
   async function captureDocument(doc, size, options) {
     const o = options || {};
     const draw = o.html2canvas || root.html2canvas;
     const ms = o.pictureDeadlineMs !== undefined ? o.pictureDeadlineMs : E.PICTURE_DEADLINE_MS;
     if (typeof draw !== 'function' || !doc || !doc.documentElement) return null;
+    await carryPictures(doc, ms);
     await decodePictures(doc, ms);
     const scale = 2;
     // The drawer's copy of the document, emptied once drawn: its pictures

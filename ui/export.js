@@ -348,7 +348,9 @@
         captureImages: !!captureImages,
         onProgress: typeof progress === 'function' ? progress : undefined,
         getSlide: async (index) => {
-          const html = await invoke('get_slide', { index });
+          // The export's own copy names the deck's pictures by address
+          // where the flow reads them so; the shown copy carries them.
+          const html = await invoke(lim.linkedPictures === true ? 'get_export_slide' : 'get_slide', { index });
           return transform ? transform(html) : html;
         },
         renderer: Frame.renderer(),

@@ -247,8 +247,11 @@ async function toggleFullscreen() {
 
 // ---- opening decks -------------------------------------------------------------
 
+// A PowerPoint file is imported, anything else opened as a deck; a
+// conversion job says which its input is, whatever the file is called.
 function openChosenFile(path, options) {
-  if (/\.pptx$/i.test(String(path))) {
+  const kind = options && options.kind;
+  if (kind === 'pptx' || (kind !== 'deck' && /\.pptx$/i.test(String(path)))) {
     showEditor();
     const editor = editorModule();
     if (!editor || typeof editor.importPptx !== 'function') {
@@ -498,13 +501,7 @@ async function startup() {
     if (job) {
       // A WebDriver session carries a job out step by step itself.
       if (navigator.webdriver) return;
-      if (window.DeckConvert && typeof DeckConvert.run === 'function') {
-        DeckConvert.run(job, { invoke: invoke, openFile: openChosenFile, Editor: editorModule() });
-      } else {
-        await invoke('convert_done', {
-          outcome: { ok: false, notes: [], error: 'this build of Deck cannot carry out conversion jobs yet', code: 'failed' },
-        });
-      }
+      DeckConvert.run(job, { invoke: invoke, openFile: openChosenFile, Editor: editorModule() });
       return;
     }
     log('checking for initial path...');

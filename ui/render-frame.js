@@ -31,18 +31,22 @@
   const ANSWER_MS = Object.freeze({ settle: 30000, models: 20000, describe: 30000, scan: 20000, animations: 20000,
     snapshot: 30000 });
   const ERROR_CHARS = 300;
+  // Below the program's origin: the deck's pictures an export copy names.
+  const DECK_PICTURES = '/.deck/';
 
   /**
    * The frame's policy: nothing by default; scripts and styles inline or
    * from the program's own page files (the agent's), pictures, fonts and
-   * media only from data and blob addresses. A policy that closed only
+   * media only from data and blob addresses, and pictures also from where
+   * the export's copy names the deck's own. A policy that closed only
    * connections would let pictures, styles, fonts and media carry what a
    * script read out of the frame.
    */
   function framePolicy(origin) {
     const own = origin ? ' ' + origin : '';
+    const pictures = origin ? ' ' + origin + DECK_PICTURES : '';
     return "default-src 'none'; script-src 'unsafe-inline'" + own + "; style-src 'unsafe-inline'" + own +
-      '; img-src data: blob:; font-src data: blob:; media-src data: blob:';
+      '; img-src data: blob:' + pictures + '; font-src data: blob:; media-src data: blob:';
   }
 
   function pageBase() {

@@ -163,19 +163,24 @@ describe('signing in while nothing comes back', () => {
     const p = await start(home);
     try {
       await p.listeners(0);
-      // When the press came and when the step showed, as the page saw them.
-      await p.page(() => {
+      // When the press came and when the waiting step showed, as the page saw them.
+      await p.page((waiting) => {
         window.__times = {};
         document.getElementById('account-signin').addEventListener('click', () => { __times.pressed = performance.now(); }, true);
         const box = document.getElementById('account-step');
         new MutationObserver(() => {
-          if (!box.hidden && !('shown' in __times)) __times.shown = performance.now();
-        }).observe(box, { attributes: true });
-      });
+          const shows = !box.hidden && document.getElementById('account-step-text').textContent === waiting &&
+            !document.getElementById('account-step-cancel').hidden;
+          if (shows && !('shown' in __times)) __times.shown = performance.now();
+        }).observe(box, { attributes: true, childList: true, characterData: true, subtree: true });
+      }, WAITING.text);
       await p.click('#account-signin');
       await p.stepReads(WAITING);
+      // Time is the subject: the person is told within a second of the
+      // press that the program is waiting, whatever the browser does.
       const times = await p.page(() => __times);
-      t.diagnostic('the step showed ' + Math.round(times.shown - times.pressed) + ' ms after the press');
+      const delay = Math.round(times.shown - times.pressed);
+      assert.ok(delay < 1000, 'the step showed ' + delay + ' ms after the press');
       await waitFor('the browser to be started', async () => browser.launches() === 1);
       await p.listeners(1);
       await p.app.windowShot('account-wait-waiting', p.id);

@@ -191,6 +191,23 @@ test('pictures, panels, rules, preset shapes and tables', () => {
   assert.equal(empty.reason, 'table-empty');
 });
 
+test('a deck picture named by its address is a picture when its type is one PowerPoint takes', () => {
+  const head = 'ovra-app://localhost/.deck/k3y/images/';
+  const cases = [
+    [head + 'a.jpg?image/jpeg', 'image', null],
+    [head + 'odd%20name.png?image/png', 'image', null],
+    [head + 'v.svg?image/svg+xml', 'fallbackImage', 'image-not-raster'],
+    [head + 'x.JPG?application/octet-stream', 'fallbackImage', 'image-not-raster'],
+    ['ovra-app://localhost/.deck/k3y/manifest.json?image/png', 'fallbackImage', 'image-not-raster'],
+    ['https://example.com/images/a.jpg?image/jpeg', 'fallbackImage', 'image-not-raster'],
+  ];
+  for (const [src, type, reason] of cases) {
+    const shape = mapped([node({ role: 'image', tag: 'img', src })]).shapes[0];
+    assert.deepEqual([shape.type, shape.reason || null], [type, reason], src);
+    assert.equal(type === 'image' ? shape.data : shape.src, src, src + ': its address goes on');
+  }
+});
+
 test('charts: types, colours and scatters', () => {
   const series = [{ name: 'A', labels: ['x', 'y'], values: [1, 2] }, { name: 'B', labels: ['x', 'y'], values: [3, 4] }];
   const chart = (binding) => mapped([node({ role: 'chart', tag: 'div', chart: binding })]).shapes[0];
