@@ -227,6 +227,9 @@
   const pathOnly = (p) => isObject(p) && isPath(p.path);
   const empty = (p) => isObject(p);
 
+  // Keys for the objects on the slide that the frame passes up.
+  const OBJECT_KEYS = new Set(['Delete', 'Backspace', 'd', 'c', 'x', 'v']);
+
   // What each report from the frame must look like to be acted on.
   const SHAPES = Object.freeze({
     ready: (p) => isObject(p) && Number.isInteger(p.elements) && p.elements >= 0,
@@ -246,6 +249,7 @@
     undo: (p) => isObject(p) && isFlag(p.redo),
     present: (p) => isObject(p) && (p.key === 'F5' || p.key === 'F6') && isFlag(p.shift),
     escape: empty,
+    'object-key': (p) => isObject(p) && OBJECT_KEYS.has(p.key),
     console: (p) => isObject(p) && ['log', 'info', 'warn', 'error', 'debug'].includes(p.level) && isString(p.text),
   });
 
@@ -253,9 +257,11 @@
   // only when made by hand (createCanvas). The end of an edit counts for
   // the edit this controller saw open, which was.
   const BY_HAND = new Set(['editing', 'moved', 'chart-edit', 'diagram-edit', 'equation-edit', 'contextmenu', 'save', 'undo',
-    'present']);
-  // Reports of keys that ask something of the deck, not of the copy shown.
-  const DECK_KEYS = new Set(['save', 'undo', 'present']);
+    'present', 'object-key']);
+  // Reports of keys that ask something of the deck, not of the copy shown:
+  // the objects a key acts on are the editor's selection, which outlives
+  // the copy.
+  const DECK_KEYS = new Set(['save', 'undo', 'present', 'object-key']);
 
   const samePath = (a, b) => isPath(a) && isPath(b) && a.length === b.length && a.every((n, i) => n === b[i]);
   const copyPath = (p) => p.slice();
@@ -516,6 +522,9 @@
       },
       escape() {
         call('onEscape');
+      },
+      'object-key'(p) {
+        call('onObjectKey', { key: p.key });
       },
       console(p) {
         call('onConsole', { level: p.level, text: p.text });

@@ -245,8 +245,11 @@ async function toggleFullscreen() {
 
 // ---- opening decks -------------------------------------------------------------
 
+// A PowerPoint file is imported, anything else opened as a deck; a
+// conversion job says which its input is, whatever the file is called.
 function openChosenFile(path, options) {
-  if (/\.pptx$/i.test(String(path))) {
+  const kind = options && options.kind;
+  if (kind === 'pptx' || (kind !== 'deck' && /\.pptx$/i.test(String(path)))) {
     showEditor();
     const editor = editorModule();
     if (!editor || typeof editor.importPptx !== 'function') {

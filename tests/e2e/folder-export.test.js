@@ -180,7 +180,7 @@ describe('the Audio tile', () => {
     const question = await app.returnUntilDialog(dialog, 'the question about the file there');
     await app.windowShot('audio-export-onto-a-link');
     await keys(question, 'alt+r');
-    await dialogGone('Export', dialog);
+    await app.dialogGone('Export', dialog);
     await waitFor('the second notice', async () => (await said()).filter((s) => s === 'Audio exported.').length === before + 1);
     assert.equal(fs.lstatSync(link).isSymbolicLink(), false);
     assert.deepEqual(fs.readFileSync(link), wav());

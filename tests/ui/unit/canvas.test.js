@@ -201,7 +201,8 @@ test('the controller acts on reports in their shape, and a load it did not start
   const w = fakeWindow();
   const seen = [];
   const record = (name) => (payload) => seen.push([name, payload === undefined ? null : JSON.parse(JSON.stringify(payload))]);
-  const names = ['onSelect', 'onMoved', 'onSave', 'onTextChanged', 'onConsole', 'onPresent', 'onEditing', 'onUndo', 'onContextMenu'];
+  const names = ['onSelect', 'onMoved', 'onSave', 'onTextChanged', 'onConsole', 'onPresent', 'onEditing', 'onUndo', 'onContextMenu',
+    'onObjectKey'];
   const canvas = C.createCanvas(w.frame, w.overlay, Object.fromEntries(names.map((n) => [n, record(n)])));
   const key = BRIDGE.exec(canvas.withBridge('<p>x</p>'))[1];
   w.fire('frame', 'load', {});
@@ -229,6 +230,9 @@ test('the controller acts on reports in their shape, and a load it did not start
     ['the edit ends', 'text-changed', { path: [0, 1], html: 'typed' }, [['onTextChanged', { path: [0, 1], html: 'typed' }]]],
     ['and only once', 'text-changed', { path: [0, 1], html: 'again' }, []],
     ['a key the editor does not take', 'present', { key: 'F7', shift: false }, []],
+    ['a key for the objects', 'object-key', { key: 'Delete' }, [['onObjectKey', { key: 'Delete' }]]],
+    ['a letter for the objects', 'object-key', { key: 'v' }, [['onObjectKey', { key: 'v' }]]],
+    ['a key the objects do not take', 'object-key', { key: 'a' }, []],
     ['a level of no console', 'console', { level: 'alert', text: 'x' }, []],
     ['a console line', 'console', { level: 'warn', text: 'x' }, [['onConsole', { level: 'warn', text: 'x' }]]],
     ['a save with no payload', 'save', null, []],
@@ -297,8 +301,9 @@ test('what changes the slide or the deck counts only when the person is at the f
     for (let gone = 0; gone < ms; gone += 10) t.mock.timers.tick(10);
   };
   const names = ['onMoved', 'onSave', 'onTextChanged', 'onPresent', 'onEditing', 'onUndo', 'onContextMenu', 'onChartEdit',
-    'onDiagramEdit', 'onEquationEdit', 'onSelect', 'onWheel', 'onConsole'];
+    'onDiagramEdit', 'onEquationEdit', 'onSelect', 'onWheel', 'onConsole', 'onObjectKey'];
   const byHand = [['moved', { dx: 1, dy: 2 }], ['save', {}], ['undo', { redo: false }], ['present', { key: 'F5', shift: false }],
+    ['object-key', { key: 'Delete' }],
     ['editing', { path: [0] }], ['contextmenu', { x: 1, y: 2, editable: false, selected: false }], ['chart-edit', { path: [0] }],
     ['diagram-edit', { path: [0] }], ['equation-edit', { path: [0] }]];
   const free = [['select', null], ['wheel', { dy: 1, mode: 0, x: 1, y: 2 }], ['console', { level: 'log', text: 'x' }]];
