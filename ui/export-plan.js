@@ -49,12 +49,12 @@
       ' written upright (skewed, mirrored and SVG objects, and anything inside a rotated group, cannot be turned yet).',
   });
 
-  // What was not written at all; the nouns are the plural whatever the count.
+  // What was not written at all, for one and for more.
   const DROPPED_REASONS = Object.freeze({
-    'embedded-frame': 'embedded frames',
-    'embedded-object': 'embedded objects',
-    audio: 'audio',
-    'image-not-loaded': 'pictures that did not load',
+    'embedded-frame': ['embedded frame', 'embedded frames'],
+    'embedded-object': ['embedded object', 'embedded objects'],
+    audio: ['audio', 'audio'],
+    'image-not-loaded': ['picture that did not load', 'pictures that did not load'],
   });
 
   const hasOwn = (o, k) => !!o && typeof o === 'object' && Object.prototype.hasOwnProperty.call(o, k);
@@ -186,7 +186,8 @@
     for (const reason of Object.keys(droppedBy)) {
       const n = count(droppedBy[reason]);
       if (n === 0 || inScan(reason)) continue;
-      dropped.push(n + ' ' + (hasOwn(DROPPED_REASONS, reason) ? DROPPED_REASONS[reason] : reason));
+      const [one, many] = hasOwn(DROPPED_REASONS, reason) ? DROPPED_REASONS[reason] : [reason, reason];
+      dropped.push(counted(n, one, many));
     }
     if (dropped.length > 0) out.push({ id: 'dropped', text: 'Not written at all: ' + dropped.join(', ') + '.' });
     const SlideScan = s.slideScan ? module_('SlideScan', './slide-scan.js') : null;

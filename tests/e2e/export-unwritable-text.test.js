@@ -90,13 +90,7 @@ const look = () => app.run(() => ({
   filePage: !!(window.Backstage && Backstage.isOpen()),
 })).then((r) => r.value);
 
-// A real click on the middle of what the selector finds, once it stays put.
-async function clickOn(selector) {
-  const { x, y } = await app.steadyCentre(selector);
-  const win = await mainWindow();
-  await app.xdotool('mousemove', '--window', win, String(Math.round(x)), String(Math.round(y)));
-  await app.xdotool('click', '1');
-}
+const clickOn = async (selector) => app.clickOn(selector, await mainWindow());
 
 // The first notice since `from` that `probe` takes.
 async function said(from, probe, timeout = 120000) {

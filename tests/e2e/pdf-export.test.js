@@ -52,21 +52,7 @@ function skipped(t) {
 
 const mainWindow = () => app.windowId('Deck( — .*)?');
 
-// A real click on the middle of what the selector finds, once it shows.
-async function clickOn(selector) {
-  const box = await waitFor(selector + ' on screen', async () => {
-    const r = await app.run((s) => {
-      const e = document.querySelector(s);
-      if (!e || e.disabled) return null;
-      const b = e.getBoundingClientRect();
-      return b.width > 0 && b.height > 0 ? [b.left + b.width / 2, b.top + b.height / 2] : null;
-    }, selector);
-    return r.value;
-  });
-  const win = await mainWindow();
-  await app.xdotool('mousemove', '--window', win, String(Math.round(box[0])), String(Math.round(box[1])));
-  await app.xdotool('click', '1');
-}
+const clickOn = async (selector) => app.clickOn(selector, await mainWindow());
 
 const look = () => app.run(() => ({
   dialog: !document.getElementById('pdf-export-modal').classList.contains('hidden'),

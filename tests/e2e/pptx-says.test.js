@@ -104,27 +104,7 @@ const look = () => app.run(() => ({
 
 const mainWindow = () => app.windowId('Deck( — .*)?');
 
-// A real click on the middle of what the selector finds, once it stays put.
-async function clickOn(selector) {
-  const at = await app.steadyCentre(selector);
-  const win = await mainWindow();
-  await app.xdotool('windowfocus', '--sync', win);
-  await app.xdotool('mousemove', '--window', win, '--sync', String(at.x), String(at.y));
-  await app.xdotool('click', '1');
-}
-
-// Runs `fn` in the canvas's slide frame.
-async function inCanvas(fn) {
-  const frame = await app.session.command('POST', '/element', { using: 'css selector', value: '#visual-preview' });
-  await app.session.command('POST', '/frame', { id: frame });
-  try {
-    const r = await app.run(fn);
-    if (r.error) throw new Error(r.error);
-    return r.value;
-  } finally {
-    await app.session.command('POST', '/frame/parent', {});
-  }
-}
+const clickOn = async (selector) => app.clickOn(selector, await mainWindow());
 
 // The report dialog's lines of the list shown since `from`, the dialog closed.
 async function listSince(from, timeout = 180000) {
@@ -184,7 +164,7 @@ describe('PowerPoint files that say what the deck says', { timeout: 900000 }, ()
     await clickOn('#strip-theme-midnight');
     await waitFor('the theme', async () => (await look()).said.some((w) => w.endsWith('Theme applied to all slides')));
     const accent = JSON.parse(fs.readFileSync(path.join(deck, 'manifest.json'), 'utf8')).theme.accent;
-    const shown = await waitFor('the ellipse in the new colour', () => inCanvas(() => {
+    const shown = await waitFor('the ellipse in the new colour', () => app.inFrame('#visual-preview', () => {
       const e = document.querySelector('svg[data-od-shape="ellipse"] ellipse');
       return e ? getComputedStyle(e).fill : null;
     }).then((fill) => (fill && hex(fill) === accent.slice(1).toUpperCase() ? fill : null)), { timeout: 30000 });
@@ -278,7 +258,7 @@ describe('PowerPoint files that say what the deck says', { timeout: 900000 }, ()
     fs.writeFileSync(file, await typed(zip).generateAsync({ type: 'nodebuffer' }));
     await importFile(file);
 
-    const drawn = await waitFor('the chart in the canvas', () => inCanvas(() => {
+    const drawn = await waitFor('the chart in the canvas', () => app.inFrame('#visual-preview', () => {
       const svg = document.querySelector('[data-od-role="chart"] svg');
       if (!svg) return null;
       const box = svg.viewBox.baseVal;

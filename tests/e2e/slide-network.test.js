@@ -206,18 +206,8 @@ async function pageRequest(from) {
   assert.deepEqual(listeners[PAGE].heard.slice(from[PAGE]).map((c) => c.line), ['GET /page-' + from[PAGE] + ' HTTP/1.1']);
 }
 
-async function inFrame(selector, fn) {
-  const frame = await app.session.command('POST', '/element', { using: 'css selector', value: selector });
-  await app.session.command('POST', '/frame', { id: frame });
-  try {
-    return (await app.run(fn)).value;
-  } finally {
-    await app.session.command('POST', '/frame/parent', {});
-  }
-}
-
 // What a slide on the canvas tried and drew.
-const onCanvas = () => inFrame('#visual-preview', () => {
+const onCanvas = () => app.inFrame('#visual-preview', () => {
   const drawn = (id) => {
     const img = document.getElementById(id);
     return !!img && img.complete && img.naturalWidth === 1;
@@ -246,20 +236,7 @@ async function press(windowId, ...keys) {
   for (const key of keys) await app.xdotool('key', key);
 }
 
-// A real click on the middle of what the selector finds, once it shows.
-async function clickOn(selector) {
-  const box = await waitFor(selector + ' on screen', async () => {
-    const r = await app.run((s) => {
-      const e = document.querySelector(s);
-      if (!e || e.disabled) return null;
-      const b = e.getBoundingClientRect();
-      return b.width > 0 && b.height > 0 ? [b.left + b.width / 2, b.top + b.height / 2] : null;
-    }, selector);
-    return r.value;
-  });
-  await app.xdotool('mousemove', '--window', mainId, String(Math.round(box[0])), String(Math.round(box[1])));
-  await app.xdotool('click', '1');
-}
+const clickOn = (selector) => app.clickOn(selector, mainId);
 
 async function dialogsNamed(title) {
   const r = await app.xdotool('search', '--onlyvisible', '--name', '^' + title + '$');

@@ -136,7 +136,6 @@ test('a slide whose text holds what XML does not allow is drawn whole: the raste
     const text = '<!DOCTYPE html><html><head><style>body { margin: 0; background: #fff; } h1 { color: #000; font-size: 60px; }</style>' +
       '</head><body><h1 title="' + pasted + '">' + pasted + '</h1><p>' + pasted + ' ]]&gt; &lt;</p></body></html>';
     const { frame, doc } = Snapshot.openPlainFrame(text, { w: 480, h: 270 });
-    await new Promise((r) => setTimeout(r, 50));
     let canvas = null;
     let failed = null;
     try {

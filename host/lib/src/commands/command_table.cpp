@@ -1,8 +1,6 @@
 // The row of every command, in ascending order of the names. A new command
-// is one row here, in its place by name. To wire a body that has landed:
-// turn its row from `waiting<...>` into `wired<body, ...>` with the same
-// parameters, the body taking them in the row's order, and delete its name
-// from host/lib/commands_waiting.txt.
+// is one row here, in its place by name: `wired<body, ...>` with its
+// parameters, the body taking them in the row's order.
 #include <algorithm>
 #include <iterator>
 #include <vector>
@@ -278,10 +276,6 @@ const CommandRow* find_command(std::string_view name) {
                              [](const CommandRow& c, std::string_view n) { return c.name < n; });
   if (it == std::end(kRows) || it->name != name) return nullptr;
   return &*it;
-}
-
-std::string waiting_sentence(std::string_view command) {
-  return "The command " + std::string(command) + " is not built into this version of OvraDeck yet.";
 }
 
 std::string params::not_managed(const Invocation& in, std::string_view field) {
