@@ -20,11 +20,10 @@ function shellApi() {
   return window.__OVRA_SHELL__ || null;
 }
 
+// Through DeckIO only, which marks what changes the deck.
 function invoke(cmd, args) {
   if (deckBridge) return deckBridge.invoke(cmd, args);
-  const shell = shellApi();
-  if (!shell || !shell.core) return Promise.reject('The desktop bridge is missing from this window');
-  return shell.core.invoke(cmd, args || {});
+  return Promise.reject('The desktop bridge is missing from this window');
 }
 
 function getCurrentWindow() {
