@@ -182,7 +182,7 @@ function showStartPage() {
   viewportEl.classList.add('hidden');
   editorEl.classList.remove('hidden');
   hidePenIcon();
-  takeKeysFromSlides();
+  stopViewerSlides();
   if (window.Backstage) Backstage.open('start');
   stayAwake(false);
   setWindowTitle('Deck').catch(() => {});
@@ -218,7 +218,7 @@ function showEditor() {
   editorEl.classList.remove('hidden');
   if (editorModule() && typeof editorModule().restoreTitle === 'function') editorModule().restoreTitle();
   hidePenIcon();
-  takeKeysFromSlides();
+  stopViewerSlides();
   suppressCaption(false);
   stayAwake(false);
   document.body.classList.remove('presenting');
