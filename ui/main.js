@@ -181,6 +181,7 @@ function showStartPage() {
   viewportEl.classList.add('hidden');
   editorEl.classList.remove('hidden');
   hidePenIcon();
+  stopViewerSlides();
   if (window.Backstage) Backstage.open('start');
   stayAwake(false);
   setWindowTitle('Deck').catch(() => {});
@@ -216,6 +217,7 @@ function showEditor() {
   editorEl.classList.remove('hidden');
   if (editorModule() && typeof editorModule().restoreTitle === 'function') editorModule().restoreTitle();
   hidePenIcon();
+  stopViewerSlides();
   suppressCaption(false);
   stayAwake(false);
   document.body.classList.remove('presenting');
