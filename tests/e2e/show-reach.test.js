@@ -124,20 +124,13 @@ async function recordMain() {
 }
 
 // A real click on the middle of an element of the slide on screen.
-async function clickOn(id) {
+async function clickOnSlide(id) {
   await onMain();
   const frame = await run(() => activeFrame.id);
-  const element = await app.session.command('POST', '/element', { using: 'css selector', value: '#' + frame });
-  await app.session.command('POST', '/frame', { id: element });
-  let at;
-  try {
-    at = await run((sel) => {
-      const r = document.getElementById(sel).getBoundingClientRect();
-      return [(r.left + r.width / 2) / innerWidth, (r.top + r.height / 2) / innerHeight];
-    }, id);
-  } finally {
-    await app.session.command('POST', '/frame/parent', {});
-  }
+  const at = await app.inFrame('#' + frame, (sel) => {
+    const r = document.getElementById(sel).getBoundingClientRect();
+    return [(r.left + r.width / 2) / innerWidth, (r.top + r.height / 2) / innerHeight];
+  }, id);
   await clickSlide(at[0], at[1]);
 }
 
@@ -193,7 +186,7 @@ describe('a slide in a show', () => {
 
     await press(mainId, 'Left');
     await mainOn('1 / 3');
-    await clickOn('link');
+    await clickOnSlide('link');
     await waitFor('the link\'s address opened', async () => opened().length > 0, { timeout: 20000 });
     assert.deepEqual(opened(), [CLICKED], 'only the real click on the link opened an address');
     assert.deepEqual((await run(() => __asked)).filter((c) => c === 'open_external'), ['open_external'],
@@ -257,7 +250,7 @@ describe('a slide in a show', () => {
     await presenterOn('2 / 3');
     await mainOn('2 / 3');
     // Into the slide's field, where the keys are the slide's but Escape.
-    await clickOn('field');
+    await clickOnSlide('field');
     await app.windowShot('show-reach-audience', mainId);
     await press(mainId, 'Escape');
     await keyIn('slide', 'Escape');
