@@ -193,7 +193,13 @@ describe('the deck-wide furniture, the page size, the sorter and the View tab', 
     await clickOn('#size-fixed');
     await saidOnce('Responsive: slides fill the screen');
     assert.equal(manifest().slide_size.mode, 'responsive');
-    assert.equal(await page(() => document.getElementById('canvas-stack').classList.contains('letterboxed')), false);
+    // Drawn at its page's shape still, as the exports draw it.
+    const responsive = await page(() => {
+      const f = document.getElementById('canvas-frame');
+      return [document.getElementById('canvas-stack').classList.contains('letterboxed'), f.clientWidth / f.clientHeight];
+    });
+    assert.equal(responsive[0], true);
+    assert.ok(Math.abs(responsive[1] - 794 / 1122) < 0.02, String(responsive));
   });
 
   it('reorders the package when slide 3 is dragged onto slide 1 in the sorter, the editor staying on its slide', async (t) => {

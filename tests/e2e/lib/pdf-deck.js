@@ -121,7 +121,7 @@ function readPdf(file) {
 function pagePicture(file, page, { dpi = 24, png } = {}) {
   const args = ['-r', String(dpi), '-f', String(page), '-l', String(page), '-singlefile'];
   if (png) execFileSync('pdftoppm', [...args, '-png', file, png.replace(/\.png$/, '')]);
-  const ppm = execFileSync('pdftoppm', [...args, file]);
+  const ppm = execFileSync('pdftoppm', [...args, file], { maxBuffer: 1 << 28 });
   const head = /^P6\s+(\d+)\s+(\d+)\s+255\s/.exec(ppm.subarray(0, 40).toString('latin1'));
   const width = Number(head[1]);
   const height = Number(head[2]);
