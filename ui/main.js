@@ -182,6 +182,7 @@ function showStartPage() {
   viewportEl.classList.add('hidden');
   editorEl.classList.remove('hidden');
   hidePenIcon();
+  takeKeysFromSlides();
   if (window.Backstage) Backstage.open('start');
   stayAwake(false);
   setWindowTitle('Deck').catch(() => {});
@@ -217,6 +218,7 @@ function showEditor() {
   editorEl.classList.remove('hidden');
   if (editorModule() && typeof editorModule().restoreTitle === 'function') editorModule().restoreTitle();
   hidePenIcon();
+  takeKeysFromSlides();
   suppressCaption(false);
   stayAwake(false);
   document.body.classList.remove('presenting');

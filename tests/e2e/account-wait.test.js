@@ -15,6 +15,7 @@ const { isDeepStrictEqual } = require('node:util');
 const { after, before, describe, it } = require('node:test');
 const { PROGRAM, makeHome, programHasWindow, startApp, startDisplay, waitFor } = require('./lib/app');
 const { startAccountSite } = require('./lib/account-site');
+const { installOpener, linesOf } = require('./lib/address-handler');
 
 const WAITING = { text: 'Waiting for your browser...', cancel: true, failed: false };
 
@@ -55,18 +56,11 @@ function noBrowser(home) {
 function quietBrowser(home) {
   const opened = path.join(home.root, 'browser-opened.txt');
   const mode = path.join(home.root, 'browser-mode');
-  const script = path.join(home.root, 'quiet-browser.sh');
-  fs.writeFileSync(script, '#!/bin/sh\nprintf "%s\\n" "$1" >> ' + JSON.stringify(opened) + '\n' +
-    '[ "$(cat ' + JSON.stringify(mode) + ')" = fail ] && exit 1\nexec sleep 600\n', { mode: 0o755 });
-  const apps = path.join(home.data, 'applications');
-  fs.mkdirSync(apps, { recursive: true });
-  fs.writeFileSync(path.join(apps, 'ovra-quiet-browser.desktop'), '[Desktop Entry]\nType=Application\nName=Quiet browser\n' +
-    'Exec=' + script + ' %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;\nNoDisplay=true\n');
-  fs.writeFileSync(path.join(home.config, 'mimeapps.list'), '[Default Applications]\n' +
-    'x-scheme-handler/https=ovra-quiet-browser.desktop\nx-scheme-handler/http=ovra-quiet-browser.desktop\n');
+  installOpener(home, 'quiet-browser', 'Quiet browser', 'printf "%s\\n" "$1" >> ' + JSON.stringify(opened) + '\n' +
+    '[ "$(cat ' + JSON.stringify(mode) + ')" = fail ] && exit 1\nexec sleep 600\n');
   return {
     set: (m) => fs.writeFileSync(mode, m),
-    launches: () => (fs.existsSync(opened) ? fs.readFileSync(opened, 'utf8').split('\n').filter(Boolean).length : 0),
+    launches: () => linesOf(opened).length,
   };
 }
 

@@ -68,16 +68,16 @@ void append_escaped(std::string& out, std::string_view text) {
 }
 
 // The pieces of one element, written one after another: texts as they
-// stand, N{…} as numbers, E{…} escaped.
-struct N {
+// stand, Number{…} as numbers, Escaped{…} with XML's escapes.
+struct Number {
   double v;
 };
-struct E {
+struct Escaped {
   std::string_view s;
 };
 void put(std::string& out, std::string_view s) { out.append(s); }
-void put(std::string& out, N n) { append_num(out, n.v); }
-void put(std::string& out, E e) { append_escaped(out, e.s); }
+void put(std::string& out, Number n) { append_num(out, n.v); }
+void put(std::string& out, Escaped e) { append_escaped(out, e.s); }
 template <class... A>
 void emit(std::string& out, const A&... a) {
   (put(out, a), ...);
@@ -175,7 +175,7 @@ class Picture {
     L_ = std::max(std::min(L_, H_ / 14), 5.0);
     const double title_base = limit(finite(c_.title_font_size).value_or(14), 8, 32);
     out_.reserve(4096);
-    emit(out_, "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 ", N{W_}, " ", N{H_},
+    emit(out_, "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 ", Number{W_}, " ", Number{H_},
          "\" width=\"100%\" height=\"100%\" preserveAspectRatio=\"xMidYMid meet\" font-family=\"inherit\""
          " fill=\"currentColor\">");
     const std::string_view title = c_.title ? detail::trim_unicode_space(*c_.title) : std::string_view();
@@ -206,19 +206,20 @@ class Picture {
   }
 
   void text(double x, double y, double size, std::string_view anchor, std::string_view extra, std::string_view raw) {
-    emit(out_, "<text x=\"", N{x}, "\" y=\"", N{y}, "\" font-size=\"", N{size}, "\" text-anchor=\"", anchor,
-         "\" fill-opacity=\"0.75\"", extra, ">", E{raw}, "</text>");
+    emit(out_, "<text x=\"", Number{x}, "\" y=\"", Number{y}, "\" font-size=\"", Number{size}, "\" text-anchor=\"",
+         anchor, "\" fill-opacity=\"0.75\"", extra, ">", Escaped{raw}, "</text>");
   }
   void line(double x1, double y1, double x2, double y2, const char* opacity) {
-    emit(out_, "<line x1=\"", N{x1}, "\" y1=\"", N{y1}, "\" x2=\"", N{x2}, "\" y2=\"", N{y2},
+    emit(out_, "<line x1=\"", Number{x1}, "\" y1=\"", Number{y1}, "\" x2=\"", Number{x2}, "\" y2=\"", Number{y2},
          "\" stroke=\"currentColor\" stroke-opacity=\"", opacity, "\" stroke-width=\"0.75\"/>");
   }
   void rect(double x, double y, double w, double h, const std::string& fill) {
-    emit(out_, "<rect x=\"", N{x}, "\" y=\"", N{y}, "\" width=\"", N{w}, "\" height=\"", N{h}, "\" fill=\"", E{fill},
-         "\"/>");
+    emit(out_, "<rect x=\"", Number{x}, "\" y=\"", Number{y}, "\" width=\"", Number{w}, "\" height=\"", Number{h},
+         "\" fill=\"", Escaped{fill}, "\"/>");
   }
   void circle(double x, double y, double r, const std::string& fill) {
-    emit(out_, "<circle cx=\"", N{x}, "\" cy=\"", N{y}, "\" r=\"", N{r}, "\" fill=\"", E{fill}, "\"/>");
+    emit(out_, "<circle cx=\"", Number{x}, "\" cy=\"", Number{y}, "\" r=\"", Number{r}, "\" fill=\"", Escaped{fill},
+         "\"/>");
   }
 
   // Rows of a legend above the one at the bottom take this much more room.
@@ -232,8 +233,8 @@ class Picture {
       const double Y = y - static_cast<double>(rows.size() - 1 - r) * 1.4 * size;
       for (const auto& [e, w] : rows[r]) {
         rect(X, Y - 0.75 * size, 0.8 * size, 0.8 * size, e.colour);
-        emit(out_, "<text x=\"", N{X + 1.1 * size}, "\" y=\"", N{Y}, "\" font-size=\"", N{size},
-             "\" fill-opacity=\"0.75\">", E{e.name}, "</text>");
+        emit(out_, "<text x=\"", Number{X + 1.1 * size}, "\" y=\"", Number{Y}, "\" font-size=\"", Number{size},
+             "\" fill-opacity=\"0.75\">", Escaped{e.name}, "</text>");
         X += w;
       }
     }
@@ -265,14 +266,15 @@ class Picture {
         const double x0 = cx + R * std::cos(a), y0 = cy + R * std::sin(a);
         const double x1 = cx + R * std::cos(end), y1 = cy + R * std::sin(end);
         if (donut) {
-          emit(out_, "<path d=\"M", N{x0}, ",", N{y0}, " A", N{R}, ",", N{R}, " 0 ", large, " 1 ", N{x1}, ",", N{y1}, " L",
-               N{cx + r * std::cos(end)}, ",", N{cy + r * std::sin(end)}, " A", N{r}, ",", N{r}, " 0 ", large, " 0 ",
-               N{cx + r * std::cos(a)}, ",", N{cy + r * std::sin(a)}, " Z");
+          emit(out_, "<path d=\"M", Number{x0}, ",", Number{y0}, " A", Number{R}, ",", Number{R}, " 0 ", large, " 1 ",
+               Number{x1}, ",", Number{y1}, " L", Number{cx + r * std::cos(end)}, ",", Number{cy + r * std::sin(end)},
+               " A", Number{r}, ",", Number{r}, " 0 ", large, " 0 ", Number{cx + r * std::cos(a)}, ",",
+               Number{cy + r * std::sin(a)}, " Z");
         } else {
-          emit(out_, "<path d=\"M", N{cx}, ",", N{cy}, " L", N{x0}, ",", N{y0}, " A", N{R}, ",", N{R}, " 0 ", large, " 1 ",
-               N{x1}, ",", N{y1}, " Z");
+          emit(out_, "<path d=\"M", Number{cx}, ",", Number{cy}, " L", Number{x0}, ",", Number{y0}, " A", Number{R},
+               ",", Number{R}, " 0 ", large, " 1 ", Number{x1}, ",", Number{y1}, " Z");
         }
-        emit(out_, "\" fill=\"", E{palette_colour(i)}, "\"/>");
+        emit(out_, "\" fill=\"", Escaped{palette_colour(i)}, "\"/>");
         a = end;
       }
     }
@@ -437,15 +439,16 @@ class Picture {
       const double X = std::max(p_.x - tick_chars * L_ * 0.6 - 1.2 * L_, L_);
       const double Y = p_.y + 0.5 * p_.h;
       std::string extra = " transform=\"rotate(-90 ";
-      emit(extra, N{X}, " ", N{Y}, ")\"");
-      text(X, Y, L_, "middle", extra, fitted(detail::trim_unicode_space(*c_.value_title), L_, 2 * std::min(Y, H_ - Y), L_).text);
+      emit(extra, Number{X}, " ", Number{Y}, ")\"");
+      text(X, Y, L_, "middle", extra,
+           fitted(detail::trim_unicode_space(*c_.value_title), L_, 2 * std::min(Y, H_ - Y), L_).text);
     }
 
     // 13. The clip group, 14. the series.
     const uint64_t k = plot_clip_counter().fetch_add(1);
     const std::string id = "od-plot-" + std::to_string(k);
-    emit(out_, "<clipPath id=\"", id, "\"><rect x=\"", N{p_.x - 4}, "\" y=\"", N{p_.y - 4}, "\" width=\"", N{p_.w + 8},
-         "\" height=\"", N{p_.h + 8}, "\"/></clipPath><g clip-path=\"url(#", id, ")\">");
+    emit(out_, "<clipPath id=\"", id, "\"><rect x=\"", Number{p_.x - 4}, "\" y=\"", Number{p_.y - 4}, "\" width=\"",
+         Number{p_.w + 8}, "\" height=\"", Number{p_.h + 8}, "\"/></clipPath><g clip-path=\"url(#", id, ")\">");
     for (size_t i = 0; i < S; ++i) {
       if (c_.kind == "column" || c_.kind == "bar") bars(i);
       else points(i);
@@ -501,7 +504,8 @@ class Picture {
       runs.back().emplace_back(px, Y(*s.values[j]));
     }
     auto joined = [this](const std::vector<std::pair<double, double>>& run, std::string_view sep) {
-      for (size_t k = 0; k < run.size(); ++k) emit(out_, k ? sep : std::string_view(), N{run[k].first}, ",", N{run[k].second});
+      for (size_t k = 0; k < run.size(); ++k)
+        emit(out_, k ? sep : std::string_view(), Number{run[k].first}, ",", Number{run[k].second});
     };
     auto stroke = [&](const std::vector<std::pair<double, double>>& run) {
       if (run.size() == 1) {
@@ -509,7 +513,7 @@ class Picture {
       } else {
         out_ += "<polyline points=\"";
         joined(run, " ");
-        emit(out_, "\" fill=\"none\" stroke=\"", E{colour}, "\" stroke-width=\"", N{sw},
+        emit(out_, "\" fill=\"none\" stroke=\"", Escaped{colour}, "\" stroke-width=\"", Number{sw},
              "\" stroke-linejoin=\"round\" stroke-linecap=\"round\"/>");
       }
     };
@@ -532,9 +536,10 @@ class Picture {
     for (const auto& run : runs) {
       if (run.empty()) continue;
       if (c_.kind == "area") {
-        emit(out_, "<path d=\"M", N{run.front().first}, ",", N{base}, " L");
+        emit(out_, "<path d=\"M", Number{run.front().first}, ",", Number{base}, " L");
         joined(run, " L");
-        emit(out_, " L", N{run.back().first}, ",", N{base}, " Z\" fill=\"", E{colour}, "\" fill-opacity=\"0.6\"/>");
+        emit(out_, " L", Number{run.back().first}, ",", Number{base}, " Z\" fill=\"", Escaped{colour},
+             "\" fill-opacity=\"0.6\"/>");
       }
       stroke(run);
     }

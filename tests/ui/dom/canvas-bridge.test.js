@@ -431,23 +431,11 @@ test('a copy in which anything of the slide would come before the bridge is refu
         return e.message;
       }
     };
-    // Scans that once went wrong: one ended the head tag at the first ">",
-    // one took a drawing before the head for part of the preamble.
-    const faulty = [
-      (text, pattern) => {
-        const m = new RegExp(pattern.source, 'i').exec(text);
-        const close = m ? text.indexOf('>', m.index + m[0].length) : -1;
-        return close < 0 ? null : [m.index, close + 1];
-      },
-      (text, pattern) => {
-        const m = new RegExp(pattern.source, 'i').exec(text);
-        const close = m ? text.indexOf('>', m.index) : -1;
-        const svg = text.indexOf('<svg');
-        return close < 0 ? null : [svg >= 0 ? svg : m.index, close + 1];
-      },
-    ];
-    return htmls.map((html, i) => {
-      window.DeckTextScan = Object.assign({}, scan, { startTag: faulty[i] });
+    // How the scan once went wrong: it ended the head tag at the first ">",
+    // and took a drawing before the head for part of the preamble.
+    const faulty = (text) => text.indexOf('>', text.search(/<head/i)) + 1;
+    return htmls.map((html) => {
+      window.DeckTextScan = Object.assign({}, scan, { firstScriptAt: faulty });
       const refused = attempt(html);
       window.DeckTextScan = scan;
       return { refused, taken: attempt(html) };

@@ -83,9 +83,10 @@ struct Shell {
   AppContext context;
   CommandHandler handler;
   std::string invoke_key;
-  // Marks the canvas bridge's greeting to our pages (slide_isolation.cpp).
+  // Marks the bridges' greetings to our pages (slide_isolation.cpp).
   std::string canvas_key;
   std::string canvas_script;
+  std::string show_script;
   WebKitUserContentFilter* slide_rules = nullptr;
   // Views made before the rules were ready, with the address each loads then.
   std::vector<std::pair<ShellView*, std::string>> awaiting_rules;
