@@ -471,7 +471,10 @@ function onShowReport(frame, port, d) {
   switch (d.type) {
     case 'key': {
       if (!RELAYABLE_KEYS.has(p.key)) return;
-      if (p.editable && isAudienceMode) return;
+      // In the audience display a key typed into a slide's field is the
+      // slide's (Backspace there corrects the field), but Escape: a slide
+      // that keeps a field focused must not keep the show.
+      if (p.editable && isAudienceMode && p.key !== 'Escape') return;
       // Ctrl, Alt and Meta never cross, so a slide cannot press a shortcut.
       const relayed = new KeyboardEvent('keydown', {
         key: p.key, code: typeof p.code === 'string' ? p.code : '',
@@ -565,13 +568,26 @@ async function runAction(action, { pressed = false } = {}) {
 
 // ---- keys ------------------------------------------------------------------------------------
 
-// A show left by a key pressed in a slide leaves the keys in its frame,
-// hidden now, where the editor never hears them: they come back to the page.
-function takeKeysFromSlides() {
+// Leaving the viewer stops its slides. Left running behind the editor, a
+// slide could take the editor's keys (a hidden frame's document can still
+// take the focus) or go on sounding; the next show starts from empty
+// frames, which show nothing until its first slide has loaded. A show
+// left by a key pressed in a slide leaves the keys in its frame: they come
+// back to the page.
+function stopViewerSlides() {
   const held = document.activeElement;
   if (held && (held === frameA || held === frameB)) {
     held.blur();
     document.body.focus();
+  }
+  slideTurn += 1;
+  isTransitioning = false;
+  for (const frame of [frameA, frameB]) {
+    if (!frame) continue;
+    frame.onload = null;
+    forgetShowPorts(frame);
+    frame.classList.remove('active');
+    frame.removeAttribute('srcdoc');
   }
 }
 

@@ -20,11 +20,10 @@ function shellApi() {
   return window.__OVRA_SHELL__ || null;
 }
 
+// Through DeckIO only, which marks what changes the deck.
 function invoke(cmd, args) {
   if (deckBridge) return deckBridge.invoke(cmd, args);
-  const shell = shellApi();
-  if (!shell || !shell.core) return Promise.reject('The desktop bridge is missing from this window');
-  return shell.core.invoke(cmd, args || {});
+  return Promise.reject('The desktop bridge is missing from this window');
 }
 
 function getCurrentWindow() {
@@ -182,7 +181,7 @@ function showStartPage() {
   viewportEl.classList.add('hidden');
   editorEl.classList.remove('hidden');
   hidePenIcon();
-  takeKeysFromSlides();
+  stopViewerSlides();
   if (window.Backstage) Backstage.open('start');
   stayAwake(false);
   setWindowTitle('Deck').catch(() => {});
@@ -218,7 +217,7 @@ function showEditor() {
   editorEl.classList.remove('hidden');
   if (editorModule() && typeof editorModule().restoreTitle === 'function') editorModule().restoreTitle();
   hidePenIcon();
-  takeKeysFromSlides();
+  stopViewerSlides();
   suppressCaption(false);
   stayAwake(false);
   document.body.classList.remove('presenting');

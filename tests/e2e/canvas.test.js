@@ -93,21 +93,6 @@ const state = (app) => app.run(() => {
   };
 }).then((r) => r.value);
 
-// Runs `steps` with the session inside the canvas frame; `steps` gets a
-// `run` for page code there. Switching to a frame and back moves the page's
-// focus in WebKit (back to the parent gives the parent page the focus), so
-// checks made with inFrame while typed keys are still on their way take the
-// later keys away from the open text: typing and its checks run from in here.
-async function withinFrame(app, steps) {
-  const frame = await app.session.command('POST', '/element', { using: 'css selector', value: '#visual-preview' });
-  await app.session.command('POST', '/frame', { id: frame });
-  try {
-    return await steps(async (fn) => (await app.run(fn)).value);
-  } finally {
-    await app.session.command('POST', '/frame/parent', {});
-  }
-}
-
 // Where an element of the slide is, in the window's coordinates, once two
 // readings in a row agree: on a busy machine the frame or the slide may
 // still be laid out anew after the first, and a click aimed at that first
@@ -437,7 +422,8 @@ ${box('b4', 80, 30)}
       const p = await onScreen(app, 'p');
       // On the words, clear of the middle handles the first click puts on a short line.
       await pointer(app, id, { to: { x: p.x + 30, y: p.cy } }, { click: 2 });
-      await withinFrame(app, async (run) => {
+      // Typing and its checks run from inside the frame (app.withinFrame).
+      await app.withinFrame('#visual-preview', async (run) => {
         await waitFor('the edit open, with the focus', () => run(() => {
           const open = document.querySelector('[contenteditable]');
           return !!open && document.hasFocus() && document.activeElement === open;

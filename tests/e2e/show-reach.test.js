@@ -6,10 +6,10 @@
 // moves the keys onto a link; a real click on its plain words and Space
 // open nothing, and a real click on its link opens that address once. The
 // second slide stops every key and click it gets, replaces the listener
-// calls and forges a plain click; a frame inside it stops keys too. After
-// a real click into it Space moves the show on, and after one into its
-// inner frame Escape ends the show, in the slide show and in Presenter
-// View; the forged plain click moves nothing. Saves
+// calls, forges a plain click and keeps taking the focus; a frame inside
+// it stops keys too. After a real click into it Space moves the show on,
+// and after one into its inner frame, or into its field in Presenter View,
+// Escape ends the show; the forged plain click moves nothing. Saves
 // build/e2e-shots/show-reach-*.png.
 
 const assert = require('node:assert/strict');
@@ -65,6 +65,8 @@ const INNER = '<body style="margin: 0; background: #8a2b2b; color: #fff; font: 8
   ' e.stopImmediatePropagation(); e.preventDefault(); }, true);</' + 'script></body>';
 
 const TRAP = page('Trap', '<h1 id="text">A slide that keeps the show</h1>' +
+  '<input id="field" style="position: absolute; left: 10%; top: 60%; width: 30%; font: 5vmin sans-serif">' +
+  '<div id="grab" tabindex="0" style="position: absolute; left: 10%; top: 80%">Keys here</div>' +
   '<iframe id="inner" srcdoc="' + INNER.replace(/&/g, '&amp;').replace(/"/g, '&quot;') + '" ' +
   'style="position: absolute; left: 55%; top: 55%; width: 40%; height: 40%; border: 0"></iframe>' +
   '<script>' + FORGE +
@@ -73,6 +75,10 @@ const TRAP = page('Trap', '<h1 id="text">A slide that keeps the show</h1>' +
   'const stop = (e) => { e.stopImmediatePropagation(); e.preventDefault(); };' +
   'for (const type of ["keydown", "keyup", "keypress", "click", "auxclick", "contextmenu"]) {' +
   ' addEventListener(type, stop, true); document.addEventListener(type, stop, true); }' +
+  // It would have the keys without a click too, where its field or its
+  // inner frame has not got them.
+  'setInterval(() => { if (["inner", "field"].includes(document.activeElement.id)) return;' +
+  ' window.focus(); document.getElementById("grab").focus(); }, 50);' +
   'EventTarget.prototype.addEventListener = function () {};' +
   'EventTarget.prototype.removeEventListener = function () {};' +
   '</' + 'script>');
@@ -118,20 +124,13 @@ async function recordMain() {
 }
 
 // A real click on the middle of an element of the slide on screen.
-async function clickOn(id) {
+async function clickOnSlide(id) {
   await onMain();
   const frame = await run(() => activeFrame.id);
-  const element = await app.session.command('POST', '/element', { using: 'css selector', value: '#' + frame });
-  await app.session.command('POST', '/frame', { id: element });
-  let at;
-  try {
-    at = await run((sel) => {
-      const r = document.getElementById(sel).getBoundingClientRect();
-      return [(r.left + r.width / 2) / innerWidth, (r.top + r.height / 2) / innerHeight];
-    }, id);
-  } finally {
-    await app.session.command('POST', '/frame/parent', {});
-  }
+  const at = await app.inFrame('#' + frame, (sel) => {
+    const r = document.getElementById(sel).getBoundingClientRect();
+    return [(r.left + r.width / 2) / innerWidth, (r.top + r.height / 2) / innerHeight];
+  }, id);
   await clickSlide(at[0], at[1]);
 }
 
@@ -187,7 +186,7 @@ describe('a slide in a show', () => {
 
     await press(mainId, 'Left');
     await mainOn('1 / 3');
-    await clickOn('link');
+    await clickOnSlide('link');
     await waitFor('the link\'s address opened', async () => opened().length > 0, { timeout: 20000 });
     assert.deepEqual(opened(), [CLICKED], 'only the real click on the link opened an address');
     assert.deepEqual((await run(() => __asked)).filter((c) => c === 'open_external'), ['open_external'],
@@ -250,10 +249,11 @@ describe('a slide in a show', () => {
     await press(presenter, 'Left');
     await presenterOn('2 / 3');
     await mainOn('2 / 3');
-    await clickSlide(0.75, 0.75);
+    // Into the slide's field, where the keys are the slide's but Escape.
+    await clickOnSlide('field');
     await app.windowShot('show-reach-audience', mainId);
     await press(mainId, 'Escape');
-    await keyIn('inner', 'Escape');
+    await keyIn('slide', 'Escape');
     await toEditor();
     await waitFor('the presenter window to close', async () =>
       (await app.xdotool('search', '--onlyvisible', '--name', '^Deck \u2014 Presenter$')).stdout.trim() === '');

@@ -118,7 +118,7 @@ TEST(ChartPicture, HorizontalBarsRunFromTheBottom) {
     c.category_reversed = reversed;
     const std::string svg = render_chart_svg(c, 400, 300, {});
     std::vector<double> label_y, bar_y;
-    for (const std::string& label : {"a", "b", "c"}) {
+    for (const char* label : {"a", "b", "c"}) {
       std::smatch m;
       ASSERT_TRUE(std::regex_search(svg, m, std::regex("<text x=\"[^\"]*\" y=\"([^\"]*)\"[^>]*text-anchor=\"end\"[^>]*>" +
                                                        std::string(label) + "</text>")))

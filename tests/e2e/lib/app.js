@@ -579,19 +579,29 @@ class App {
     await this.pressReturn(title, id);
   }
 
-  // Runs `fn(...args)` in the frame `selector` finds in the page (the
-  // canvas is '#visual-preview') and answers its value; page code that
-  // throws throws here. The session is back on the page afterwards.
-  async inFrame(selector, fn, ...args) {
+  // Runs `steps` with the session inside the frame `selector` finds in the
+  // page (the canvas is '#visual-preview'), given a `run(fn, ...args)` for
+  // page code there that answers its value and throws what it throws; the
+  // session is back on the page afterwards. Back in the parent WebKit gives
+  // the page the focus, so keys still on their way to text open in the
+  // frame are typed, and waited for, from in here.
+  async withinFrame(selector, steps) {
     const frame = await this.session.command('POST', '/element', { using: 'css selector', value: selector });
     await this.session.command('POST', '/frame', { id: frame });
     try {
-      const r = await this.run(fn, ...args);
-      if (r.error !== undefined) throw new Error('in ' + selector + ': ' + r.error);
-      return r.value;
+      return await steps(async (fn, ...args) => {
+        const r = await this.run(fn, ...args);
+        if (r.error !== undefined) throw new Error('in ' + selector + ': ' + r.error);
+        return r.value;
+      });
     } finally {
       await this.session.command('POST', '/frame/parent', {});
     }
+  }
+
+  // `fn(...args)` run in the frame `selector` finds, as withinFrame does.
+  inFrame(selector, fn, ...args) {
+    return this.withinFrame(selector, (run) => run(fn, ...args));
   }
 
   // What the page shows, as WebDriver sees it.

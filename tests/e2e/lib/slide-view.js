@@ -15,21 +15,9 @@ function slideView(app, id) {
     return r.value;
   }
 
-  // `steps` run with the session inside the canvas frame, given a `run`
-  // for page code there. Back in the parent WebKit gives the page the
-  // focus, so keys still on their way to text open in the frame are typed,
-  // and waited for, from in here.
-  async function withinFrame(steps) {
-    const frame = await app.session.command('POST', '/element', { using: 'css selector', value: '#visual-preview' });
-    await app.session.command('POST', '/frame', { id: frame });
-    try {
-      return await steps(page);
-    } finally {
-      await app.session.command('POST', '/frame/parent', {});
-    }
-  }
-
-  const inFrame = (fn, ...args) => withinFrame((run) => run(fn, ...args));
+  // In the canvas frame (app.withinFrame).
+  const withinFrame = (steps) => app.withinFrame('#visual-preview', steps);
+  const inFrame = (fn, ...args) => app.inFrame('#visual-preview', fn, ...args);
 
   // On a busy machine the frame or the slide may be laid out anew after a
   // first reading, and a click aimed there lands beside the element.

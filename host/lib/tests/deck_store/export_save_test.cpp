@@ -173,7 +173,7 @@ TEST(SaveExportFile, TheChosenFileIsWrittenWholeAndALinkThereIsReplacedNotFollow
       EXPECT_EQ(file_bytes(target), row.fails ? "the old track" : std::string(4096, 'x'));
       EXPECT_FALSE(std::filesystem::is_symlink(target));
     }
-    if (there == "link") EXPECT_EQ(file_bytes(dir.path + "/elsewhere.webm"), "another track");
+    if (there == "link") { EXPECT_EQ(file_bytes(dir.path + "/elsewhere.webm"), "another track"); }
   }
 }
 

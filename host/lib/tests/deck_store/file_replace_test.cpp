@@ -76,8 +76,8 @@ TEST(WriteFileAt, ReplacesWhatStandsAtThePathAndNeverWritesThroughIt) {
     } else {
       EXPECT_EQ(names_in(dir.path), before) << row.what << ": nothing made, nothing left";
     }
-    if (exists_no_follow(dir / "victim.txt")) EXPECT_EQ(file_bytes(dir / "victim.txt"), "victim") << row.what;
-    if (exists_no_follow(dir / "place")) EXPECT_TRUE(names_in(dir / "place").empty()) << row.what;
+    if (exists_no_follow(dir / "victim.txt")) { EXPECT_EQ(file_bytes(dir / "victim.txt"), "victim") << row.what; }
+    if (exists_no_follow(dir / "place")) { EXPECT_TRUE(names_in(dir / "place").empty()) << row.what; }
   }
 }
 

@@ -182,7 +182,7 @@ TEST(SaveWithDialog, StampsWhatItWritesUnlessTheStateIsPoisoned) {
     if (!c.chosen) continue;
     const std::string written = file_bytes(*c.chosen);
     EXPECT_EQ(has(written, "/Producer (OvraOffice Deck"), c.stamped) << c.what;
-    if (!c.stamped) EXPECT_EQ(written, c.bytes) << c.what;
+    if (!c.stamped) { EXPECT_EQ(written, c.bytes) << c.what; }
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), std::filesystem::directory_iterator()), 3);
 }
