@@ -218,9 +218,12 @@
    * renderer {open, openStatic}, captureImages, prepare, inspect,
    * slideInches, budgetMs, shouldCancel(), onProgress(current, total, note),
    * encodeImage(canvas) (each picture kept as what it answers, or resolves
-   * with: a data address or the encoded bytes), lookAhead (true, or a number
+   * with: a data address or the encoded bytes), paintPage(text, size) (the
+   * slide's picture drawn elsewhere from its snapshot's text: resolves with
+   * its encoded bytes; the page draws it itself where that fails), lookAhead (true, or a number
    * of slides: the next slides taken through their attempts while one is),
-   * drawAhead (how many of those may be drawn at once, 1 by default),
+   * onRecord(record, place) (each record as it joins the list, in deck
+   * order, awaited), drawAhead (how many of those may be drawn at once, 1 by default),
    * loadAhead (how many of those may be loading their frames at once, 2 by
    * default);
    * and for checks and callers that need no PowerPoint pictures: mapSlide,
@@ -249,6 +252,9 @@
     const overBudget = () => ceiling !== null && now() - began > ceiling;
     const drawOptions = { html2canvas: o.html2canvas, pictureDeadlineMs: pictureMs };
     const encodeImage = typeof o.encodeImage === 'function' ? o.encodeImage : null;
+    // Asked no more once it has failed: the page draws the rest itself.
+    let paintPage = typeof o.paintPage === 'function' ? o.paintPage : null;
+    const onRecord = typeof o.onRecord === 'function' ? o.onRecord : null;
 
     // A track follows one handle: a handle that arrives after its attempt
     // was given up is taken away at once.
@@ -396,6 +402,9 @@
         const fallbacksToDraw = o.drawFallbacks !== false && Array.isArray(record.shapes) &&
           record.shapes.some((shape) => shape && shape.type === 'fallbackImage');
         if (!o.captureImages && !fallbacksToDraw) return record;
+        // A picture drawn elsewhere takes nothing of the page's thread, so
+        // it waits for no turn to draw.
+        if (o.captureImages && !fallbacksToDraw && await paint(record, handle)) return record;
         await drawing.take(position);
         let encoding;
         try {
@@ -411,6 +420,22 @@
       } finally {
         quietly(() => handle.close());
       }
+    }
+
+    async function paint(record, handle) {
+      if (!paintPage || typeof handle.snapshot !== 'function') return false;
+      try {
+        const bytes = await E.withDeadline(Promise.resolve(handle.snapshot()).then((text) => paintPage(text, render)),
+          2 * pictureMs, null);
+        if (isPicture(bytes)) {
+          record.image = bytes;
+          return true;
+        }
+      } catch (_) {
+        // Drawn by the page below.
+      }
+      paintPage = null;
+      return false;
     }
 
     // Draws what the record needs; answers {encoding}, a promise of the page
@@ -526,6 +551,15 @@
         continue;
       }
       list.push(record);
+      if (onRecord) {
+        try {
+          await onRecord(record, list.length - 1);
+        } catch (err) {
+          // The pass ends here: the slides read ahead go with it.
+          dropAllAhead();
+          throw err;
+        }
+      }
     }
     return list;
   }

@@ -49,7 +49,7 @@
   // canvas of the page's size, so fewer slides go ahead there and they are
   // drawn one at a time.
   const LOOK_AHEAD = 16;
-  const PDF_AHEAD = 8;
+  const PDF_AHEAD = 16;
   const PDF_DRAWS = 1;
 
   const flows = [];
@@ -227,6 +227,17 @@
     return null;
   }
 
+  // The name a page picture goes into the writer by: its digest, for bytes;
+  // none (the writer's own) where the platform has no digest.
+  async function pictureName(data) {
+    const subtle = root.crypto && root.crypto.subtle;
+    if (typeof data === 'string' || !subtle) return undefined;
+    const sum = new Uint8Array(await subtle.digest('SHA-256', data));
+    let name = 'page-';
+    for (const b of sum) name += (b < 16 ? '0' : '') + b.toString(16);
+    return name;
+  }
+
   // A page picture is a data address or the encoded bytes themselves.
   const formatOf = (data) => (typeof data === 'string' ? (data.startsWith('data:image/jpeg') ? 'JPEG' : 'PNG')
     : (data[0] === 0xff && data[1] === 0xd8 && data[2] === 0xff ? 'JPEG' : 'PNG'));
@@ -316,6 +327,20 @@
     return { encode, stop: () => giveUp('the export ended') };
   }
 
+  /**
+   * Page pictures drawn by the host: the slide's snapshot, cleaned here,
+   * drawn by the engine in a view of the host's own at twice its size and
+   * encoded as JPEG at the page quality there, where the page's thread drew
+   * each with html2canvas for a fifth of a second. Resolves with the bytes.
+   */
+  function hostPainter(invoke) {
+    const S = root.Snapshot;
+    if (!S || typeof S.cleanMarkup !== 'function') return null;
+    return async (text, size) => bytesOf(await invoke('draw_page_picture', {
+      html: S.cleanMarkup(text).markup, width: size.w, height: size.h, scale: 2, quality: PAGE_JPEG,
+    }));
+  }
+
   function createExporter(ctx) {
     const invoke = ctx.invoke;
     const el = (id) => (typeof ctx.el === 'function' ? ctx.el(id) : null);
@@ -362,20 +387,16 @@
       if (typeof lim.shouldCancel === 'function') options.shouldCancel = lim.shouldCancel;
       if (lim.drawFallbacks === false) options.drawFallbacks = false;
       if (typeof lim.encodeImage === 'function') options.encodeImage = lim.encodeImage;
+      if (typeof lim.paintPage === 'function') options.paintPage = lim.paintPage;
       if (lim.lookAhead === true || Number.isInteger(lim.lookAhead)) options.lookAhead = lim.lookAhead;
       if (Number.isInteger(lim.drawAhead)) options.drawAhead = lim.drawAhead;
-      const records = await Engine.describeSlides(options);
-      records.count = count;
-      // Asked in deck order all at once: one round trip after another was
-      // seconds of waiting on a deck of a few hundred slides.
-      const infos = records.map((record, i) => invoke('get_slide_info', { index: Number.isInteger(record.index) ? record.index : i })
-        .then((info) => ({ info }), () => null));
-      for (let i = 0; i < records.length; i++) {
-        const record = records[i];
-        const answer = await infos[i];
+      // A slide's transition and notes from its own summary, by its deck
+      // position.
+      const infoOf = (index) => invoke('get_slide_info', { index }).then((info) => ({ info }), () => null);
+      function complete(record, answer) {
         if (!answer) {
           record.transition = null;
-          continue;
+          return;
         }
         const info = answer.info;
         const T = root.Transitions;
@@ -383,6 +404,23 @@
         record.transition = named !== null && T && typeof T.resolve === 'function' ? T.resolve(named) : null;
         if (info && typeof info.notes === 'string' && info.notes.trim() !== '') record.notes = info.notes;
       }
+      // A flow that takes each record as it comes (`onRecord`, in deck
+      // order) has every summary asked for first, all at once.
+      const onRecord = typeof lim.onRecord === 'function' ? lim.onRecord : null;
+      const early = onRecord ? Array.from({ length: count }, (_, index) => infoOf(index)) : null;
+      if (onRecord) {
+        options.onRecord = async (record, i) => {
+          complete(record, await early[Number.isInteger(record.index) ? record.index : i]);
+          await onRecord(record);
+        };
+      }
+      const records = await Engine.describeSlides(options);
+      records.count = count;
+      if (onRecord) return records;
+      // Asked in deck order all at once: one round trip after another was
+      // seconds of waiting on a deck of a few hundred slides.
+      const infos = records.map((record, i) => infoOf(Number.isInteger(record.index) ? record.index : i));
+      for (let i = 0; i < records.length; i++) complete(records[i], await infos[i]);
       return records;
     }
 
@@ -514,62 +552,77 @@
       }
     }
 
-    async function writePdf(records, size, conv) {
+    /**
+     * The PDF's pages, written as the slides come: `add(record)` puts a
+     * slide's page in (a record without a picture, or not asked for, has
+     * none) and lets go of its picture; `finish(records)` answers {doc,
+     * written, runs, missing}, or null when there is nothing to write
+     * (said by a notice, or thrown in conversion mode).
+     */
+    function pdfPages(size, conv) {
       const wantedPages = conv && Array.isArray(conv.pages) ? conv.pages : null;
       const wanted = (index) => !wantedPages || wantedPages.includes(index + 1);
-      const drawable = records.filter((r) => pageImage(r) !== null);
-      if (drawable.length === 0) {
-        if (conv) throw new Error('the deck has no slides to print');
-        toast('No slides to export', 'error');
-        return null;
-      }
-      if (!drawable.some((r) => wanted(r.index))) {
-        throw new Error('none of the pages asked for is in the deck, which has ' + records.count + ' slides');
-      }
       const notesPages = !!(conv && conv.notes);
       const paper = notesPages
         ? (Array.isArray(conv.paperMm) && conv.paperMm.length === 2 ? conv.paperMm : [210, 297])
         : [size.mmW, size.mmH];
       const [paperW, paperH] = paper;
       const orientation = paperW >= paperH ? 'landscape' : 'portrait';
-      const Writer = root.jspdf && root.jspdf.jsPDF;
-      if (typeof Writer !== 'function') throw new Error(NO_WRITER);
-      const doc = new Writer({ orientation, unit: 'mm', format: [paperW, paperH], compress: true });
-      await registerFont(doc);
-      const font = fontRegistered ? TEXT_FONT : null;
+      let doc = null;
+      let font = null;
       const written = [];
+      let drawable = 0;
       let runs = 0;
-      let ranFrom = Date.now();
-      for (const record of records) {
-        if (!wanted(record.index)) continue;
+
+      async function add(record) {
         const data = pageImage(record);
-        if (!data) continue;
-        if (Date.now() - ranFrom > TURN_AFTER_MS) {
-          await aTurn();
-          ranFrom = Date.now();
+        if (!data) return;
+        drawable += 1;
+        if (!wanted(record.index)) return;
+        if (!doc) {
+          const Writer = root.jspdf && root.jspdf.jsPDF;
+          if (typeof Writer !== 'function') throw new Error(NO_WRITER);
+          doc = new Writer({ orientation, unit: 'mm', format: [paperW, paperH], compress: true });
+          await registerFont(doc);
+          font = fontRegistered ? TEXT_FONT : null;
+        } else {
+          doc.addPage([paperW, paperH], orientation);
         }
-        if (written.length > 0) doc.addPage([paperW, paperH], orientation);
+        // Named by its bytes' digest: the same picture on two pages is one
+        // object, as the writer's own (slower) naming of it would make it.
+        const alias = await pictureName(data);
         if (notesPages) {
           const slideW = paperW - 2 * NOTES_MARGIN;
           const slideH = (slideW * size.mmH) / size.mmW;
-          doc.addImage(data, formatOf(data), NOTES_MARGIN, NOTES_MARGIN, slideW, slideH);
+          doc.addImage(data, formatOf(data), NOTES_MARGIN, NOTES_MARGIN, slideW, slideH, alias);
           doc.setDrawColor(190);
           doc.rect(NOTES_MARGIN, NOTES_MARGIN, slideW, slideH);
           runs += drawTextLayer(doc, record.described, slideW, slideH, NOTES_MARGIN, NOTES_MARGIN, font);
           drawNotes(doc, record.notes, slideW, NOTES_MARGIN + slideH, paperH);
         } else {
-          doc.addImage(data, formatOf(data), 0, 0, paperW, paperH);
+          doc.addImage(data, formatOf(data), 0, 0, paperW, paperH, alias);
           runs += drawTextLayer(doc, record.described, paperW, paperH, 0, 0, font);
         }
         written.push(record.index);
         // The writer holds the page's picture now; the record's copy can go.
         if (typeof record.image === 'string' || ArrayBuffer.isView(record.image)) record.image = null;
       }
-      // Wanted slides of the deck with no page: given up on, never reached, or not drawn.
-      const deckCount = Number(records.count) || 0;
-      const missing = [];
-      for (let p = 0; p < deckCount; p++) if (wanted(p) && !written.includes(p)) missing.push(p);
-      return { doc, written, runs, missing };
+
+      function finish(records) {
+        if (drawable === 0) {
+          if (conv) throw new Error('the deck has no slides to print');
+          toast('No slides to export', 'error');
+          return null;
+        }
+        if (!doc) throw new Error('none of the pages asked for is in the deck, which has ' + records.count + ' slides');
+        // Wanted slides of the deck with no page: given up on, never reached, or not drawn.
+        const deckCount = Number(records.count) || 0;
+        const missing = [];
+        for (let p = 0; p < deckCount; p++) if (wanted(p) && !written.includes(p)) missing.push(p);
+        return { doc, written, runs, missing };
+      }
+
+      return { add, finish };
     }
 
     async function exportToPdf(options) {
@@ -593,12 +646,19 @@
           lookAhead: PDF_AHEAD,
           drawAhead: PDF_DRAWS,
           encodeImage: encoder.encode,
+          linkedPictures: true,
+          paintPage: hostPainter(invoke),
         };
         if (conv && typeof conv.transformHtml === 'function') limits.transformHtml = conv.transformHtml;
+        // Each page goes into the file as its slide comes, while the next
+        // ones are read: the file is the same, its writing no longer waits
+        // for the last slide.
+        const pages = pdfPages(size, conv);
+        limits.onRecord = pages.add;
         const began = Date.now();
         const records = await describeAllSlides(showProgress, size.pxW, size.pxH, true, null, limits);
         log(timingLine(records, Date.now() - began));
-        const built = await writePdf(records, size, conv);
+        const built = pages.finish(records);
         if (!built) {
           if (typeof ctx.showSaveStatus === 'function') ctx.showSaveStatus();
           return undefined;

@@ -237,10 +237,20 @@
     }
 
     // The live frame is read once, as text, and never again.
+    let snapshotText = null;
+    function textOf() {
+      if (!snapshotText) {
+        snapshotText = request('snapshot').then((text) => {
+          if (typeof text !== 'string') throw new Error('the slide frame sent no snapshot');
+          return text;
+        });
+      }
+      return snapshotText;
+    }
+
     function documentOf() {
       if (!snapshot) {
-        snapshot = request('snapshot').then((text) => {
-          if (typeof text !== 'string') throw new Error('the slide frame sent no snapshot');
+        snapshot = textOf().then((text) => {
           if (closed) throw new Error('the slide frame was closed');
           const plain = snapshotModule().openPlainFrame(text, size);
           plainFrames.push(plain.frame);
@@ -260,6 +270,9 @@
       // A function cannot cross into the frame: the counts are the agent's own.
       inspect: () => request('animations'),
       document: documentOf,
+      // The same snapshot as text, not yet cleaned, for a reader that draws
+      // it elsewhere.
+      snapshot: textOf,
       close,
       abandon: close,
     };

@@ -203,6 +203,8 @@ describe('the canvas acts on what the person selected, and shows the slide as it
       if (ink && !inked) bands += 1;
       inked = ink;
     }
+    t.diagnostic('canvas ' + small.canvas.toFixed(4) + ' and ' + large.canvas.toFixed(4) + ', show ' + small.show.toFixed(4) + ' and ' +
+      large.show.toFixed(4) + '; the paragraph on ' + smallLines + ' and ' + largeLines + ' lines, on ' + bands + ' in the PDF');
     assert.deepEqual([smallLines, largeLines], [bands, bands], 'the paragraph\'s lines on the canvas at 1280 × 720 and maximised, as in the PDF');
     assert.ok(Math.abs(small.canvas - small.show) < 0.01, 'at 1280 × 720 the canvas is ' + small.canvas + ' wide to 1 high, the show ' + small.show);
     assert.ok(Math.abs(large.canvas - large.show) < 0.01, 'maximised the canvas is ' + large.canvas + ' wide to 1 high, the show ' + large.show);

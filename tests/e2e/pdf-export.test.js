@@ -11,7 +11,16 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { after, before, describe, it } = require('node:test');
 const { PROGRAM, makeHome, programHasWindow, startApp, startDisplay, waitFor } = require('./lib/app');
-const { writePdfDeck, readPdf, pagePicture, WORDS } = require('./lib/pdf-deck');
+const { writePdfDeck, readPdf, pagePicture, WORDS, SLIDES } = require('./lib/pdf-deck');
+const { quartersPng } = require('../ui/lib/pptx-fixture');
+
+// The closing slide also shows a picture of the deck, in four colours, in
+// its lower right corner: the page picture draws it from the deck.
+const QUARTERS = Buffer.from(quartersPng(64, 48).split(',')[1], 'base64');
+const DECK_SLIDES = SLIDES.map((s, k) => (k === 4 ? Object.assign({}, s, {
+  html: s.html.replace('</body>', '<img src="images/quarters.png" alt="" style="position: absolute; right: 4vmin; bottom: 4vmin; ' +
+    'width: 32vmin; height: 24vmin"></body>'),
+}) : s));
 
 const SHOTS = process.env.OVRA_E2E_SHOTS || path.resolve(__dirname, '../../build/e2e-shots');
 
@@ -25,7 +34,7 @@ before(async () => {
   display = await startDisplay();
   const home = makeHome('ovra-e2e-pdf-export-');
   work = fs.realpathSync(home.work);
-  deck = writePdfDeck(path.join(work, 'review.ovdk'));
+  deck = writePdfDeck(path.join(work, 'review.ovdk'), DECK_SLIDES, [{ name: 'images/quarters.png', bytes: QUARTERS }]);
   app = await startApp({ display, home, binary: PROGRAM, args: [deck] });
   await app.keepNotices();
 });
@@ -134,6 +143,13 @@ describe('PDF export in the program', () => {
     assert.ok(rim[0] > 150 && rim[1] < 100, 'near its rim too: it has grown to its end ' + rim);
     assert.deepEqual(pages[3].at(0.158 + 0.07, 0.4).map((v) => v > 180), [true, true, true], 'and no further');
     assert.ok(ink(pages[4], 0.02, 0.5, 0.05, 0.2) > 20, 'the closing title is drawn');
+    // The deck's picture, each quarter where it belongs: its box runs from
+    // 0.7975 to 0.9775 across and 0.72 to 0.96 down.
+    const near = (rgb, want) => rgb.every((v, c) => Math.abs(v - want[c]) < 40);
+    for (const [x, y, want] of [[0.84, 0.78, [204, 40, 60]], [0.93, 0.78, [40, 120, 200]], [0.84, 0.9, [250, 190, 30]],
+      [0.93, 0.9, [30, 150, 80]]]) {
+      assert.ok(near(pages[4].at(x, y), want), 'the picture of the deck at ' + x + ', ' + y + ': ' + pages[4].at(x, y));
+    }
   });
 });
 
@@ -192,5 +208,35 @@ describe('page pictures encoded off the page thread', () => {
       assert.equal(p.called, 0, 'page ' + p.seed + ' was encoded by the worker');
       assert.equal(p.same, true, 'page ' + p.seed + ': the same bytes as the canvas gives');
     }
+  });
+});
+
+describe('page pictures the host draws', () => {
+  it('run nothing the markup holds and go nowhere it points: a script, a handler and a refresh leave the page white', async (t) => {
+    if (skipped(t)) return;
+    const red = 'document.body.style.background=\'rgb(255,0,0)\'';
+    const pages = [
+      '<script>' + red + '</script>',
+      '<img src="nowhere.png" onerror="' + red + '">',
+      '<meta http-equiv="refresh" content="0;url=data:text/html,&lt;body style=background:red&gt;">',
+    ];
+    const r = await app.run(async (bodies) => {
+      const out = [];
+      for (const body of bodies) {
+        const html = '<!DOCTYPE html><html><head><meta charset="utf-8"></head><body style="margin:0;background:rgb(255,255,255)">' +
+          body + '</body></html>';
+        const bytes = await window.DeckIO.invoke('draw_page_picture', { html, width: 64, height: 32, scale: 2, quality: 0.9 });
+        const picture = await createImageBitmap(new Blob([bytes], { type: 'image/jpeg' }));
+        const c = document.createElement('canvas');
+        c.width = picture.width;
+        c.height = picture.height;
+        const g = c.getContext('2d');
+        g.drawImage(picture, 0, 0);
+        out.push([picture.width, picture.height, ...g.getImageData(100, 40, 1, 1).data.slice(0, 3)]);
+      }
+      return out;
+    }, pages);
+    assert.deepEqual(r.value.map((p) => [p[0], p[1], p.slice(2).every((v) => v > 240)]),
+      [[128, 64, true], [128, 64, true], [128, 64, true]], JSON.stringify(r.value));
   });
 });

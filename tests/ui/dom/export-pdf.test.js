@@ -58,8 +58,8 @@ async function exportWith({ host = {}, broken = false, dirty = false, silentWork
       ...host,
     };
     const invoke = async (cmd, args) => {
-      calls.push([cmd, cmd === 'get_slide' || cmd === 'get_slide_info' ? args.index : cmd === 'add_pdf_presentation_features' ? args.slides : null]);
-      if (cmd === 'get_slide') return slides[args.index];
+      calls.push([cmd, cmd === 'get_export_slide' || cmd === 'get_slide_info' ? args.index : cmd === 'add_pdf_presentation_features' ? args.slides : null]);
+      if (cmd === 'get_export_slide') return slides[args.index];
       if (cmd === 'get_slide_info') return { transition: 'fade', notes: '' };
       const answer = answers[cmd];
       if (answer === 'refuse') throw new Error(cmd + ' was refused');
@@ -155,7 +155,7 @@ test('a slide that cannot be drawn is named, and the pages after it keep their o
   assert.deepEqual(seen.calls.filter((c) => c[0] === 'add_pdf_presentation_features'), [['add_pdf_presentation_features', [0, 1, 3, 4]]]);
   // Two tries and a picture asked for slide 3, once each for the others
   // (the slides after it were read ahead while it was tried).
-  const reads = seen.calls.filter((c) => c[0] === 'get_slide').map((c) => c[1]);
+  const reads = seen.calls.filter((c) => c[0] === 'get_export_slide').map((c) => c[1]);
   assert.deepEqual([...reads].sort((a, b) => a - b), [0, 1, 2, 2, 2, 3, 4]);
 });
 

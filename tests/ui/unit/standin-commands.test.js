@@ -23,7 +23,7 @@ function hostCommandNames() {
 // Host commands only the desktop's own chrome calls; the stand-in leaves
 // them unanswered on purpose.
 const NOT_STOOD_IN = [
-  'about_info', 'delete_user_template', 'get_facilitator_slide', 'name_in_documents_get',
+  'about_info', 'delete_user_template', 'draw_page_picture', 'get_facilitator_slide', 'name_in_documents_get',
   'name_in_documents_preview', 'name_in_documents_set', 'package_managed', 'read_deck_picture', 'titlebar_appearance',
   'titlebar_default', 'titlebar_install', 'titlebar_max_hovered', 'titlebar_set_max_button',
 ];
@@ -82,7 +82,7 @@ const LEAVE_THE_DECK = {
   'serve the program, its window and the account': [
     'about_info', 'account_destinations', 'account_exchange', 'account_sign_out', 'account_signed_in',
     'account_whoami', 'await_sign_in', 'begin_sign_in', 'can_update_in_place', 'cancel_sign_in',
-    'clear_macos_quarantine', 'open_external', 'open_folder_dialog', 'open_in_browser',
+    'clear_macos_quarantine', 'draw_page_picture', 'open_external', 'open_folder_dialog', 'open_in_browser',
     'open_presentation_dialog', 'package_managed', 'pdf_text_font', 'reveal_in_folder', 'screenshot_sources',
     'screenshot_take', 'set_stay_awake', 'titlebar_appearance', 'titlebar_default', 'titlebar_install',
     'titlebar_max_hovered', 'titlebar_set_max_button',

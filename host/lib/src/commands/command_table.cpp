@@ -33,6 +33,7 @@
 #include "ovra/open_dialogs.h"
 #include "ovra/origin_copy.h"
 #include "ovra/package_managed.h"
+#include "ovra/page_picture.h"
 #include "ovra/pptx_import_command.h"
 #include "ovra/pptx_export_passes.h"
 #include "ovra/pptx_keep_command.h"
@@ -158,6 +159,8 @@ constexpr CommandRow kRows[] = {
     wired<deck_origin, Deck>("deck_origin", S),
     wired<delete_slide, Index<"index">, Deck>("delete_slide", S),
     wired<delete_user_template, Text<"id">>("delete_user_template", S),
+    wired<draw_page_picture, App, Text<"html">, Number<"width">, Number<"height">, Number<"scale">, Number<"quality">>(
+        "draw_page_picture", A),
     wired<duplicate_slide, Index<"index">, Deck>("duplicate_slide", S),
     wired<ensure_slide_id, Index<"index">, Deck>("ensure_slide_id", S),
     wired<export_narration, App, Deck>("export_narration", A),

@@ -136,7 +136,8 @@ gboolean on_permission_request(WebKitWebView* web_view, WebKitPermissionRequest*
   return TRUE;
 }
 
-// Turns the engine's features of these names on or off.
+}  // namespace
+
 void set_features(WebKitSettings* settings, std::span<const char* const> names, gboolean on) {
   WebKitFeatureList* features = webkit_settings_get_all_features();
   for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
@@ -147,6 +148,8 @@ void set_features(WebKitSettings* settings, std::span<const char* const> names, 
   }
   webkit_feature_list_unref(features);
 }
+
+namespace {
 
 struct MinSize {
   int width;
