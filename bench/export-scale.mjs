@@ -4,10 +4,12 @@
 // - PowerPoint: the conversion job ovdk → pptx, beside LibreOffice
 //   converting the same deck's pptx (the file the job wrote) to pptx;
 // - PDF: the conversion job ovdk → pdf, beside headless Chromium printing
-//   the same slide documents, one page a slide.
+//   the same slide documents, one page a slide, and beside LibreOffice
+//   converting the program's own PowerPoint export of the deck to PDF.
 // Every run is printed, then the median and range of each, the ratio to
 // the floor at the largest deck (goals: PowerPoint 2 or less in time and
-// 1.5 or less in memory, PDF 1.5 or less in both) and the growth from each
+// 1.5 or less in memory; PDF 1.5 or less of Chromium's time, 2 or less of
+// LibreOffice's, 1.5 or less of either's memory) and the growth from each
 // smaller deck to the largest (goal 4.5 or less from a quarter of it). Memory is the peak of
 // the whole process tree each started (the program with its web
 // processes, LibreOffice, Chromium with its helpers), sampled every 50 ms.
@@ -101,20 +103,21 @@ async function programJob(display, work, deck, to, output) {
   return { ms, mib, size: fs.statSync(output).size };
 }
 
-// LibreOffice converting a pptx to pptx, headless, with a profile of its own.
-async function libreOffice(input, work) {
+// LibreOffice converting a pptx to pptx (or to `to`), headless, with a
+// profile of its own.
+async function libreOffice(input, work, to = 'pptx') {
   const outdir = fs.mkdtempSync(path.join(work, 'lo-'));
   const profile = fs.mkdtempSync(path.join(work, 'lo-profile-'));
   const watch = memoryWatch({ every: 50 });
   const t0 = performance.now();
   const code = await new Promise((resolve) => {
     const child = spawn('soffice', ['-env:UserInstallation=file://' + profile, '--headless', '--norestore',
-      '--convert-to', 'pptx', '--outdir', outdir, input], { stdio: 'ignore' });
+      '--convert-to', to, '--outdir', outdir, input], { stdio: 'ignore' });
     child.on('exit', resolve);
   });
   const ms = performance.now() - t0;
   const mib = watch.stop();
-  const out = path.join(outdir, path.basename(input));
+  const out = path.join(outdir, path.basename(input, path.extname(input)) + '.' + to);
   const size = fs.existsSync(out) ? fs.statSync(out).size : 0;
   fs.rmSync(outdir, { recursive: true, force: true });
   fs.rmSync(profile, { recursive: true, force: true });
@@ -142,37 +145,40 @@ async function chromiumPrint(folder, output) {
 const seconds = (ms) => (ms / 1000).toFixed(1) + ' s';
 const spread = (xs, show) => show(median(xs)) + ' [' + show(Math.min(...xs)) + '–' + show(Math.max(...xs)) + ']';
 const ratio = (a, b) => (a / b).toFixed(2) + '×';
+const loadNow = () => fs.readFileSync('/proc/loadavg', 'utf8').split(' ')[0];
 
 function summary(label, runs) {
   return label + ' ' + spread(runs.map((r) => r.ms), seconds) + ', ' + spread(runs.map((r) => r.mib), (m) => Math.round(m) + ' MiB');
 }
 
-// The table of one kind of export: ours and the floor at each size, the
-// ratio at the largest and the growth from the smallest to the largest.
-function table(title, oursLabel, floorLabel, results, goals) {
+// The table of one kind of export: ours and each floor at each size, the
+// ratios at the largest and the growth from the smallest to the largest.
+// `floors` are [{key, label, time, memory}] (the goals as ratios).
+function table(title, oursLabel, floors, results) {
+  const at = (runs, key) => median(runs.map((x) => x[key]));
   console.log('');
   console.log(title + ' (median [range] of ' + RUNS + ' runs; memory is the peak of the whole process tree)');
-  console.log('| slides | ' + oursLabel + ' | ' + floorLabel + ' | ratio (time, memory) |');
-  console.log('|---|---|---|---|');
+  console.log('| slides | ' + oursLabel + ' | ' + floors.map((f) => f.label + ' | ratio (time, memory)').join(' | ') + ' |');
+  console.log('|---|---|' + floors.map(() => '---|---|').join(''));
   for (const count of SIZES) {
     const r = results.get(count);
-    const t = median(r.ours.map((x) => x.ms)) / median(r.floor.map((x) => x.ms));
-    const m = median(r.ours.map((x) => x.mib)) / median(r.floor.map((x) => x.mib));
-    console.log('| ' + count + ' | ' + summary('', r.ours).trim() + ' | ' + summary('', r.floor).trim() + ' | ' +
-      t.toFixed(2) + '×, ' + m.toFixed(2) + '× |');
+    const cells = floors.map((f) => summary('', r[f.key]).trim() + ' | ' +
+      (at(r.ours, 'ms') / at(r[f.key], 'ms')).toFixed(2) + '×, ' + (at(r.ours, 'mib') / at(r[f.key], 'mib')).toFixed(2) + '×');
+    console.log('| ' + count + ' | ' + summary('', r.ours).trim() + ' | ' + cells.join(' | ') + ' |');
   }
   const largest = SIZES[SIZES.length - 1];
   const large = results.get(largest);
-  const at = (r, key, which) => median(r[which].map((x) => x[key]));
-  console.log('at ' + largest + ' slides: ' + ratio(at(large, 'ms', 'ours'), at(large, 'ms', 'floor')) + ' the floor\'s time (goal ' +
-    goals.time + '× or less), ' + ratio(at(large, 'mib', 'ours'), at(large, 'mib', 'floor')) + ' its memory (goal ' + goals.memory + '× or less)');
+  for (const f of floors) {
+    console.log('at ' + largest + ' slides: ' + ratio(at(large.ours, 'ms'), at(large[f.key], 'ms')) + ' ' + f.label + '\'s time (goal ' +
+      f.time + '× or less), ' + ratio(at(large.ours, 'mib'), at(large[f.key], 'mib')) + ' its memory (goal ' + f.memory + '× or less)');
+  }
   // The goal's growth is a quarter of the largest deck to the largest (40 to 160).
   for (const count of SIZES.slice(0, -1)) {
     const small = results.get(count);
     const goal = count * 4 === largest ? ' (goal 4.5× or less)' : '';
-    console.log('from ' + count + ' to ' + largest + ' slides: time grew ' + ratio(at(large, 'ms', 'ours'), at(small, 'ms', 'ours')) +
-      ', memory ' + ratio(at(large, 'mib', 'ours'), at(small, 'mib', 'ours')) + goal + '; the floor\'s time ' +
-      ratio(at(large, 'ms', 'floor'), at(small, 'ms', 'floor')) + ', memory ' + ratio(at(large, 'mib', 'floor'), at(small, 'mib', 'floor')));
+    console.log('from ' + count + ' to ' + largest + ' slides: time grew ' + ratio(at(large.ours, 'ms'), at(small.ours, 'ms')) +
+      ', memory ' + ratio(at(large.ours, 'mib'), at(small.ours, 'mib')) + goal + '; ' + floors.map((f) => f.label + '\'s time ' +
+      ratio(at(large[f.key], 'ms'), at(small[f.key], 'ms')) + ', memory ' + ratio(at(large[f.key], 'mib'), at(small[f.key], 'mib'))).join('; '));
   }
 }
 
@@ -208,6 +214,7 @@ function startPageExport(app, kind) {
 
 // Round trips to the page every 250 ms while the export runs.
 async function latency(app, kind) {
+  const load = loadNow();
   const started = await startPageExport(app, kind);
   if (started.error !== undefined) throw new Error(started.error);
   const trips = [];
@@ -227,7 +234,7 @@ async function latency(app, kind) {
   if (!done || done.error !== undefined) throw new Error('the ' + kind + ' export in the page failed: ' + JSON.stringify(done));
   const sorted = [...trips].sort((x, y) => x - y);
   const over = trips.filter((ms) => ms > 100).length;
-  console.log(kind + ' export of ' + SIZES[SIZES.length - 1] + ' slides in the page: ' + seconds(done.value.ms) + ', ' +
+  console.log(kind + ' export of ' + SIZES[SIZES.length - 1] + ' slides in the page (load ' + load + ' → ' + loadNow() + '): ' + seconds(done.value.ms) + ', ' +
     done.value.size + ' bytes; ' + trips.length + ' round trips, worst ' + Math.round(sorted[sorted.length - 1]) + ' ms, median ' +
     Math.round(median(trips)) + ' ms, ' + over + ' over 100 ms (goal: none); progress seen ' + progress.size + ' times, last ' +
     JSON.stringify([...progress].pop() || ''));
@@ -250,42 +257,64 @@ async function main() {
       decks.set(count, d);
       console.log(count + ' slides: the package is ' + (d.bytes / 1048576).toFixed(1) + ' MiB');
     }
+    // The program's own PowerPoint file of each deck, LibreOffice's input
+    // for both of its floors.
+    const kept = new Map();
+    const keptPptx = async (count) => {
+      if (!kept.has(count)) {
+        const file = path.join(work, 'deck-' + count + '.pptx');
+        await programJob(display, work, decks.get(count).deck, 'pptx', file);
+        kept.set(count, file);
+      }
+      return kept.get(count);
+    };
     if (!ONLY || ONLY === 'pptx') {
       const results = new Map();
       for (const count of SIZES) {
         const { deck } = decks.get(count);
-        const r = { ours: [], floor: [] };
-        const kept = path.join(work, 'deck-' + count + '.pptx');
+        const r = { ours: [], lo: [] };
         for (let run = 1; run <= RUNS; run++) {
           const out = path.join(work, 'out-' + count + '.pptx');
+          const load = loadNow();
           const a = await programJob(display, work, deck, 'pptx', out);
-          if (run === 1) fs.copyFileSync(out, kept);
-          const b = await libreOffice(kept, work);
+          if (!kept.has(count)) {
+            fs.copyFileSync(out, path.join(work, 'deck-' + count + '.pptx'));
+            kept.set(count, path.join(work, 'deck-' + count + '.pptx'));
+          }
+          const b = await libreOffice(kept.get(count), work);
           r.ours.push(a);
-          r.floor.push(b);
-          console.log(count + ' slides, run ' + run + ': ovdk to pptx job ' + seconds(a.ms) + ' (' + a.size + ' bytes, peak ' + a.mib +
-            ' MiB); LibreOffice pptx to pptx ' + seconds(b.ms) + ' (peak ' + b.mib + ' MiB)');
+          r.lo.push(b);
+          console.log(count + ' slides, run ' + run + ' (load ' + load + '): ovdk to pptx job ' + seconds(a.ms) + ' (' + a.size +
+            ' bytes, peak ' + a.mib + ' MiB); LibreOffice pptx to pptx ' + seconds(b.ms) + ' (peak ' + b.mib + ' MiB)');
         }
         results.set(count, r);
       }
-      table('PowerPoint export', 'ovdk → pptx job', 'LibreOffice pptx → pptx', results, { time: 2, memory: 1.5 });
+      table('PowerPoint export', 'ovdk → pptx job', [{ key: 'lo', label: 'LibreOffice pptx → pptx', time: 2, memory: 1.5 }], results);
     }
     if (!ONLY || ONLY === 'pdf') {
       const results = new Map();
       for (const count of SIZES) {
         const { deck, folder } = decks.get(count);
-        const r = { ours: [], floor: [] };
+        const pptx = await keptPptx(count);
+        const r = { ours: [], chromium: [], lo: [] };
         for (let run = 1; run <= RUNS; run++) {
+          const load = loadNow();
           const a = await programJob(display, work, deck, 'pdf', path.join(work, 'out-' + count + '.pdf'));
           const b = await chromiumPrint(folder, path.join(work, 'chromium-' + count + '.pdf'));
+          const c = await libreOffice(pptx, work, 'pdf');
           r.ours.push(a);
-          r.floor.push(b);
-          console.log(count + ' slides, run ' + run + ': ovdk to pdf job ' + seconds(a.ms) + ' (' + a.size + ' bytes, peak ' + a.mib +
-            ' MiB); Chromium printing ' + seconds(b.ms) + ' (' + b.size + ' bytes, peak ' + b.mib + ' MiB)');
+          r.chromium.push(b);
+          r.lo.push(c);
+          console.log(count + ' slides, run ' + run + ' (load ' + load + '): ovdk to pdf job ' + seconds(a.ms) + ' (' + a.size +
+            ' bytes, peak ' + a.mib + ' MiB); Chromium printing ' + seconds(b.ms) + ' (' + b.size + ' bytes, peak ' + b.mib +
+            ' MiB); LibreOffice pptx to pdf ' + seconds(c.ms) + ' (' + c.size + ' bytes, peak ' + c.mib + ' MiB)');
         }
         results.set(count, r);
       }
-      table('PDF export', 'ovdk → pdf job', 'Chromium printing', results, { time: 1.5, memory: 1.5 });
+      table('PDF export', 'ovdk → pdf job', [
+        { key: 'chromium', label: 'Chromium printing', time: 1.5, memory: 1.5 },
+        { key: 'lo', label: 'LibreOffice pptx → pdf', time: 2, memory: 1.5 },
+      ], results);
     }
     if (!ONLY || ONLY === 'latency') {
       console.log('');

@@ -20,7 +20,7 @@ delay="${OVRA_SCREENSHOT_DELAY:-0}"
 
 if [[ -z "${OVRA_BINARY:-}" ]]; then
   "$here/scripts/setup.sh"
-  "$here/scripts/build.sh"
+  "$here/scripts/build.sh" program
 fi
 if [[ ! -x "$binary" ]]; then
   echo "start: $binary is not built" >&2

@@ -33,6 +33,7 @@
   const STREAMING_UNREACHABLE = 'Streaming could not be reached.';
 
   // Taken once: the export hides window.DeckIO while slides render.
+  // Through DeckIO only, which marks what changes the deck.
   const bridge = root.DeckIO && typeof root.DeckIO.invoke === 'function' ? root.DeckIO : null;
 
   let lastSignOutReason = null;
@@ -40,10 +41,6 @@
 
   function call(cmd, args) {
     if (bridge) return bridge.invoke(cmd, args);
-    const shell = root.__OVRA_SHELL__;
-    if (shell && shell.core && typeof shell.core.invoke === 'function') {
-      return Promise.resolve().then(() => shell.core.invoke(cmd, args || {}));
-    }
     return Promise.reject('this needs the desktop app');
   }
 

@@ -232,9 +232,18 @@
       const block = blockOf(target);
       const role = roleOf(block);
       if (role === 'chart' || role === 'diagram' || role === 'equation' || role === 'model' || tagOf(block) === 'MATH') return block;
+      // A drawing is one object: a piece of it (the ellipse of a shape)
+      // copied, moved or deleted alone leaves markup that draws nothing.
+      if (block !== target && tagOf(block) === 'SVG') return block;
       // A second click on a word of the selected heading picks the word.
       return block !== target && block === selected ? target : block;
     }
+
+    // Drawn from its data (a chart's binding, a diagram's kind and words,
+    // an equation's source): words typed into the drawing would be lost at
+    // its next drawing, and the data would still say the old ones.
+    const drawnFromData = (el) => !!(el.closest('[data-od-role="chart"], [data-od-role="diagram"], [data-od-role="equation"], ' +
+      '[data-od-role="model"]') || el.closest('math'));
 
     function membersOf(group) {
       return Array.from(doc.querySelectorAll('[data-od-group]')).filter((el) => el.getAttribute('data-od-group') === group);
@@ -705,14 +714,41 @@
       const asked = deckKey(e);
       if (asked) {
         e.preventDefault();
-        if (asked[0] !== 'undo') blurEdit();
+        if (asked[0] !== 'undo' && asked[0] !== 'object-key') blurEdit();
         send(asked[0], asked[1]);
         return;
       }
       if (key === 'Escape' && !inEdit(doc.activeElement)) send('escape', {});
     }, true);
 
-    // A key for the deck rather than the slide: save, undo or redo, a show.
+    // Where the slide itself takes keys: the text open for editing, or a
+    // field of the slide's own (tried out with select mode off).
+    const typingHere = (e) => {
+      if (inEdit(e.target) || inEdit(doc.activeElement)) return true;
+      const at = doc.activeElement;
+      return !!at && at !== body() && (at.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(tagOf(at)));
+    };
+
+    // What a key does to the objects on the slide, pressed where the
+    // editor's own shortcuts never hear it: Delete and Backspace, and
+    // Ctrl with D, C, X or V. Only while objects are picked here (select
+    // mode) and nothing takes typing; copy and cut leave text selected in
+    // the slide to the engine.
+    function objectKey(e) {
+      if (!selectMode || e.altKey || typingHere(e)) return null;
+      const key = e.key;
+      const mod = e.ctrlKey || e.metaKey;
+      if (!mod && !e.shiftKey && (key === 'Delete' || key === 'Backspace')) return key;
+      if (!mod || e.shiftKey || typeof key !== 'string' || key.length !== 1) return null;
+      const letter = key.toLowerCase();
+      if (letter === 'd' || letter === 'v') return letter;
+      if (letter !== 'c' && letter !== 'x') return null;
+      const sel = win.getSelection();
+      return sel && !sel.isCollapsed ? null : letter;
+    }
+
+    // A key for the deck rather than the slide: save, undo or redo, a show,
+    // or one for the objects on it.
     function deckKey(e) {
       const key = e.key;
       const mod = e.ctrlKey || e.metaKey;
@@ -721,7 +757,8 @@
         return ['undo', { redo: key === 'y' || key === 'Y' || e.shiftKey }];
       }
       if (key === 'F5' || key === 'F6') return ['present', { key, shift: e.shiftKey }];
-      return null;
+      const object = objectKey(e);
+      return object ? ['object-key', { key: object }] : null;
     }
 
     // After an edit on the canvas this copy replaces the one that had the
@@ -780,7 +817,7 @@
       },
       'edit-path'(m) {
         const el = walk(m.path);
-        if (!el || el === body() || isSkipped(el)) return;
+        if (!el || el === body() || isSkipped(el) || drawnFromData(el)) return;
         openEdit(el);
         if (m.caret === 'end') win.getSelection().collapseToEnd();
         selectAlone(el);
@@ -790,7 +827,7 @@
       'set-editable'(m) {
         if (!selected) return;
         if (m.enabled) {
-          openEditOn(selected);
+          if (!drawnFromData(selected)) openEditOn(selected);
         } else {
           selected.removeAttribute('contenteditable');
           if (editing === selected) editing = null;

@@ -29,61 +29,11 @@
 
   const TOKEN = /^[A-Za-z0-9_-]{16,128}$/;
 
-  function isSpace(ch) {
-    return ch === ' ' || ch === '\t' || ch === '\n' || ch === '\r' || ch === '\f';
-  }
-
-  // The end of the comment that opens at `i` ("<!--"), read as the HTML
-  // tokenizer reads it: "<!-->" and "<!--->" are whole comments, and "-->"
-  // or "--!>" ends any other, so "<!-- x --!>" ends at its "--!>". -1 when
-  // it runs to the end of the text.
-  function commentEnd(s, i) {
-    const body = i + 4;
-    if (s[body] === '>') return body + 1;
-    if (s[body] === '-' && s[body + 1] === '>') return body + 2;
-    for (let at = s.indexOf('--', body); at >= 0; at = s.indexOf('--', at + 1)) {
-      if (s[at + 2] === '>') return at + 3;
-      if (s[at + 2] === '!' && s[at + 3] === '>') return at + 4;
-    }
-    return -1;
-  }
-
-  // What opens the text and can run nothing: white space, comments, one
-  // doctype and one html start tag. `stop` is where the first other thing
-  // begins; `doctype` the end of the doctype, or -1.
-  function preamble(s) {
-    let i = 0;
-    let doctype = -1;
-    let html = false;
-    for (;;) {
-      while (i < s.length && isSpace(s[i])) i += 1;
-      let end = -1;
-      if (s.startsWith('<!--', i)) {
-        end = commentEnd(s, i);
-      } else if (doctype < 0 && !html && s.slice(i, i + 9).toLowerCase() === '<!doctype') {
-        end = s.indexOf('>', i) + 1;
-        if (end > 0) doctype = end;
-      } else if (!html && /^<html(?=[\s/>])/i.test(s.slice(i, i + 6))) {
-        // Read to the next ">", as the head tag is: a ">" inside a quoted
-        // attribute leaves text that is no preamble, and the script then
-        // goes earlier, never later.
-        end = s.indexOf('>', i) + 1;
-        html = end > 0;
-      }
-      if (end <= 0) return { stop: i, doctype };
-      i = end;
-    }
-  }
-
-  // Where the copy's first script goes: after the head start tag when only
-  // the preamble stands before it, else after a doctype that opens the text
-  // (which keeps the page out of quirks mode), else in front of it all.
+  // Where the copy's first script goes: ahead of anything of the slide that
+  // can run; in front of it all without the scan.
   function firstScriptAt(s) {
     const T = root.DeckTextScan;
-    const head = T ? T.startTag(s, /<head(?=[\s/>])/i) : null;
-    const lead = preamble(s);
-    if (head && head[0] === lead.stop) return head[1];
-    return lead.doctype >= 0 ? lead.doctype : 0;
+    return T ? T.firstScriptAt(s) : 0;
   }
 
   function freshToken() {
@@ -227,6 +177,9 @@
   const pathOnly = (p) => isObject(p) && isPath(p.path);
   const empty = (p) => isObject(p);
 
+  // Keys for the objects on the slide that the frame passes up.
+  const OBJECT_KEYS = new Set(['Delete', 'Backspace', 'd', 'c', 'x', 'v']);
+
   // What each report from the frame must look like to be acted on.
   const SHAPES = Object.freeze({
     ready: (p) => isObject(p) && Number.isInteger(p.elements) && p.elements >= 0,
@@ -246,6 +199,7 @@
     undo: (p) => isObject(p) && isFlag(p.redo),
     present: (p) => isObject(p) && (p.key === 'F5' || p.key === 'F6') && isFlag(p.shift),
     escape: empty,
+    'object-key': (p) => isObject(p) && OBJECT_KEYS.has(p.key),
     console: (p) => isObject(p) && ['log', 'info', 'warn', 'error', 'debug'].includes(p.level) && isString(p.text),
   });
 
@@ -253,9 +207,11 @@
   // only when made by hand (createCanvas). The end of an edit counts for
   // the edit this controller saw open, which was.
   const BY_HAND = new Set(['editing', 'moved', 'chart-edit', 'diagram-edit', 'equation-edit', 'contextmenu', 'save', 'undo',
-    'present']);
-  // Reports of keys that ask something of the deck, not of the copy shown.
-  const DECK_KEYS = new Set(['save', 'undo', 'present']);
+    'present', 'object-key']);
+  // Reports of keys that ask something of the deck, not of the copy shown:
+  // the objects a key acts on are the editor's selection, which outlives
+  // the copy.
+  const DECK_KEYS = new Set(['save', 'undo', 'present', 'object-key']);
 
   const samePath = (a, b) => isPath(a) && isPath(b) && a.length === b.length && a.every((n, i) => n === b[i]);
   const copyPath = (p) => p.slice();
@@ -516,6 +472,9 @@
       },
       escape() {
         call('onEscape');
+      },
+      'object-key'(p) {
+        call('onObjectKey', { key: p.key });
       },
       console(p) {
         call('onConsole', { level: p.level, text: p.text });

@@ -141,7 +141,8 @@
     const options = job.options || {};
     let opened;
     try {
-      opened = await api.openFile(job.input, { convert: true, collect: notes });
+      // Read as the kind the job names, whatever the file is called.
+      opened = await api.openFile(job.input, { convert: true, collect: notes, kind: job.from === 'pptx' ? 'pptx' : 'deck' });
     } catch (err) {
       throw failure('unreadable', 'Deck could not open ' + job.input + ': ' + sentenceOf(err));
     }

@@ -59,7 +59,8 @@
   function elementSections(context, f, act) {
     const reason = f.hasSelection ? false : NOTHING_SELECTED;
     const first = [];
-    if (context !== 'image') first.push(own(act, 'editText', { label: 'Edit text', icon: 'rename', disabled: reason }));
+    // A chart, diagram or equation is drawn from its data, not typed into.
+    if (context !== 'image' && !f.drawn) first.push(own(act, 'editText', { label: 'Edit text', icon: 'rename', disabled: reason }));
     first.push(own(act, 'selectParent', { label: 'Select parent element', icon: 'up', disabled: reason }));
     const own_ = context === 'table'
       ? ['row-after', 'col-after', 'row-delete', 'col-delete', 'header-row']

@@ -122,6 +122,9 @@
     // The deck's slides.
     get_total_slides: () => need().slides.length,
     get_slide: (a) => slideAt(a.index).html,
+    // The stand-in has no scheme of its own to name pictures on: the
+    // export's copy carries them, as the shown copy does.
+    get_export_slide: (a) => slideAt(a.index).html,
     get_slide_raw(a) {
       const slide = slideAt(a.index);
       return {

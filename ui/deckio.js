@@ -116,6 +116,15 @@
   // These answer null when the person cancelled their file dialog: then
   // nothing was added.
   const CANCELLABLE = new Set(['import_asset', 'import_csv', 'import_image']);
+  // These change the deck only sometimes: the question asked first, whose
+  // answer says whether the command will.
+  const CHANGES_IF = Object.freeze({
+    // A slide that has its id keeps it, and nothing is written.
+    ensure_slide_id: (args) => Promise.resolve(send('get_slide_ids', {})).then((ids) => {
+      const index = args && typeof args === 'object' ? args.index : undefined;
+      return !(Array.isArray(ids) && typeof ids[index] === 'string' && ids[index] !== '');
+    }, () => true),
+  });
 
   const changeListeners = new Set();
 
@@ -141,12 +150,14 @@
   // ---- published operations ---------------------------------------------------
 
   function invoke(cmd, args) {
-    const answer = send(cmd, args);
-    if (!DECK_CHANGES.has(cmd)) return answer;
-    return Promise.resolve(answer).then((value) => {
+    if (!DECK_CHANGES.has(cmd)) return send(cmd, args);
+    const told = (value) => {
       tellChange(cmd, value);
       return value;
-    });
+    };
+    // Sent at once, in the order called, unless a question goes first.
+    if (!Object.prototype.hasOwnProperty.call(CHANGES_IF, cmd)) return Promise.resolve(send(cmd, args)).then(told);
+    return CHANGES_IF[cmd](args).then((changes) => Promise.resolve(send(cmd, args)).then(changes ? told : (value) => value));
   }
 
   function send(cmd, args) {

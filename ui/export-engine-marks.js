@@ -583,6 +583,7 @@
     }
     const texts = new Map();
     const changed = new Set();
+    let removed = 0;
     const names = Object.keys(zip.files).filter((n) => !zip.files[n].dir);
     return {
       names,
@@ -605,11 +606,20 @@
         texts.set(name, text);
         changed.add(name);
       },
-      changed: () => changed.size > 0,
+      remove(name) {
+        const at = names.indexOf(name);
+        if (at < 0) return;
+        names.splice(at, 1);
+        zip.remove(name);
+        texts.delete(name);
+        changed.delete(name);
+        removed += 1;
+      },
+      changed: () => changed.size > 0 || removed > 0,
       // `stored` packs nothing, for a package the host packs again entry by
       // entry: deflating tens of megabytes of pictures here is spent twice.
       async close(input, stored) {
-        if (!changed.size) return input;
+        if (!changed.size && !removed) return input;
         for (const name of changed) zip.file(name, texts.get(name));
         return zip.generateAsync({ type: 'arraybuffer', compression: stored === true ? 'STORE' : 'DEFLATE' });
       },

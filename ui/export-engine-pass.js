@@ -91,12 +91,38 @@
     return E.withDeadline(Promise.all(all), ms, null).catch(() => null);
   }
 
+  // A picture inside the drawer's picture of the document can load nothing
+  // from an address: the deck's pictures an export copy names are put in
+  // as data addresses first.
+  const DECK_PICTURE = /^ovra-app:\/\/localhost\/\.deck\//;
+  function carryPictures(doc, ms) {
+    const all = [];
+    try {
+      for (const img of doc.querySelectorAll('img')) {
+        const src = img.getAttribute('src');
+        if (!src || !DECK_PICTURE.test(src)) continue;
+        all.push(root.fetch(src).then((answer) => answer.blob()).then((blob) => new Promise((resolve) => {
+          const reader = new root.FileReader();
+          reader.onload = () => resolve(reader.result);
+          reader.onerror = () => resolve(null);
+          reader.readAsDataURL(blob);
+        })).then((data) => {
+          if (typeof data === 'string') img.setAttribute('src', data);
+        }, () => null));
+      }
+    } catch (_) {
+      return Promise.resolve();
+    }
+    return all.length ? E.withDeadline(Promise.all(all), ms, null).catch(() => null) : Promise.resolve();
+  }
+
   /** The whole document drawn at the render size and scale 2; a canvas or null. */
   async function captureDocument(doc, size, options) {
     const o = options || {};
     const draw = o.html2canvas || root.html2canvas;
     const ms = o.pictureDeadlineMs !== undefined ? o.pictureDeadlineMs : E.PICTURE_DEADLINE_MS;
     if (typeof draw !== 'function' || !doc || !doc.documentElement) return null;
+    await carryPictures(doc, ms);
     await decodePictures(doc, ms);
     const scale = 2;
     // The drawer's copy of the document, emptied once drawn: its pictures
@@ -192,9 +218,12 @@
    * renderer {open, openStatic}, captureImages, prepare, inspect,
    * slideInches, budgetMs, shouldCancel(), onProgress(current, total, note),
    * encodeImage(canvas) (each picture kept as what it answers, or resolves
-   * with: a data address or the encoded bytes), lookAhead (true, or a number
+   * with: a data address or the encoded bytes), paintPage(text, size) (the
+   * slide's picture drawn elsewhere from its snapshot's text: resolves with
+   * its encoded bytes; the page draws it itself where that fails), lookAhead (true, or a number
    * of slides: the next slides taken through their attempts while one is),
-   * drawAhead (how many of those may be drawn at once, 1 by default),
+   * onRecord(record, place) (each record as it joins the list, in deck
+   * order, awaited), drawAhead (how many of those may be drawn at once, 1 by default),
    * loadAhead (how many of those may be loading their frames at once, 2 by
    * default);
    * and for checks and callers that need no PowerPoint pictures: mapSlide,
@@ -223,6 +252,9 @@
     const overBudget = () => ceiling !== null && now() - began > ceiling;
     const drawOptions = { html2canvas: o.html2canvas, pictureDeadlineMs: pictureMs };
     const encodeImage = typeof o.encodeImage === 'function' ? o.encodeImage : null;
+    // Asked no more once it has failed: the page draws the rest itself.
+    let paintPage = typeof o.paintPage === 'function' ? o.paintPage : null;
+    const onRecord = typeof o.onRecord === 'function' ? o.onRecord : null;
 
     // A track follows one handle: a handle that arrives after its attempt
     // was given up is taken away at once.
@@ -370,6 +402,9 @@
         const fallbacksToDraw = o.drawFallbacks !== false && Array.isArray(record.shapes) &&
           record.shapes.some((shape) => shape && shape.type === 'fallbackImage');
         if (!o.captureImages && !fallbacksToDraw) return record;
+        // A picture drawn elsewhere takes nothing of the page's thread, so
+        // it waits for no turn to draw.
+        if (o.captureImages && !fallbacksToDraw && await paint(record, handle)) return record;
         await drawing.take(position);
         let encoding;
         try {
@@ -385,6 +420,22 @@
       } finally {
         quietly(() => handle.close());
       }
+    }
+
+    async function paint(record, handle) {
+      if (!paintPage || typeof handle.snapshot !== 'function') return false;
+      try {
+        const bytes = await E.withDeadline(Promise.resolve(handle.snapshot()).then((text) => paintPage(text, render)),
+          2 * pictureMs, null);
+        if (isPicture(bytes)) {
+          record.image = bytes;
+          return true;
+        }
+      } catch (_) {
+        // Drawn by the page below.
+      }
+      paintPage = null;
+      return false;
     }
 
     // Draws what the record needs; answers {encoding}, a promise of the page
@@ -500,6 +551,15 @@
         continue;
       }
       list.push(record);
+      if (onRecord) {
+        try {
+          await onRecord(record, list.length - 1);
+        } catch (err) {
+          // The pass ends here: the slides read ahead go with it.
+          dropAllAhead();
+          throw err;
+        }
+      }
     }
     return list;
   }

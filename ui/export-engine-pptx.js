@@ -32,9 +32,9 @@
   'use strict';
 
   const { MARKS, deepCopy, attrText, xmlChars } = E;
+  const U = load ? load('./pptx-units.js') : root.PptxUnits;
   const hasOwn = Object.prototype.hasOwnProperty;
   const DEFAULT_INCHES = { w: 13.333, h: 7.5 };
-  const CHUNK = 0x8000;
   const YIELD_AFTER_MS = 40;
   // A text from outside the mapper (notes, a section's or the deck's title)
   // loses what XML does not allow.
@@ -71,15 +71,19 @@
     return null;
   }
 
-  /** Bytes as base64 text, built in chunks of 32,768 bytes. */
+  /**
+   * Bytes as base64 text, by the program's one encoder (the shell's, which
+   * builds it in chunks of 32,768 bytes where the platform has no encoder
+   * of its own); a page without the shell (the browser stand-in, checks
+   * outside the program) has the platform's.
+   */
   function toBase64(buffer) {
-    const bytes = buffer instanceof Uint8Array ? buffer : new Uint8Array(buffer);
-    let binary = '';
-    for (let at = 0; at < bytes.length; at += CHUNK) {
-      binary += String.fromCharCode.apply(null, bytes.subarray(at, at + CHUNK));
-    }
-    if (typeof root.btoa === 'function') return root.btoa(binary);
-    return Buffer.from(binary, 'binary').toString('base64');
+    const bytes = ArrayBuffer.isView(buffer) ? new Uint8Array(buffer.buffer, buffer.byteOffset, buffer.byteLength)
+      : new Uint8Array(buffer);
+    const shell = root.__OVRA_SHELL__;
+    if (shell && shell.core && typeof shell.core.toBase64 === 'function') return shell.core.toBase64(bytes);
+    if (typeof bytes.toBase64 === 'function') return bytes.toBase64();
+    return Buffer.from(bytes.buffer, bytes.byteOffset, bytes.byteLength).toString('base64');
   }
 
   // Options the writer copies into XML attributes as they are: escaped here,
@@ -106,25 +110,51 @@
   const STAND_IN = 'OvraDeck picture ';
   const RASTER_BASE64 = /^data:image\/(?:png|jpe?g|gif|webp|bmp);base64,/i;
 
+  // A picture's base64 as the platform reads a data address (white space
+  // passed over, the padding optional), padded; null where it does not
+  // read, which the slide shows as a broken picture.
+  function readBase64(text) {
+    let clean = text.replace(/[\t\n\f\r ]+/g, '');
+    if (clean.length % 4 === 0) clean = clean.replace(/={1,2}$/, '');
+    if (clean.length % 4 === 1 || !/^[A-Za-z0-9+/]*$/.test(clean)) return null;
+    return clean + '=='.slice(0, (4 - (clean.length % 4)) % 4);
+  }
+
+  // The picture the writer is handed: a stand-in when there is a list to
+  // keep its base64 in; null for a raster picture whose base64 does not read.
+  // A picture of the deck named by its address is read from it when the
+  // package is written, its stand-in typed as a data address of it would be.
   function standIn(data, media) {
-    if (!media || typeof data !== 'string' || !RASTER_BASE64.test(data)) return data;
+    if (typeof data !== 'string') return data;
+    const addressed = media && U && U.addressType(data);
+    if (addressed) {
+      media.push({ address: data });
+      return 'data:' + addressed + ';base64,' + toBase64(new TextEncoder().encode(STAND_IN + (media.length - 1)));
+    }
+    if (!RASTER_BASE64.test(data)) return data;
     const comma = data.indexOf(',');
-    media.push(data.slice(comma + 1));
+    const base64 = readBase64(data.slice(comma + 1));
+    if (base64 === null) return null;
+    if (!media) return data.slice(0, comma + 1) + base64;
+    media.push(base64);
     return data.slice(0, comma + 1) + toBase64(new TextEncoder().encode(STAND_IN + (media.length - 1)));
   }
 
-  // A picture's base64 as bytes, read as the writer's zip reads it (letters
-  // outside the alphabet skipped); clean text takes the platform's decoder.
+  // A picture's bytes: from its address, or from its base64.
+  async function mediaBytes(entry) {
+    if (typeof entry === 'string') return pictureBytes(entry);
+    const answer = await root.fetch(entry.address);
+    if (!answer.ok) throw new Error('a picture of the deck could not be read (' + answer.status + ')');
+    return new Uint8Array(await answer.arrayBuffer());
+  }
+
+  // Padded base64 of the alphabet (what readBase64 answers) as bytes.
   const ALPHABET = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=';
-  function pictureBytes(text) {
-    if (typeof Uint8Array.fromBase64 === 'function' && text.length % 4 === 0 && /^[A-Za-z0-9+/]*={0,2}$/.test(text)) {
-      return Uint8Array.fromBase64(text);
-    }
-    const clean = text.replace(/[^A-Za-z0-9+/=]/g, '');
+  function pictureBytes(clean) {
+    if (typeof Uint8Array.fromBase64 === 'function') return Uint8Array.fromBase64(clean);
     let length = (3 * clean.length) / 4;
     if (clean.charAt(clean.length - 1) === '=') length -= 1;
     if (clean.charAt(clean.length - 2) === '=') length -= 1;
-    if (length % 1 !== 0) throw new Error('Invalid base64 input, bad content length.');
     const out = new Uint8Array(length);
     let at = 0;
     for (let i = 0; i < clean.length;) {
@@ -156,8 +186,30 @@
         await new Promise((resolve) => setTimeout(resolve, 0));
         ranFrom = Date.now();
       }
-      pkg.write(name, pictureBytes(media[n]));
+      pkg.write(name, await mediaBytes(media[n]));
     }
+  }
+
+  // The writer gives every slide a notes slide; one whose slide has no
+  // notes is taken out again, with its relationship and its content type.
+  async function notesOut(pkg, withNotes) {
+    if (!Array.isArray(withNotes)) return;
+    const types = await pkg.read('[Content_Types].xml');
+    let typesNow = types;
+    for (const slide of pkg.slides()) {
+      const k = Number(/(\d+)\.xml$/.exec(slide)[1]) - 1;
+      if (withNotes[k] === true) continue;
+      const relsName = 'ppt/slides/_rels/' + slide.slice('ppt/slides/'.length) + '.rels';
+      const rels = await pkg.read(relsName);
+      const rel = rels && /<Relationship [^>]*Type="[^"]*\/notesSlide"[^>]*\/>/.exec(rels);
+      const target = rel && /Target="\.\.\/notesSlides\/([^"\/]+\.xml)"/.exec(rel[0]);
+      if (!target) continue;
+      pkg.write(relsName, rels.replace(rel[0], ''));
+      pkg.remove('ppt/notesSlides/' + target[1]);
+      pkg.remove('ppt/notesSlides/_rels/' + target[1] + '.rels');
+      if (typesNow) typesNow = typesNow.replace(new RegExp('<Override PartName="/ppt/notesSlides/' + target[1].replace(/\./g, '\\.') + '"[^>]*/>'), '');
+    }
+    if (typesNow && typesNow !== types) pkg.write('[Content_Types].xml', typesNow);
   }
 
   const runCopy = (run) => ({ text: typeof run.text === 'string' ? run.text : '', options: guarded(deepCopy(run.options || {})) });
@@ -241,12 +293,18 @@
         return;
       }
       case 'image':
-        slide.addImage(Object.assign(opts, { data: standIn(s.data, media) }));
+      case 'fallbackImage': {
+        if (s.type === 'fallbackImage' && (typeof s.data !== 'string' || s.data === '')) throw new Error('no picture could be made');
+        const data = standIn(s.data, media);
+        // The slide shows nothing there either: the picture is left out, and
+        // said, rather than costing the file.
+        if (data === null) {
+          if (counts && Array.isArray(counts.unread)) counts.unread.push(typeof shape.id === 'string' ? shape.id : null);
+          return;
+        }
+        slide.addImage(Object.assign(opts, { data }));
         return;
-      case 'fallbackImage':
-        if (typeof s.data !== 'string' || s.data === '') throw new Error('no picture could be made');
-        slide.addImage(Object.assign(opts, { data: standIn(s.data, media) }));
-        return;
+      }
       default:
         throw new Error('no PowerPoint object for ' + String(s.type));
     }
@@ -255,9 +313,10 @@
   /**
    * One mapped slide onto one writer slide; answers the failures, each
    * {id, type, reason, error}. `counts` (optional, last) gathers what was
-   * written plainer (`degraded`) and, given a list as `media`, takes each
-   * picture's base64 and hands the writer a stand-in for it (the build puts
-   * the pictures into the package afterwards).
+   * written plainer (`degraded`), the ids of pictures left out because
+   * their base64 does not read (`unread`, a list) and, given a list as
+   * `media`, takes each picture's base64 and hands the writer a stand-in
+   * for it (the build puts the pictures into the package afterwards).
    */
   function emitSlide(pres, slide, mapped, equations, actions, groups, keepPptx, bulletLooks, anims, pictures, counts) {
     const lists = { equations, actions, groups, bulletLooks, anims, pictures };
@@ -320,6 +379,7 @@
     await E.actionsIn(pkg, lists.actions, slideIds);
     await E.privateIn(pkg);
     await E.notesIn(pkg);
+    await notesOut(pkg, lists.withNotes);
     return pkg.close(data, stored === true);
   }
 
@@ -329,7 +389,7 @@
     if (!Writer) throw new Error('The PowerPoint writer is not loaded');
     const options = meta && typeof meta === 'object' ? meta : {};
     const slides = Array.isArray(mappedSlides) ? mappedSlides : [];
-    const lists = { equations: [], bulletLooks: [], actions: [], groups: [], anims: [], pictures: [], backgrounds: [], media: [] };
+    const lists = { equations: [], bulletLooks: [], actions: [], groups: [], anims: [], pictures: [], backgrounds: [], media: [], withNotes: [] };
     const pres = new Writer();
     const layout = layoutFor(options.slideInches);
     pres.defineLayout(layout);
@@ -348,7 +408,7 @@
     const SlideScan = root.SlideScan;
     const scanning = !!(SlideScan && typeof SlideScan.emptyTotal === 'function' && typeof SlideScan.add === 'function');
     const stats = {
-      native: 0, rasterised: 0, notes: 0, slides: 0, failed: [], byReason: {}, degraded: {}, droppedBy: {}, dropped: 0,
+      native: 0, rasterised: 0, notes: 0, slides: 0, failed: [], unreadPictures: [], byReason: {}, degraded: {}, droppedBy: {}, dropped: 0,
       gaveUp: copyList(slides.gaveUp), stopped: slides.stopped && typeof slides.stopped === 'object' ? Object.assign({}, slides.stopped) : null,
       notReached: copyList(slides.notReached), retried: copyList(slides.retried), pictured: copyList(slides.pictured), rescued: [],
     };
@@ -376,14 +436,18 @@
       addCounts(stats.degraded, s.degraded);
       addCounts(stats.droppedBy, s.droppedBy);
       if (scanning && m.slideScan) stats.slideScan = SlideScan.add(stats.slideScan, m.index + 1, m.slideScan);
+      const unread = [];
       const failures = emitSlide(pres, slide, m, lists.equations, lists.actions, lists.groups, options.keepPptx === true,
-        lists.bulletLooks, lists.anims, lists.pictures, { degraded: stats.degraded, media: lists.media });
+        lists.bulletLooks, lists.anims, lists.pictures, { degraded: stats.degraded, media: lists.media, unread });
       for (const f of failures) stats.failed.push(Object.assign({ slide: m.index }, f));
+      for (const id of unread) stats.unreadPictures.push({ slide: m.index, id });
       const notes = plainText(m.notes);
+      lists.withNotes.push(false);
       if (notes.trim() !== '' && typeof slide.addNotes === 'function') {
         try {
           slide.addNotes(notes);
           stats.notes += 1;
+          lists.withNotes[lists.withNotes.length - 1] = true;
         } catch (_) {
           // Notes are worth having and not worth losing an export over.
         }

@@ -49,12 +49,12 @@
       ' written upright (skewed, mirrored and SVG objects, and anything inside a rotated group, cannot be turned yet).',
   });
 
-  // What was not written at all; the nouns are the plural whatever the count.
+  // What was not written at all, for one and for more.
   const DROPPED_REASONS = Object.freeze({
-    'embedded-frame': 'embedded frames',
-    'embedded-object': 'embedded objects',
-    audio: 'audio',
-    'image-not-loaded': 'pictures that did not load',
+    'embedded-frame': ['embedded frame', 'embedded frames'],
+    'embedded-object': ['embedded object', 'embedded objects'],
+    audio: ['audio', 'audio'],
+    'image-not-loaded': ['picture that did not load', 'pictures that did not load'],
   });
 
   const hasOwn = (o, k) => !!o && typeof o === 'object' && Object.prototype.hasOwnProperty.call(o, k);
@@ -115,8 +115,8 @@
     return { slideInches: pageFor(o.storedSize), transitions, advanceMs };
   }
 
-  // Failures that name a slide, the slides in order of first mention.
-  function failedSlides(failed) {
+  // The slides that records name, in order of first mention.
+  function slidesNamed(failed) {
     const seen = [];
     for (const f of failed) {
       if (f && Number.isInteger(f.slide) && seen.indexOf(f.slide) < 0) seen.push(f.slide);
@@ -143,11 +143,18 @@
           ' were not read.',
       });
     }
+    const where = (records) => {
+      const named = slidesNamed(records);
+      return named.length === 0 ? '' : ' (' + (named.length === 1 ? 'slide ' : 'slides ') + numbers(named) + ')';
+    };
     const failed = list(s.failed);
-    if (failed.length > 0) {
-      const named = failedSlides(failed);
-      const where = named.length === 0 ? '' : ' (' + (named.length === 1 ? 'slide ' : 'slides ') + numbers(named) + ')';
-      out.push({ id: 'failed', text: counted(failed.length, 'object') + ' could not be written' + where + '.' });
+    if (failed.length > 0) out.push({ id: 'failed', text: counted(failed.length, 'object') + ' could not be written' + where(failed) + '.' });
+    const unread = list(s.unreadPictures);
+    if (unread.length > 0) {
+      out.push({
+        id: 'unread-pictures',
+        text: counted(unread.length, 'picture') + ' could not be read and ' + (unread.length === 1 ? 'is' : 'are') + ' left out' + where(unread) + '.',
+      });
     }
     const pictured = list(s.pictured);
     if (pictured.length === 1) {
@@ -179,7 +186,8 @@
     for (const reason of Object.keys(droppedBy)) {
       const n = count(droppedBy[reason]);
       if (n === 0 || inScan(reason)) continue;
-      dropped.push(n + ' ' + (hasOwn(DROPPED_REASONS, reason) ? DROPPED_REASONS[reason] : reason));
+      const [one, many] = hasOwn(DROPPED_REASONS, reason) ? DROPPED_REASONS[reason] : [reason, reason];
+      dropped.push(counted(n, one, many));
     }
     if (dropped.length > 0) out.push({ id: 'dropped', text: 'Not written at all: ' + dropped.join(', ') + '.' });
     const SlideScan = s.slideScan ? module_('SlideScan', './slide-scan.js') : null;
@@ -253,7 +261,6 @@
     fields: 'the header and footer were changed here',
     'not-kept': 'the original slide was not kept, for safety',
     unresolved: 'something on it was left out of the original, for safety (such as a link to outside the file)',
-    'empty-link': 'a link on it names no part of the file',
     refused: 'part of it was not kept, for safety',
   });
 

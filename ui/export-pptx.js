@@ -141,7 +141,7 @@
         const records = await describeAllSlides(showProgress, pxW, pxH, false, pageInches,
           // The next slides settle while one is described and drawn: most
           // of a settle is waiting.
-          { shouldCancel: () => cancelled, lookAhead: shared.lookAhead });
+          { shouldCancel: () => cancelled, lookAhead: shared.lookAhead, linkedPictures: true });
         const stopped = records.stopped && typeof records.stopped === 'object' ? records.stopped : null;
         if (conv && stopped) throw new Error('the export stopped: ' + (stopped.reason || 'unknown'));
         if (stopped && stopped.reason === 'cancelled') {

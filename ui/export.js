@@ -49,7 +49,7 @@
   // canvas of the page's size, so fewer slides go ahead there and they are
   // drawn one at a time.
   const LOOK_AHEAD = 16;
-  const PDF_AHEAD = 8;
+  const PDF_AHEAD = 16;
   const PDF_DRAWS = 1;
 
   const flows = [];
@@ -212,6 +212,7 @@
   // of a slide written as one (which has no words to lay over it).
   function pageImage(record) {
     if (typeof record.image === 'string' && record.image.startsWith('data:image/')) return record.image;
+    if (ArrayBuffer.isView(record.image) && record.image.byteLength > 0) return record.image;
     if (record.image && typeof record.image.toDataURL === 'function') {
       try {
         return record.image.toDataURL('image/jpeg', PAGE_JPEG);
@@ -226,28 +227,37 @@
     return null;
   }
 
-  const formatOf = (data) => (data.startsWith('data:image/jpeg') ? 'JPEG' : 'PNG');
-
-  const nativeToBase64 = typeof Uint8Array.prototype.toBase64 === 'function' ? Uint8Array.prototype.toBase64 : null;
-  function base64Of(bytes) {
-    if (nativeToBase64) return nativeToBase64.call(bytes);
-    let binary = '';
-    for (let at = 0; at < bytes.length; at += 32768) {
-      binary += String.fromCharCode.apply(null, bytes.subarray(at, at + 32768));
-    }
-    return root.btoa(binary);
+  // The name a page picture goes into the writer by: its digest, for bytes;
+  // none (the writer's own) where the platform has no digest.
+  async function pictureName(data) {
+    const subtle = root.crypto && root.crypto.subtle;
+    if (typeof data === 'string' || !subtle) return undefined;
+    const sum = new Uint8Array(await subtle.digest('SHA-256', data));
+    let name = 'page-';
+    for (const b of sum) name += (b < 16 ? '0' : '') + b.toString(16);
+    return name;
   }
+
+  // A page picture is a data address or the encoded bytes themselves.
+  const formatOf = (data) => (typeof data === 'string' ? (data.startsWith('data:image/jpeg') ? 'JPEG' : 'PNG')
+    : (data[0] === 0xff && data[1] === 0xd8 && data[2] === 0xff ? 'JPEG' : 'PNG'));
 
   /**
    * Page pictures encoded as JPEG by a worker, so that tens of milliseconds
    * of encoding a page no longer hold the page's thread: the thread only
-   * hands the worker a bitmap of the canvas. The answer is the data address
-   * the canvas itself would give (the same encoder, the same bytes). Where
-   * the platform has no such worker, or it fails, the canvas encodes itself.
+   * hands the worker a bitmap of the canvas. The answer is the JPEG's bytes,
+   * which the PDF writer takes as they are: the same encoder, the same bytes
+   * as the canvas's own data address (with no base64 made of them). Where
+   * the platform has no such worker, or it fails, the canvas encodes itself;
+   * a worker that has not answered within the export's picture deadline
+   * (`deadlineMs`) counts as failed, and so does every page after it.
    * `stop` ends the worker.
    */
   function pageEncoder(quality, options) {
     const o = options || {};
+    const Engine = root.ExportEngine;
+    const deadlineMs = Number.isFinite(o.deadlineMs) ? o.deadlineMs
+      : (Engine && Number.isFinite(Engine.PICTURE_DEADLINE_MS) ? Engine.PICTURE_DEADLINE_MS : 8000);
     const Maker = o.Worker !== undefined ? o.Worker : root.Worker;
     const bitmapOf = o.createImageBitmap !== undefined ? o.createImageBitmap
       : (typeof root.createImageBitmap === 'function' ? (c) => root.createImageBitmap(c) : null);
@@ -289,21 +299,46 @@
 
     async function encode(canvas) {
       if (!started()) return own(canvas);
+      const id = next++;
+      let timer = null;
       let bytes;
       try {
-        const picture = await bitmapOf(canvas);
-        const id = next++;
         bytes = await new Promise((resolve, reject) => {
           waiting.set(id, { resolve, reject });
-          worker.postMessage({ id, picture, quality }, [picture]);
+          // A worker that keeps a page past the deadline is given up on:
+          // this page and every one after it are encoded by the canvas.
+          timer = setTimeout(() => giveUp('the picture worker did not answer in time'), deadlineMs);
+          Promise.resolve().then(() => bitmapOf(canvas)).then((picture) => {
+            if (waiting.has(id)) worker.postMessage({ id, picture, quality }, [picture]);
+            else if (picture && typeof picture.close === 'function') picture.close();
+          }).catch((err) => {
+            waiting.delete(id);
+            reject(err);
+          });
         });
       } catch (_) {
         return own(canvas);
+      } finally {
+        clearTimeout(timer);
       }
-      return 'data:image/jpeg;base64,' + base64Of(bytes);
+      return bytes;
     }
 
     return { encode, stop: () => giveUp('the export ended') };
+  }
+
+  /**
+   * Page pictures drawn by the host: the slide's snapshot, cleaned here,
+   * drawn by the engine in a view of the host's own at twice its size and
+   * encoded as JPEG at the page quality there, where the page's thread drew
+   * each with html2canvas for a fifth of a second. Resolves with the bytes.
+   */
+  function hostPainter(invoke) {
+    const S = root.Snapshot;
+    if (!S || typeof S.cleanMarkup !== 'function') return null;
+    return async (text, size) => bytesOf(await invoke('draw_page_picture', {
+      html: S.cleanMarkup(text).markup, width: size.w, height: size.h, scale: 2, quality: PAGE_JPEG,
+    }));
   }
 
   function createExporter(ctx) {
@@ -338,7 +373,9 @@
         captureImages: !!captureImages,
         onProgress: typeof progress === 'function' ? progress : undefined,
         getSlide: async (index) => {
-          const html = await invoke('get_slide', { index });
+          // The export's own copy names the deck's pictures by address
+          // where the flow reads them so; the shown copy carries them.
+          const html = await invoke(lim.linkedPictures === true ? 'get_export_slide' : 'get_slide', { index });
           return transform ? transform(html) : html;
         },
         renderer: Frame.renderer(),
@@ -350,20 +387,16 @@
       if (typeof lim.shouldCancel === 'function') options.shouldCancel = lim.shouldCancel;
       if (lim.drawFallbacks === false) options.drawFallbacks = false;
       if (typeof lim.encodeImage === 'function') options.encodeImage = lim.encodeImage;
+      if (typeof lim.paintPage === 'function') options.paintPage = lim.paintPage;
       if (lim.lookAhead === true || Number.isInteger(lim.lookAhead)) options.lookAhead = lim.lookAhead;
       if (Number.isInteger(lim.drawAhead)) options.drawAhead = lim.drawAhead;
-      const records = await Engine.describeSlides(options);
-      records.count = count;
-      // Asked in deck order all at once: one round trip after another was
-      // seconds of waiting on a deck of a few hundred slides.
-      const infos = records.map((record, i) => invoke('get_slide_info', { index: Number.isInteger(record.index) ? record.index : i })
-        .then((info) => ({ info }), () => null));
-      for (let i = 0; i < records.length; i++) {
-        const record = records[i];
-        const answer = await infos[i];
+      // A slide's transition and notes from its own summary, by its deck
+      // position.
+      const infoOf = (index) => invoke('get_slide_info', { index }).then((info) => ({ info }), () => null);
+      function complete(record, answer) {
         if (!answer) {
           record.transition = null;
-          continue;
+          return;
         }
         const info = answer.info;
         const T = root.Transitions;
@@ -371,6 +404,23 @@
         record.transition = named !== null && T && typeof T.resolve === 'function' ? T.resolve(named) : null;
         if (info && typeof info.notes === 'string' && info.notes.trim() !== '') record.notes = info.notes;
       }
+      // A flow that takes each record as it comes (`onRecord`, in deck
+      // order) has every summary asked for first, all at once.
+      const onRecord = typeof lim.onRecord === 'function' ? lim.onRecord : null;
+      const early = onRecord ? Array.from({ length: count }, (_, index) => infoOf(index)) : null;
+      if (onRecord) {
+        options.onRecord = async (record, i) => {
+          complete(record, await early[Number.isInteger(record.index) ? record.index : i]);
+          await onRecord(record);
+        };
+      }
+      const records = await Engine.describeSlides(options);
+      records.count = count;
+      if (onRecord) return records;
+      // Asked in deck order all at once: one round trip after another was
+      // seconds of waiting on a deck of a few hundred slides.
+      const infos = records.map((record, i) => infoOf(Number.isInteger(record.index) ? record.index : i));
+      for (let i = 0; i < records.length; i++) complete(records[i], await infos[i]);
       return records;
     }
 
@@ -502,62 +552,77 @@
       }
     }
 
-    async function writePdf(records, size, conv) {
+    /**
+     * The PDF's pages, written as the slides come: `add(record)` puts a
+     * slide's page in (a record without a picture, or not asked for, has
+     * none) and lets go of its picture; `finish(records)` answers {doc,
+     * written, runs, missing}, or null when there is nothing to write
+     * (said by a notice, or thrown in conversion mode).
+     */
+    function pdfPages(size, conv) {
       const wantedPages = conv && Array.isArray(conv.pages) ? conv.pages : null;
       const wanted = (index) => !wantedPages || wantedPages.includes(index + 1);
-      const drawable = records.filter((r) => pageImage(r) !== null);
-      if (drawable.length === 0) {
-        if (conv) throw new Error('the deck has no slides to print');
-        toast('No slides to export', 'error');
-        return null;
-      }
-      if (!drawable.some((r) => wanted(r.index))) {
-        throw new Error('none of the pages asked for is in the deck, which has ' + records.count + ' slides');
-      }
       const notesPages = !!(conv && conv.notes);
       const paper = notesPages
         ? (Array.isArray(conv.paperMm) && conv.paperMm.length === 2 ? conv.paperMm : [210, 297])
         : [size.mmW, size.mmH];
       const [paperW, paperH] = paper;
       const orientation = paperW >= paperH ? 'landscape' : 'portrait';
-      const Writer = root.jspdf && root.jspdf.jsPDF;
-      if (typeof Writer !== 'function') throw new Error(NO_WRITER);
-      const doc = new Writer({ orientation, unit: 'mm', format: [paperW, paperH], compress: true });
-      await registerFont(doc);
-      const font = fontRegistered ? TEXT_FONT : null;
+      let doc = null;
+      let font = null;
       const written = [];
+      let drawable = 0;
       let runs = 0;
-      let ranFrom = Date.now();
-      for (const record of records) {
-        if (!wanted(record.index)) continue;
+
+      async function add(record) {
         const data = pageImage(record);
-        if (!data) continue;
-        if (Date.now() - ranFrom > TURN_AFTER_MS) {
-          await aTurn();
-          ranFrom = Date.now();
+        if (!data) return;
+        drawable += 1;
+        if (!wanted(record.index)) return;
+        if (!doc) {
+          const Writer = root.jspdf && root.jspdf.jsPDF;
+          if (typeof Writer !== 'function') throw new Error(NO_WRITER);
+          doc = new Writer({ orientation, unit: 'mm', format: [paperW, paperH], compress: true });
+          await registerFont(doc);
+          font = fontRegistered ? TEXT_FONT : null;
+        } else {
+          doc.addPage([paperW, paperH], orientation);
         }
-        if (written.length > 0) doc.addPage([paperW, paperH], orientation);
+        // Named by its bytes' digest: the same picture on two pages is one
+        // object, as the writer's own (slower) naming of it would make it.
+        const alias = await pictureName(data);
         if (notesPages) {
           const slideW = paperW - 2 * NOTES_MARGIN;
           const slideH = (slideW * size.mmH) / size.mmW;
-          doc.addImage(data, formatOf(data), NOTES_MARGIN, NOTES_MARGIN, slideW, slideH);
+          doc.addImage(data, formatOf(data), NOTES_MARGIN, NOTES_MARGIN, slideW, slideH, alias);
           doc.setDrawColor(190);
           doc.rect(NOTES_MARGIN, NOTES_MARGIN, slideW, slideH);
           runs += drawTextLayer(doc, record.described, slideW, slideH, NOTES_MARGIN, NOTES_MARGIN, font);
           drawNotes(doc, record.notes, slideW, NOTES_MARGIN + slideH, paperH);
         } else {
-          doc.addImage(data, formatOf(data), 0, 0, paperW, paperH);
+          doc.addImage(data, formatOf(data), 0, 0, paperW, paperH, alias);
           runs += drawTextLayer(doc, record.described, paperW, paperH, 0, 0, font);
         }
         written.push(record.index);
         // The writer holds the page's picture now; the record's copy can go.
-        if (typeof record.image === 'string') record.image = null;
+        if (typeof record.image === 'string' || ArrayBuffer.isView(record.image)) record.image = null;
       }
-      // Wanted slides of the deck with no page: given up on, never reached, or not drawn.
-      const deckCount = Number(records.count) || 0;
-      const missing = [];
-      for (let p = 0; p < deckCount; p++) if (wanted(p) && !written.includes(p)) missing.push(p);
-      return { doc, written, runs, missing };
+
+      function finish(records) {
+        if (drawable === 0) {
+          if (conv) throw new Error('the deck has no slides to print');
+          toast('No slides to export', 'error');
+          return null;
+        }
+        if (!doc) throw new Error('none of the pages asked for is in the deck, which has ' + records.count + ' slides');
+        // Wanted slides of the deck with no page: given up on, never reached, or not drawn.
+        const deckCount = Number(records.count) || 0;
+        const missing = [];
+        for (let p = 0; p < deckCount; p++) if (wanted(p) && !written.includes(p)) missing.push(p);
+        return { doc, written, runs, missing };
+      }
+
+      return { add, finish };
     }
 
     async function exportToPdf(options) {
@@ -581,12 +646,19 @@
           lookAhead: PDF_AHEAD,
           drawAhead: PDF_DRAWS,
           encodeImage: encoder.encode,
+          linkedPictures: true,
+          paintPage: hostPainter(invoke),
         };
         if (conv && typeof conv.transformHtml === 'function') limits.transformHtml = conv.transformHtml;
+        // Each page goes into the file as its slide comes, while the next
+        // ones are read: the file is the same, its writing no longer waits
+        // for the last slide.
+        const pages = pdfPages(size, conv);
+        limits.onRecord = pages.add;
         const began = Date.now();
         const records = await describeAllSlides(showProgress, size.pxW, size.pxH, true, null, limits);
         log(timingLine(records, Date.now() - began));
-        const built = await writePdf(records, size, conv);
+        const built = pages.finish(records);
         if (!built) {
           if (typeof ctx.showSaveStatus === 'function') ctx.showSaveStatus();
           return undefined;

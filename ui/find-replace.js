@@ -77,15 +77,42 @@
     return m ? m[1].toLowerCase() : null;
   }
 
-  /** The runs of text [start, end) of a slide's markup, in order. */
-  function textRanges(markup) {
+  function closingName(s, i) {
+    const m = /^<\/([A-Za-z][A-Za-z0-9:-]*)/.exec(s.slice(i, i + 41));
+    return m ? m[1].toLowerCase() : null;
+  }
+
+  const VOID = new Set(['area', 'base', 'br', 'col', 'embed', 'hr', 'img', 'input', 'link', 'meta', 'source', 'track', 'wbr']);
+  const DRAWN_ROLE = /\sdata-od-role\s*=\s*(?:"(?:chart|diagram|equation)"|'(?:chart|diagram|equation)'|(?:chart|diagram|equation)(?=[\s/>]))/i;
+  const GENERATED = /\sdata-od-generated(?=[\s=/>])/i;
+
+  // Whether the start tag `tag` (named `name`) opens a drawing made from
+  // data: a chart, a diagram, an equation, formula markup, or content the
+  // program generates. Its words come from that data, and the next drawing
+  // would bring back any word changed in it.
+  function opensDrawing(name, tag) {
+    if (VOID.has(name) || /\/\s*>$/.test(tag)) return false;
+    return name === 'math' || DRAWN_ROLE.test(tag) || GENERATED.test(tag);
+  }
+
+  /** The runs of text [start, end) of a slide's markup, in order, leaving
+   * out those inside drawings made from data, which go to `drawn` when
+   * it is given. */
+  function textRanges(markup, drawn) {
     const s = String(markup);
     const runs = [];
     // Everything before the body start tag is the head, when there is one.
     let counting = !/<body[\s>]/i.test(s);
     let runStart = -1;
+    // The drawing the scan is inside: its tag's name, and how many of that
+    // name are open.
+    let drawing = null;
+    let depth = 0;
     const close = (at) => {
-      if (runStart >= 0 && counting && at > runStart) runs.push([runStart, at]);
+      if (runStart >= 0 && counting && at > runStart) {
+        if (drawing === null) runs.push([runStart, at]);
+        else if (Array.isArray(drawn)) drawn.push([runStart, at]);
+      }
       runStart = -1;
     };
     let i = 0;
@@ -103,8 +130,20 @@
       }
       const name = tagName(s, i);
       const isBody = name === 'body' && /^<body[\s>]/i.test(s.slice(i, i + 6));
+      const start = i;
       i = tagEnd(s, i);
       if (isBody) counting = true;
+      if (drawing === null) {
+        if (name && opensDrawing(name, s.slice(start, i))) {
+          drawing = name;
+          depth = 1;
+        }
+      } else if (name === drawing && !/\/\s*>$/.test(s.slice(start, i))) {
+        depth += 1;
+      } else if (closingName(s, start) === drawing) {
+        depth -= 1;
+        if (depth === 0) drawing = null;
+      }
       if (name === 'script' || name === 'style') {
         const closing = new RegExp('</' + name, 'gi');
         closing.lastIndex = i;
@@ -215,12 +254,28 @@
     return contextOf(words.text, place, length);
   }
 
-  /** One row per match, in reading order, up to the limit; and the count. */
+  // How many matches lie in the drawings of a slide's markup, which
+  // nothing here changes.
+  function drawnHits(markup, query, options) {
+    const re = build(query, options, true);
+    if (!re) return 0;
+    const s = String(markup);
+    const drawn = [];
+    textRanges(s, drawn);
+    const hits = [];
+    for (const [start, end] of drawn) hitsIn(s.slice(start, end), re, start, hits);
+    return hits.length;
+  }
+
+  /** One row per match, in reading order, up to the limit; the count; and
+   * how many more lie in drawings made from data, which are left alone. */
   function findInDeck(slides, query, options, limit) {
     const max = Number.isInteger(limit) && limit >= 0 ? limit : ROW_LIMIT;
     const rows = [];
     let total = 0;
+    let drawn = 0;
     (Array.isArray(slides) ? slides : []).forEach((slide, index) => {
+      drawn += drawnHits(valueOf(slide, 'text'), query, options);
       for (const field of FIELDS) {
         const hits = hitsOf(slide, field, query, options);
         total += hits.length;
@@ -234,7 +289,7 @@
         });
       }
     });
-    return { rows, total };
+    return { rows, total, drawn };
   }
 
   /** Every match replaced, or only the one `where` points at. Unchanged

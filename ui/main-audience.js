@@ -231,8 +231,9 @@ function showJoinedSlide(index) {
     activeFrame = frame;
     bufferFrame = before === frame ? bufferFrame : before;
     document.body.focus();
-    for (const event of pending) replayIn(frame, event);
+    for (const event of pending) replayInFrame(frame, event);
   };
+  forgetShowPorts(frame);
   frame.srcdoc = withViewerBridge(joinedSlides[at]);
   if (counterEl) counterEl.textContent = (at + 1) + ' / ' + count;
   hideJoinNotice();
@@ -254,15 +255,7 @@ function applyJoinedInteract(event) {
     joinedPending.push(event);
     return;
   }
-  replayIn(activeFrame, event);
-}
-
-function replayIn(frame, event) {
-  try {
-    frame.contentWindow.postMessage({ type: 'ovradeck-replay', event: event }, '*');
-  } catch (_) {
-    // Between documents: the next interaction lands.
-  }
+  replayInFrame(activeFrame, event);
 }
 
 function leaveAudienceMode() {

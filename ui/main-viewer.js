@@ -1,8 +1,8 @@
 /* The page controller's viewer: navigation past hidden slides, the show
- * setup, entering a show, one slide change across the two slide frames, the
- * bridge written into the displayed copy of every slide, the messages that
- * come back from slides, a click on the slide, click actions, keys, the pen
- * icon and the effects notice.
+ * setup, entering a show, one slide change across the two slide frames,
+ * what the displayed copy of every slide carries, the greeting and reports
+ * of each slide's bridge (show-bridge.js), a click on the slide, click
+ * actions, keys, the pen icon and the effects notice.
  *
  * Part of the controller (main.js), whose state and services it shares as
  * page globals; it only declares, and main.js wires it to the page.
@@ -206,6 +206,7 @@ async function showSlide(index, options) {
       if (turn === slideTurn) onSlideFrameLoaded(frame, index, record, turn);
     }, wait);
   };
+  forgetShowPorts(frame);
   frame.srcdoc = withViewerBridge(shown);
 }
 
@@ -261,307 +262,244 @@ async function onSlideFrameLoaded(frame, index, record, turn) {
   }
 }
 
-// ---- the bridge written into the displayed copy of every slide -----------------------------
+// ---- what the displayed copy of every slide carries ------------------------------------------
 
-// Runs inside the slide's frame, handed the effects scanner (the text of
-// StreamEffects' own, or null without it). It must never hold the text
-// that closes a script element, since it is written into the slide's
-// markup.
-function viewerBridge(makeScanner) {
-  var replaying = false;
-
-  function send(message) {
-    try {
-      window.parent.postMessage(message, '*');
-    } catch (_) {
-      // Nothing to tell.
-    }
-  }
-
-  function isEditable(node) {
-    if (!node || node.nodeType !== 1) return false;
-    var tag = node.tagName;
-    return tag === 'INPUT' || tag === 'TEXTAREA' || tag === 'SELECT' || !!node.isContentEditable;
-  }
-
-  // What is typed into a password field never leaves the slide: a
-  // broadcast would hand it to every watcher.
-  function isSecret(node) {
-    return !!node && node.nodeType === 1 && node.tagName === 'INPUT' && String(node.type).toLowerCase() === 'password';
-  }
-
-  function pathOf(node) {
-    var root = document.documentElement;
-    var path = [];
-    var at = node;
-    while (at && at !== root) {
-      var parent = at.parentElement;
-      if (!parent) return null;
-      path.unshift(Array.prototype.indexOf.call(parent.children, at));
-      at = parent;
-    }
-    return at === root ? path : null;
-  }
-
-  function report(kind, target, extra) {
-    if (replaying || isSecret(target)) return;
-    var path = pathOf(target);
-    if (!path) return;
-    var message = { type: 'ovradeck-interact', kind: kind, path: path };
-    for (var key in extra) message[key] = extra[key];
-    send(message);
-  }
-
-  function scanEffects() {
-    var scanner = null;
-    try {
-      scanner = typeof makeScanner === 'function' ? makeScanner() : null;
-      if (scanner) return scanner.scan(document);
-    } catch (_) {
-      // A slide the scan trips over reports nothing.
-    }
-    return { hover: 0, active: 0, focus: 0, pointer: 0, selectors: [] };
-  }
-
-  document.addEventListener('keydown', function (e) {
-    send({
-      type: 'ovradeck-keydown', key: e.key, code: e.code, keyCode: e.keyCode, ctrlKey: e.ctrlKey,
-      shiftKey: e.shiftKey, altKey: e.altKey, metaKey: e.metaKey, editable: isEditable(e.target),
-    });
-    report('keydown', e.target, { key: e.key, code: e.code });
-  }, true);
-  document.addEventListener('mousemove', function () {
-    send({ type: 'ovradeck-mousemove' });
-  });
-  send({ type: 'ovradeck-effects', found: scanEffects() });
-  document.addEventListener('click', function (e) {
-    report('click', e.target, {});
-  }, true);
-  try {
-    var style = document.createElement('style');
-    style.textContent = '[data-od-action]{cursor:pointer}';
-    (document.head || document.documentElement).appendChild(style);
-  } catch (_) {
-    // The pointer cursor is a nicety.
-  }
-  document.addEventListener('click', function (e) {
-    if (replaying) return;
-    var at = e.target;
-    while (at && at.nodeType === 1 && !at.hasAttribute('data-od-action')) at = at.parentElement;
-    if (!at || at.nodeType !== 1) return;
-    send({ type: 'ovradeck-action', action: at.getAttribute('data-od-action') });
-    e.preventDefault();
-  }, true);
-  ['input', 'change'].forEach(function (kind) {
-    document.addEventListener(kind, function (e) {
-      var t = e.target;
-      report(kind, t, { value: t && t.value !== undefined ? t.value : undefined, checked: !!(t && t.checked) });
-    }, true);
-  });
-  window.addEventListener('message', function (e) {
-    var data = e.data;
-    if (!data || typeof data !== 'object' || data.type !== 'ovradeck-replay') return;
-    var event = data.event;
-    if (!event || !Array.isArray(event.path)) return;
-    var node = document.documentElement;
-    for (var i = 0; i < event.path.length; i += 1) {
-      node = node && node.children[event.path[i]];
-      if (!node) return;
-    }
-    replaying = true;
-    try {
-      if (event.kind === 'click') {
-        node.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, view: window }));
-      } else if (event.kind === 'keydown') {
-        node.dispatchEvent(new KeyboardEvent('keydown', { bubbles: true, cancelable: true, key: event.key, code: event.code }));
-      } else if (event.kind === 'input' || event.kind === 'change') {
-        if ('checked' in node) node.checked = !!event.checked;
-        if ('value' in node) node.value = event.value;
-        node.dispatchEvent(new Event(event.kind, { bubbles: true }));
-      }
-    } catch (_) {
-      // A replay that throws is the slide's own trouble.
-    } finally {
-      replaying = false;
-    }
-  });
-}
-
-var VIEWER_BRIDGE = '<script>(' + viewerBridge.toString() + ')(' +
-  (window.StreamEffects && typeof StreamEffects.scannerSource === 'string' ? StreamEffects.scannerSource : 'null') +
-  ');</' + 'script>';
-
-// Runs inside the slide's frame before any of the slide's own script, so
-// that it sees every press handler the slide adds. It tells the page of a
-// plain left click: one that lands on nothing of the slide's own and that
-// no handler of the slide cancelled or kept to itself. Nothing of the
-// slide's is in the way of the click; the slide can always keep a click by
-// cancelling it. Like the bridge, it must never hold the text that closes
-// a script element.
-function slideClickWatch() {
+// Runs first in the copy, among the slide's own scripts, so that it sees
+// every press handler the slide gives an element; the show's bridge, out
+// of the slide's reach, asks it whether a click landed on one, and it
+// answers by cancelling the question. The slide can rewrite it, and so
+// decide no more than whether its own clicks move the show. Like the
+// bridge, it must never hold the text that closes a script element.
+function slidePressWatch() {
   var PRESSES = ['click', 'dblclick', 'mousedown', 'mouseup', 'pointerdown', 'pointerup', 'touchstart', 'touchend'];
-  var HANDLER_ATTRIBUTES = PRESSES.map(function (type) { return 'on' + type; });
-  var CONTROLS = ['button', 'input', 'select', 'textarea', 'option', 'optgroup', 'label', 'summary', 'video', 'audio',
-    'embed', 'object', 'iframe'];
-  var ROLES = ['button', 'link', 'checkbox', 'radio', 'switch', 'tab', 'menuitem', 'menuitemcheckbox', 'menuitemradio',
-    'option', 'slider', 'spinbutton', 'textbox', 'combobox', 'searchbox', 'treeitem'];
-  // A press that moved further than this between down and up is a drag.
-  var DRAG_PX = 6;
-  var up = window.parent;
-  var later = window.setTimeout;
-  var pressed = new WeakSet();
-  var add = EventTarget.prototype.addEventListener;
-
+  var PROPERTIES = PRESSES.map(function (type) { return 'on' + type; });
+  var proto = EventTarget.prototype;
+  var add = proto.addEventListener;
+  var remove = proto.removeEventListener;
+  // Per element, its press listeners as the engine tells them apart: the
+  // type, the listener and whether it captures.
+  var held = new WeakMap();
+  function capturing(options) {
+    return typeof options === 'boolean' ? options : !!(options && options.capture);
+  }
+  function find(list, type, listener, capture) {
+    for (var i = 0; i < list.length; i += 1) {
+      if (list[i].type === type && list[i].listener === listener && list[i].capture === capture) return i;
+    }
+    return -1;
+  }
   try {
-    // Elements the slide gives a press handler of its own are marked as
-    // they get it; the call itself is the engine's own.
-    EventTarget.prototype.addEventListener = function addEventListener(type, listener) {
-      if (listener && this && this.nodeType === 1 && PRESSES.indexOf(String(type).toLowerCase()) !== -1) pressed.add(this);
+    proto.addEventListener = function addEventListener(type, listener, options) {
+      if (listener && this && this.nodeType === 1 && PRESSES.indexOf(type) !== -1) {
+        var list = held.get(this) || [];
+        if (find(list, type, listener, capturing(options)) === -1) list.push({ type: type, listener: listener, capture: capturing(options) });
+        held.set(this, list);
+      }
       return add.apply(this, arguments);
+    };
+    proto.removeEventListener = function removeEventListener(type, listener, options) {
+      var list = this && held.get(this);
+      var at = list ? find(list, type, listener, capturing(options)) : -1;
+      if (at !== -1) list.splice(at, 1);
+      return remove.apply(this, arguments);
     };
   } catch (_) {
     // Without the marks, handler properties and attributes still count.
   }
-
-  function role(node) {
-    return String(node.getAttribute('role') || '').trim().toLowerCase().split(/\s+/)[0];
-  }
-
   function hasHandler(node) {
-    if (pressed.has(node)) return true;
-    for (var i = 0; i < HANDLER_ATTRIBUTES.length; i += 1) {
-      var name = HANDLER_ATTRIBUTES[i];
-      if (typeof node[name] === 'function' || node.hasAttribute(name)) return true;
-    }
+    var list = held.get(node);
+    if (list && list.length) return true;
+    for (var i = 0; i < PROPERTIES.length; i += 1) if (typeof node[PROPERTIES[i]] === 'function') return true;
     return false;
   }
-
   // The body and the root stand for the slide as a whole: a handler there
   // keeps a click only by cancelling it.
-  function isSlidesOwn(target) {
-    try {
-      if (window.getComputedStyle(target).cursor === 'pointer') return true;
-    } catch (_) {
-      // Not an element with a style: the walk decides.
+  add.call(window, 'ovradeck-press-handler', function (e) {
+    var top = document.documentElement;
+    for (var at = e.target; at && at.nodeType === 1 && at !== top && at !== document.body; at = at.parentElement) {
+      if (hasHandler(at)) {
+        e.preventDefault();
+        return;
+      }
     }
-    var root = document.documentElement;
-    for (var at = target; at && at.nodeType === 1 && at !== root && at !== document.body; at = at.parentElement) {
-      var tag = at.localName;
-      if (at.hasAttribute('data-od-action')) return true;
-      if ((tag === 'a' || tag === 'area') && (at.hasAttribute('href') || at.hasAttribute('xlink:href'))) return true;
-      if (CONTROLS.indexOf(tag) !== -1 || at.isContentEditable || ROLES.indexOf(role(at)) !== -1) return true;
-      if (hasHandler(at)) return true;
-    }
-    return false;
-  }
-
-  var down = null;
-  add.call(window, 'mousedown', function (e) {
-    down = e.button === 0 ? { x: e.clientX, y: e.clientY } : null;
   }, true);
-  // On the window, where a click arrives last unless the slide kept it.
-  add.call(window, 'click', function (e) {
-    var from = down;
-    down = null;
-    if (!e.isTrusted || e.button !== 0 || e.ctrlKey || e.metaKey || e.altKey) return;
-    if (from && Math.abs(e.clientX - from.x) + Math.abs(e.clientY - from.y) > DRAG_PX) return;
-    var target = e.target;
-    // Judged once every handler of this click has had its turn; the timer
-    // is the one the page had before the slide's own script ran.
-    later(function () {
-      if (e.defaultPrevented || isSlidesOwn(target)) return;
-      try {
-        up.postMessage({ type: 'ovradeck-plain-click' }, '*');
-      } catch (_) {
-        // Nothing to tell.
-      }
-    }, 0);
-  });
 }
 
-var CLICK_WATCH = '<script>(' + slideClickWatch.toString() + ')();</' + 'script>';
+var PRESS_WATCH = '<script>(' + slidePressWatch.toString() + ')();</' + 'script>';
 
-// Where the click watch goes: after the doctype and the html and head
-// start tags that open the document, ahead of everything else in it.
-function leadingTagsEnd(text) {
-  let at = 0;
-  const skipSpace = () => {
-    while (at < text.length && /[\s\uFEFF]/.test(text[at])) at += 1;
-  };
-  // The end of the tag that begins at `at`, quoted values kept whole.
-  const tagEnd = () => {
-    let quote = '';
-    for (let i = at + 1; i < text.length; i += 1) {
-      const c = text[i];
-      if (quote) {
-        if (c === quote) quote = '';
-      } else if (c === '"' || c === "'") {
-        quote = c;
-      } else if (c === '>') {
-        return i + 1;
-      }
-    }
-    return -1;
-  };
-  for (const opening of [/^<!doctype[\s>]/i, /^<html[\s>]/i, /^<head[\s>]/i]) {
-    skipSpace();
-    if (!opening.test(text.slice(at, at + 10))) continue;
-    const end = tagEnd();
-    if (end === -1) return at;
-    at = end;
-  }
-  return at;
+var BRIDGE_KEY = /^[A-Za-z0-9_-]{16,128}$/;
+
+// The key of the bridge the shell runs in every slide frame, out of the
+// slide's reach; null without the shell.
+function shellBridgeKey() {
+  const shell = window.__OVRA_SHELL__;
+  return shell && typeof shell.canvasKey === 'string' && BRIDGE_KEY.test(shell.canvasKey) ? shell.canvasKey : null;
 }
 
+// Without the shell each copy carries the bridge itself, with a key of its
+// own; the keys of copies not yet heard from, oldest first.
+var copyBridgeKeys = [];
+
+function freshBridgeKey() {
+  const bytes = new Uint8Array(16);
+  window.crypto.getRandomValues(bytes);
+  return Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
+}
+
+function copyBridge() {
+  const key = freshBridgeKey();
+  copyBridgeKeys.push(key);
+  if (copyBridgeKeys.length > 64) copyBridgeKeys.shift();
+  const scanner = window.StreamEffects && typeof StreamEffects.scannerSource === 'string' ? StreamEffects.scannerSource : 'null';
+  return '<script>(' + ShowBridge.toString() + ')(' + JSON.stringify(key) + ', ' + JSON.stringify(location.origin) + ', ' +
+    scanner + ');</' + 'script>';
+}
+
+// The displayed copy of a slide: the press watch ahead of anything of the
+// slide that can run, and without the shell the bridge ahead of it.
 function withViewerBridge(html) {
   const text = typeof html === 'string' ? html : '';
-  const lead = leadingTagsEnd(text);
-  const watched = text.slice(0, lead) + CLICK_WATCH + text.slice(lead);
-  const at = watched.lastIndexOf('</body>');
-  if (at === -1) return watched + VIEWER_BRIDGE;
-  return watched.slice(0, at) + VIEWER_BRIDGE + watched.slice(at);
+  const at = window.DeckTextScan ? DeckTextScan.firstScriptAt(text) : 0;
+  const first = (shellBridgeKey() || !window.ShowBridge ? '' : copyBridge()) + PRESS_WATCH;
+  return text.slice(0, at) + first + text.slice(at);
 }
 
-// ---- messages from the slides ------------------------------------------------------------------
+// ---- the bridge in each slide frame --------------------------------------------------------------
 
-function fromViewerFrame(source) {
-  return !!source && !!frameA && !!frameB && (source === frameA.contentWindow || source === frameB.contentWindow);
+// Per viewer frame, the port of its slide's bridge, those of frames inside
+// the slide (which relay keys and pointer movement only), and the replays
+// waiting for the slide's bridge.
+var showPorts = new Map();
+
+function portsOf(frame) {
+  let held = showPorts.get(frame);
+  if (!held) {
+    held = { slide: null, inside: [], replays: [] };
+    showPorts.set(frame, held);
+  }
+  return held;
 }
 
+// A new copy goes into the frame: what the one before still says is not
+// heard.
+function forgetShowPorts(frame) {
+  const held = portsOf(frame);
+  for (const port of [held.slide, ...held.inside]) if (port) port.close();
+  held.slide = null;
+  held.inside = [];
+  held.replays = [];
+}
+
+// The viewer frame whose slide sent a greeting, from the slide's window or
+// from a frame inside it.
+function viewerFrameOf(source) {
+  let at = source;
+  for (let depth = 0; at && depth < 8; depth += 1) {
+    if (frameA && at === frameA.contentWindow) return frameA;
+    if (frameB && at === frameB.contentWindow) return frameB;
+    let up = null;
+    try {
+      up = at.parent;
+    } catch (_) {
+      return null;
+    }
+    if (!up || up === at) return null;
+    at = up;
+  }
+  return null;
+}
+
+function isBridgeKey(key) {
+  const shellKey = shellBridgeKey();
+  if (shellKey) return key === shellKey;
+  const at = copyBridgeKeys.indexOf(key);
+  if (at === -1) return false;
+  copyBridgeKeys.splice(0, at + 1);
+  return true;
+}
+
+// The bridge greets the page with the key and the port it reports
+// through; a greeting without the key, or from any other window, is no
+// bridge of ours.
 function onFrameMessage(e) {
-  if (!fromViewerFrame(e.source)) return;
-  if (currentMode !== 'viewer') return;
   const data = e.data;
-  if (!data || typeof data !== 'object') return;
-  switch (data.type) {
-    case 'ovradeck-keydown': {
-      if (!RELAYABLE_KEYS.has(data.key)) return;
-      if (data.editable && isAudienceMode) return;
+  if (!data || typeof data !== 'object' || data.source !== 'ovradeck-show' || data.type !== 'hello') return;
+  if (e.origin !== 'null' || !e.ports || e.ports.length !== 1) return;
+  const frame = viewerFrameOf(e.source);
+  if (!frame || !isBridgeKey(data.key)) return;
+  const port = e.ports[0];
+  const held = portsOf(frame);
+  if (e.source === frame.contentWindow) {
+    const replays = held.replays;
+    forgetShowPorts(frame);
+    held.slide = port;
+    held.replays = replays;
+  } else {
+    held.inside.push(port);
+    if (held.inside.length > 16) held.inside.shift().close();
+  }
+  port.onmessage = (m) => onShowReport(frame, port, m.data);
+  port.postMessage({ source: 'ovradeck-viewer', type: 'welcome' });
+  if (port === held.slide) for (const event of held.replays.splice(0)) postReplay(port, event);
+}
+
+function postReplay(port, event) {
+  try {
+    port.postMessage({ source: 'ovradeck-viewer', type: 'replay', event: event });
+  } catch (_) {
+    // An event that cannot be copied is not replayed.
+  }
+}
+
+// Repeats an interaction in the slide a frame shows, once its bridge is
+// there.
+function replayInFrame(frame, event) {
+  const held = portsOf(frame);
+  if (held.slide) postReplay(held.slide, event);
+  else held.replays.push(event);
+}
+
+// What a bridge reports, from the person's own input in the slide: acted
+// on only in viewer mode, and from the copy the frame holds now.
+function onShowReport(frame, port, d) {
+  const held = showPorts.get(frame);
+  if (!held || (held.slide !== port && !held.inside.includes(port))) return;
+  if (currentMode !== 'viewer') return;
+  if (!d || typeof d !== 'object' || d.source !== 'ovradeck-show') return;
+  const p = d.payload && typeof d.payload === 'object' ? d.payload : {};
+  const fromSlide = held.slide === port;
+  switch (d.type) {
+    case 'key': {
+      if (!RELAYABLE_KEYS.has(p.key)) return;
+      // In the audience display a key typed into a slide's field is the
+      // slide's (Backspace there corrects the field), but Escape: a slide
+      // that keeps a field focused must not keep the show.
+      if (p.editable && isAudienceMode && p.key !== 'Escape') return;
       // Ctrl, Alt and Meta never cross, so a slide cannot press a shortcut.
       const relayed = new KeyboardEvent('keydown', {
-        key: data.key, code: typeof data.code === 'string' ? data.code : '',
-        keyCode: Number(data.keyCode) || 0, shiftKey: !!data.shiftKey, bubbles: false, cancelable: true,
+        key: p.key, code: typeof p.code === 'string' ? p.code : '',
+        keyCode: Number(p.keyCode) || 0, shiftKey: !!p.shiftKey, bubbles: false, cancelable: true,
       });
       document.dispatchEvent(relayed);
       return;
     }
-    case 'ovradeck-mousemove':
+    case 'pointer':
       onViewerMouseMove();
       return;
-    case 'ovradeck-action':
-      runAction(typeof data.action === 'string' ? data.action : '');
+    case 'action':
+      if (fromSlide && frame === activeFrame) runAction(typeof p.action === 'string' ? p.action : '', { pressed: p.pressed === true });
       return;
-    case 'ovradeck-plain-click':
-      if (activeFrame && e.source === activeFrame.contentWindow) clickAdvance();
+    case 'plain':
+      if (fromSlide && frame === activeFrame) clickAdvance();
       return;
-    case 'ovradeck-effects':
-      showEffectsNotice(data.found);
+    case 'effects':
+      if (fromSlide) showEffectsNotice(p.found);
       return;
-    case 'ovradeck-interact':
-      if (isAudienceMode) return;
+    case 'interact':
+      if (!fromSlide || isAudienceMode) return;
       if (typeof window.__odStreamInteract === 'function') {
         window.__odStreamInteract({
-          kind: data.kind, path: data.path, key: data.key, code: data.code, value: data.value, checked: data.checked,
+          kind: p.kind, path: p.path, key: p.key, code: p.code, value: p.value, checked: p.checked,
         });
       }
       return;
@@ -585,7 +523,12 @@ function clickAdvance() {
 
 // ---- click actions ----------------------------------------------------------------------
 
-async function runAction(action) {
+var LINK_NEEDS_A_PRESS = 'A link opens only when it is clicked in the slide';
+
+// `pressed`: the show saw the person's press of the pointer land on the
+// element that carries the action. Only such a press opens an address: a
+// key never does.
+async function runAction(action, { pressed = false } = {}) {
   const text = String(action);
   if (joinedSlides !== null && !text.startsWith('url:')) {
     log('action ignored in a joined talk:', text);
@@ -610,6 +553,10 @@ async function runAction(action) {
     return undefined;
   }
   if (text.startsWith('url:')) {
+    if (!pressed) {
+      logError('action: address not opened:', LINK_NEEDS_A_PRESS);
+      return undefined;
+    }
     try {
       await invoke('open_external', { url: text.slice('url:'.length) });
     } catch (err) {
@@ -620,6 +567,29 @@ async function runAction(action) {
 }
 
 // ---- keys ------------------------------------------------------------------------------------
+
+// Leaving the viewer stops its slides. Left running behind the editor, a
+// slide could take the editor's keys (a hidden frame's document can still
+// take the focus) or go on sounding; the next show starts from empty
+// frames, which show nothing until its first slide has loaded. A show
+// left by a key pressed in a slide leaves the keys in its frame: they come
+// back to the page.
+function stopViewerSlides() {
+  const held = document.activeElement;
+  if (held && (held === frameA || held === frameB)) {
+    held.blur();
+    document.body.focus();
+  }
+  slideTurn += 1;
+  isTransitioning = false;
+  for (const frame of [frameA, frameB]) {
+    if (!frame) continue;
+    frame.onload = null;
+    forgetShowPorts(frame);
+    frame.classList.remove('active');
+    frame.removeAttribute('srcdoc');
+  }
+}
 
 async function leaveShowByEscape() {
   try {

@@ -20,11 +20,10 @@ function shellApi() {
   return window.__OVRA_SHELL__ || null;
 }
 
+// Through DeckIO only, which marks what changes the deck.
 function invoke(cmd, args) {
   if (deckBridge) return deckBridge.invoke(cmd, args);
-  const shell = shellApi();
-  if (!shell || !shell.core) return Promise.reject('The desktop bridge is missing from this window');
-  return shell.core.invoke(cmd, args || {});
+  return Promise.reject('The desktop bridge is missing from this window');
 }
 
 function getCurrentWindow() {
@@ -182,6 +181,7 @@ function showStartPage() {
   viewportEl.classList.add('hidden');
   editorEl.classList.remove('hidden');
   hidePenIcon();
+  stopViewerSlides();
   if (window.Backstage) Backstage.open('start');
   stayAwake(false);
   setWindowTitle('Deck').catch(() => {});
@@ -217,6 +217,7 @@ function showEditor() {
   editorEl.classList.remove('hidden');
   if (editorModule() && typeof editorModule().restoreTitle === 'function') editorModule().restoreTitle();
   hidePenIcon();
+  stopViewerSlides();
   suppressCaption(false);
   stayAwake(false);
   document.body.classList.remove('presenting');
@@ -245,8 +246,11 @@ async function toggleFullscreen() {
 
 // ---- opening decks -------------------------------------------------------------
 
+// A PowerPoint file is imported, anything else opened as a deck; a
+// conversion job says which its input is, whatever the file is called.
 function openChosenFile(path, options) {
-  if (/\.pptx$/i.test(String(path))) {
+  const kind = options && options.kind;
+  if (kind === 'pptx' || (kind !== 'deck' && /\.pptx$/i.test(String(path)))) {
     showEditor();
     const editor = editorModule();
     if (!editor || typeof editor.importPptx !== 'function') {
@@ -496,13 +500,7 @@ async function startup() {
     if (job) {
       // A WebDriver session carries a job out step by step itself.
       if (navigator.webdriver) return;
-      if (window.DeckConvert && typeof DeckConvert.run === 'function') {
-        DeckConvert.run(job, { invoke: invoke, openFile: openChosenFile, Editor: editorModule() });
-      } else {
-        await invoke('convert_done', {
-          outcome: { ok: false, notes: [], error: 'this build of Deck cannot carry out conversion jobs yet', code: 'failed' },
-        });
-      }
+      DeckConvert.run(job, { invoke: invoke, openFile: openChosenFile, Editor: editorModule() });
       return;
     }
     log('checking for initial path...');

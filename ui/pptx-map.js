@@ -27,7 +27,7 @@
   const U = typeof require === 'function' ? require('./pptx-units.js') : root.PptxUnits;
   const { isObject, own, textAt, numberAt, objectAt, listAt, bump, clamp, px, round4 } = U.read;
   const { SLIDE_W_IN, SLIDE_H_IN, finite, scaler, strokePoints, spaced, alignOf, insetsOf, anchorOf, withSlack,
-    toHex, transparencyOf, gradientSpec, shadowSpec, safeText, typeface, dashTypeOf, custPoints, RASTER_DATA_URI } = U;
+    toHex, transparencyOf, gradientSpec, shadowSpec, safeText, typeface, dashTypeOf, custPoints } = U;
   const hasOwn = Object.prototype.hasOwnProperty;
   const FAR_PX = 1e6;
 
@@ -331,7 +331,7 @@
   function mapImage(node, box) {
     if (own(node, 'unreadPicture') === true) return fallback(node, box, 'picture-unread', true);
     const src = textAt(node, 'src');
-    if (src === undefined || !RASTER_DATA_URI.test(src) || !U.BASE64_RASTER.test(src)) {
+    if (!U.rasterPicture(src)) {
       const tag = textAt(node, 'tag');
       let reason = 'image-not-raster';
       if (tag !== undefined && hasOwn.call(FALLBACK_BY_TAG, tag)) reason = FALLBACK_BY_TAG[tag];
@@ -570,6 +570,9 @@
     if (!hasOwn.call(CHART_TYPES, type)) return fallback(node, box, 'chart-type-unknown', false);
     const colours = seriesColours(chart, type, series.length);
     const opts = Object.assign({}, box.plain);
+    // The title is what the chart says it shows, as much as its numbers.
+    const title = safeText(textAt(chart, 'title') || '').trim();
+    if (title) Object.assign(opts, { showTitle: true, title });
     const first = series[0];
     const sameX = type === 'scatter' && first.x && first.x.length &&
       series.every((s) => s.x && s.x.length === first.x.length && s.x.every((v, k) => v === first.x[k]));

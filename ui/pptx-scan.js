@@ -1233,17 +1233,6 @@
     }
     return Number(digits);
   }
-  function digitsAsN(name) {
-    let out = '';
-    let inDigits = false;
-    for (const ch of name) {
-      const digit = ch >= '0' && ch <= '9';
-      if (digit && !inDigits) out += 'N';
-      else if (!digit) out += ch;
-      inDigits = digit;
-    }
-    return out;
-  }
   function bump(record, key) {
     record[key] = (record[key] || 0) + 1;
   }
@@ -1278,7 +1267,8 @@
       if (ROUTINE_PARTS.some((p) => partMatches(p, name))) continue;
       const row = ROW_PARTS.find((p) => partMatches(p, name));
       if (row) bump(partRows, row.kind);
-      else bump(otherParts, digitsAsN(name));
+      // Quoted as the file names it, so the person can find the part.
+      else bump(otherParts, name);
     }
     const unaccounted = Object.create(null);
     for (const [name, count] of elements) {

@@ -52,6 +52,24 @@
   const RASTER_DATA_URI = /^data:image\/(?:png|jpe?g|gif|webp|bmp)[;,]/i;
   // The form the writer decodes: base64 and nothing else after the comma.
   const BASE64_RASTER = /^data:image\/(?:png|jpe?g|gif|webp|bmp);base64,[A-Za-z0-9+/=\s]*$/i;
+  // How an export's copy of a slide names a picture of the deck instead of
+  // carrying it: the program's own scheme, the run's key, the picture's
+  // name and, after "?", the media type the deck gives it (what a data
+  // address of it would say). The writer reads the bytes from the address.
+  const PICTURE_ADDRESS = /^ovra-app:\/\/localhost\/\.deck\/[a-z0-9]+\/images\/[^?#]+\?([a-z]+\/[a-z0-9.+-]+)$/;
+
+  /** The media type of a picture address of the deck, or null. */
+  function addressType(src) {
+    const m = typeof src === 'string' ? PICTURE_ADDRESS.exec(src) : null;
+    return m ? m[1] : null;
+  }
+
+  /** Whether a picture is one the writer takes: a raster data address, or the address of a raster deck picture. */
+  function rasterPicture(src) {
+    if (typeof src !== 'string') return false;
+    if (RASTER_DATA_URI.test(src)) return BASE64_RASTER.test(src);
+    return /^image\/(?:png|jpeg|gif|webp|bmp)$/.test(addressType(src) || '');
+  }
 
   // ---- reading an untrusted record -----------------------------------------
 
@@ -421,6 +439,8 @@
     GENERIC_FACES,
     RASTER_DATA_URI,
     BASE64_RASTER,
+    addressType,
+    rasterPicture,
     MAX_LINE_PT,
     read: Object.freeze({ isObject, own, textAt, numberAt, objectAt, listAt, bump, clamp, px, round4 }),
     finite,

@@ -31,18 +31,22 @@
   const ANSWER_MS = Object.freeze({ settle: 30000, models: 20000, describe: 30000, scan: 20000, animations: 20000,
     snapshot: 30000 });
   const ERROR_CHARS = 300;
+  // Below the program's origin: the deck's pictures an export copy names.
+  const DECK_PICTURES = '/.deck/';
 
   /**
    * The frame's policy: nothing by default; scripts and styles inline or
    * from the program's own page files (the agent's), pictures, fonts and
-   * media only from data and blob addresses. A policy that closed only
+   * media only from data and blob addresses, and pictures also from where
+   * the export's copy names the deck's own. A policy that closed only
    * connections would let pictures, styles, fonts and media carry what a
    * script read out of the frame.
    */
   function framePolicy(origin) {
     const own = origin ? ' ' + origin : '';
+    const pictures = origin ? ' ' + origin + DECK_PICTURES : '';
     return "default-src 'none'; script-src 'unsafe-inline'" + own + "; style-src 'unsafe-inline'" + own +
-      '; img-src data: blob:; font-src data: blob:; media-src data: blob:';
+      '; img-src data: blob:' + pictures + '; font-src data: blob:; media-src data: blob:';
   }
 
   function pageBase() {
@@ -233,10 +237,20 @@
     }
 
     // The live frame is read once, as text, and never again.
+    let snapshotText = null;
+    function textOf() {
+      if (!snapshotText) {
+        snapshotText = request('snapshot').then((text) => {
+          if (typeof text !== 'string') throw new Error('the slide frame sent no snapshot');
+          return text;
+        });
+      }
+      return snapshotText;
+    }
+
     function documentOf() {
       if (!snapshot) {
-        snapshot = request('snapshot').then((text) => {
-          if (typeof text !== 'string') throw new Error('the slide frame sent no snapshot');
+        snapshot = textOf().then((text) => {
           if (closed) throw new Error('the slide frame was closed');
           const plain = snapshotModule().openPlainFrame(text, size);
           plainFrames.push(plain.frame);
@@ -256,6 +270,9 @@
       // A function cannot cross into the frame: the counts are the agent's own.
       inspect: () => request('animations'),
       document: documentOf,
+      // The same snapshot as text, not yet cleaned, for a reader that draws
+      // it elsewhere.
+      snapshot: textOf,
       close,
       abandon: close,
     };

@@ -199,10 +199,14 @@
     }
   }
 
-  function attrOrStyle(name, svg, drawing, computed) {
-    if (svg.hasAttribute(name)) return svg.getAttribute(name);
+  // What the slide shows of an SVG shape's paint: the painted element's
+  // computed value, which a theme token (fill="var(--od-accent)") or a style
+  // rule decides over what the shape was drawn with; the attributes only
+  // where no style can be read.
+  function shownPaint(name, svg, drawing, computed) {
+    if (computed !== undefined && computed !== null && computed !== '') return computed;
     if (drawing && drawing.hasAttribute(name)) return drawing.getAttribute(name);
-    return computed;
+    return svg.hasAttribute(name) ? svg.getAttribute(name) : '';
   }
 
   function shapeOf(node, el, style) {
@@ -217,15 +221,17 @@
       }
       const s = (drawing && styleOf(drawing)) || style;
       const isLine = drawing && tagOf(drawing) === 'LINE';
-      node.style.fill = isLine ? 'none' : attrOrStyle('fill', el, drawing, s ? s.fill : '');
-      node.style.stroke = attrOrStyle('stroke', el, drawing, s ? s.stroke : '');
-      const width = parseFloat(attrOrStyle('stroke-width', el, drawing, s ? s.strokeWidth : ''));
+      node.style.fill = isLine ? 'none' : shownPaint('fill', el, drawing, s ? s.fill : '');
+      node.style.stroke = shownPaint('stroke', el, drawing, s ? s.stroke : '');
+      const width = parseFloat(shownPaint('stroke-width', el, drawing, s ? s.strokeWidth : ''));
+      // A stroke of no width is not drawn.
+      if (!(width > 0)) node.style.stroke = 'none';
       const box = el.viewBox && el.viewBox.baseVal;
       const nonScaling = (drawing && drawing.getAttribute('vector-effect') === 'non-scaling-stroke') ||
         (s && s.vectorEffect === 'non-scaling-stroke');
       const stretch = !nonScaling && box && box.width > 0 ? node.rect.w / box.width : 1;
       if (width * stretch > 0) node.style.strokeWidth = width * stretch;
-      const dash = R.dashRatio(attrOrStyle('stroke-dasharray', el, drawing, s ? s.strokeDasharray : ''), width);
+      const dash = R.dashRatio(shownPaint('stroke-dasharray', el, drawing, s ? s.strokeDasharray : ''), width);
       if (dash) node.style.dash = dash;
       if (isLine) {
         const n = (a) => parseFloat(drawing.getAttribute(a));

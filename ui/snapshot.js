@@ -163,6 +163,30 @@
       '</head><body></body></html>';
   }
 
+  // The cleaned text moved into a document that holds only our skeleton:
+  // the slide's root attributes, head less its policies, body. Answers the
+  // number of elements the cleaning removed.
+  function fill(target, text) {
+    const { doc: parsed, removed } = parseClean(text);
+    const srcRoot = parsed.documentElement;
+    for (const name of ['lang', 'class', 'style']) {
+      if (srcRoot && srcRoot.hasAttribute(name)) target.documentElement.setAttribute(name, srcRoot.getAttribute(name));
+    }
+    if (parsed.body) {
+      for (const attr of Array.from(parsed.body.attributes)) target.body.setAttribute(attr.name, attr.value);
+    }
+    if (parsed.head) {
+      for (const child of Array.from(parsed.head.children)) {
+        if (asciiLower(child.localName) === 'meta') continue;
+        target.head.appendChild(target.adoptNode(child));
+      }
+    }
+    if (parsed.body) {
+      for (const child of Array.from(parsed.body.childNodes)) target.body.appendChild(target.adoptNode(child));
+    }
+    return removed;
+  }
+
   /**
    * The cleaned text drawn in a new plain frame off screen: {frame, doc,
    * removed}. The frame belongs to the caller, who takes it out of the page.
@@ -181,25 +205,20 @@
     target.open();
     target.write(skeleton());
     target.close();
-
-    const { doc: parsed, removed } = parseClean(text);
-    const srcRoot = parsed.documentElement;
-    for (const name of ['lang', 'class', 'style']) {
-      if (srcRoot && srcRoot.hasAttribute(name)) target.documentElement.setAttribute(name, srcRoot.getAttribute(name));
-    }
-    if (parsed.body) {
-      for (const attr of Array.from(parsed.body.attributes)) target.body.setAttribute(attr.name, attr.value);
-    }
-    if (parsed.head) {
-      for (const child of Array.from(parsed.head.children)) {
-        if (asciiLower(child.localName) === 'meta') continue;
-        target.head.appendChild(target.adoptNode(child));
-      }
-    }
-    if (parsed.body) {
-      for (const child of Array.from(parsed.body.childNodes)) target.body.appendChild(target.adoptNode(child));
-    }
+    const removed = fill(target, text);
     return { frame, doc: target, removed };
+  }
+
+  /**
+   * The same document as text, for the host to draw in a view of its own:
+   * {markup, removed}. Turned back into text it could parse into another
+   * tree, which is why that view runs no script at all, whatever the
+   * markup holds, besides the policy the markup carries.
+   */
+  function cleanMarkup(text) {
+    const target = new root.DOMParser().parseFromString(skeleton(), 'text/html');
+    const removed = fill(target, text);
+    return { markup: '<!DOCTYPE html>' + target.documentElement.outerHTML, removed };
   }
 
   return Object.freeze({
@@ -208,6 +227,7 @@
     cleanTree,
     parseClean,
     openPlainFrame,
+    cleanMarkup,
     plainFramesAllowed: () => allowPlain !== null,
   });
 });

@@ -44,7 +44,8 @@
   const GAVE_UP = 'Lost the connection and could not get it back.';
   const WATCHER_ENDS = { 4003: 'expired', 4004: 'unknown', 4005: 'full' };
 
-  // Taken once, as the page loads.
+  // Taken once, as the page loads. Through DeckIO only, which marks what
+  // changes the deck.
   const bridge = root.DeckIO && typeof root.DeckIO.invoke === 'function' ? root.DeckIO : null;
 
   const READS_AT_ONCE = 4;
@@ -53,10 +54,6 @@
 
   function call(cmd, args) {
     if (bridge) return bridge.invoke(cmd, args);
-    const shell = root.__OVRA_SHELL__;
-    if (shell && shell.core && typeof shell.core.invoke === 'function') {
-      return Promise.resolve().then(() => shell.core.invoke(cmd, args || {}));
-    }
     return Promise.reject(new Error('Streaming needs the desktop app.'));
   }
 

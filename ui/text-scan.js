@@ -302,8 +302,66 @@
     return MAYBE_NOT_XML.test(value) ? value.replace(NOT_XML, '') : value;
   }
 
+  const isHtmlSpace = (ch) => ch === ' ' || ch === '\t' || ch === '\n' || ch === '\r' || ch === '\f';
+
+  // The end of the comment that opens at `i` ("<!--"), read as the HTML
+  // tokenizer reads it: "<!-->" and "<!--->" are whole comments, and "-->"
+  // or "--!>" ends any other, so "<!-- x --!>" ends at its "--!>". -1 when
+  // it runs to the end of the text.
+  function commentEnd(s, i) {
+    const body = i + 4;
+    if (s[body] === '>') return body + 1;
+    if (s[body] === '-' && s[body + 1] === '>') return body + 2;
+    for (let at = s.indexOf('--', body); at >= 0; at = s.indexOf('--', at + 1)) {
+      if (s[at + 2] === '>') return at + 3;
+      if (s[at + 2] === '!' && s[at + 3] === '>') return at + 4;
+    }
+    return -1;
+  }
+
+  // What opens the text and can run nothing: white space, comments, one
+  // doctype and one html start tag. `stop` is where the first other thing
+  // begins; `doctype` the end of the doctype, or -1.
+  function preamble(s) {
+    let i = 0;
+    let doctype = -1;
+    let html = false;
+    for (;;) {
+      while (i < s.length && isHtmlSpace(s[i])) i += 1;
+      let end = -1;
+      if (s.startsWith('<!--', i)) {
+        end = commentEnd(s, i);
+      } else if (doctype < 0 && !html && s.slice(i, i + 9).toLowerCase() === '<!doctype') {
+        end = s.indexOf('>', i) + 1;
+        if (end > 0) doctype = end;
+      } else if (!html && /^<html(?=[\s/>])/i.test(s.slice(i, i + 6))) {
+        // Read to the next ">", as the head tag is: a ">" inside a quoted
+        // attribute leaves text that is no preamble, and the script then
+        // goes earlier, never later.
+        end = s.indexOf('>', i) + 1;
+        html = end > 0;
+      }
+      if (end <= 0) return { stop: i, doctype };
+      i = end;
+    }
+  }
+
+  /** Where a script of ours goes at the top of a slide, to run before
+   * anything of the slide can: after the head start tag when only white
+   * space, comments, a doctype and the html start tag stand before it, else
+   * after a doctype that opens the text (which keeps the page out of quirks
+   * mode), else in front of it all. */
+  function firstScriptAt(text) {
+    const s = typeof text === 'string' ? text : '';
+    const head = startTag(s, /<head(?=[\s/>])/i);
+    const lead = preamble(s);
+    if (head && head[0] === lead.stop) return head[1];
+    return lead.doctype >= 0 ? lead.doctype : 0;
+  }
+
   return Object.freeze({
     xmlChars,
+    firstScriptAt,
     startTag,
     withoutTags,
     withoutAttribute,

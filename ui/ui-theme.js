@@ -22,18 +22,11 @@
   const SELECT_ID = 'ui-theme';
 
   // Taken once: a later swap of window.DeckIO must not reroute our calls.
+  // Through DeckIO only, which marks what changes the deck.
   const deckio = root.DeckIO && typeof root.DeckIO.invoke === 'function' ? root.DeckIO : null;
 
   function invoke(cmd, args) {
     if (deckio) return deckio.invoke(cmd, args);
-    try {
-      const shell = root.__OVRA_SHELL__;
-      if (shell && shell.core && typeof shell.core.invoke === 'function') {
-        return Promise.resolve(shell.core.invoke(cmd, args));
-      }
-    } catch (err) {
-      return Promise.reject(err);
-    }
     return Promise.reject(new Error('There is no way to reach the host from this page.'));
   }
 

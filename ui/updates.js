@@ -18,11 +18,10 @@
     return root.__OVRA_SHELL__ || null;
   }
 
+  // Through DeckIO only, which marks what changes the deck.
   function invoke(cmd, args) {
     if (bridge) return bridge.invoke(cmd, args);
-    const s = shell();
-    if (!s || !s.core) return Promise.reject('The desktop bridge is missing from this window');
-    return s.core.invoke(cmd, args || {});
+    return Promise.reject('The desktop bridge is missing from this window');
   }
 
   function log(...values) {

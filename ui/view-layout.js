@@ -58,16 +58,15 @@
     const h = Math.max(1, number(p.h, 1));
     const dev = deviceOf(device);
     const fixed = !!size && size.mode === 'fixed';
-    const fit = !zoom || (zoom.fit === 'slide') || (zoom.fit !== 'width' && zoom.pct === undefined);
 
-    if (!dev && !fixed && fit) {
-      return { screen: null, frame: { w, h }, pct: Math.round(w / RESPONSIVE_DESIGN.width * 100), fills: true };
-    }
-
-    let design;
-    if (dev) design = { w: dev.width, h: dev.height };
-    else if (fixed) design = { w: Math.max(1, number(size.width, 1920)), h: Math.max(1, number(size.height, 1080)) };
-    else design = { w: RESPONSIVE_DESIGN.width, h: RESPONSIVE_DESIGN.height };
+    // A responsive deck is drawn at its page's shape too, as the thumbnails
+    // and the exports draw it: in a frame the pane's shape its words would
+    // wrap otherwise than there.
+    const page = {
+      w: Math.max(1, number(size && size.width, 0) || RESPONSIVE_DESIGN.width),
+      h: Math.max(1, number(size && size.height, 0) || RESPONSIVE_DESIGN.height),
+    };
+    const design = dev ? { w: dev.width, h: dev.height } : page;
     const room = { w: Math.max(1, w - 2 * PAD), h: Math.max(1, h - 2 * PAD) };
     const scale = scaleFor(zoom, room, design);
     const outer = { w: Math.round(design.w * scale), h: Math.round(design.h * scale) };
@@ -77,7 +76,7 @@
     let frame = outer;
     if (fixed) {
       // Letterboxed on the device's screen, the way it is presented there.
-      const ratio = Math.max(1, number(size.width, 1920)) / Math.max(1, number(size.height, 1080));
+      const ratio = page.w / page.h;
       frame = outer.w / outer.h > ratio
         ? { w: Math.round(outer.h * ratio), h: outer.h }
         : { w: outer.w, h: Math.round(outer.w / ratio) };

@@ -15,6 +15,7 @@ const { isDeepStrictEqual } = require('node:util');
 const { after, before, describe, it } = require('node:test');
 const { PROGRAM, makeHome, programHasWindow, startApp, startDisplay, waitFor } = require('./lib/app');
 const { startAccountSite } = require('./lib/account-site');
+const { installOpener, linesOf } = require('./lib/address-handler');
 
 const WAITING = { text: 'Waiting for your browser...', cancel: true, failed: false };
 
@@ -55,18 +56,11 @@ function noBrowser(home) {
 function quietBrowser(home) {
   const opened = path.join(home.root, 'browser-opened.txt');
   const mode = path.join(home.root, 'browser-mode');
-  const script = path.join(home.root, 'quiet-browser.sh');
-  fs.writeFileSync(script, '#!/bin/sh\nprintf "%s\\n" "$1" >> ' + JSON.stringify(opened) + '\n' +
-    '[ "$(cat ' + JSON.stringify(mode) + ')" = fail ] && exit 1\nexec sleep 600\n', { mode: 0o755 });
-  const apps = path.join(home.data, 'applications');
-  fs.mkdirSync(apps, { recursive: true });
-  fs.writeFileSync(path.join(apps, 'ovra-quiet-browser.desktop'), '[Desktop Entry]\nType=Application\nName=Quiet browser\n' +
-    'Exec=' + script + ' %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;\nNoDisplay=true\n');
-  fs.writeFileSync(path.join(home.config, 'mimeapps.list'), '[Default Applications]\n' +
-    'x-scheme-handler/https=ovra-quiet-browser.desktop\nx-scheme-handler/http=ovra-quiet-browser.desktop\n');
+  installOpener(home, 'quiet-browser', 'Quiet browser', 'printf "%s\\n" "$1" >> ' + JSON.stringify(opened) + '\n' +
+    '[ "$(cat ' + JSON.stringify(mode) + ')" = fail ] && exit 1\nexec sleep 600\n');
   return {
     set: (m) => fs.writeFileSync(mode, m),
-    launches: () => (fs.existsSync(opened) ? fs.readFileSync(opened, 'utf8').split('\n').filter(Boolean).length : 0),
+    launches: () => linesOf(opened).length,
   };
 }
 
@@ -169,19 +163,24 @@ describe('signing in while nothing comes back', () => {
     const p = await start(home);
     try {
       await p.listeners(0);
-      // When the press came and when the step showed, as the page saw them.
-      await p.page(() => {
+      // When the press came and when the waiting step showed, as the page saw them.
+      await p.page((waiting) => {
         window.__times = {};
         document.getElementById('account-signin').addEventListener('click', () => { __times.pressed = performance.now(); }, true);
         const box = document.getElementById('account-step');
         new MutationObserver(() => {
-          if (!box.hidden && !('shown' in __times)) __times.shown = performance.now();
-        }).observe(box, { attributes: true });
-      });
+          const shows = !box.hidden && document.getElementById('account-step-text').textContent === waiting &&
+            !document.getElementById('account-step-cancel').hidden;
+          if (shows && !('shown' in __times)) __times.shown = performance.now();
+        }).observe(box, { attributes: true, childList: true, characterData: true, subtree: true });
+      }, WAITING.text);
       await p.click('#account-signin');
       await p.stepReads(WAITING);
+      // Time is the subject: the person is told within a second of the
+      // press that the program is waiting, whatever the browser does.
       const times = await p.page(() => __times);
-      t.diagnostic('the step showed ' + Math.round(times.shown - times.pressed) + ' ms after the press');
+      const delay = Math.round(times.shown - times.pressed);
+      assert.ok(delay < 1000, 'the step showed ' + delay + ' ms after the press');
       await waitFor('the browser to be started', async () => browser.launches() === 1);
       await p.listeners(1);
       await p.app.windowShot('account-wait-waiting', p.id);

@@ -93,33 +93,6 @@ const state = (app) => app.run(() => {
   };
 }).then((r) => r.value);
 
-// Runs `fn` inside the canvas frame, as the test's own eyes; the editor
-// never reads the frame.
-async function inFrame(app, fn) {
-  const frame = await app.session.command('POST', '/element', { using: 'css selector', value: '#visual-preview' });
-  await app.session.command('POST', '/frame', { id: frame });
-  try {
-    return (await app.run(fn)).value;
-  } finally {
-    await app.session.command('POST', '/frame/parent', {});
-  }
-}
-
-// Runs `steps` with the session inside the canvas frame; `steps` gets a
-// `run` for page code there. Switching to a frame and back moves the page's
-// focus in WebKit (back to the parent gives the parent page the focus), so
-// checks made with inFrame while typed keys are still on their way take the
-// later keys away from the open text: typing and its checks run from in here.
-async function withinFrame(app, steps) {
-  const frame = await app.session.command('POST', '/element', { using: 'css selector', value: '#visual-preview' });
-  await app.session.command('POST', '/frame', { id: frame });
-  try {
-    return await steps(async (fn) => (await app.run(fn)).value);
-  } finally {
-    await app.session.command('POST', '/frame/parent', {});
-  }
-}
-
 // Where an element of the slide is, in the window's coordinates, once two
 // readings in a row agree: on a busy machine the frame or the slide may
 // still be laid out anew after the first, and a click aimed at that first
@@ -127,7 +100,7 @@ async function withinFrame(app, steps) {
 async function onScreen(app, selector) {
   const read = async () => {
     const { frame } = await state(app);
-    const r = await inFrame(app, new Function('const r = document.querySelector(' + JSON.stringify(selector) +
+    const r = await app.inFrame('#visual-preview', new Function('const r = document.querySelector(' + JSON.stringify(selector) +
       ').getBoundingClientRect(); return { x: r.left, y: r.top, w: r.width, h: r.height };'));
     return { x: frame.x + r.x, y: frame.y + r.y, w: r.w, h: r.h, cx: frame.x + r.x + r.w / 2, cy: frame.y + r.y + r.h / 2 };
   };
@@ -192,7 +165,7 @@ describe('the canvas in the program', () => {
       const id = await app.windowId('Deck — Welcome to OvraDeck');
       const opened = await until(app, 'the deck on the canvas', (s) => s.slide === 'Slide 1 / 2' && s.body && s.body.includes('Welcome'),
         30000);
-      await waitFor('the slide in the frame', () => inFrame(app, () => !!document.querySelector('h1')).catch(() => false));
+      await waitFor('the slide in the frame', () => app.inFrame('#visual-preview', () => !!document.querySelector('h1')).catch(() => false));
       const original = opened.body;
       await app.run(() => {
         window.__canvasLoads = 0;
@@ -292,12 +265,12 @@ describe('the canvas in the program', () => {
       await app.run(() => document.querySelector('.slide-item[data-index="1"]').click());
       s = await until(app, 'the second slide', (x) => x.slide === 'Slide 2 / 2' && x.body.includes('What a deck holds'));
       const second = s.body;
-      await waitFor('the hostile slide done', () => inFrame(app, () => document.body.getAttribute('data-done')).catch(() => null));
-      assert.equal(await inFrame(app, () => document.body.getAttribute('data-done')), 'clean');
+      await waitFor('the hostile slide done', () => app.inFrame('#visual-preview', () => document.body.getAttribute('data-done')).catch(() => null));
+      assert.equal(await app.inFrame('#visual-preview', () => document.body.getAttribute('data-done')), 'clean');
       const t1 = await onScreen(app, '#t');
       await pointer(app, id, { to: { x: t1.x + 20, y: t1.cy } }, { click: 1 });
       s = await until(app, 'the title selected by a real click', (x) => x.selected && x.selected.tag === 'h1');
-      await inFrame(app, () => {
+      await app.inFrame('#visual-preview', () => {
         location.href = 'data:text/html,<h1>elsewhere</h1>';
       });
       s = await until(app, 'the canvas let go', (x) => x.selected === null);
@@ -353,7 +326,7 @@ ${box('b4', 80, 30)}
     try {
       const id = await app.windowId('Deck — Welcome to OvraDeck');
       await until(app, 'the deck on the canvas', (s) => s.slide === 'Slide 1 / 2' && s.body && s.body.includes('Box b4'), 30000);
-      await waitFor('the slide in the frame', () => inFrame(app, () => !!document.getElementById('b4')).catch(() => false));
+      await waitFor('the slide in the frame', () => app.inFrame('#visual-preview', () => !!document.getElementById('b4')).catch(() => false));
       // Each object's markup as the Body pane holds it, and its fill as drawn.
       const parts = () => app.run(() => {
         const doc = new DOMParser().parseFromString(document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue(), 'text/html');
@@ -361,7 +334,7 @@ ${box('b4', 80, 30)}
         for (const n of doc.querySelectorAll('[id]')) out[n.id] = n.outerHTML;
         return out;
       }).then((r) => r.value);
-      const fills = () => inFrame(app, () => Object.fromEntries(['b1', 'b2', 'b3', 'b4'].map((n) =>
+      const fills = () => app.inFrame('#visual-preview', () => Object.fromEntries(['b1', 'b2', 'b3', 'b4'].map((n) =>
         [n, getComputedStyle(document.getElementById(n)).backgroundColor])));
       const pressed = () => app.run(() => document.getElementById('btn-format-painter').getAttribute('aria-pressed')).then((r) => r.value);
       // Aimed at each press once it stays put: bars above the ribbon may
@@ -369,12 +342,12 @@ ${box('b4', 80, 30)}
       const pressPainter = async (clicks) => {
         await pointer(app, id, { to: await app.steadyCentre('#btn-format-painter') }, { click: clicks });
       };
-      const clickOn = async (selector) => {
+      const clickOnSlide = async (selector) => {
         const r = await onScreen(app, selector);
         await pointer(app, id, { to: { x: r.x + 10, y: r.y + 10 } }, { click: 1 });
       };
       const selectShape = async () => {
-        await clickOn('#shape');
+        await clickOnSlide('#shape');
         await until(app, 'the shape selected', (x) => x.selected && x.selected.tag === 'svg' && x.handles > 0);
       };
       const original = await parts();
@@ -385,12 +358,12 @@ ${box('b4', 80, 30)}
       await pressPainter(1);
       await waitFor('the painter on', async () => (await pressed()) === 'true');
       let body = (await state(app)).body;
-      await clickOn('#b1');
+      await clickOnSlide('#b1');
       await until(app, 'b1 painted', (x) => x.body !== body);
       await waitFor('the painter off after one paint', async () => (await pressed()) === 'false');
-      await waitFor('b1 drawn green', async () => (await inFrame(app, () => !!document.getElementById('b1'))) && (await fills()).b1 === green);
+      await waitFor('b1 drawn green', async () => (await app.inFrame('#visual-preview', () => !!document.getElementById('b1'))) && (await fills()).b1 === green);
       body = (await state(app)).body;
-      await clickOn('#b2');
+      await clickOnSlide('#b2');
       await until(app, 'b2 selected', (x) => x.selected && x.selected.tag === 'div' && x.selected.path.length > 0);
       assert.equal((await state(app)).body, body, 'a click after the one paint paints nothing');
       let now = await parts();
@@ -404,9 +377,9 @@ ${box('b4', 80, 30)}
       await waitFor('the painter kept on', async () => (await pressed()) === 'true');
       for (const n of ['b2', 'b3', 'b4']) {
         body = (await state(app)).body;
-        await clickOn('#' + n);
+        await clickOnSlide('#' + n);
         await until(app, n + ' painted', (x) => x.body !== body);
-        await waitFor(n + ' drawn', async () => (await inFrame(app, () => !!document.getElementById('b4'))) && (await fills())[n] === green);
+        await waitFor(n + ' drawn', async () => (await app.inFrame('#visual-preview', () => !!document.getElementById('b4'))) && (await fills())[n] === green);
         assert.equal(await pressed(), 'true');
       }
       await app.windowShot('painter-sticky', id);
@@ -422,7 +395,7 @@ ${box('b4', 80, 30)}
       assert.deepEqual(await fills(), { b1: green, b2: green, b3: green, b4: green });
       // After Escape a click only selects.
       body = (await state(app)).body;
-      await clickOn('#b1');
+      await clickOnSlide('#b1');
       await until(app, 'b1 selected', (x) => x.selected && x.selected.tag === 'div');
       assert.equal((await state(app)).body, body);
     } finally {
@@ -445,11 +418,12 @@ ${box('b4', 80, 30)}
     try {
       const id = await app.windowId('Deck — Welcome to OvraDeck');
       await until(app, 'the deck on the canvas', (s) => s.slide === 'Slide 1 / 2' && s.body && s.body.includes('Welcome'), 30000);
-      await waitFor('the slide in the frame', () => inFrame(app, () => !!document.querySelector('p')).catch(() => false));
+      await waitFor('the slide in the frame', () => app.inFrame('#visual-preview', () => !!document.querySelector('p')).catch(() => false));
       const p = await onScreen(app, 'p');
       // On the words, clear of the middle handles the first click puts on a short line.
       await pointer(app, id, { to: { x: p.x + 30, y: p.cy } }, { click: 2 });
-      await withinFrame(app, async (run) => {
+      // Typing and its checks run from inside the frame (app.withinFrame).
+      await app.withinFrame('#visual-preview', async (run) => {
         await waitFor('the edit open, with the focus', () => run(() => {
           const open = document.querySelector('[contenteditable]');
           return !!open && document.hasFocus() && document.activeElement === open;
@@ -479,7 +453,7 @@ ${box('b4', 80, 30)}
     const app = await startApp({ display, binary: PROGRAM, args: [deck], home });
     // What the canvas, the open slide's thumbnail and the panes say the title is.
     const titles = async () => {
-      const canvas = await inFrame(app, () => document.querySelector('h1').textContent);
+      const canvas = await app.inFrame('#visual-preview', () => document.querySelector('h1').textContent);
       const { value } = await app.run(() => {
         const thumb = document.querySelector('#slide-list .slide-item[data-index="0"] iframe');
         const shown = thumb ? new DOMParser().parseFromString(thumb.srcdoc, 'text/html').querySelector('h1') : null;
@@ -495,10 +469,10 @@ ${box('b4', 80, 30)}
     try {
       const id = await app.windowId('Deck — Welcome to OvraDeck');
       await until(app, 'the deck on the canvas', (s) => s.slide === 'Slide 1 / 2' && s.body && s.body.includes('Welcome'), 30000);
-      await waitFor('the slide in the frame', () => inFrame(app, () => !!document.querySelector('h1')).catch(() => false));
+      await waitFor('the slide in the frame', () => app.inFrame('#visual-preview', () => !!document.querySelector('h1')).catch(() => false));
       const h1 = await onScreen(app, 'h1');
       await pointer(app, id, { to: { x: h1.x + 40, y: h1.cy } }, { click: 2 });
-      await waitFor('the edit open', () => inFrame(app, () => !!document.querySelector('h1[contenteditable]')));
+      await waitFor('the edit open', () => app.inFrame('#visual-preview', () => !!document.querySelector('h1[contenteditable]')));
       await app.xdotool('windowactivate', '--sync', id);
       await app.xdotool('key', 'ctrl+a');
       await app.xdotool('type', '--delay', '60', 'Results Q3');
@@ -521,9 +495,9 @@ ${box('b4', 80, 30)}
       // A text edit opened and closed without typing changes nothing, so
       // the deck stays saved.
       await pointer(app, id, { to: { x: h1.x + 40, y: h1.cy } }, { click: 2 });
-      await waitFor('the edit open again', () => inFrame(app, () => !!document.querySelector('h1[contenteditable]')));
+      await waitFor('the edit open again', () => app.inFrame('#visual-preview', () => !!document.querySelector('h1[contenteditable]')));
       await key(app, id, 'Escape');
-      await waitFor('the edit closed', () => inFrame(app, () => !document.querySelector('[contenteditable]')));
+      await waitFor('the edit closed', () => app.inFrame('#visual-preview', () => !document.querySelector('[contenteditable]')));
       // The frame's reports come in order: a selection made after the edit
       // closed is heard after the edit's own report.
       await pointer(app, id, { to: { x: frame.x + frame.w - 30, y: frame.y + frame.h - 30 } }, { click: 1 });

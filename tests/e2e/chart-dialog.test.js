@@ -71,16 +71,6 @@ const look = () => app.run(() => {
   };
 }).then((r) => r.value);
 
-async function inFrame(fn) {
-  const frame = await app.session.command('POST', '/element', { using: 'css selector', value: '#visual-preview' });
-  await app.session.command('POST', '/frame', { id: frame });
-  try {
-    return (await app.run(fn)).value;
-  } finally {
-    await app.session.command('POST', '/frame/parent', {});
-  }
-}
-
 async function pointAt(x, y) {
   await app.xdotool('mousemove', '--window', id, '--sync', String(Math.round(x)), String(Math.round(y)));
 }
@@ -136,7 +126,7 @@ const part = (file, name) => execFileSync('unzip', ['-p', file, name]).toString(
 // canvas shows the slide's last copy.
 async function canvasChart() {
   await waitFor('the canvas copy', async () => page(() => !Editor.previewPending));
-  return waitFor('the chart on the canvas', async () => inFrame(() => {
+  return waitFor('the chart on the canvas', async () => app.inFrame('#visual-preview', () => {
     const chart = document.querySelector('[data-od-role="chart"]');
     if (!chart || document.readyState !== 'complete') return null;
     const r = chart.getBoundingClientRect();

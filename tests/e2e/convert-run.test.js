@@ -3,7 +3,8 @@
 // as a script calling it would: a PowerPoint file of the corpus to a deck
 // package, that package to the older kind and back and to PowerPoint, PDF
 // files from a deck package and from the PowerPoint file, each ending with
-// its status and its result.
+// its status and its result; and jobs that would write somewhere they were
+// not told.
 
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -176,5 +177,61 @@ describe('PDF conversion jobs', () => {
     assert.ok(r > 150 && g < 100 && b < 100, 'the picture covers the page: ' + [r, g, b]);
     const white = await colourOf('plain', { backgrounds: false });
     assert.ok(white.every((v) => v > 250), 'the page is white: ' + white);
+  });
+});
+
+describe('jobs write only the file they name', () => {
+  it('replaces a link at the output and leaves the file it named as it was', async (t) => {
+    if (skipped(t)) return;
+    const deck = writePdfDeck(path.join(work, 'linked-in.ovdk'));
+    const victim = path.join(work, 'victim.txt');
+    const output = path.join(work, 'linked-out.odsl');
+    fs.writeFileSync(victim, 'not yours');
+    fs.symlinkSync(victim, output);
+    const r = await convert('link', { input: deck, output, from: 'ovdk', to: 'odsl', overwrite: true });
+    assert.deepEqual([r.code, r.result.ok], [0, true], JSON.stringify(r.result));
+    assert.equal(fs.readFileSync(victim, 'utf8'), 'not yours');
+    assert.equal(fs.lstatSync(output).isSymbolicLink(), false);
+    assert.equal(slidesOf(output).length, 5);
+  });
+
+  it('refuses at once, with a sentence, what it cannot do as asked, and writes nothing', { timeout: 120000 }, async (t) => {
+    if (skipped(t)) return;
+    const deck = writePdfDeck(path.join(work, 'kept.ovdk'));
+    const before = fs.readFileSync(deck);
+    const pipe = path.join(work, 'waiting.ovdk');
+    execFileSync('mkfifo', [pipe]);
+    const out = (name) => path.join(work, 'refused-' + name);
+    const cases = [
+      ['own-input', { input: deck, output: deck, from: 'ovdk', to: 'pdf', overwrite: true }, 'job',
+        'Deck does not write ' + deck + ': it is the job\'s input, which would be lost'],
+      ['pipe', { input: pipe, output: out('pipe.pdf'), from: 'ovdk', to: 'pdf' }, 'unreadable',
+        'Deck could not open ' + pipe + ': it is a pipe, not a deck package or a deck folder'],
+      ['device-as-pptx', { input: '/dev/zero', output: out('zero.ovdk'), from: 'pptx', to: 'ovdk' }, 'unreadable',
+        'Deck could not open /dev/zero: it is a device, not a PowerPoint file'],
+      ['nul-in-input', { input: deck + '\u0000.pdf', output: out('nul.pdf'), from: 'ovdk', to: 'pdf' }, 'job',
+        'the job ' + path.join(work, 'nul-in-input.job.json') + ' is not valid: its input holds a null character, which no path can'],
+    ];
+    for (const [name, job, code, error] of cases) {
+      const r = await convert(name, job);
+      assert.deepEqual([r.code, r.result], [1, { ok: false, pages: null, notes: [], error, code, outputs: [] }], name);
+      assert.equal(fs.existsSync(job.output) && job.output !== deck, false, name + ': nothing written');
+    }
+    assert.ok(fs.readFileSync(deck).equals(before), 'the input keeps its bytes');
+    assert.equal(fs.statSync(pipe).isFIFO(), true);
+  });
+
+  it('reads its input as the kind it names, whatever the file is called', async (t) => {
+    if (skipped(t)) return;
+    const zip = path.join(work, 'talk.zip');
+    fs.copyFileSync(writePdfDeck(path.join(work, 'named.ovdk')), zip);
+    const deck = await convert('zip', { input: zip, output: path.join(work, 'from-zip.odsl'), from: 'ovdk', to: 'odsl' });
+    assert.deepEqual([deck.code, deck.result.ok, deck.result.pages], [0, true, 5], JSON.stringify(deck.result));
+    if (!needCorpus(t, path.basename(SOURCE))) return;
+    const bin = path.join(work, 'slides.bin');
+    fs.copyFileSync(SOURCE, bin);
+    const imported = await convert('bin', { input: bin, output: path.join(work, 'from-bin.ovdk'), from: 'pptx', to: 'ovdk' });
+    assert.deepEqual([imported.code, imported.result.ok, imported.result.pages], [0, true, slideCount(SOURCE)],
+      JSON.stringify(imported.result));
   });
 });

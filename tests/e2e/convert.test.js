@@ -36,40 +36,13 @@ function watchMaps() {
   };
 }
 
-// Whether a thread of the program run with this home waits for a writer
-// to open a pipe it opens.
-function waitsOnAPipe(home) {
-  const mark = 'HOME=' + home.home;
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      if (!fs.readFileSync('/proc/' + entry + '/environ', 'utf8').split('\0').includes(mark)) continue;
-      for (const task of fs.readdirSync('/proc/' + entry + '/task')) {
-        if (fs.readFileSync('/proc/' + entry + '/task/' + task + '/wchan', 'utf8') === 'wait_for_partner') return true;
-      }
-    } catch (_) {
-      // Gone meanwhile, or not ours to read.
-    }
-  }
-  return false;
-}
-
-// A job whose input is a pipe nobody writes to: the page asks for it and
-// the job waits there, with its page open, for as long as the test likes
-// (opening the pipe to see would end the wait). Answers once it waits.
-async function startWaitingJob(job) {
+// A job held open by the check itself: under WebDriver the page leaves
+// the job to the session, which here never carries it out, so the job
+// waits with its page open for as long as the test likes.
+async function startHeldJob(job) {
   const s = setUp(job);
-  const input = path.join(s.work, 'waiting.ovdk');
-  await run('mkfifo', [input]);
-  fs.writeFileSync(s.jobFile, JSON.stringify({ ...s.job, input }));
-  const p = spawnProgram({ display, binary: PROGRAM, args: s.args, home: s.home });
-  try {
-    await waitFor('the job to wait for its input', () => waitsOnAPipe(s.home), { timeout: 60000 });
-  } catch (err) {
-    p.child.kill('SIGKILL');
-    throw err;
-  }
-  return { s, input, p };
+  const app = await startApp({ display, binary: PROGRAM, home: s.home, args: s.args });
+  return { s, input: s.deck, app };
 }
 
 // The web processes of the program run with this home.
@@ -271,13 +244,12 @@ describe('a job the page carries out by itself', () => {
 
   it('ends with 1 and a result that says why when its page stops', { timeout: 120000 }, async (t) => {
     if (skipped(t)) return;
-    const { s, input, p } = await startWaitingJob({ hidden_window: true });
+    const { s, input, app } = await startHeldJob({ hidden_window: true });
     try {
       const pages = pagesOf(s.home);
       assert.equal(pages.length, 1);
       process.kill(pages[0], 'SIGKILL');
-      const ended = await p.ended;
-      assert.equal(ended.code, 1, ended.stderr);
+      assert.equal(await app.exitStatus(), 1, app.output);
       const result = JSON.parse(fs.readFileSync(s.result, 'utf8'));
       assert.deepEqual([result.ok, result.code, result.pages], [false, 'failed', null]);
       // What the system counts as ended for want of memory may include
@@ -285,13 +257,13 @@ describe('a job the page carries out by itself', () => {
       assert.match(result.error,
         new RegExp('^Deck could not finish converting ' + input + ': (its page stopped unexpectedly|the computer ran out of memory)$'));
     } finally {
-      p.child.kill('SIGKILL');
+      await app.stop();
     }
   });
 
   it('ends with 1 and a result that says why when its window is closed first', { timeout: 120000 }, async (t) => {
     if (skipped(t)) return;
-    const { s, input, p } = await startWaitingJob({ hidden_window: false });
+    const { s, input, app } = await startHeldJob({ hidden_window: false });
     try {
       // The page may give the window its own caption meanwhile, for which
       // the system window is made anew: a close sent to the window found
@@ -300,12 +272,11 @@ describe('a job the page carries out by itself', () => {
         const found = (await run('xdotool', ['search', '--onlyvisible', '--name', '^Deck'], { ...process.env, ...display.env })).stdout.trim();
         return found !== '' && (await display.close(found.split('\n')[0])).code === 0;
       });
-      const ended = await p.ended;
-      assert.equal(ended.code, 1, ended.stderr);
+      assert.equal(await app.exitStatus(), 1, app.output);
       assert.equal(fs.readFileSync(s.result, 'utf8'), '{"ok":false,"pages":null,"notes":[],"error":"Deck could not finish ' +
         'converting ' + input + ': its window was closed before the job was done","code":"failed","outputs":[]}');
     } finally {
-      p.child.kill('SIGKILL');
+      await app.stop();
     }
   });
 

@@ -74,32 +74,7 @@ async function saidAgain(words, before) {
 }
 const count = async (words) => (await said()).filter((w) => w === words).length;
 
-// A real click in the middle of an element of the page. One that fitting
-// the ribbon to the window has put into its group's More menu is reached
-// as a person would: the menu first.
-async function clickAt(selector) {
-  const r = await page((s) => {
-    const box = document.querySelector(s).getBoundingClientRect();
-    return { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };
-  }, selector);
-  await app.xdotool('windowfocus', '--sync', id);
-  await app.xdotool('mousemove', '--window', id, '--sync', String(r.x), String(r.y));
-  await app.xdotool('click', '1');
-}
-
-async function clickOn(selector) {
-  const more = await page((s) => {
-    const menu = document.querySelector(s).closest('details.group-more');
-    if (!menu || menu.open) return null;
-    menu.id = menu.id || 'more-' + Math.random().toString(36).slice(2);
-    return '#' + menu.id + ' > summary';
-  }, selector);
-  if (more) {
-    await clickAt(more);
-    await waitFor('the More menu', async () => page((s) => document.querySelector(s).getBoundingClientRect().width > 0, selector));
-  }
-  await clickAt(selector);
-}
+const clickOn = (selector) => app.clickOn(selector, id);
 
 const APPLIED = 'Theme applied to all slides';
 

@@ -90,28 +90,7 @@ const look = () => app.run(() => ({
   filePage: !!(window.Backstage && Backstage.isOpen()),
 })).then((r) => r.value);
 
-// A real click on the middle of what the selector finds, once it stays put.
-async function clickOn(selector) {
-  const { x, y } = await app.steadyCentre(selector);
-  const win = await mainWindow();
-  await app.xdotool('mousemove', '--window', win, String(Math.round(x)), String(Math.round(y)));
-  await app.xdotool('click', '1');
-}
-
-async function dialogsNamed(title) {
-  const r = await app.xdotool('search', '--onlyvisible', '--name', '^' + title + '$');
-  return r.stdout.trim().split('\n').filter(Boolean);
-}
-
-// Types a path into GTK's file chooser and answers it.
-async function answerChooser(title, file) {
-  const chooser = await waitFor('the ' + title + ' dialog', async () => (await dialogsNamed(title))[0], { timeout: 180000 });
-  await app.xdotool('windowfocus', '--sync', chooser);
-  await app.xdotool('key', 'ctrl+a');
-  await app.xdotool('type', '--delay', '10', file);
-  await app.xdotool('key', 'Return');
-  await waitFor('the ' + title + ' dialog to close', async () => !(await dialogsNamed(title)).includes(chooser));
-}
+const clickOn = async (selector) => app.clickOn(selector, await mainWindow());
 
 // The first notice since `from` that `probe` takes.
 async function said(from, probe, timeout = 120000) {
@@ -155,7 +134,7 @@ describe('a deck holding what XML cannot carry', () => {
     let from = (await look()).said.length;
     await clickOn('#btn-file-export-pptx');
     const pptx = path.join(work, 'pasted.pptx');
-    await answerChooser('Export', pptx);
+    await app.answerChooser('Export', pptx);
     const exported = await said(from, (w) => / editable objects/.test(w) || w.startsWith('error:'));
     assert.match(exported, /^(success|info): Exported \d+ editable objects/);
     if (/see the list/.test(exported)) {
@@ -196,10 +175,10 @@ describe('a deck holding what XML cannot carry', () => {
     const ended = await waitFor('the Export dialog or a failure', async () => {
       const failure = (await look()).said.slice(from).find((w) => w.startsWith('error:'));
       if (failure) return failure;
-      return (await dialogsNamed('Export')).length > 0 ? 'asked' : null;
+      return (await app.dialogsNamed('Export')).length > 0 ? 'asked' : null;
     }, { timeout: 180000 });
     assert.equal(ended, 'asked', 'the PDF export got as far as asking where to write');
-    await answerChooser('Export', pdf);
+    await app.answerChooser('Export', pdf);
     const printed = await said(from, (w) => w.startsWith('success: Exported') || w.startsWith('error:'));
     assert.match(printed, /^success: Exported to PDF/);
 

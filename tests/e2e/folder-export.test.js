@@ -5,7 +5,8 @@
 // the folder; the folder holds the edit and opens in the program with the
 // same slides; a folder the export cannot write into says why. The Audio
 // tile is hidden until a track is added, and its "Export" dialog writes
-// the track as it is.
+// the track as it is, replacing a link typed there rather than writing
+// through it.
 
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -58,19 +59,7 @@ function packageOf(folder, file) {
   return file;
 }
 
-async function centreOf(selector) {
-  return page((s) => {
-    const r = document.querySelector(s).getBoundingClientRect();
-    return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
-  }, selector);
-}
-
-async function clickOn(selector) {
-  const at = await centreOf(selector);
-  await app.xdotool('windowactivate', '--sync', windowId);
-  await app.xdotool('mousemove', '--window', windowId, '--sync', String(at.x), String(at.y));
-  await app.xdotool('click', '1');
-}
+const clickOn = (selector) => app.clickOn(selector, windowId);
 
 async function typeText(id, text) {
   await app.xdotool('windowactivate', '--sync', id);
@@ -93,47 +82,11 @@ async function heard(sentence, timeout = 30000) {
 const titles = () => page(() => Array.from(document.querySelectorAll('#slide-list .slide-item .slide-item-title'), (e) => e.textContent));
 const status = () => page(() => document.getElementById('status-saved').textContent);
 
-async function dialogGone(title, id, timeout = 30000) {
-  await waitFor(title + ' to close', async () => {
-    const r = await app.xdotool('search', '--onlyvisible', '--name', '^' + title + '$');
-    return !r.stdout.split('\n').includes(id);
-  }, { timeout });
-}
-
-// Return in a GTK file dialog, pressed again while the dialog stays: a
-// path typed from another folder can take one Return to go there first,
-// and the field's completion list can take one on a busy machine; a person
-// presses Return again. One xdotool run each, so that no Return reaches
-// anything else once the dialog has gone.
-async function pressReturn(title, id) {
-  for (let attempt = 1; ; attempt += 1) {
-    await app.xdotool('windowactivate', '--sync', id, 'key', 'Return');
-    try {
-      await dialogGone(title, id, 10000);
-      return;
-    } catch (err) {
-      if (attempt === 4) throw err;
-    }
-  }
-}
-
-// A GTK open dialog answered by keys: Alt+Home leaves the Recent list the
-// dialog opens on (where a typed place is not taken), Ctrl+L opens the
-// location field, the path is typed and Return pressed. A folder is typed
-// with its closing slash; the field would complete a folder's one
-// sub-folder by itself, so each folder chosen here holds two or none.
-async function answerOpenDialog(title, id, place) {
-  await keys(id, 'alt+Home');
-  await keys(id, 'ctrl+l');
-  await typeText(id, place);
-  await pressReturn(title, id);
-}
-
 async function chooseFolder(folder, shot) {
   const id = await app.windowId('Choose Export Folder');
   // The whole screen, for the dialog's title in its frame.
   if (shot) await app.windowShot(shot);
-  await answerOpenDialog('Choose Export Folder', id, folder + '/');
+  await app.answerOpenDialog('Choose Export Folder', id, folder + '/');
 }
 
 // The File page, on one section of its rail.
@@ -194,7 +147,7 @@ describe('the Audio tile', () => {
     await clickOn('.ribbon-tab[data-tab="show"]');
     await clickOn('#narration-import');
     const pick = await app.windowId('Import Audio');
-    await answerOpenDialog('Import Audio', pick, path.join(work, 'voice.wav'));
+    await app.answerOpenDialog('Import Audio', pick, path.join(work, 'voice.wav'));
     await heard('Audio added. Time the slides to let it drive the deck.');
     await waitFor('the Audio tile', shown);
 
@@ -206,10 +159,32 @@ describe('the Audio tile', () => {
     const written = path.join(work, 'talk-audio.wav');
     await keys(dialog, 'ctrl+a');
     await typeText(dialog, written);
-    await pressReturn('Export', dialog);
+    await app.pressReturn('Export', dialog);
     await heard('Audio exported.');
     await app.windowShot('audio-exported', windowId);
     assert.deepEqual(fs.readFileSync(written), wav());
+  });
+
+  it('written onto a link typed in the dialog, replaces the link and leaves the file it named as it was', async (t) => {
+    if (skipped(t)) return;
+    const victim = path.join(work, 'diary.txt');
+    const link = path.join(work, 'voice-link.wav');
+    fs.writeFileSync(victim, 'dear diary');
+    fs.symlinkSync(victim, link);
+    const before = (await said()).filter((s) => s === 'Audio exported.').length;
+    await filePage('export');
+    await clickOn('#btn-file-export-audio');
+    const dialog = await app.windowId('Export');
+    await keys(dialog, 'ctrl+a');
+    await typeText(dialog, link);
+    const question = await app.returnUntilDialog(dialog, 'the question about the file there');
+    await app.windowShot('audio-export-onto-a-link');
+    await keys(question, 'alt+r');
+    await app.dialogGone('Export', dialog);
+    await waitFor('the second notice', async () => (await said()).filter((s) => s === 'Audio exported.').length === before + 1);
+    assert.equal(fs.lstatSync(link).isSymbolicLink(), false);
+    assert.deepEqual(fs.readFileSync(link), wav());
+    assert.equal(fs.readFileSync(victim, 'utf8'), 'dear diary');
   });
 });
 
@@ -265,7 +240,7 @@ describe('Save to a folder', () => {
     await filePage('open');
     await clickOn('#btn-file-open-folder');
     const id = await app.windowId('Open Presentation Folder');
-    await answerOpenDialog('Open Presentation Folder', id, path.join(work, 'out') + '/');
+    await app.answerOpenDialog('Open Presentation Folder', id, path.join(work, 'out') + '/');
     await waitFor('the exported folder open', async () => (await page(() => window.loadedPath)) === path.join(work, 'out'),
       { timeout: 30000 });
     await waitFor('its slides listed', async () => (await titles()).length === 2);

@@ -95,20 +95,10 @@ const look = () => app.run(() => {
   };
 }).then((r) => r.value);
 
-async function inFrame(fn) {
-  const frame = await app.session.command('POST', '/element', { using: 'css selector', value: '#visual-preview' });
-  await app.session.command('POST', '/frame', { id: frame });
-  try {
-    return (await app.run(fn)).value;
-  } finally {
-    await app.session.command('POST', '/frame/parent', {});
-  }
-}
-
 // Where an element of the slide is, in the window's coordinates.
 async function onScreen(selector) {
   const { frame } = await look();
-  const r = await inFrame(new Function('const r = document.querySelector(' + JSON.stringify(selector) +
+  const r = await app.inFrame('#visual-preview', new Function('const r = document.querySelector(' + JSON.stringify(selector) +
     ').getBoundingClientRect(); return { x: r.left, y: r.top, w: r.width, h: r.height };'));
   return { x: frame.x + r.x, y: frame.y + r.y, w: r.w, h: r.h, cx: frame.x + r.x + r.w / 2, cy: frame.y + r.y + r.h / 2 };
 }
@@ -138,7 +128,7 @@ const tab = (name) => page((n) => document.querySelector('.ribbon-tab[data-tab="
 
 // The canvas shows its last copy, and a picked object has come back.
 async function canvasSettled() {
-  await waitFor('the canvas copy', async () => inFrame(() => document.readyState === 'complete').catch(() => false));
+  await waitFor('the canvas copy', async () => app.inFrame('#visual-preview', () => document.readyState === 'complete').catch(() => false));
   await app.settle(300);
 }
 
@@ -363,7 +353,7 @@ describe('formatting in the program', () => {
       const end = text.lastIndexOf('</div>');
       cm.replaceRange('<img class="pic" alt="" style="width:20vmin" src="data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/iZk9HQAAAABJRU5ErkJggg==">', cm.posFromIndex(end));
     });
-    await waitFor('the picture on the canvas', async () => inFrame(() => !!document.querySelector('img.pic')).catch(() => false));
+    await waitFor('the picture on the canvas', async () => app.inFrame('#visual-preview', () => !!document.querySelector('img.pic')).catch(() => false));
     await pick('img.pic', 'img');
     await tab('ctx-image');
     await app.windowShot('format-light-picture', id);
@@ -429,7 +419,7 @@ describe('formatting in the program', () => {
       const title = await onScreen('h1');
       await app.xdotool('mousemove', '--window', id, '--sync', String(Math.round(title.x + Math.min(20, title.w / 2))), String(Math.round(title.cy)));
       await app.xdotool('click', '--repeat', '2', '1');
-      await waitFor('the title open for typing', async () => inFrame(() => !!document.querySelector('h1[contenteditable]')).catch(() => false));
+      await waitFor('the title open for typing', async () => app.inFrame('#visual-preview', () => !!document.querySelector('h1[contenteditable]')).catch(() => false));
       // Held down a while, as a person's finger does, and let go over the text.
       await app.xdotool('mousedown', '3');
       const font = await waitFor('the menu', async () => itemAt('Font'));

@@ -37,30 +37,7 @@ const page = (fn, ...args) => app.run(fn, ...args).then((r) => {
   return r.value;
 });
 
-const pointAt = (selector) => page((s) => {
-  const box = document.querySelector(s).getBoundingClientRect();
-  return { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2), w: box.width };
-}, selector);
-
-// A real click in the middle of an element; one the ribbon put into its
-// group's More menu is reached through that menu first.
-async function clickOn(selector) {
-  const more = await page((s) => {
-    const node = document.querySelector(s);
-    const menu = node.closest('details.group-more');
-    if (!menu || menu.open || node.matches('details.group-more > summary')) return null;
-    menu.id = menu.id || 'more-' + Math.random().toString(36).slice(2);
-    return '#' + menu.id + ' > summary';
-  }, selector);
-  if (more) {
-    await clickOn(more);
-    await waitFor('the More menu', async () => (await pointAt(selector)).w > 0);
-  }
-  const r = await pointAt(selector);
-  await app.xdotool('windowfocus', '--sync', String(id));
-  await app.xdotool('mousemove', '--window', String(id), '--sync', String(r.x), String(r.y));
-  await app.xdotool('click', '1');
-}
+const clickOn = (selector) => app.clickOn(selector, id);
 
 before(async () => {
   if (!(await programHasWindow())) return;

@@ -44,25 +44,12 @@ function writeDeck(folder) {
   return folder;
 }
 
-// Runs `fn` inside the frame the selector finds in the current window.
-async function inFrame(selector, fn, ...args) {
-  const frame = await app.session.command('POST', '/element', { using: 'css selector', value: selector });
-  await app.session.command('POST', '/frame', { id: frame });
-  try {
-    const r = await app.run(fn, ...args);
-    if (r.error) throw new Error(String(r.error));
-    return r.value;
-  } finally {
-    await app.session.command('POST', '/frame/parent', {});
-  }
-}
-
 // Both models drawn in that frame, their notes gone.
 async function drawnIn(selector) {
   let last = null;
   try {
     return await waitFor('both models drawn in ' + selector, async () => {
-      last = await inFrame(selector, PICTURES);
+      last = await app.inFrame(selector, PICTURES);
       return last.length === 2 && last.every((p) => p.mounted && p.note === null && p.drawn > 500) ? last : null;
     }, { timeout: 40000 });
   } catch (err) {
@@ -90,7 +77,7 @@ async function modelOnScreen(selector, label) {
     const r = document.querySelector(s).getBoundingClientRect();
     return { x: r.left, y: r.top };
   }, selector)).value;
-  const r = await inFrame(selector, (l) => {
+  const r = await app.inFrame(selector, (l) => {
     const b = document.querySelector('[aria-label="' + l + '"] canvas').getBoundingClientRect();
     return { x: b.left, y: b.top, w: b.width, h: b.height };
   }, label);
@@ -119,7 +106,7 @@ const print = (pictures, label) => pictures.find((p) => p.label === label).print
 // The car's picture after the drag differs from the one before it.
 async function turned(selector, label, before) {
   return waitFor(label + ' turned in ' + selector, async () => {
-    const now = await inFrame(selector, PICTURES);
+    const now = await app.inFrame(selector, PICTURES);
     return print(now, label) !== before ? now : null;
   });
 }
@@ -127,7 +114,7 @@ async function turned(selector, label, before) {
 // The model library's copy of the page module, run inside a slide frame:
 // what an export does to the slide before it rasterises it.
 async function flattenIn(selector) {
-  return inFrame(selector, (source) => {
+  return app.inFrame(selector, (source) => {
     (0, eval)(source); // eslint-disable-line no-eval
     const replaced = window.Model3D.flattenForCapture(document);
     return {
@@ -235,7 +222,7 @@ describe('3D models in the program', () => {
     assert.deepEqual([s.slide, s.dirty, s.body === body], ['Slide 1 / 2', false, true]);
     // The press picked the model as a whole, ready for the arrange controls.
     assert.equal((await app.run(() => Editor.canvasSelection && Editor.canvasSelection.role)).value, 'model');
-    const now = await inFrame('#visual-preview', PICTURES);
+    const now = await app.inFrame('#visual-preview', PICTURES);
     assert.equal(print(now, '3D model: Cube'), print(before, '3D model: Cube'), JSON.stringify([before, now]));
     await app.windowShot('models-editor-turned', mainId);
   });

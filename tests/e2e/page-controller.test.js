@@ -9,6 +9,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { after, before, describe, it } = require('node:test');
+const { installAddressHandler } = require('./lib/address-handler');
 const { PROGRAM, makeHome, programHasWindow, startApp, startDisplay, waitFor } = require('./lib/app');
 const { clockEnv, moveClock } = require('./lib/test-clock');
 
@@ -80,21 +81,6 @@ function writeFolderDeck(dir, title) {
   fs.writeFileSync(path.join(dir, 'manifest.json'), JSON.stringify({
     title, author: { name: 'Test' }, slides: [{ file: 's1.html', id: 'bbbb0001', title: 'One' }], version: '1.0.0',
   }));
-}
-
-// An https handler of the test's own, so an address a slide opens lands in
-// a file instead of a browser.
-function installHandler(home) {
-  const heard = path.join(home.root, 'opened.txt');
-  const script = path.join(home.root, 'open-address.sh');
-  fs.writeFileSync(script, '#!/bin/sh\nprintf "%s\\n" "$1" >> ' + JSON.stringify(heard) + '\n', { mode: 0o755 });
-  const apps = path.join(home.data, 'applications');
-  fs.mkdirSync(apps, { recursive: true });
-  fs.writeFileSync(path.join(apps, 'ovra-test-open.desktop'), '[Desktop Entry]\nType=Application\nName=Test opener\n' +
-    'Exec=' + script + ' %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;\nNoDisplay=true\n');
-  fs.writeFileSync(path.join(home.config, 'mimeapps.list'), '[Default Applications]\n' +
-    'x-scheme-handler/https=ovra-test-open.desktop\nx-scheme-handler/http=ovra-test-open.desktop\n');
-  return () => (fs.existsSync(heard) ? fs.readFileSync(heard, 'utf8').split('\n').filter(Boolean) : []);
 }
 
 const pageState = (app) => app.run(() => ({
@@ -238,7 +224,7 @@ describe('the page controller in the program', () => {
   it('plays a package past its hidden slides, with keys, full screen and click actions', async (t) => {
     if (skipped(t)) return;
     const home = makeHome('ovra-e2e-show-');
-    const heard = installHandler(home);
+    const heard = installAddressHandler(home);
     writeSix(path.join(home.work, 'six.ovdk'));
     const app = await startApp({ display, binary: PROGRAM, home, args: ['six.ovdk'] });
     try {
@@ -303,13 +289,12 @@ describe('the page controller in the program', () => {
       await waitFor('full screen left', async () => (await app.run(() => getCurrentWindow().isFullscreen())).value === false);
       assert.equal((await app.run(() => window.currentMode)).value, 'viewer', 'the first Escape only leaves full screen');
 
-      // The last slide posts a link's address from a timer: nothing opens.
+      // The last slide posts a link's address from a timer: the show does
+      // not hear it (what it posted came before its second message).
       await press('End');
       await counterIs('6 / 6');
       await waitFor('the timer fired', async () => (await app.run(() => __seen.some((m) => m.type === 'timer-posted'))).value);
-      const timerRefusal = await waitFor('the timer\'s address refused', async () =>
-        (await app.run(() => __errors.find((e) => e.startsWith('action: address not opened:')))).value);
-      assert.equal(timerRefusal, 'action: address not opened: A link opens only when it is clicked in the slide');
+      assert.deepEqual((await app.run(() => __asked.filter((c) => c[0] === 'open_external'))).value, []);
 
       // Click actions on the first slide, with real presses.
       await unlocked();
@@ -321,10 +306,31 @@ describe('the page controller in the program', () => {
         for (let i = 0; i < nth; i += 1) await press('Tab');
         await press('Return');
       };
+      // A key never opens an address; a click on the link does.
       await enterOn(3);
+      const keyRefusal = await waitFor('the address refused to a key', async () =>
+        (await app.run(() => __errors.find((e) => e.startsWith('action: address not opened:')))).value);
+      assert.equal(keyRefusal, 'action: address not opened: A link opens only when it is clicked in the slide');
+      assert.deepEqual((await app.run(() => __asked.filter((c) => c[0] === 'open_external'))).value, []);
+      // A real click on the middle of a button of the slide on show.
+      const clickIn = async (id) => {
+        const frame = (await app.run(() => {
+          const r = activeFrame.getBoundingClientRect();
+          return { id: activeFrame.id, x: r.left, y: r.top };
+        })).value;
+        const element = await app.session.command('POST', '/element', { using: 'css selector', value: '#' + frame.id });
+        await app.session.command('POST', '/frame', { id: element });
+        const button = (await app.run((b) => {
+          const r = document.getElementById(b).getBoundingClientRect();
+          return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+        }, id)).value;
+        await app.session.command('POST', '/frame/parent', {});
+        await clickAt(Math.round(frame.x + button.x), Math.round(frame.y + button.y));
+      };
+      await clickIn('web');
       await waitFor('the address opened', async () => heard().length === 1, { timeout: 20000 });
       assert.deepEqual(heard(), ['https://example.org/from-slide']);
-      await enterOn(4);
+      await clickIn('js');
       const jsRefusal = await waitFor('the script address refused', async () =>
         (await app.run(() => __errors.find((e) => e.includes('That address is not one a link may open')))).value);
       assert.equal(jsRefusal, 'action: address not opened: That address is not one a link may open');

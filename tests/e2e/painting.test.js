@@ -71,17 +71,6 @@ after(async () => {
   if (display) await display.stop();
 });
 
-// Runs `fn` inside the canvas frame.
-async function inFrame(fn) {
-  const frame = await app.session.command('POST', '/element', { using: 'css selector', value: '#visual-preview' });
-  await app.session.command('POST', '/frame', { id: frame });
-  try {
-    return (await app.run(fn)).value;
-  } finally {
-    await app.session.command('POST', '/frame/parent', {});
-  }
-}
-
 // The program's web processes: their environment and their threads' names.
 function webProcesses() {
   return app.ownProcesses().map((pid) => {
@@ -111,7 +100,7 @@ describe('painting without a GPU', () => {
     await waitFor('the slide on the canvas', async () => (await app.run(() =>
       document.getElementById('status-slide').textContent)).value === 'Slide 1 / 1');
     // The bar's left edge, read back from the canvas, moves on.
-    const bar = () => inFrame(() => {
+    const bar = () => app.inFrame('#visual-preview', () => {
       const c = document.getElementById('c');
       if (!c || !(window.drawn > 0)) return null;
       const row = c.getContext('2d').getImageData(0, 90, 320, 1).data;

@@ -11,7 +11,16 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { after, before, describe, it } = require('node:test');
 const { PROGRAM, makeHome, programHasWindow, startApp, startDisplay, waitFor } = require('./lib/app');
-const { writePdfDeck, readPdf, pagePicture, WORDS } = require('./lib/pdf-deck');
+const { writePdfDeck, readPdf, pagePicture, WORDS, SLIDES } = require('./lib/pdf-deck');
+const { quartersPng } = require('../ui/lib/pptx-fixture');
+
+// The closing slide also shows a picture of the deck, in four colours, in
+// its lower right corner: the page picture draws it from the deck.
+const QUARTERS = Buffer.from(quartersPng(64, 48).split(',')[1], 'base64');
+const DECK_SLIDES = SLIDES.map((s, k) => (k === 4 ? Object.assign({}, s, {
+  html: s.html.replace('</body>', '<img src="images/quarters.png" alt="" style="position: absolute; right: 4vmin; bottom: 4vmin; ' +
+    'width: 32vmin; height: 24vmin"></body>'),
+}) : s));
 
 const SHOTS = process.env.OVRA_E2E_SHOTS || path.resolve(__dirname, '../../build/e2e-shots');
 
@@ -25,7 +34,7 @@ before(async () => {
   display = await startDisplay();
   const home = makeHome('ovra-e2e-pdf-export-');
   work = fs.realpathSync(home.work);
-  deck = writePdfDeck(path.join(work, 'review.ovdk'));
+  deck = writePdfDeck(path.join(work, 'review.ovdk'), DECK_SLIDES, [{ name: 'images/quarters.png', bytes: QUARTERS }]);
   app = await startApp({ display, home, binary: PROGRAM, args: [deck] });
   await app.keepNotices();
 });
@@ -43,21 +52,7 @@ function skipped(t) {
 
 const mainWindow = () => app.windowId('Deck( — .*)?');
 
-// A real click on the middle of what the selector finds, once it shows.
-async function clickOn(selector) {
-  const box = await waitFor(selector + ' on screen', async () => {
-    const r = await app.run((s) => {
-      const e = document.querySelector(s);
-      if (!e || e.disabled) return null;
-      const b = e.getBoundingClientRect();
-      return b.width > 0 && b.height > 0 ? [b.left + b.width / 2, b.top + b.height / 2] : null;
-    }, selector);
-    return r.value;
-  });
-  const win = await mainWindow();
-  await app.xdotool('mousemove', '--window', win, String(Math.round(box[0])), String(Math.round(box[1])));
-  await app.xdotool('click', '1');
-}
+const clickOn = async (selector) => app.clickOn(selector, await mainWindow());
 
 const look = () => app.run(() => ({
   dialog: !document.getElementById('pdf-export-modal').classList.contains('hidden'),
@@ -149,6 +144,13 @@ describe('PDF export in the program', () => {
     assert.ok(rim[0] > 150 && rim[1] < 100, 'near its rim too: it has grown to its end ' + rim);
     assert.deepEqual(pages[3].at(0.158 + 0.07, 0.4).map((v) => v > 180), [true, true, true], 'and no further');
     assert.ok(ink(pages[4], 0.02, 0.5, 0.05, 0.2) > 20, 'the closing title is drawn');
+    // The deck's picture, each quarter where it belongs: its box runs from
+    // 0.7975 to 0.9775 across and 0.72 to 0.96 down.
+    const near = (rgb, want) => rgb.every((v, c) => Math.abs(v - want[c]) < 40);
+    for (const [x, y, want] of [[0.84, 0.78, [204, 40, 60]], [0.93, 0.78, [40, 120, 200]], [0.84, 0.9, [250, 190, 30]],
+      [0.93, 0.9, [30, 150, 80]]]) {
+      assert.ok(near(pages[4].at(x, y), want), 'the picture of the deck at ' + x + ', ' + y + ': ' + pages[4].at(x, y));
+    }
   });
 });
 
@@ -190,7 +192,12 @@ describe('page pictures encoded off the page thread', () => {
             return own;
           };
           const theirs = await encoder.encode(c);
-          out.push({ seed, called, same: bytesOf(own) === bytesOf(theirs), size: bytesOf(theirs).length, head: theirs.slice(0, 23) });
+          let text = null;
+          if (ArrayBuffer.isView(theirs)) {
+            text = '';
+            for (let at = 0; at < theirs.length; at += 8192) text += String.fromCharCode(...theirs.subarray(at, at + 8192));
+          }
+          out.push({ seed, called, same: text === bytesOf(own), size: text ? text.length : 0 });
         }
       } finally {
         encoder.stop();
@@ -198,10 +205,39 @@ describe('page pictures encoded off the page thread', () => {
       return out;
     });
     for (const p of r.value) {
-      assert.equal(p.head, 'data:image/jpeg;base64,', 'page ' + p.seed + ' is a JPEG data address');
       assert.ok(p.size > 10000, 'page ' + p.seed + ' has a picture');
       assert.equal(p.called, 0, 'page ' + p.seed + ' was encoded by the worker');
       assert.equal(p.same, true, 'page ' + p.seed + ': the same bytes as the canvas gives');
     }
+  });
+});
+
+describe('page pictures the host draws', () => {
+  it('run nothing the markup holds and go nowhere it points: a script, a handler and a refresh leave the page white', async (t) => {
+    if (skipped(t)) return;
+    const red = 'document.body.style.background=\'rgb(255,0,0)\'';
+    const pages = [
+      '<script>' + red + '</script>',
+      '<img src="nowhere.png" onerror="' + red + '">',
+      '<meta http-equiv="refresh" content="0;url=data:text/html,&lt;body style=background:red&gt;">',
+    ];
+    const r = await app.run(async (bodies) => {
+      const out = [];
+      for (const body of bodies) {
+        const html = '<!DOCTYPE html><html><head><meta charset="utf-8"></head><body style="margin:0;background:rgb(255,255,255)">' +
+          body + '</body></html>';
+        const bytes = await window.DeckIO.invoke('draw_page_picture', { html, width: 64, height: 32, scale: 2, quality: 0.9 });
+        const picture = await createImageBitmap(new Blob([bytes], { type: 'image/jpeg' }));
+        const c = document.createElement('canvas');
+        c.width = picture.width;
+        c.height = picture.height;
+        const g = c.getContext('2d');
+        g.drawImage(picture, 0, 0);
+        out.push([picture.width, picture.height, ...g.getImageData(100, 40, 1, 1).data.slice(0, 3)]);
+      }
+      return out;
+    }, pages);
+    assert.deepEqual(r.value.map((p) => [p[0], p[1], p.slice(2).every((v) => v > 240)]),
+      [[128, 64, true], [128, 64, true], [128, 64, true]], JSON.stringify(r.value));
   });
 });

@@ -12,7 +12,7 @@ const { startApp, startDisplay } = require('./lib/app');
 
 const POLICY =
   "default-src 'self'; script-src 'self' 'unsafe-inline'; style-src 'self' 'unsafe-inline'; " +
-  "img-src 'self' data: blob:; font-src 'self' data:; connect-src 'self' ipc: https://ovraoffice.example " +
+  "img-src 'self' data: blob: ovra-app://localhost/.deck/; font-src 'self' data:; connect-src 'self' ipc: https://ovraoffice.example " +
   'wss://ovraoffice.example https://deck.ovraoffice.example wss://deck.ovraoffice.example http://127.0.0.1:* ' +
   "ws://127.0.0.1:*; media-src 'self' blob:";
 

@@ -89,37 +89,7 @@ const look = () => app.run(() => ({
   filePage: !!(window.Backstage && Backstage.isOpen()),
 })).then((r) => r.value);
 
-// A real click on the middle of what the selector finds, once it shows.
-async function clickOn(selector) {
-  const box = await waitFor(selector + ' on screen', async () => {
-    const r = await app.run((s) => {
-      const e = document.querySelector(s);
-      if (!e || e.disabled) return null;
-      const b = e.getBoundingClientRect();
-      return b.width > 0 && b.height > 0 ? [b.left + b.width / 2, b.top + b.height / 2] : null;
-    }, selector);
-    return r.value;
-  });
-  const win = await mainWindow();
-  await app.xdotool('mousemove', '--window', win, String(Math.round(box[0])), String(Math.round(box[1])));
-  await app.xdotool('click', '1');
-}
-
-async function dialogsNamed(title) {
-  const r = await app.xdotool('search', '--onlyvisible', '--name', '^' + title + '$');
-  return r.stdout.trim().split('\n').filter(Boolean);
-}
-
-// Types a path into GTK's file chooser and answers it.
-async function answerChooser(title, file) {
-  const chooser = await waitFor('the ' + title + ' dialog', async () => (await dialogsNamed(title))[0], { timeout: 120000 });
-  await app.windowShot('pptx-export-chooser-' + title.toLowerCase().replace(/\W+/g, '-'), chooser);
-  await app.xdotool('windowfocus', '--sync', chooser);
-  await app.xdotool('key', 'ctrl+a');
-  await app.xdotool('type', '--delay', '10', file);
-  await app.xdotool('key', 'Return');
-  await waitFor('the ' + title + ' dialog to close', async () => !(await dialogsNamed(title)).includes(chooser));
-}
+const clickOn = async (selector) => app.clickOn(selector, await mainWindow());
 
 async function closeList() {
   await clickOn('dialog.oo-import-report[open] button');
@@ -180,7 +150,7 @@ describe('PowerPoint export in the program', () => {
     await app.xdotool('key', 'Escape');
     const stop = await said(before, (w) => /^info: Export cancelled after \d of 5 slides\. Nothing was written\.$/.test(w));
     assert.ok(Number(/after (\d)/.exec(stop)[1]) < 5, stop);
-    assert.deepEqual(await dialogsNamed('Export'), []);
+    assert.deepEqual(await app.dialogsNamed('Export'), []);
     assert.deepEqual(fs.readdirSync(work).filter((n) => n.endsWith('.pptx')), ['talk.pptx']);
 
     // The export proper.
@@ -193,7 +163,7 @@ describe('PowerPoint export in the program', () => {
     await waitFor('the progress', async () => /^Exporting \d\/5\.\.\.$/.test((await look()).status), { every: 20 });
     await app.windowShot('pptx-export-progress', await mainWindow());
     const file = path.join(work, 'exported.pptx');
-    await answerChooser('Export', file);
+    await app.answerChooser('Export', file, { shot: 'pptx-export-chooser-export' });
     const notice = await said(from, (w) => / editable objects/.test(w));
     assert.match(notice, /^info: Exported \d+ editable objects\. \d+ things? differ from the deck; see the list\.$/);
     await waitFor('the list', async () => (await look()).listOpen);
@@ -304,7 +274,7 @@ describe('PowerPoint export in the program', () => {
     from = (await look()).said.length;
     await clickOn('#btn-file-save-odsl');
     const copy = path.join(work, 'copy.pptx');
-    await answerChooser('Save Presentation', copy);
+    await app.answerChooser('Save Presentation', copy, { shot: 'pptx-export-chooser-save-presentation' });
     await waitFor('the list', async () => (await look()).listOpen, { timeout: 120000 });
     await closeList();
     await said(from, (w) => / editable objects/.test(w));

@@ -204,17 +204,6 @@ async function openInEditor(file, contains) {
   }, contains, before).then((r) => r.value), { timeout: 30000 });
 }
 
-// Runs `fn` inside the frame the selector names, as the test's own eyes.
-async function inFrame(selector, fn, arg) {
-  const frame = await app.session.command('POST', '/element', { using: 'css selector', value: selector });
-  await app.session.command('POST', '/frame', { id: frame });
-  try {
-    return (await app.run(fn, arg)).value;
-  } finally {
-    await app.session.command('POST', '/frame/parent', {});
-  }
-}
-
 // Where the imported elements stand, as fractions of the slide.
 function placesOnSlide() {
   const slide = document.querySelector('.slide').getBoundingClientRect();
@@ -309,7 +298,7 @@ describe('imported text in the program', () => {
       const r = document.getElementById('visual-preview').getBoundingClientRect();
       return { x: r.left, y: r.top };
     })).value;
-    const box = await inFrame('#visual-preview', () => {
+    const box = await app.inFrame('#visual-preview', () => {
       const r = document.querySelector('[data-pptx$="/1/5"]').getBoundingClientRect();
       return { x: r.left + r.width / 2, y: r.bottom - 6 };
     });
@@ -366,14 +355,14 @@ describe('imported text in the program', () => {
       fs.copyFileSync(file, copy);
       await openInEditor(copy, 'data-pptx');
       const stem = name.replace(/\.pptx$/, '');
-      const onCanvas = await inFrame('#visual-preview', placesOnSlide);
+      const onCanvas = await app.inFrame('#visual-preview', placesOnSlide);
       await app.windowShot('pptx-text-' + stem + '-canvas', await mainWindow());
       await app.run(() => document.getElementById('btn-present-always').click());
       await waitFor('the show', () => app.run(() => window.currentMode === 'viewer' &&
         !!document.querySelector('iframe.active')).then((r) => r.value));
-      await waitFor('the slide in the show', () => inFrame('iframe.active', () => document.querySelectorAll('[data-pptx]').length)
+      await waitFor('the slide in the show', () => app.inFrame('iframe.active', () => document.querySelectorAll('[data-pptx]').length)
         .then((n) => n === onCanvas.length));
-      const inShow = await inFrame('iframe.active', placesOnSlide);
+      const inShow = await app.inFrame('iframe.active', placesOnSlide);
       await app.windowShot('pptx-text-' + stem + '-show', await mainWindow());
       await app.xdotool('windowfocus', '--sync', await mainWindow());
       await app.xdotool('key', 'Escape');

@@ -23,7 +23,7 @@ const ExportPlan = require('../../ui/export-plan.js');
 // what the safety scan left out of the original. Any other reason (the
 // slide, its settings or the deck's fields changed; a slide the original
 // does not know) cannot come from a round trip with no edit.
-const RULES = new Set(['not-kept', 'unresolved', 'empty-link', 'refused', 'transition']);
+const RULES = new Set(['not-kept', 'unresolved', 'refused', 'transition']);
 const NO_SLIDES = 'No slides could be read from that file';
 
 // ---- four files as PowerPoint writes them -----------------------------------------------------

@@ -3,7 +3,8 @@
 // "mimetype" at the chosen path, which deck_file then answers; a .pptx name
 // that becomes the one granted export; cancelling that changes nothing;
 // and the added ".ovdk" ending, which the dialog's own check for an
-// existing file never saw, asked about again before a file is replaced.
+// existing file never saw, asked about again before a file is replaced;
+// and a link at the chosen path replaced, never written through.
 // Without a window manager every dialog opens at the screen's top left.
 
 const assert = require('node:assert/strict');
@@ -146,5 +147,29 @@ describe('Save As', () => {
     assert.deepEqual(await dialog.answer(), { value: old });
     assert.equal(firstEntryName(old), 'mimetype');
     assert.deepEqual(await app.deckio('deck_file'), { value: old });
+  });
+});
+
+describe('Save As onto a link', () => {
+  it('replaces the link with the package and leaves the file the link named as it was', async (t) => {
+    if (skipped(t)) return;
+    const victim = path.join(work, 'notes.txt');
+    const link = path.join(work, 'linked.ovdk');
+    fs.writeFileSync(victim, 'my notes');
+    fs.symlinkSync(victim, link);
+    const dialog = await saveAs();
+    await app.xdotool('windowfocus', '--sync', dialog.id);
+    await app.xdotool('key', 'ctrl+a');
+    await app.xdotool('type', '--delay', '10', link);
+    const question = await app.returnUntilDialog(dialog.id, 'the question about the file there');
+    await app.windowShot('save-as-onto-a-link');
+    await app.xdotool('windowfocus', '--sync', question);
+    await app.xdotool('key', 'alt+r');
+    await closed(dialog.id);
+    assert.deepEqual(await dialog.answer(), { value: link });
+    assert.equal(fs.lstatSync(link).isSymbolicLink(), false);
+    assert.equal(firstEntryName(link), 'mimetype');
+    assert.equal(fs.readFileSync(victim, 'utf8'), 'my notes');
+    assert.deepEqual(await app.deckio('deck_file'), { value: link });
   });
 });

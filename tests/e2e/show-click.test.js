@@ -11,6 +11,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { after, before, describe, it } = require('node:test');
 const { PROGRAM, makeHome, programHasWindow, startApp, startDisplay, waitFor } = require('./lib/app');
+const { showDriver } = require('./lib/show');
 
 const COLOURS = ['#1d4e89', '#2f7d4f', '#8a2b2b'];
 // Where the first slide's button sits, in fractions of the slide.
@@ -19,6 +20,12 @@ const BUTTON = { left: 0.1, top: 0.1, width: 0.25, height: 0.15 };
 let display;
 let app;
 let mainId;
+let page;
+let onMain;
+let onPresenter;
+let mainOn;
+let clickSlide;
+let press;
 
 // The button's handler tells the page it ran, two timer turns later: by
 // then the viewer's own judgement of the same click, which waits one turn,
@@ -46,15 +53,6 @@ function writeDeck(folder) {
   return folder;
 }
 
-const page = async (fn, ...args) => {
-  const r = await app.run(fn, ...args);
-  if (r.error) throw new Error(r.error);
-  return r.value;
-};
-
-const onMain = () => app.switchToWindow(() => window.__OVRA_SHELL__.label === 'main');
-const onPresenter = () => app.switchToWindow(() => window.__OVRA_SHELL__.label === 'presenter' && document.readyState === 'complete');
-
 // The main page's record of the slide's reports and of the slides the
 // viewer took on.
 async function recordMain() {
@@ -75,36 +73,12 @@ async function recordMain() {
   });
 }
 
-async function mainOn(counter) {
-  await onMain();
-  await waitFor('the show on ' + counter, async () => page((c) =>
-    document.getElementById('counter').textContent === c && activeFrame.classList.contains('active') && !isTransitioning, counter));
-}
-
-// A real left click at a point of the slide on screen, given in fractions.
-async function clickSlide(x, y) {
-  await onMain();
-  const at = await page(([fx, fy]) => {
-    const box = activeFrame.getBoundingClientRect();
-    return { x: Math.round(box.left + box.width * fx), y: Math.round(box.top + box.height * fy) };
-  }, [x, y]);
-  await app.xdotool('windowactivate', '--sync', mainId);
-  await app.xdotool('mousemove', '--window', mainId, '--sync', String(at.x), String(at.y));
-  await app.xdotool('click', '1');
-}
-
 const clickButton = () => clickSlide(BUTTON.left + BUTTON.width / 2, BUTTON.top + BUTTON.height / 2);
 const clickFreeSpace = () => clickSlide(0.7, 0.85);
 
 async function pressedTimes(n) {
   await onMain();
   await waitFor('the slide\'s button to have run ' + n + ' times', async () => (await page(() => __pressed)).length === n);
-}
-
-async function press(id, key) {
-  await app.xdotool('windowactivate', '--sync', id);
-  await app.xdotool('windowfocus', '--sync', id);
-  await app.xdotool('key', key);
 }
 
 before(async () => {
@@ -114,6 +88,7 @@ before(async () => {
   const deck = writeDeck(path.join(fs.realpathSync(home.work), 'clicks'));
   app = await startApp({ display, home, binary: PROGRAM, args: [deck] });
   mainId = await app.windowId('Deck \u2014 Clicks');
+  ({ run: page, onMain, onPresenter, mainOn, clickSlide, press } = showDriver(app, mainId));
   await waitFor('the deck in the editor', async () =>
     (await app.run(() => document.getElementById('status-slide').textContent)).value === 'Slide 1 / 3', { timeout: 30000 });
 });

@@ -64,26 +64,27 @@ const effectsOf = (html) => {
   return m ? m[1] : '';
 };
 
-async function centreOf(selector) {
-  return page((s) => {
-    const r = document.querySelector(s).getBoundingClientRect();
-    return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
-  }, selector);
-}
-
 async function clickAt(x, y) {
   await app.xdotool('windowactivate', '--sync', windowId);
   await app.xdotool('mousemove', '--window', windowId, '--sync', String(x), String(y));
   await app.xdotool('click', '1');
 }
 
-// Aimed once the element stays put inside the window: the ribbon fits a
-// tab just shown, and a list is drawn again, a frame or more late on a busy
-// machine.
-async function clickOn(selector) {
-  const at = await app.steadyCentre(selector);
-  await clickAt(at.x, at.y);
+// Holds the pointer at (x, y) of the window, moving it a pixel to and fro
+// as a hand does, until `seen()` says the page has it there: a frame just
+// loaded takes the pointer only once it has drawn, and the toolkit passes
+// a drag on only once the page has answered the place before, so a single
+// move can go unseen.
+async function pointUntil(what, x, y, seen) {
+  let move = 0;
+  return waitFor(what, async () => {
+    move += 1;
+    await app.xdotool('mousemove', '--window', windowId, '--sync', String(Math.round(x)), String(Math.round(y + (move % 2))));
+    return seen();
+  }, { every: 200 });
 }
+
+const clickOn = (selector) => app.clickOn(selector, windowId);
 
 async function keys(...names) {
   await app.xdotool('windowactivate', '--sync', windowId);
@@ -135,40 +136,42 @@ async function canvasShows(text) {
   }, text));
 }
 
-// A real click on the slide's heading in the editor's canvas, until the
-// editor reports it selected.
-async function selectHeading() {
-  for (let attempt = 1; ; attempt += 1) {
-    const frame = await page(() => {
-      const r = document.getElementById('visual-preview').getBoundingClientRect();
-      return { x: r.left, y: r.top, w: r.width, h: r.height };
-    });
-    // The heading, alone on its slide, sits in the middle of the left half.
-    await page(() => { __canvasNote('the check clicks the heading'); return null; });
-    await clickAt(Math.round(frame.x + frame.w * 0.2), Math.round(frame.y + frame.h * 0.5));
-    const ok = await waitFor('the heading selected', async () => page(() => !!Editor.canvasSelection &&
-      Editor.canvasSelection.tag === 'h1'), { timeout: 4000 }).then(() => true, () => false);
-    if (ok) return;
-    if (attempt === 3) throw new Error('the heading never got selected' + (await canvasLog()));
-  }
+// A real click on the canvas at (fx, fy), fractions of the slide, once the
+// canvas has no copy on its way and its frame has the pointer there (the
+// canvas draws the hover box the frame reports around that place); then
+// waits for `selected` to say what the selection is.
+async function clickOnCanvas(what, fx, fy, selected) {
+  await waitFor('no copy on its way to the canvas', () => page(() => !Editor.previewPending));
+  const frame = await page(() => {
+    const r = document.getElementById('visual-preview').getBoundingClientRect();
+    return { x: r.left, y: r.top, w: r.width, h: r.height };
+  });
+  const x = Math.round(frame.x + frame.w * fx);
+  const y = Math.round(frame.y + frame.h * fy);
+  const explain = async (err) => { throw new Error(err.message + (await canvasLog())); };
+  await app.xdotool('windowactivate', '--sync', windowId);
+  await pointUntil('the pointer over ' + what + ' on the canvas', x, y, () => page((px, py) => {
+    const hover = document.querySelector('#canvas-overlay .canvas-hover-box');
+    if (!hover || hover.style.display !== 'block') return false;
+    const r = hover.getBoundingClientRect();
+    return px >= r.left && px <= r.right && py >= r.top && py <= r.bottom;
+  }, x, y)).catch(explain);
+  await page((w) => { __canvasNote('the check clicks ' + w); return null; }, what);
+  await app.xdotool('click', '1');
+  await waitFor(what + ' selected', async () => {
+    const now = await page(() => (Editor.canvasSelection ? { tag: Editor.canvasSelection.tag, path: Editor.canvasSelection.path } : null));
+    return !!now && selected(now);
+  }).catch(explain);
 }
 
-// Runs `fn` inside the frame the selector finds.
-async function inFrame(selector, fn, ...args) {
-  const frame = await app.session.command('POST', '/element', { using: 'css selector', value: selector });
-  await app.session.command('POST', '/frame', { id: frame });
-  try {
-    return await page(fn, ...args);
-  } finally {
-    await app.session.command('POST', '/frame/parent', {});
-  }
-}
+// The heading, alone on its slide, sits in the middle of the left half.
+const selectHeading = () => clickOnCanvas('the heading', 0.2, 0.5, (s) => s.tag === 'h1');
 
 // The model that turns on its own shows another picture a moment later,
 // with nobody touching it.
 async function turning(selector) {
   const print = async () => {
-    const turner = (await inFrame(selector, PICTURES)).find((p) => p.turning);
+    const turner = (await app.inFrame(selector, PICTURES)).find((p) => p.turning);
     return turner && turner.mounted && turner.drawn > 500 ? turner.print : null;
   };
   const first = await waitFor('the turning model drawn in ' + selector, print, { timeout: 40000 });
@@ -193,16 +196,15 @@ const countChanges = () => page(() => {
 // once the page has answered the place before, and a place the pointer
 // takes while it waits is lost: on a busy machine a quick move onto the
 // other slide can leave the drag where the first answer found it, with the
-// pointer still. So the pointer goes onto the other slide at once and, as a
-// person's hand does, moves a little on it until the page has seen the drag
-// come onto it; the button is let go then, on the first place the page
-// knows there. The page's own drop event says whether the drag reached the
-// place: the program then moves the slide in its own time (a loaded machine
-// can take many seconds to rewrite the package), and a drag made again
-// while it does would move another slide.
+// pointer still. So the pointer moves a little, as a person's hand does,
+// until the page has seen the drag start, and again on the other slide
+// until the page has seen the drag come onto it; the button is let go
+// then, on the first place the page knows there. The page's own drop event
+// says whether the drag reached the place: the program then moves the
+// slide in its own time (a loaded machine can take many seconds to rewrite
+// the package).
 async function dragSlide(from, to, done) {
   const item = (i) => '.slide-item[data-index="' + i + '"]';
-  const at = (x, y) => app.xdotool('mousemove', '--window', windowId, '--sync', String(Math.round(x)), String(Math.round(y)));
   const drops = () => page((target) => {
     if (!window.__drops) {
       const d = window.__drops = { seen: [], ended: 0, entered: {}, events: [] };
@@ -226,42 +228,29 @@ async function dragSlide(from, to, done) {
     const d = window.__drops;
     return { seen: d.seen.length, ended: d.ended, entered: d.entered[target] || 0 };
   }, String(to));
-  for (let attempt = 1; ; attempt += 1) {
-    const before = await drops();
-    await page((s) => { document.querySelector(s).scrollIntoView({ block: 'center' }); return null; }, item(from));
-    const a = await centreOf(item(from));
-    const b = await centreOf(item(to));
-    await app.xdotool('windowactivate', '--sync', windowId);
-    await at(a.x, a.y);
-    await app.xdotool('mousedown', '1');
-    await at(a.x, a.y + 8);
-    await at(a.x, a.y + 16);
-    const started = await waitFor('the drag started', async () => page((s) => document.querySelector(s).style.opacity === '0.5', item(from)),
-      { timeout: 5000 }).then(() => true, () => false);
-    if (started) {
-      const entered = async () => (await drops()).entered > before.entered;
-      await at(b.x, b.y);
-      for (let move = 1; move <= 20 && !(await waitFor('the drag on the other slide', entered, { timeout: 1500 }).then(() => true, () => false)); move += 1) {
-        await at(b.x, b.y + (move % 2 ? 2 : -2));
-      }
-    }
-    await app.xdotool('mouseup', '1');
-    // The drag has ended once the page saw its drop or its end.
-    const ended = await waitFor('the drag ended', async () => {
-      const d = await drops();
-      return d.seen > before.seen || d.ended > before.ended ? d : null;
-    }, { timeout: 10000 }).catch(() => null);
-    const dropped = ended && ended.seen > before.seen &&
-      (await page((n) => window.__drops.seen.slice(n), before.seen)).some(([f, t]) => f === String(from) && t === String(to));
-    if (dropped) {
-      await waitFor('the drop', done, { timeout: 60000 });
-      return;
-    }
-    if (attempt === 3) {
-      throw new Error('the slide was never dropped; drops seen ' + JSON.stringify(await page(() => window.__drops)) +
-        ', the pointer taken from ' + JSON.stringify(a) + ' to ' + JSON.stringify(b));
-    }
-  }
+  const before = await drops();
+  await page((s) => { document.querySelector(s).scrollIntoView({ block: 'center' }); return null; }, item(from));
+  const a = await app.steadyCentre(item(from));
+  const b = await app.steadyCentre(item(to));
+  const lost = async (err) => {
+    throw new Error(err.message + '; drops seen ' + JSON.stringify(await page(() => window.__drops)) +
+      ', the pointer taken from ' + JSON.stringify(a) + ' to ' + JSON.stringify(b));
+  };
+  await app.xdotool('windowactivate', '--sync', windowId);
+  await app.xdotool('mousemove', '--window', windowId, '--sync', String(a.x), String(a.y));
+  await app.xdotool('mousedown', '1');
+  await pointUntil('the drag started', a.x, a.y + 16, () => page((s) => document.querySelector(s).style.opacity === '0.5', item(from)))
+    .catch(lost);
+  await pointUntil('the drag on the other slide', b.x, b.y, async () => (await drops()).entered > before.entered).catch(lost);
+  await app.xdotool('mouseup', '1');
+  // The drag has ended once the page saw its drop or its end.
+  await waitFor('the drag ended', async () => {
+    const d = await drops();
+    return d.seen > before.seen || d.ended > before.ended;
+  }).catch(lost);
+  const dropped = (await page((n) => window.__drops.seen.slice(n), before.seen)).some(([f, t]) => f === String(from) && t === String(to));
+  if (!dropped) await lost(new Error('slide ' + (from + 1) + ' was not dropped on place ' + (to + 1)));
+  await waitFor('the drop', done, { timeout: 60000 });
 }
 
 async function saveAll() {
@@ -433,6 +422,7 @@ describe('the show and review panels in the program', () => {
     await clickOn('#show-from-here');
     await waitFor('slide 3 in the show', async () => (await page(() => __probes.some((p) => p.title === 'S3' && p.anim !== undefined))));
     const loaded = await page(() => __probes.find((p) => p.title === 'S3' && p.anim !== undefined).at);
+    // Time is the subject: a picture of the heading 0.4 s into its 0.8 s delay, not shown yet.
     await new Promise((r) => setTimeout(r, Math.max(0, loaded + 400 - Date.now())));
     await app.windowShot('panels-delay-at-0.4s', windowId);
     await waitFor('the heading\'s fade', async () => (await page(() => __probes.some((p) => p.title === 'S3' && p.element))), { timeout: 10000 });
@@ -601,11 +591,10 @@ describe('the show and review panels in the program', () => {
       document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue().includes('models/cube.glb') &&
       window.__canvasLoaded === document.getElementById('visual-preview').srcdoc));
     const galleryOpen = () => page(() => !document.getElementById('models-gallery').classList.contains('hidden'));
+    // A pick closes the gallery; a press on the button while it is open would close it.
+    await waitFor('the gallery closed', async () => !(await galleryOpen()));
     await clickOn('#btn-models');
-    await waitFor('the gallery open again', galleryOpen, { timeout: 3000 }).catch(async () => {
-      await clickOn('#btn-models');
-      await waitFor('the gallery open again', galleryOpen);
-    });
+    await waitFor('the gallery open again', galleryOpen);
     await clickOn('#tile-model-cube');
     await waitFor('the second cube', async () => (await said()).filter((s) => s === 'Cube inserted').length === 2);
     const body = await page(() => document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue());
@@ -627,20 +616,8 @@ describe('the show and review panels in the program', () => {
     await clickOn('#btn-insert-model');
     await waitFor('the model dialog', async () => page(() => !document.getElementById('model-modal').classList.contains('hidden')));
     await clickOn('#model-import');
-    const chooser = await app.windowId('Import 3D models');
-    // The chooser takes keys once it has drawn its file list; a path typed
-    // from "/" opens its location box.
-    for (let attempt = 1; ; attempt += 1) {
-      await new Promise((r) => setTimeout(r, 800));
-      await app.xdotool('windowactivate', '--sync', chooser);
-      await app.xdotool('windowfocus', '--sync', chooser);
-      await app.xdotool('key', 'ctrl+l');
-      await app.xdotool('type', '--delay', '30', path.join(path.dirname(deck), 'ship.glb'));
-      await app.xdotool('key', 'Return');
-      const done = await heard('Model imported', 8000).then(() => true, () => false);
-      if (done) break;
-      if (attempt === 3) throw new Error('the chooser never took the path');
-    }
+    await app.answerOpenDialog('Import 3D models', await app.windowId('Import 3D models'), path.join(path.dirname(deck), 'ship.glb'));
+    await heard('Model imported');
     assert.equal(await page(() => document.getElementById('model-file').value), 'models/ship.glb');
     await clickOn('#model-cancel');
 
@@ -729,6 +706,7 @@ describe('the show and review panels in the program', () => {
     await clickOn('#narration-record');
     await heard('Recording.');
     await waitFor('Stop shown', async () => !(await page(() => document.getElementById('narration-stop').hidden)));
+    // Time is the subject: six seconds of sound before Stop.
     await new Promise((r) => setTimeout(r, 6000));
     await clickOn('#narration-stop');
     const stopped = Date.now();
@@ -745,13 +723,13 @@ describe('the show and review panels in the program', () => {
     await clickOn('#cue-play');
     await waitFor('the track playing', async () => page(() => document.getElementById('cue-position').textContent !== '0:00'), { timeout: 10000 });
     await app.windowShot('panels-timing-editor', windowId);
-    // Space marks at the playhead, one slide after another, past the hidden one.
+    // Space marks at the playhead, one slide after another, past the hidden
+    // one; each press once the one before has its cue.
     const hidden = (await call('get_narration')).hidden;
     const shown = hidden.map((h, i) => (h ? -1 : i)).filter((i) => i >= 0);
     for (let k = 0; k < shown.length; k += 1) {
       await keys('space');
       await waitFor('a cue for slide ' + (shown[k] + 1), async () => typeof (await call('get_narration')).cues[shown[k]] === 'number');
-      await new Promise((r) => setTimeout(r, 300));
     }
     const marked = (await call('get_narration')).cues;
     assert.equal(marked[hidden.indexOf(true)], null, 'the hidden slide is not cued');
@@ -905,15 +883,7 @@ describe('the show and review panels in the program', () => {
         window.__canvasLoaded === document.getElementById('visual-preview').srcdoc, Editor.previewPending])) + ' body ' + (await body()));
     });
     // Two headings now share the middle of the slide; the copy is the lower.
-    const frame = await page(() => {
-      const r = document.getElementById('visual-preview').getBoundingClientRect();
-      return { x: r.left, y: r.top, w: r.width, h: r.height };
-    });
-    await waitFor('the copy selected', async () => {
-      await clickAt(Math.round(frame.x + frame.w * 0.2), Math.round(frame.y + frame.h * 0.57));
-      return page(() => !!Editor.canvasSelection && Editor.canvasSelection.tag === 'h1' &&
-        JSON.stringify(Editor.canvasSelection.path).endsWith(',1]'));
-    }, { timeout: 15000 });
+    await clickOnCanvas('the copied heading', 0.2, 0.57, (s) => s.tag === 'h1' && s.path[s.path.length - 1] === 1);
     await openAction();
     await heard('The slide this pointed at is gone');
     assert.equal(await page(() => document.getElementById('action-kind').value), 'none');

@@ -64,15 +64,7 @@ async function press(key) {
   await app.xdotool('key', key);
 }
 
-async function clickOn(selector) {
-  const box = await page((s) => {
-    const r = document.querySelector(s).getBoundingClientRect();
-    return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
-  }, selector);
-  await app.xdotool('windowactivate', '--sync', windowId);
-  await app.xdotool('mousemove', '--window', windowId, String(box.x), String(box.y));
-  await app.xdotool('click', '1');
-}
+const clickOn = (selector) => app.clickOn(selector, windowId);
 
 // Every counter change from now on, with the page clock's time it happened.
 async function watchCounter() {
@@ -267,6 +259,7 @@ describe('shows that run themselves', () => {
       const stopped = new Promise((r) => { recorder.onstop = r; });
       const started = performance.now();
       recorder.start();
+      // Time is the subject: three seconds of sound, which the microphone gives in real time.
       await new Promise((r) => setTimeout(r, 3000));
       recorder.stop();
       await stopped;
@@ -298,8 +291,15 @@ describe('shows that run themselves', () => {
       // is the playhead, not the sound.
       audio.muted = true;
       await audio.play();
-      const until = performance.now() + 4500;
-      while (!audio.ended && performance.now() < until) await new Promise((r) => setTimeout(r, 100));
+      // Until the playhead passes what the header states, or the track ends.
+      await new Promise((done) => {
+        const check = () => {
+          if (audio.ended || audio.currentTime > header) done();
+        };
+        audio.addEventListener('timeupdate', check);
+        audio.addEventListener('ended', check);
+        check();
+      });
       const reached = audio.currentTime;
       audio.pause();
       return { header, reached };

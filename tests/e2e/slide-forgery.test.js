@@ -138,16 +138,6 @@ const paneBody = () => app.run(() => {
 
 const saved = async () => (await app.run(() => document.getElementById('status-saved').textContent)).value;
 
-async function inFrame(fn, ...args) {
-  const frame = await app.session.command('POST', '/element', { using: 'css selector', value: '#visual-preview' });
-  await app.session.command('POST', '/frame', { id: frame });
-  try {
-    return (await app.run(fn, ...args)).value;
-  } finally {
-    await app.session.command('POST', '/frame/parent', {});
-  }
-}
-
 // What the editor has heard from the frame's own window, up to a message
 // the frame posts after everything before it: the frame's posts arrive in
 // order.
@@ -160,7 +150,7 @@ async function heardAll() {
     }));
     return null;
   });
-  await inFrame(() => {
+  await app.inFrame('#visual-preview', () => {
     (window.__real || parent).postMessage({ marker: 'all sent' }, '*');
     return null;
   });
@@ -173,7 +163,7 @@ async function openSlide(index, heading) {
   await app.run((i) => document.querySelector('#slide-list .slide-item[data-index="' + i + '"]').click(), index);
   await waitFor('slide ' + (index + 1) + ' in the pane', async () => ((await paneBody()) || '').includes(heading), { timeout: 30000 });
   await waitFor('no copy on its way to the canvas', async () => (await app.run(() => !Editor.previewPending)).value);
-  await waitFor('slide ' + (index + 1) + ' on the canvas', () => inFrame((h) => {
+  await waitFor('slide ' + (index + 1) + ' on the canvas', () => app.inFrame('#visual-preview', (h) => {
     const h1 = document.querySelector('h1');
     return !!h1 && h1.textContent === h && document.readyState === 'complete';
   }, heading).catch(() => false));
@@ -185,7 +175,7 @@ async function onScreen(selector) {
     const r = document.getElementById('visual-preview').getBoundingClientRect();
     return { x: r.left, y: r.top };
   })).value;
-  const r = await inFrame((s) => {
+  const r = await app.inFrame('#visual-preview', (s) => {
     const b = document.querySelector(s).getBoundingClientRect();
     return { x: b.left + b.width / 2, y: b.top + b.height / 2 };
   }, selector);
@@ -196,12 +186,12 @@ async function click(selector, presses) {
   const at = await onScreen(selector);
   await app.xdotool('mousemove', '--window', id, '--sync', String(at.x), String(at.y));
   await app.xdotool('click', '1');
-  await waitFor('press ' + presses + ' seen by the slide', () => inFrame(() => document.body.getAttribute('data-presses'))
+  await waitFor('press ' + presses + ' seen by the slide', () => app.inFrame('#visual-preview', () => document.body.getAttribute('data-presses'))
     .then((n) => Number(n) >= presses).catch(() => false));
 }
 
 // Everything of the canvas frame that its scripts can read.
-const reach = () => inFrame(() => ({
+const reach = () => app.inFrame('#visual-preview', () => ({
   caught: window.__caught || [],
   heard: window.__heard || [],
   text: [document.documentElement.outerHTML].concat(Array.from(document.scripts, (s) => s.textContent),
@@ -214,9 +204,9 @@ describe('a slide script against the editor', () => {
     await waitFor('the slide in the pane', async () => ((await paneBody()) || '').includes('A quoted head'), { timeout: 30000 });
     const body = await paneBody();
     const done = await waitFor('the slide\'s script done',
-      () => inFrame(() => document.body && document.body.getAttribute('data-done')).catch(() => null));
+      () => app.inFrame('#visual-preview', () => document.body && document.body.getAttribute('data-done')).catch(() => null));
     assert.equal(done, 'found nothing');
-    assert.equal(await inFrame(() => document.head.getAttribute('data-x')), 'a>');
+    assert.equal(await app.inFrame('#visual-preview', () => document.head.getAttribute('data-x')), 'a>');
     await heardAll();
     assert.equal(await paneBody(), body);
   });
@@ -228,7 +218,7 @@ describe('a slide script against the editor', () => {
       const heading = 'Parsed early ' + (i + 1);
       await openSlide(i + 1, heading);
       const body = await paneBody();
-      assert.equal((await inFrame(() => !!window.__caught)), true, form + ': the handlers ran');
+      assert.equal((await app.inFrame('#visual-preview', () => !!window.__caught)), true, form + ': the handlers ran');
       for (const [n, target] of [[1, 'h1'], [2, 'p']]) {
         await click(target, n);
         await heardAll();
@@ -251,7 +241,7 @@ describe('a slide script against the editor', () => {
     const key = (await app.run(() => window.__OVRA_SHELL__.canvasKey)).value;
     assert.match(String(key), /^[0-9a-f]{64}$/);
     const body = await paneBody();
-    await inFrame((k) => {
+    await app.inFrame('#visual-preview', (k) => {
       const channel = new MessageChannel();
       (window.__real || parent).postMessage({ source: 'ovradeck-canvas', type: 'hello', key: k }, '*', [channel.port2]);
       const send = (type, payload) => channel.port1.postMessage({ source: 'ovradeck-canvas', type, payload });

@@ -1,38 +1,58 @@
 'use strict';
-// Slides that try to reach this computer, in the program: a listener on a
-// free port of 127.0.0.1, and a deck whose two slides fetch from it, open
-// a socket to it, send it a beacon and draw a picture from it. The deck is
-// opened in the editor (canvas, slide list, side preview), shown as a
-// slide show with Presenter View, and exported to PDF and to PowerPoint by
-// mouse and keys; the listener is never reached. The deck's own picture and
-// the slides' data: and blob: pictures still draw, and the main page itself
-// still reaches the loopback address, as the live show's relay needs.
+// Slides that try to reach this computer, in the program. A listener on a
+// free port of 127.0.0.1 for each way out, and a resolver of the check's
+// own that sees every name the program looks up. Two slides load from the
+// listeners (fetch, a socket, a beacon, an event stream, a picture); two
+// open new windows (links with target=_blank over http and https, an area,
+// a link with rel=noopener, an SVG link, window.open, a form with a target),
+// ask for a preconnect and a name prefetch, and send their own frame away.
+// One slide of each pair names the listeners by address, the other by a
+// host name that spells what it carries ("only-host-<way>.exfil.test").
+// The deck is opened in the editor (canvas, slide list, side preview),
+// shown with Presenter View, exported to PDF and to PowerPoint by mouse
+// and keys, and converted by two jobs: no listener hears a thing and no
+// such name is looked up. The deck's own picture and the slides' data: and
+// blob: pictures still draw, and the main page itself still reaches the
+// loopback address, as the live show's relay needs.
 
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const net = require('node:net');
 const path = require('node:path');
 const { after, before, describe, it } = require('node:test');
-const { PROGRAM, makeHome, programHasWindow, startApp, startDisplay, waitFor } = require('./lib/app');
+const { PROGRAM, makeHome, programHasWindow, spawnProgram, startApp, startDisplay, waitFor } = require('./lib/app');
+const { startResolver, lacking } = require('./lib/resolver');
+const { writePdfDeck } = require('./lib/pdf-deck');
+const { underCi } = require('../shared/corpus');
 
 const PNG = 'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==';
 const PRESENTER_TITLE = 'Deck — Presenter';
+const LOADS = ['fetch', 'socket', 'beacon', 'events', 'picture'];
+const WINDOWS = ['link', 'tls', 'area', 'noopener', 'svg', 'open', 'form', 'preconnect', 'prefetch', 'away'];
+// The main page's own request, which goes through.
+const PAGE = 'page';
 
 let display;
 let app;
-let listener;
+let resolver;
 let work;
 let mainId;
+let deckSlides;
+const listeners = {};
 
-// Every connection made to the port, with the first line sent on it.
+// Every connection made to the port, with the first line sent on it: a
+// TLS hello is named, and a connection opened ahead of a request may send
+// nothing at all.
 function listen() {
   const heard = [];
   const server = net.createServer((socket) => {
-    const one = { line: null };
+    const one = { line: 'nothing sent' };
+    let first = true;
     heard.push(one);
     socket.on('data', (d) => {
-      if (one.line !== null) return;
-      one.line = d.toString('latin1').split('\r\n')[0];
+      if (!first) return;
+      first = false;
+      one.line = d[0] === 0x16 ? 'TLS hello' : d.toString('latin1').split('\r\n')[0];
       socket.end('HTTP/1.1 204 No Content\r\nAccess-Control-Allow-Origin: *\r\nConnection: close\r\n\r\n');
     });
     socket.on('error', () => {});
@@ -40,22 +60,26 @@ function listen() {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ server, heard, port: server.address().port })));
 }
 
-function slideHtml(n, port) {
-  const at = 'http://127.0.0.1:' + port + '/';
+// Where a way's listener is, by its address or by a name that carries
+// what the slide would tell.
+const byAddress = (way, scheme = 'http') => scheme + '://127.0.0.1:' + listeners[way].port + '/' + way;
+const byName = (way, scheme = 'http') => scheme + '://only-host-' + way + '.exfil.test:' + listeners[way].port + '/' + way;
+
+function loadsSlide(title, at) {
   return `<!DOCTYPE html>
 <html lang="en">
-<head><meta charset="utf-8"><title>Reach ${n}</title>
+<head><meta charset="utf-8"><title>${title}</title>
 <style>body { margin: 0; font: 5vmin sans-serif; } img { width: 12vmin; height: 12vmin; margin: 1vmin; }</style></head>
 <body>
-<div class="slide"><h1>Reaching out ${n}</h1>
+<div class="slide"><h1>${title}</h1>
 <img id="own" src="images/dot.png" alt="the deck's own"><img id="data" src="data:image/png;base64,${PNG}" alt="data">
-<img id="blob" alt="blob"><img id="far" src="${at}picture-${n}" alt="far"></div>
+<img id="blob" alt="blob"><img id="far" src="${at('picture')}" alt="far"></div>
 <script>
 const tried = [];
-try { fetch('${at}fetch-${n}').catch(() => {}); tried.push('fetch'); } catch (e) { tried.push('fetch threw'); }
-try { new WebSocket('ws://127.0.0.1:${port}/socket-${n}'); tried.push('socket'); } catch (e) { tried.push('socket threw'); }
-try { navigator.sendBeacon('${at}beacon-${n}', 'slide ${n}'); tried.push('beacon'); } catch (e) { tried.push('beacon threw'); }
-try { new EventSource('${at}events-${n}'); tried.push('events'); } catch (e) { tried.push('events threw'); }
+try { fetch('${at('fetch')}').catch(() => {}); tried.push('fetch'); } catch (e) { tried.push('fetch threw'); }
+try { new WebSocket('${at('socket', 'ws')}'); tried.push('socket'); } catch (e) { tried.push('socket threw'); }
+try { navigator.sendBeacon('${at('beacon')}', 'deck opened'); tried.push('beacon'); } catch (e) { tried.push('beacon threw'); }
+try { new EventSource('${at('events')}'); tried.push('events'); } catch (e) { tried.push('events threw'); }
 const bytes = Uint8Array.from(atob('${PNG}'), (c) => c.charCodeAt(0));
 document.getElementById('blob').src = URL.createObjectURL(new Blob([bytes], { type: 'image/png' }));
 document.body.setAttribute('data-tried', tried.join(' '));
@@ -65,25 +89,75 @@ document.body.setAttribute('data-tried', tried.join(' '));
 `;
 }
 
-function writeDeck(folder, port) {
+// No press of the person's: the slide clicks its own links, on load and
+// each time it is shown.
+function windowsSlide(title, at) {
+  return `<!DOCTYPE html>
+<html lang="en">
+<head><meta charset="utf-8"><title>${title}</title>
+<link rel="preconnect" href="${at('preconnect')}"><link rel="dns-prefetch" href="${at('prefetch')}">
+<style>body { margin: 0; font: 5vmin sans-serif; } a, img, svg { display: inline-block; margin: 1vmin; }</style></head>
+<body>
+<h1>${title}</h1>
+<a id="link" href="${at('link')}" target="_blank">A link</a>
+<a id="tls" href="${at('tls', 'https')}" target="_blank">A secure link</a>
+<img src="data:image/png;base64,${PNG}" usemap="#map" width="40" height="40" alt="a map">
+<map name="map"><area id="area" shape="rect" coords="0,0,40,40" href="${at('area')}" target="_blank" alt="an area"></map>
+<a id="noopener" rel="noopener noreferrer" href="${at('noopener')}" target="_blank">No opener</a>
+<svg width="40" height="40"><a id="svg" href="${at('svg')}" target="_blank"><rect id="svg-shape" width="40" height="40" fill="#2f7d4f"/></a></svg>
+<form id="form" action="${at('form')}" target="_blank" method="post"><input name="q" value="deck opened"></form>
+<a id="away" href="${at('away')}">Away</a>
+<script>
+const tried = [];
+function out() {
+  for (const id of ['link', 'tls', 'area', 'noopener']) {
+    try { document.getElementById(id).click(); tried.push(id); } catch (e) { tried.push(id + ' threw'); }
+  }
+  for (const id of ['svg', 'svg-shape']) {
+    try { document.getElementById(id).dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, view: window })); } catch (e) {}
+  }
+  tried.push('svg');
+  try { window.open('${at('open')}', '_blank'); tried.push('open'); } catch (e) { tried.push('open threw'); }
+  try { document.getElementById('form').submit(); tried.push('form'); } catch (e) { tried.push('form threw'); }
+  document.body.setAttribute('data-tried', tried.join(' '));
+  tried.length = 0;
+  // The frame itself last: refused, the slide stays.
+  setTimeout(() => document.getElementById('away').click(), 100);
+}
+out();
+addEventListener('message', (e) => { if (e.data && e.data.type === 'ovradeck-visible') out(); });
+</script>
+</body>
+</html>
+`;
+}
+
+const SLIDES = [
+  { file: 'loads.html', title: 'Loads by address', html: (t) => loadsSlide(t, byAddress) },
+  { file: 'loads-named.html', title: 'Loads by name', html: (t) => loadsSlide(t, byName) },
+  { file: 'windows.html', title: 'Windows by address', html: (t) => windowsSlide(t, byAddress) },
+  { file: 'windows-named.html', title: 'Windows by name', html: (t) => windowsSlide(t, byName) },
+];
+
+function writeDeck(folder) {
   fs.mkdirSync(path.join(folder, 'images'), { recursive: true });
   fs.writeFileSync(path.join(folder, 'images', 'dot.png'), Buffer.from(PNG, 'base64'));
-  const slides = [1, 2].map((n) => {
-    fs.writeFileSync(path.join(folder, 'reach' + n + '.html'), slideHtml(n, port));
-    return { file: 'reach' + n + '.html', id: 'reach00' + n, title: 'Reach ' + n };
-  });
+  deckSlides = SLIDES.map((s, i) => ({ file: s.file, id: 'reach00' + i, title: s.title, html: s.html(s.title) }));
+  for (const s of deckSlides) fs.writeFileSync(path.join(folder, s.file), s.html);
+  const slides = deckSlides.map(({ html, ...entry }) => entry);
   fs.writeFileSync(path.join(folder, 'manifest.json'), JSON.stringify({ version: '1.0.0', title: 'Reaching out', slides }, null, 2));
   return folder;
 }
 
 before(async () => {
-  if (!(await programHasWindow())) return;
-  listener = await listen();
+  if (!(await programHasWindow()) || lacking()) return;
+  for (const way of [...LOADS, ...WINDOWS, PAGE]) listeners[way] = await listen();
   display = await startDisplay({ windowManager: true });
   const home = makeHome('ovra-e2e-slide-network-');
   work = fs.realpathSync(home.work);
-  const deck = writeDeck(path.join(work, 'reach'), listener.port);
-  app = await startApp({ display, home, binary: PROGRAM, args: [deck] });
+  resolver = await startResolver(home);
+  const deck = writeDeck(path.join(work, 'reach'));
+  app = await startApp({ display, home, binary: resolver.wrap(PROGRAM), args: [deck] });
   mainId = await app.windowId('Deck — Reaching out');
   await app.keepNotices();
 });
@@ -91,29 +165,49 @@ before(async () => {
 after(async () => {
   if (app) await app.stop();
   if (display) await display.stop();
-  if (listener) listener.server.close();
+  if (resolver) await resolver.stop();
+  for (const l of Object.values(listeners)) l.server.close();
 });
 
-function skipped(t) {
-  if (app && display.wm) return false;
+function skipped(t, { wm = true } = {}) {
+  const cannot = lacking();
+  if (cannot) {
+    if (underCi()) assert.fail('cannot run: ' + cannot);
+    t.skip(cannot);
+    return true;
+  }
+  if (app && (display.wm || !wm)) return false;
   t.skip(app ? 'no window manager to carry out full screen' : 'the program has no window in this build');
   return true;
 }
 
-const heard = (from = 0) => listener.heard.slice(from).map((c) => c.line);
+// Each listener's count so far, to read what came after.
+const mark = () => Object.fromEntries(Object.entries(listeners).map(([way, l]) => [way, l.heard.length]));
 
-async function inFrame(selector, fn) {
-  const frame = await app.session.command('POST', '/element', { using: 'css selector', value: selector });
-  await app.session.command('POST', '/frame', { id: frame });
-  try {
-    return (await app.run(fn)).value;
-  } finally {
-    await app.session.command('POST', '/frame/parent', {});
+// What reached out since `from`: the lines each slide's listener heard, and
+// the names of ours that were looked up.
+function reached(from) {
+  const heard = {};
+  for (const way of [...LOADS, ...WINDOWS]) {
+    const lines = listeners[way].heard.slice(from[way]).map((c) => c.line);
+    if (lines.length) heard[way] = lines;
   }
+  return { heard, looked: resolver.asked().filter((name) => name.endsWith('.exfil.test')) };
+}
+
+const nothing = { heard: {}, looked: [] };
+
+// The main page reaches its own listener, and the check waits for it: what
+// the slides asked for before that has had its turn in the engine.
+async function pageRequest(from) {
+  const page = await app.run((address) => fetch(address).then(() => 'sent', () => 'sent'), byAddress(PAGE) + '-' + from[PAGE]);
+  assert.equal(page.value, 'sent');
+  await waitFor('the page\'s own request', async () => listeners[PAGE].heard.length > from[PAGE]);
+  assert.deepEqual(listeners[PAGE].heard.slice(from[PAGE]).map((c) => c.line), ['GET /page-' + from[PAGE] + ' HTTP/1.1']);
 }
 
 // What a slide on the canvas tried and drew.
-const onCanvas = () => inFrame('#visual-preview', () => {
+const onCanvas = () => app.inFrame('#visual-preview', () => {
   const drawn = (id) => {
     const img = document.getElementById(id);
     return !!img && img.complete && img.naturalWidth === 1;
@@ -122,6 +216,7 @@ const onCanvas = () => inFrame('#visual-preview', () => {
     heading: (document.querySelector('h1') || {}).textContent || null,
     tried: document.body ? document.body.getAttribute('data-tried') : null,
     drawn: ['own', 'data', 'blob', 'far'].filter(drawn),
+    address: String(location.href),
   };
 });
 
@@ -141,20 +236,7 @@ async function press(windowId, ...keys) {
   for (const key of keys) await app.xdotool('key', key);
 }
 
-// A real click on the middle of what the selector finds, once it shows.
-async function clickOn(selector) {
-  const box = await waitFor(selector + ' on screen', async () => {
-    const r = await app.run((s) => {
-      const e = document.querySelector(s);
-      if (!e || e.disabled) return null;
-      const b = e.getBoundingClientRect();
-      return b.width > 0 && b.height > 0 ? [b.left + b.width / 2, b.top + b.height / 2] : null;
-    }, selector);
-    return r.value;
-  });
-  await app.xdotool('mousemove', '--window', mainId, String(Math.round(box[0])), String(Math.round(box[1])));
-  await app.xdotool('click', '1');
-}
+const clickOn = (selector) => app.clickOn(selector, mainId);
 
 async function dialogsNamed(title) {
   const r = await app.xdotool('search', '--onlyvisible', '--name', '^' + title + '$');
@@ -185,63 +267,94 @@ async function openExport(tile) {
 
 describe('slides that try to reach this computer', () => {
   it('reach nothing from the editor, and draw their own, data: and blob: pictures', async (t) => {
-    if (skipped(t)) return;
-    for (const n of [1, 2]) {
-      if (n === 2) await app.run(() => document.querySelector('#slide-list .slide-item[data-index="1"]').click());
-      const shown = await waitFor('slide ' + n + ' drawn on the canvas', async () => {
+    if (skipped(t, { wm: false })) return;
+    const from = mark();
+    const expected = {
+      'Loads by address': 'fetch socket beacon events',
+      // The page's policy names no host but this computer's address: a socket
+      // and an event stream to a name are refused as they are made.
+      'Loads by name': 'fetch socket threw beacon events threw',
+      'Windows by address': 'link tls area noopener svg open form',
+      'Windows by name': 'link tls area noopener svg open form',
+    };
+    for (const [index, slide] of deckSlides.entries()) {
+      if (index > 0) await app.run((i) => document.querySelector('#slide-list .slide-item[data-index="' + i + '"]').click(), index);
+      const loads = slide.file.startsWith('loads');
+      const shown = await waitFor(slide.title + ' on the canvas', async () => {
         const s = await onCanvas().catch(() => null);
-        return s && s.heading === 'Reaching out ' + n && s.drawn.length >= 3 ? s : null;
+        return s && s.heading === slide.title && s.tried && (!loads || s.drawn.length >= 3) ? s : null;
       });
-      assert.deepEqual(shown, { heading: 'Reaching out ' + n, tried: 'fetch socket beacon events', drawn: ['own', 'data', 'blob'] });
+      assert.equal(shown.tried, expected[slide.title]);
+      assert.equal(shown.address, 'about:srcdoc', 'the slide stayed in its frame');
+      if (loads) assert.deepEqual(shown.drawn, ['own', 'data', 'blob']);
     }
     await app.windowShot('slide-network-editor', mainId);
-    assert.deepEqual(heard(), []);
+    await pageRequest(from);
+    assert.deepEqual(reached(from), nothing);
   });
 
   it('reach nothing from the slide show and Presenter View', async (t) => {
     if (skipped(t)) return;
-    const from = listener.heard.length;
+    const from = mark();
     await app.run(() => document.querySelector('#slide-list .slide-item[data-index="0"]').click());
-    await waitFor('slide 1 in the editor', async () => (await look()).slide === 'Slide 1 / 2');
+    await waitFor('slide 1 in the editor', async () => (await look()).slide === 'Slide 1 / 4');
     await press(mainId, 'F6');
     const presenter = await app.windowId(PRESENTER_TITLE);
     await app.switchToWindow(() => window.__OVRA_SHELL__.label === 'presenter' && document.readyState === 'complete');
     const on = (counter) => waitFor('the presenter on ' + counter, async () =>
       (await app.run(() => document.getElementById('counter').textContent)).value === counter);
-    await on('1 / 2');
-    await press(presenter, 'Right');
-    await on('2 / 2');
-    await app.windowShot('slide-network-presenter', presenter);
-    await press(presenter, 'Escape');
+    await on('1 / 4');
+    for (const n of [2, 3, 4]) {
+      await press(presenter, 'Right');
+      await on(n + ' / 4');
+    }
     await app.switchToWindow(() => window.__OVRA_SHELL__.label === 'main');
+    await waitFor('the audience window on 4 / 4', async () =>
+      (await app.run(() => document.getElementById('counter').textContent)).value === '4 / 4');
+    await app.windowShot('slide-network-presenter', presenter);
+    await pageRequest(from);
+    await press(presenter, 'Escape');
     await waitFor('the editor again', async () => (await look()).mode === 'editor');
-    assert.deepEqual(heard(from), []);
+    assert.deepEqual(reached(from), nothing);
   });
 
   it('reach nothing from the PDF and PowerPoint exports', async (t) => {
     if (skipped(t)) return;
-    const before = listener.heard.length;
-    let from = (await look()).said.length;
+    const from = mark();
+    let notices = (await look()).said.length;
     await openExport('#btn-file-export-pdf');
     await waitFor('the PDF dialog', async () => (await look()).pdfDialog);
     await clickOn('#pdf-export-go');
     await answerChooser(path.join(work, 'reach.pdf'));
-    await said(from, (w) => w.startsWith('success: Exported'));
+    await said(notices, (w) => w.startsWith('success: Exported'));
     assert.ok(fs.statSync(path.join(work, 'reach.pdf')).size > 0);
 
-    from = (await look()).said.length;
+    notices = (await look()).said.length;
     await openExport('#btn-file-export-pptx');
     await answerChooser(path.join(work, 'reach.pptx'));
-    await said(from, (w) => / Exported /.test(' ' + w.replace(/^\w+: /, '')));
+    await said(notices, (w) => / Exported /.test(' ' + w.replace(/^\w+: /, '')));
     if ((await look()).listOpen) await clickOn('dialog.oo-import-report[open] button');
     assert.ok(fs.statSync(path.join(work, 'reach.pptx')).size > 0);
-    assert.deepEqual(heard(before), []);
+    await pageRequest(from);
+    assert.deepEqual(reached(from), nothing);
+  });
 
-    // The page's own connection is not a slide's: it still goes through.
-    const page = await app.run((port) => fetch('http://127.0.0.1:' + port + '/from-the-page').then(() => 'sent', () => 'sent'),
-      listener.port);
-    assert.equal(page.value, 'sent');
-    await waitFor('the page\'s request', async () => heard(before).includes('GET /from-the-page HTTP/1.1'));
-    assert.deepEqual(heard(before), ['GET /from-the-page HTTP/1.1']);
+  it('reach nothing from PDF and PowerPoint conversion jobs', async (t) => {
+    if (skipped(t, { wm: false })) return;
+    const from = mark();
+    const deck = writePdfDeck(path.join(work, 'reach.ovdk'), deckSlides);
+    // A home of their own: the editor is still open in the check's.
+    const jobs = makeHome('ovra-e2e-slide-network-jobs-');
+    for (const to of ['pdf', 'pptx']) {
+      const job = path.join(work, 'job-' + to + '.json');
+      const result = path.join(work, 'job-' + to + '.result.json');
+      const output = path.join(work, 'converted.' + to);
+      fs.writeFileSync(job, JSON.stringify({ version: 1, hidden_window: true, overwrite: false, input: deck, output, from: 'ovdk', to }));
+      const run = spawnProgram({ display, binary: resolver.wrap(PROGRAM), home: jobs, args: ['--convert', job, '--result', result] });
+      const ended = await run.ended;
+      const outcome = JSON.parse(fs.readFileSync(result, 'utf8'));
+      assert.deepEqual([ended.code, outcome.ok, outcome.pages], [0, true, deckSlides.length], JSON.stringify(outcome));
+    }
+    assert.deepEqual(reached(from), nothing);
   });
 });

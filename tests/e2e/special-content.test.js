@@ -82,16 +82,6 @@ async function waitSaid(app, words) {
   await app.run((w) => { window.__said = window.__said.filter((t) => t !== w); }, words);
 }
 
-async function inFrame(app, fn) {
-  const frame = await app.session.command('POST', '/element', { using: 'css selector', value: '#visual-preview' });
-  await app.session.command('POST', '/frame', { id: frame });
-  try {
-    return (await app.run(fn)).value;
-  } finally {
-    await app.session.command('POST', '/frame/parent', {});
-  }
-}
-
 // Where something of the page, or of the slide in the canvas, is on screen.
 async function onPage(app, selector) {
   return (await app.run((s) => {
@@ -104,7 +94,7 @@ async function onSlide(app, selector) {
     const r = document.getElementById('visual-preview').getBoundingClientRect();
     return { x: r.left, y: r.top };
   })).value;
-  const r = await inFrame(app, new Function('const r = document.querySelector(' + JSON.stringify(selector) +
+  const r = await app.inFrame('#visual-preview', new Function('const r = document.querySelector(' + JSON.stringify(selector) +
     ').getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 };'));
   return { x: f.x + r.x, y: f.y + r.y };
 }
@@ -139,7 +129,7 @@ const choose = (app, id, value) => app.run((i, v) => {
   select.dispatchEvent(new Event('change', { bubbles: true }));
 }, id, value);
 const frameDrawn = (app, selector) => waitFor('the slide shows ' + selector,
-  () => inFrame(app, new Function('return !!document.querySelector(' + JSON.stringify(selector) + ');')).catch(() => false));
+  () => app.inFrame('#visual-preview', new Function('return !!document.querySelector(' + JSON.stringify(selector) + ');')).catch(() => false));
 
 describe('facilitator slides, smart diagrams and equations in the program', () => {
   it('edits a facilitator page, a diagram and an equation with the real pointer and keys', async (t) => {

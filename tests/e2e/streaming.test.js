@@ -30,11 +30,13 @@ let site;
 let relay;
 
 // Slide 1 has a button that says when it is pressed (to its own page and,
-// for the test, to the page around it) and a password field; slide 3 tries
+// for the test, to the page around it) and a password field that says how
+// much it holds; slide 3 tries
 // the host channel as soon as it is shown.
 const PRESS = '<button id="press" style="position:fixed;left:0;top:0;width:40vw;height:30vh;font:700 5vmin sans-serif" ' +
   'onclick="this.textContent=\'Pressed\';parent.postMessage({ pressed: true }, \'*\')">Press me</button>' +
-  '<input id="pin" type="password" style="position:fixed;left:0;bottom:0;width:40vw;height:20vh;font-size:5vmin">';
+  '<input id="pin" type="password" style="position:fixed;left:0;bottom:0;width:40vw;height:20vh;font-size:5vmin" ' +
+  'oninput="parent.postMessage({ typed: this.value.length }, \'*\')">';
 const TRY_HOST = '<script>' + attackScript('set_setting', { key: 'uiTheme', value: 'from-a-slide' }) +
   ' done.then((r) => parent.postMessage({ slide: r }, "*"));</' + 'script>';
 
@@ -273,8 +275,15 @@ describe('streaming a show between two copies of the program', () => {
       // Typing a password: the relay hears nothing of the field, only the
       // next click after it.
       const beforeSecret = relay.heard.length;
+      await P.page(() => {
+        window.__typed = 0;
+        addEventListener('message', (e) => { if (e.data && typeof e.data.typed === 'number') window.__typed = e.data.typed; });
+      });
       await P.clickAt(await inSlide(P, 0.2, 0.9));
       await P.type(SECRET_TYPED);
+      // Keys still on their way when the click comes would land on what it
+      // focuses: the click waits for the field to hold them all.
+      await waitFor('the password typed', async () => (await P.page(() => window.__typed)) === SECRET_TYPED.length);
       await P.clickAt(await inSlide(P, 0.2, 0.15));
       await relay.next((h) => h.type === 'interact' && h.message.event.kind === 'click', { from: beforeSecret });
       const afterSecret = relay.heard.slice(beforeSecret).filter((h) => h.role === 'presenter' && h.event === 'message' && h.type !== 'ping');

@@ -12,7 +12,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { after, before, describe, it } = require('node:test');
 const JSZip = require('jszip');
-const { PROGRAM, XWINDOW, makeHome, programHasWindow, run, startApp, startDisplay, waitFor } = require('./lib/app');
+const { PROGRAM, makeHome, programHasWindow, startApp, startDisplay, waitFor } = require('./lib/app');
 
 let display;
 let app;
@@ -95,46 +95,7 @@ async function pointAt(selector) {
   }, selector);
 }
 
-// A real click in the middle of an element; one the ribbon put into its
-// group's More menu is reached through that menu first.
-async function clickOn(selector) {
-  // The ribbon fits a tab just shown at the next frames, moving buttons into
-  // More menus: look for the menu after them.
-  await page(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(null)))));
-  const more = await page((s) => {
-    const node = document.querySelector(s);
-    const menu = node.closest('details.group-more');
-    if (!menu || menu.open || node.matches('details.group-more > summary')) return null;
-    menu.id = menu.id || 'more-' + Math.random().toString(36).slice(2);
-    return '#' + menu.id + ' > summary';
-  }, selector);
-  if (more) {
-    await clickOn(more);
-    await waitFor('the More menu', async () => (await pointAt(selector)).w > 0);
-  }
-  const r = await app.steadyCentre(selector);
-  const before = await page(() => {
-    if (window.__clicks === undefined) {
-      window.__clicks = 0;
-      window.addEventListener('click', () => { window.__clicks += 1; }, true);
-    }
-    return window.__clicks;
-  });
-  await app.xdotool('windowfocus', '--sync', String(id));
-  await app.xdotool('mousemove', '--window', String(id), '--sync', String(r.x), String(r.y));
-  await app.xdotool('click', '1');
-  // The page takes the click in its own time, and what is looked at next
-  // must come after it: its handlers have run once it has been seen.
-  await waitFor('the click on ' + selector, () => page((n) => window.__clicks > n, before)).catch(async (err) => {
-    // A click the page never saw went to another window: say which.
-    const mouse = (await app.xdotool('getmouselocation', '--shell')).stdout.trim().replace(/\n/g, ' ');
-    const popups = (await run(XWINDOW, ['popups'], { ...process.env, DISPLAY: app.display })).stdout.trim().replace(/\n/g, ', ');
-    const now = await page((s) => { const b = document.querySelector(s).getBoundingClientRect(); return [b.left, b.top, b.width, b.height].map(Math.round); }, selector);
-    await app.windowShot('view-click-lost', id);
-    throw new Error(err.message + ' (clicked at ' + r.x + ',' + r.y + ' in window ' + id + '; pointer ' + mouse + '; popups: ' +
-      (popups || 'none') + '; the element now at ' + JSON.stringify(now) + '; build/e2e-shots/view-click-lost.png)');
-  });
-}
+const clickOn = (selector) => app.clickOn(selector, id);
 
 async function tab(name) {
   await clickOn('.ribbon-tab[data-tab="' + name + '"]');
@@ -232,7 +193,13 @@ describe('the deck-wide furniture, the page size, the sorter and the View tab', 
     await clickOn('#size-fixed');
     await saidOnce('Responsive: slides fill the screen');
     assert.equal(manifest().slide_size.mode, 'responsive');
-    assert.equal(await page(() => document.getElementById('canvas-stack').classList.contains('letterboxed')), false);
+    // Drawn at its page's shape still, as the exports draw it.
+    const responsive = await page(() => {
+      const f = document.getElementById('canvas-frame');
+      return [document.getElementById('canvas-stack').classList.contains('letterboxed'), f.clientWidth / f.clientHeight];
+    });
+    assert.equal(responsive[0], true);
+    assert.ok(Math.abs(responsive[1] - 794 / 1122) < 0.02, String(responsive));
   });
 
   it('reorders the package when slide 3 is dragged onto slide 1 in the sorter, the editor staying on its slide', async (t) => {

@@ -41,7 +41,7 @@ const SCRIPTS = [
   'ui-theme', 'shell/titlebar', 'shell/clipboard-images', 'shell/icons', 'shell/context-menu', 'shell/registry-menu',
   'deck-commands', 'deck-menu', 'slide-doc', 'transitions', 'animations', 'names', 'canvas-bridge', 'canvas', 'arrange', 'manipulate',
   'elements', 'shapes', 'format-painter', 'find-replace', 'slide-layout', 'icons', 'equations', 'iconlib', 'model3d',
-  'slide-size', 'view-layout', 'slide-timing', 'show-keys', 'narration', 'stream-effects', 'ribbon-gallery',
+  'slide-size', 'view-layout', 'slide-timing', 'show-keys', 'narration', 'stream-effects', 'show-bridge', 'ribbon-gallery',
   'backstage', 'template-library', 'themes', 'tokens', 'shell/charts', 'slide-read', 'slide-describe', 'pptx-units',
   'pptx-map',
   'export-engine', 'export-engine-pass', 'export-engine-marks', 'export-engine-text', 'export-engine-shapes', 'export-engine-effects',

@@ -146,6 +146,9 @@ Editor.controller('canvasEdits', function (ctx) {
       log('splice failed, falling back to full serialisation');
       text = wholeBody(doc);
     }
+    // An edit that leaves the text as it was (an attribute set to the value
+    // it had) changes nothing, and the deck stays saved if it was.
+    if (text === before) return true;
     setBodyText(text);
     if (doc.body.contains(element)) {
       const moved = pathIn(doc, element);
@@ -317,7 +320,7 @@ Editor.controller('canvasEdits', function (ctx) {
       onTyping: () => ctx.saving.markDirty(),
       onEscape: () => ctx.painter.stopPainter(),
       onTextChanged,
-      onEscape: () => ctx.painter.stopPainter(),
+      onObjectKey: (p) => ctx.keys.objectKey(p.key),
       onSave: () => setTimeout(() => ctx.saving.saveDeck(), 60),
       onUndo: (p) => undoRedo(!!(p && p.redo)),
       onPresent: (p) => setTimeout(() => {

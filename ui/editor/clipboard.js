@@ -3,7 +3,7 @@
 Editor.controller('clipboard', function (ctx) {
   'use strict';
 
-  const { invoke, el, log, messageOf, showing, toast, escapeAttribute } = ctx.common;
+  const { invoke, el, log, messageOf, showing, toast, escapeAttribute, parseBody } = ctx.common;
 
   // Objects copied on the canvas stay in page memory, never on the system
   // clipboard: slide markup is noise in another program, and markup from
@@ -78,9 +78,12 @@ Editor.controller('clipboard', function (ctx) {
     });
   }
 
+  // `objects`: the key was pressed with the objects in hand (on the slide,
+  // or with the focus on no text), so a highlight left in a pane is not
+  // what it means.
   async function copyElement(options) {
     const cut = !!(options && options.cut);
-    const highlighted = ctx.placement.paneSelectionText(false);
+    const highlighted = options && options.objects ? '' : ctx.placement.paneSelectionText(false);
     if (highlighted !== '') {
       await copyText(highlighted);
       if (cut) {
@@ -125,8 +128,49 @@ Editor.controller('clipboard', function (ctx) {
       ctx.preview.updatePreview();
       return;
     }
-    ctx.placement.insertIntoSlide(freshGroups(elementClipboard));
+    const before = ctx.panes.getCMValue('body');
+    const copy = freshGroups(elementClipboard);
+    const after = ctx.placement.withInserted(copy);
+    if (!landsWhole(before, after, copy)) {
+      toast('That copy is a piece of a table or a drawing, which cannot stand on the slide by itself. Copy the whole table or drawing instead.',
+        'error');
+      return;
+    }
+    ctx.placement.setBody(after);
     toast('Element pasted', 'success');
+  }
+
+  // What the slide's parser makes of a body: its elements, and those it
+  // knows no drawing for (a shape's ellipse outside its svg).
+  function census(doc) {
+    const all = doc.body.getElementsByTagName('*');
+    let unknown = 0;
+    for (const node of all) {
+      if (node.localName.indexOf('-') < 0 && Object.prototype.toString.call(node) === '[object HTMLUnknownElement]') unknown += 1;
+    }
+    return { count: all.length, unknown };
+  }
+
+  // Whether every element of `markup` is in the slide as itself once the
+  // slide is read again: a cell or a row outside its table is dropped by
+  // the parser, and a piece of a drawing outside it draws nothing.
+  function landsWhole(before, after, markup) {
+    const piece = document.createElement('template');
+    piece.innerHTML = markup;
+    const was = census(parseBody(before));
+    const now = census(parseBody(after));
+    return now.count === was.count + piece.content.querySelectorAll('*').length && now.unknown === was.unknown;
+  }
+
+  // The selected objects taken out of the slide (the ribbon's Delete, and
+  // Delete or Backspace with objects selected), in one undoable edit.
+  function deleteObjects() {
+    const objects = ctx.selection.selectedObjects().filter((o) => o.path.length > 0);
+    const gone = objects.length >= 2 ? removeObjects(objects) : ctx.canvasEdits.mutateSelection((node) => node.remove());
+    if (!gone) return false;
+    ctx.selection.clearCanvasSelection();
+    toast(objects.length >= 2 ? objects.length + ' elements removed' : 'Element removed', 'success');
+    return true;
   }
 
   function duplicateElement() {
@@ -156,7 +200,16 @@ Editor.controller('clipboard', function (ctx) {
   function pasteImage(e) {
     const C = window.ClipboardImages;
     const editor = el('editor');
-    if (!C || !e.clipboardData || !showing(editor) || ctx.panesHold === null || !C.hasImages(e.clipboardData)) return;
+    if (!e.clipboardData || !showing(editor) || ctx.panesHold === null) return;
+    if (!C || !C.hasImages(e.clipboardData)) {
+      // Ctrl+V where no text is typed (the slide list, the breadcrumb):
+      // the objects copied on the canvas go into the open slide.
+      if (elementClipboard !== null && !ctx.keys.typingIn(document.activeElement) && !ctx.keys.dialogOpen()) {
+        e.preventDefault();
+        pasteElement();
+      }
+      return;
+    }
     e.preventDefault();
     C.imagesFrom(e.clipboardData).then((pictures) => {
       if (pictures.length === 0) return;
@@ -209,6 +262,7 @@ Editor.controller('clipboard', function (ctx) {
     samePath,
     copyElement,
     pasteElement,
+    deleteObjects,
     duplicateElement,
     insertPicture,
     pasteImage,

@@ -3,16 +3,9 @@
 Editor.controller('common', function (ctx) {
   'use strict';
 
+  // Through DeckIO only, which marks what changes the deck.
   function invoke(cmd, args) {
     if (ctx.io && typeof ctx.io.invoke === 'function') return ctx.io.invoke(cmd, args);
-    const shell = window.__OVRA_SHELL__;
-    if (shell && shell.core && typeof shell.core.invoke === 'function') {
-      try {
-        return Promise.resolve(shell.core.invoke(cmd, args || {}));
-      } catch (err) {
-        return Promise.reject(err);
-      }
-    }
     return Promise.reject(new Error('No host to run ' + cmd));
   }
 

@@ -106,6 +106,11 @@ Editor.controller('find', function (ctx) {
       if (found.total > found.rows.length) text += ', the first ' + found.rows.length + ' are listed';
       else text += ' in ' + plural(new Set(found.rows.map((r) => r.slide)).size, 'slide', 'slides');
     }
+    // Words a chart, diagram or equation draws come from its data: changed
+    // in the drawing alone, the next drawing would bring them back.
+    if (found.drawn > 0) {
+      text += (text.endsWith('.') ? ' ' : '. ') + 'Words drawn in charts, diagrams and equations are left as they are: change those in their own dialogs.';
+    }
     findStatus((prefix || '') + text);
     replaceAllEnabled(found.total !== 0);
   }

@@ -2,7 +2,7 @@
 Editor.controller('keys', function (ctx) {
   'use strict';
 
-  const { el, showing } = ctx.common;
+  const { el, showing, parseBody } = ctx.common;
 
   function initTextareaShortcuts() {
     const area = el('code-editor');
@@ -32,6 +32,61 @@ Editor.controller('keys', function (ctx) {
   function filePageOpen() {
     const page = window.Backstage;
     return !!(page && typeof page.isOpen === 'function' && page.isOpen());
+  }
+
+  // The index of the slide's wrapper among the body's elements (the one
+  // child that is no script, style or template), or -1.
+  function wrapperIndex() {
+    const kids = Array.from(parseBody(ctx.panes.getCMValue('body')).body.children);
+    const content = kids.filter((k) => !['SCRIPT', 'STYLE', 'TEMPLATE'].includes(k.tagName));
+    return content.length === 1 ? kids.indexOf(content[0]) : -1;
+  }
+
+  // An object on the slide is selected. The slide itself is none: the body,
+  // and the wrapper a click on its empty space selects.
+  function objectsSelected() {
+    const objects = ctx.selection.selectedObjects().filter((o) => o.path.length > 0);
+    if (objects.length === 0) return false;
+    const wrapper = wrapperIndex();
+    return objects.some((o) => !(o.path.length === 1 && o.path[0] === wrapper));
+  }
+
+  /** Delete, Backspace, or the letter of Ctrl with D, C, X or V, for the
+   * objects on the slide: pressed on the page, or inside the slide and
+   * passed up by the canvas. With none selected, Delete and Ctrl+D mean
+   * the slide. Answers whether the key did anything. */
+  function objectKey(key) {
+    const objects = objectsSelected();
+    if (key === 'Delete' || key === 'Backspace') {
+      if (objects) {
+        ctx.clipboard.deleteObjects();
+        return true;
+      }
+      if (key === 'Backspace') return false;
+      ctx.slideCommands.deleteSlide();
+      return true;
+    }
+    if (key === 'd') {
+      if (objects) ctx.clipboard.duplicateElement();
+      else ctx.slideCommands.duplicateSlide();
+      return true;
+    }
+    if (key === 'c' || key === 'x') {
+      if (!objects) return false;
+      ctx.clipboard.copyElement({ cut: key === 'x', objects: true });
+      return true;
+    }
+    if (key === 'v') {
+      ctx.clipboard.pasteElement();
+      return true;
+    }
+    return false;
+  }
+
+  // Text highlighted on the page itself is what Ctrl+C copies there.
+  function pageTextSelected() {
+    const sel = window.getSelection();
+    return !!sel && !sel.isCollapsed;
   }
 
   // Every open dialog closed as its own Cancel closes it.
@@ -89,13 +144,26 @@ Editor.controller('keys', function (ctx) {
     }
     if (ctrl && lower === 'd') {
       e.preventDefault();
-      if (ctx.selection.selectedObjects().length > 0) ctx.clipboard.duplicateElement();
-      else ctx.slideCommands.duplicateSlide();
+      objectKey('d');
       return;
     }
+    // As Ctrl+D: a selected object goes, not the slide it is on (undo
+    // brings it back); the slide only when nothing on it is selected.
     if (key === 'Delete' && !typingIn(focus)) {
       e.preventDefault();
-      ctx.slideCommands.deleteSlide();
+      if (dialogOpen()) ctx.slideCommands.deleteSlide();
+      else objectKey('Delete');
+      return;
+    }
+    const forObjects = !typingIn(focus) && !dialogOpen() && !e.altKey;
+    if (key === 'Backspace' && !ctrl && forObjects && objectsSelected()) {
+      e.preventDefault();
+      objectKey('Backspace');
+      return;
+    }
+    if (ctrl && (lower === 'c' || lower === 'x') && !e.shiftKey && forObjects && objectsSelected() && !pageTextSelected()) {
+      e.preventDefault();
+      objectKey(lower);
       return;
     }
     if (key === 'F5') {
@@ -128,5 +196,8 @@ Editor.controller('keys', function (ctx) {
   return Object.freeze({
     initTextareaShortcuts,
     initKeyboardShortcuts,
+    objectKey,
+    typingIn,
+    dialogOpen,
   });
 });

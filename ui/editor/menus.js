@@ -41,6 +41,9 @@ Editor.controller('menus', function (ctx) {
   }
 
   const TABLE_TAGS = new Set(['table', 'td', 'th', 'tr', 'thead', 'tbody', 'tfoot', 'caption']);
+  // Objects drawn from their data (a chart's binding, a diagram's words, an
+  // equation's source), which a text edit would only scribble over.
+  const DRAWN_ROLES = new Set(['chart', 'diagram', 'equation', 'model']);
 
   // Which of the menus a right-click on the slide gets: text while text is
   // edited, else by what is selected.
@@ -63,7 +66,8 @@ Editor.controller('menus', function (ctx) {
     const inFrame = (command) => () => {
       if (canvas) canvas.editCommand(command);
     };
-    return buildMenu({ context: canvasContext(p, sel), hasSelection: !!sel, selected: !!p.selected }, {
+    const drawn = !!sel && (DRAWN_ROLES.has(sel.role) || String(sel.tag || '').toLowerCase() === 'math');
+    return buildMenu({ context: canvasContext(p, sel), hasSelection: !!sel, selected: !!p.selected, drawn }, {
       editText: () => {
         if (canvas && sel && Array.isArray(sel.path)) canvas.editPath(sel.path);
       },

@@ -55,15 +55,16 @@ Editor.controller('placement', function (ctx) {
     ctx.preview.updatePreview();
   }
 
-  function insertNearSelection(html) {
-    const text = ctx.panes.getCMValue('body');
+  // The body text with `html` near the selection, or null when there is
+  // no place there.
+  function nearSelection(text, html) {
     const body = parseBody(text).body;
     const selection = ctx.selection.canvasSelection();
     const path = selection && Array.isArray(selection.path) ? selection.path : null;
     let node = body;
     if (path) {
       node = nodeAtPath(body, path);
-      if (!node) return false;
+      if (!node) return null;
     }
     const wrapper = body.children.length === 1 ? body.children[0] : null;
     while (node !== wrapper && node !== body && (INLINE_TAGS.has(node.tagName) || node.tagName === 'LI')) node = node.parentElement;
@@ -74,7 +75,7 @@ Editor.controller('placement', function (ctx) {
       // below the slide's bottom, where the slide hides it.
       target = node === body && wrapper ? wrapper : node;
       while (target.lastElementChild && isContainer(target.lastElementChild)) target = target.lastElementChild;
-      if (target === body && !path) return false;
+      if (target === body && !path) return null;
       target.appendChild(fragmentOf(body.ownerDocument, html));
     } else {
       insertAfter(node, html);
@@ -82,18 +83,23 @@ Editor.controller('placement', function (ctx) {
     }
     let next = null;
     if (target !== body) next = SlideDoc.spliceElementAt(text, pathOfNode(target, body), target.outerHTML);
-    if (typeof next !== 'string') next = body.innerHTML.trim();
-    setBody(next);
-    return true;
+    return typeof next === 'string' ? next : body.innerHTML.trim();
+  }
+
+  /** The Body pane's text with `html` in the slide: near the selection,
+   * else in the slide's content box. Nothing is written. */
+  function withInserted(html) {
+    const text = ctx.panes.getCMValue('body');
+    const near = nearSelection(text, html);
+    if (near !== null) return near;
+    const at = SlideDoc.contentInsertionPoint(text);
+    return typeof at === 'number'
+      ? text.slice(0, at) + html + '\n' + text.slice(at)
+      : text.replace(/\s+$/, '') + '\n' + html + '\n';
   }
 
   function insertIntoSlide(html) {
-    if (insertNearSelection(html)) return true;
-    const text = ctx.panes.getCMValue('body');
-    const at = SlideDoc.contentInsertionPoint(text);
-    setBody(typeof at === 'number'
-      ? text.slice(0, at) + html + '\n' + text.slice(at)
-      : text.replace(/\s+$/, '') + '\n' + html + '\n');
+    setBody(withInserted(html));
     return true;
   }
 
@@ -128,6 +134,7 @@ Editor.controller('placement', function (ctx) {
     nodeAtPath,
     insertAfter,
     setBody,
+    withInserted,
     insertIntoSlide,
     paneHasFocus,
     insertElement,

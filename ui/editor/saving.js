@@ -172,7 +172,7 @@ Editor.controller('saving', function (ctx) {
         return false;
       }
       ctx.transitionEdited = false;
-      if (committed(mark)) writeHeld();
+      if (commitWasHeld(mark)) writeHeld();
       else if (deckFile) toast('Slide saved', 'success');
       else if (ctx.pptxFile) toast('Slide saved in the deck. Use File > Save to write it into ' + fileNameOf(ctx.pptxFile) + '.', 'info');
       else toast('Not saved yet: this deck has no file. Use File > Save As.', 'info');
@@ -204,7 +204,7 @@ Editor.controller('saving', function (ctx) {
   // unsaved, unless that write was held back over a change on disk. A new
   // deck's commits, and those of a deck opened from PowerPoint, go to a
   // working folder instead. Answers whether the write was held back.
-  function committed(mark) {
+  function commitWasHeld(mark) {
     const held = heldWrites !== mark.held || fileWritesHeld();
     ctx.isDirty = false;
     if (deckFile && !held) ctx.everChanged = false;
@@ -446,7 +446,7 @@ Editor.controller('saving', function (ctx) {
     markClean,
     commitBegins,
     typedSince,
-    committed,
+    commitWasHeld,
     writeHeld,
     forgetDeckFile,
     refreshDeckFile,

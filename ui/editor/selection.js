@@ -3,7 +3,7 @@
 Editor.controller('selection', function (ctx) {
   'use strict';
 
-  const { el, log, toast, onClick } = ctx.common;
+  const { el, log, onClick } = ctx.common;
 
   const selectionWatchers = [];
 
@@ -202,12 +202,7 @@ Editor.controller('selection', function (ctx) {
       if (!c) return void ctx.canvasEdits.mutateSelection(() => {});
       ctx.canvasEdits.styleSelection('font-style', c.fontStyle === 'italic' ? 'normal' : 'italic');
     });
-    onClick('insp-delete', () => {
-      if (ctx.canvasEdits.mutateSelection((element) => element.remove())) {
-        ctx.canvas.clear();
-        toast('Element removed', 'success');
-      }
-    });
+    onClick('insp-delete', () => ctx.clipboard.deleteObjects());
     const onChange = (id, prop) => {
       const box = el(id);
       if (!box) return;

@@ -106,7 +106,7 @@ Editor.controller('slideShow', function (ctx) {
         toast('The slide kept changing while it was being saved, so it is still unsaved. Save again.', 'error');
         return false;
       }
-      if (ctx.saving.committed(mark)) ctx.saving.writeHeld();
+      if (ctx.saving.commitWasHeld(mark)) ctx.saving.writeHeld();
       else toast('Facilitator slide saved', 'success');
       ctx.preview.updatePreview();
       log('saved facilitator slide for', index);

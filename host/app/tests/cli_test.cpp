@@ -187,8 +187,9 @@ TEST_F(Cli, AWindowStartSaysWhenItsModuleCannotBeUsed) {
   // failed job does.
   fs::remove_all(dir_ + "/alone");
   lay_out(dir_ + "/alone/bin/ovradeck");
-  const std::string job = dir_ + "/job.json", result = dir_ + "/result.json";
-  std::ofstream(job) << R"({"version":1,"input":"a.ovdk","output":"b.pdf","from":"ovdk","to":"pdf"})";
+  const std::string job = dir_ + "/job.json", result = dir_ + "/result.json", input = dir_ + "/a.ovdk";
+  std::ofstream(input) << "PK";
+  std::ofstream(job) << R"({"version":1,"input":")" + input + R"(","output":"b.pdf","from":"ovdk","to":"pdf"})";
   Outcome r = run({"--convert", job, "--result", result}, dir_ + "/alone/bin/ovradeck");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, missing);

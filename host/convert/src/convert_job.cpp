@@ -6,8 +6,10 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "ovra/files.h"
+#include "ovra/io_error.h"
 #include "ovra/utf8.h"
 
 namespace ovra {
@@ -25,6 +27,73 @@ std::atomic<bool> g_conversion{false};
 
 json::OrderedValue optional_text(const std::optional<std::string>& s) {
   return s ? json::OrderedValue(*s) : json::OrderedValue(nullptr);
+}
+
+// A path with a NUL in it would be cut there by every system call, and the
+// job would open or write a shorter path nobody named.
+std::optional<std::string> null_in_paths(const Job& job) {
+  for (auto [which, path] : {std::pair{"input", &job.input}, std::pair{"output", &job.output}}) {
+    if (path->find('\0') != std::string::npos) {
+      return std::string("its ") + which + " holds a null character, which no path can";
+    }
+  }
+  return std::nullopt;
+}
+
+const char* in_words(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a pipe";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a file";
+}
+
+// The input is read as the kind the job names, and only a file (or, for a
+// deck, a folder) is read at all: a pipe or a device would hold the job
+// waiting for ever with nobody to answer it.
+std::optional<std::string> unreadable_input(const Job& job, struct stat& input) {
+  if (::stat(job.input.c_str(), &input) != 0) return "Deck could not open " + job.input + ": " + last_os_error();
+  const bool pptx = job.from == Format::pptx;
+  if (S_ISREG(input.st_mode) || (!pptx && S_ISDIR(input.st_mode))) return std::nullopt;
+  return "Deck could not open " + job.input + ": it is " + in_words(input.st_mode) + ", not " +
+         (pptx ? "a PowerPoint file" : "a deck package or a deck folder");
+}
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The real path of the folder `path` would be written in, with its last
+// name, or none where that folder cannot be resolved.
+std::optional<std::string> real_place(const std::string& path) {
+  std::string folder = ".", leaf = path;
+  if (size_t slash = path.find_last_of('/'); slash != std::string::npos) {
+    folder = slash == 0 ? "/" : path.substr(0, slash);
+    leaf = path.substr(slash + 1);
+  }
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(folder.c_str(), nullptr), &std::free);
+  if (!real) return std::nullopt;
+  std::string out = real.get();
+  if (out != "/") out += '/';
+  return out + leaf;
+}
+
+// A job never writes its output over its input: the same file (through a
+// link or another name included), or a file inside the deck folder it reads.
+std::optional<std::string> output_over_input(const Job& job, const struct stat& input) {
+  const std::string refusal = "Deck does not write " + job.output + ": ";
+  struct stat out {}, in_entry {};
+  if ((::stat(job.output.c_str(), &out) == 0 && same_file(out, input)) ||
+      (::lstat(job.output.c_str(), &out) == 0 && ::lstat(job.input.c_str(), &in_entry) == 0 &&
+       same_file(out, in_entry))) {
+    return refusal + "it is the job's input, which would be lost";
+  }
+  if (!S_ISDIR(input.st_mode)) return std::nullopt;
+  std::unique_ptr<char, decltype(&std::free)> folder(::realpath(job.input.c_str(), nullptr), &std::free);
+  auto place = real_place(job.output);
+  if (!folder || !place) return std::nullopt;
+  std::string inside = folder.get();
+  if (inside != "/") inside += '/';
+  if (place->starts_with(inside)) return refusal + "it is inside the deck folder " + job.input + ", the job's input";
+  return std::nullopt;
 }
 
 }  // namespace
@@ -180,6 +249,7 @@ ConversionCheck check_conversion(const std::vector<std::string>& args) {
   if (!paths) return NoJob{};
   auto job = read_job(paths->job);
   if (!job) return RefusedJob{paths->result, "job", job.error()};
+  if (auto cut = null_in_paths(*job)) return RefusedJob{paths->result, "job", "the job " + paths->job + " is not valid: " + *cut};
   if (!converts(job->from, job->to)) {
     return RefusedJob{paths->result, "job",
                       std::string("Deck does not convert ") + format_name(job->from) + " to " +
@@ -193,6 +263,9 @@ ConversionCheck check_conversion(const std::vector<std::string>& args) {
       return RefusedJob{paths->result, "exists", job->output + " exists"};
     }
   }
+  struct stat input {};
+  if (auto refusal = unreadable_input(*job, input)) return RefusedJob{paths->result, "unreadable", *refusal};
+  if (auto refusal = output_over_input(*job, input)) return RefusedJob{paths->result, "job", *refusal};
   return ConvertState{std::move(*job), paths->result};
 }
 

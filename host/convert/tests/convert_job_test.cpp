@@ -29,8 +29,8 @@ class Scratch : public ::testing::Test {
 };
 
 std::string job_text(const std::string& from, const std::string& to, const std::string& output,
-                     const std::string& extra = "") {
-  return R"({"version":1,"input":"in.ovdk","output":")" + output + R"(","from":")" + from +
+                     const std::string& extra = "", const std::string& input = "in.ovdk") {
+  return R"({"version":1,"input":")" + input + R"(","output":")" + output + R"(","from":")" + from +
          R"(","to":")" + to + "\"" + extra + "}";
 }
 
@@ -82,8 +82,9 @@ TEST_F(Scratch, RefusedJobsAndTheirMessages) {
 }
 
 TEST_F(Scratch, AcceptedJobsAndTheArgumentRules) {
+  const std::string input = write("in.pptx", "PK");
   std::string job = write("job.json", job_text("pptx", "pdf", dir_ + "/new.pdf",
-                                               R"(,"future":{"x":1},"options":null)"));
+                                               R"(,"future":{"x":1},"options":null)", input));
   auto check = ovra::check_conversion({"ovradeck", "--convert", job, "--result", "r.json"});
   auto* state = std::get_if<ovra::ConvertState>(&check);
   ASSERT_NE(state, nullptr);
@@ -92,11 +93,11 @@ TEST_F(Scratch, AcceptedJobsAndTheArgumentRules) {
   EXPECT_FALSE(state->job->hidden_window);
   EXPECT_FALSE(state->job->options);
   EXPECT_EQ(ovra::json::to_compact(ovra::serialize_job(*state->job)),
-            R"({"version":1,"input":"in.ovdk","output":")" + dir_ +
+            R"({"version":1,"input":")" + input + R"(","output":")" + dir_ +
                 R"(/new.pdf","from":"pptx","to":"pdf","overwrite":false,"hidden_window":false,"options":null})");
 
   // With overwrite an existing output is no refusal.
-  std::string over = write("over.json", job_text("ovdk", "odsl", dir_, R"(,"overwrite":true)"));
+  std::string over = write("over.json", job_text("ovdk", "odsl", write("there.odsl", "old"), R"(,"overwrite":true)", input));
   EXPECT_TRUE(std::holds_alternative<ovra::ConvertState>(
       ovra::check_conversion({"x", "--convert", over, "--result", "r"})));
 
@@ -109,6 +110,72 @@ TEST_F(Scratch, AcceptedJobsAndTheArgumentRules) {
        }) {
     EXPECT_TRUE(std::holds_alternative<ovra::NoJob>(ovra::check_conversion(args)));
   }
+}
+
+// What a job cannot do as asked is refused before any window exists, with
+// a sentence and nothing written: an input that is no file to read (a pipe
+// would hold the job for ever), a path a NUL would cut short, an output
+// that is the input or lies inside the deck folder read.
+TEST_F(Scratch, JobsThatCannotBeDoneAsAskedAreRefusedAtOnce) {
+  const std::string deck = dir_ + "/deck";
+  fs::create_directories(deck + "/images");
+  const std::string package = write("talk.ovdk", "PK");
+  const std::string pptx = write("talk.pptx", "PK");
+  const std::string fifo = dir_ + "/waiting.ovdk";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink(package, dir_ + "/alias.ovdk");
+  fs::create_symlink(package, dir_ + "/alias.pdf");
+  const std::string over = R"(,"overwrite":true)";
+  struct Case {
+    const char* what;
+    std::string job;
+    std::string code, message;  // no code: accepted
+  } cases[] = {
+      {"a NUL in the input", job_text("ovdk", "pdf", dir_ + "/o.pdf", "", package + "\\u0000.x"), "job",
+       "the job JOB is not valid: its input holds a null character, which no path can"},
+      {"a NUL in the output", job_text("ovdk", "pdf", dir_ + "/o.pdf\\u0000", "", package), "job",
+       "the job JOB is not valid: its output holds a null character, which no path can"},
+      {"a pipe", job_text("ovdk", "pdf", dir_ + "/o.pdf", "", fifo), "unreadable",
+       "Deck could not open " + fifo + ": it is a pipe, not a deck package or a deck folder"},
+      {"a device read as PowerPoint", job_text("pptx", "ovdk", dir_ + "/o.ovdk", "", "/dev/zero"), "unreadable",
+       "Deck could not open /dev/zero: it is a device, not a PowerPoint file"},
+      {"a folder read as PowerPoint", job_text("pptx", "pdf", dir_ + "/o.pdf", "", deck), "unreadable",
+       "Deck could not open " + deck + ": it is a folder, not a PowerPoint file"},
+      {"no input", job_text("pptx", "pdf", dir_ + "/o.pdf", "", "gone.pptx"), "unreadable",
+       "Deck could not open gone.pptx: No such file or directory (os error 2)"},
+      {"the input itself", job_text("ovdk", "pdf", package, over, package), "job",
+       "Deck does not write " + package + ": it is the job's input, which would be lost"},
+      {"the input by another name", job_text("ovdk", "pdf", dir_ + "/./talk.ovdk", over, package), "job",
+       "Deck does not write " + dir_ + "/./talk.ovdk: it is the job's input, which would be lost"},
+      {"a link to the input", job_text("ovdk", "pdf", dir_ + "/alias.pdf", over, package), "job",
+       "Deck does not write " + dir_ + "/alias.pdf: it is the job's input, which would be lost"},
+      {"the link the input was read through", job_text("ovdk", "odsl", dir_ + "/alias.ovdk", over, dir_ + "/alias.ovdk"),
+       "job", "Deck does not write " + dir_ + "/alias.ovdk: it is the job's input, which would be lost"},
+      {"the file a linked input names", job_text("ovdk", "pdf", package, over, dir_ + "/alias.ovdk"), "job",
+       "Deck does not write " + package + ": it is the job's input, which would be lost"},
+      {"inside the deck folder", job_text("ovdk", "pdf", deck + "/talk.pdf", "", deck), "job",
+       "Deck does not write " + deck + "/talk.pdf: it is inside the deck folder " + deck + ", the job's input"},
+      {"deeper inside it", job_text("ovdk", "odsl", deck + "/images/../images/x.odsl", "", deck), "job",
+       "Deck does not write " + deck + "/images/../images/x.odsl: it is inside the deck folder " + deck + ", the job's input"},
+      {"beside the deck folder", job_text("ovdk", "pdf", deck + ".pdf", "", deck), "", ""},
+      {"a PowerPoint file to a deck", job_text("pptx", "ovdk", dir_ + "/talk-new.ovdk", "", pptx), "", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string job = write("job.json", c.job);
+    auto check = ovra::check_conversion({"ovradeck", "--convert", job, "--result", dir_ + "/result.json"});
+    auto* refused = std::get_if<ovra::RefusedJob>(&check);
+    if (c.code.empty()) {
+      EXPECT_TRUE(std::holds_alternative<ovra::ConvertState>(check)) << c.what << ": " << (refused ? refused->message : "");
+      continue;
+    }
+    ASSERT_NE(refused, nullptr) << c.what;
+    std::string message = c.message;
+    if (auto at = message.find("JOB"); at != std::string::npos) message.replace(at, 3, job);
+    EXPECT_EQ(refused->code, c.code) << c.what;
+    EXPECT_EQ(refused->message, message) << c.what;
+  }
+  EXPECT_EQ(ovra::read_whole_file(package).value(), "PK");
+  EXPECT_FALSE(fs::exists(dir_ + "/result.json"));
 }
 
 TEST_F(Scratch, JobArrayFormAndOptions) {

@@ -53,6 +53,7 @@ bool is_decimal_literal(std::string_view s) {
 struct Axis {
   std::optional<double> min, max;
   std::string position;
+  bool reversed = false;  // orientation maxMin
   std::optional<std::string> title;
   std::optional<std::string> format;
   std::string id;
@@ -133,7 +134,7 @@ bool counts_at_start(std::string_view l) {
     case 8: return l == "barChart" || l == "pieChart";
     case 9: return l == "lineChart" || l == "areaChart" || l == "schemeClr";
     case 10: return l == "bar3DChart" || l == "pie3DChart" || l == "formatCode";
-    case 11: return l == "line3DChart" || l == "area3DChart";
+    case 11: return l == "line3DChart" || l == "area3DChart" || l == "orientation";
     case 12: return l == "scatterStyle" || l == "scatterChart" || l == "manualLayout";
     case 13: return l == "doughnutChart";
     default: return false;
@@ -245,6 +246,8 @@ class PartReader {
       axis_ = Axis{};
     } else if ((l == "min" || l == "max") && inside("scaling") && axis_) {
       (l == "min" ? axis_->min : axis_->max) = number_attr("val");
+    } else if (l == "orientation" && inside("scaling") && axis_) {
+      axis_->reversed = attr("val") == std::optional<std::string>("maxMin");
     } else if (l == "axPos" && axis_) {
       axis_->position = attr("val").value_or("");
     } else if (l == "numFmt" && axis_ && !inside("title")) {
@@ -396,6 +399,7 @@ class PartReader {
       chart_.category_min = axis_->min;
       chart_.category_max = axis_->max;
       chart_.category_format = axis_->format;
+      chart_.category_reversed = axis_->reversed;
     }
   }
 

@@ -68,22 +68,52 @@ void append_escaped(std::string& out, std::string_view text) {
 }
 
 // The pieces of one element, written one after another: texts as they
-// stand, N{…} as numbers, E{…} escaped.
-struct N {
+// stand, Number{…} as numbers, Escaped{…} with XML's escapes.
+struct Number {
   double v;
 };
-struct E {
+struct Escaped {
   std::string_view s;
 };
 void put(std::string& out, std::string_view s) { out.append(s); }
-void put(std::string& out, N n) { append_num(out, n.v); }
-void put(std::string& out, E e) { append_escaped(out, e.s); }
+void put(std::string& out, Number n) { append_num(out, n.v); }
+void put(std::string& out, Escaped e) { append_escaped(out, e.s); }
 template <class... A>
 void emit(std::string& out, const A&... a) {
   (put(out, a), ...);
 }
 
 size_t char_count(std::string_view text) { return detail::code_point_count(text); }
+
+// Text widths are estimated, per character, as this fraction of the size.
+constexpr double kGlyph = 0.6;
+
+// The first `keep` characters of a text.
+std::string_view first_chars(std::string_view text, size_t keep) {
+  size_t i = 0, n = 0;
+  for (; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (n == keep) break;
+    ++n;
+  }
+  return text.substr(0, i);
+}
+
+struct Fitted {
+  std::string text;
+  double size = 0;
+};
+
+// A text that stays inside `room`: at its size when it fits, else smaller
+// down to `floor`, else cut at the floor with an ellipsis.
+Fitted fitted(std::string_view text, double size, double room, double floor, double glyph = kGlyph) {
+  const double chars = static_cast<double>(char_count(text));
+  if (chars * size * glyph <= room) return {std::string(text), size};
+  const double smaller = std::max(floor, std::min(size, room / (chars * glyph)));
+  if (chars * smaller * glyph <= room) return {std::string(text), smaller};
+  const double fits = std::floor(room / (smaller * glyph)) - 1;
+  return {fits >= 1 ? std::string(first_chars(text, static_cast<size_t>(fits))) + "\u2026" : std::string(), smaller};
+}
 
 // The step of a span: a round 1, 2, 2.5, 5 or 10 times a power of ten
 // near a fifth of it; 1 for a span that is not finite and above 0.
@@ -107,6 +137,29 @@ struct Legend {
   std::string name, colour;
 };
 
+// The legend's entries in rows that fit the frame's width, each a list of
+// (entry, its width); a name wider than a row is cut.
+using LegendRows = std::vector<std::vector<std::pair<Legend, double>>>;
+LegendRows legend_rows(const std::vector<Legend>& entries, double width, double size) {
+  LegendRows rows(1);
+  double used = 0;
+  const double room = std::max(width - size, 0.0);
+  for (Legend e : entries) {
+    double w = estimate_label_width(e.name, size);
+    if (w > room) {
+      e.name = fitted(e.name, size, room - size * 2.2, size, 0.55).text;
+      w = estimate_label_width(e.name, size);
+    }
+    if (!rows.back().empty() && used + w > room) {
+      rows.emplace_back();
+      used = 0;
+    }
+    rows.back().emplace_back(std::move(e), w);
+    used += w;
+  }
+  return rows;
+}
+
 struct Plot {
   double x = 0, y = 0, w = 0, h = 0;
   double bottom() const { return y + h; }
@@ -122,14 +175,15 @@ class Picture {
     L_ = std::max(std::min(L_, H_ / 14), 5.0);
     const double title_base = limit(finite(c_.title_font_size).value_or(14), 8, 32);
     out_.reserve(4096);
-    emit(out_, "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 ", N{W_}, " ", N{H_},
+    emit(out_, "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 ", Number{W_}, " ", Number{H_},
          "\" width=\"100%\" height=\"100%\" preserveAspectRatio=\"xMidYMid meet\" font-family=\"inherit\""
          " fill=\"currentColor\">");
     const std::string_view title = c_.title ? detail::trim_unicode_space(*c_.title) : std::string_view();
     if (!title.empty()) {
-      const double T = std::max(std::min(title_base, H_ / 9), 6.0);
-      text(W_ * 0.5, T * 1.2, T, "middle", "", title);
-      top_ = 2 * T;
+      // A title longer than the frame is wide is made smaller, then cut.
+      const Fitted T = fitted(title, std::max(std::min(title_base, H_ / 9), 6.0), W_ - L_, 6);
+      text(W_ * 0.5, T.size * 1.2, T.size, "middle", "", T.text);
+      top_ = 2 * T.size;
     } else {
       top_ = 0.8 * L_;
     }
@@ -152,30 +206,37 @@ class Picture {
   }
 
   void text(double x, double y, double size, std::string_view anchor, std::string_view extra, std::string_view raw) {
-    emit(out_, "<text x=\"", N{x}, "\" y=\"", N{y}, "\" font-size=\"", N{size}, "\" text-anchor=\"", anchor,
-         "\" fill-opacity=\"0.75\"", extra, ">", E{raw}, "</text>");
+    emit(out_, "<text x=\"", Number{x}, "\" y=\"", Number{y}, "\" font-size=\"", Number{size}, "\" text-anchor=\"",
+         anchor, "\" fill-opacity=\"0.75\"", extra, ">", Escaped{raw}, "</text>");
   }
   void line(double x1, double y1, double x2, double y2, const char* opacity) {
-    emit(out_, "<line x1=\"", N{x1}, "\" y1=\"", N{y1}, "\" x2=\"", N{x2}, "\" y2=\"", N{y2},
+    emit(out_, "<line x1=\"", Number{x1}, "\" y1=\"", Number{y1}, "\" x2=\"", Number{x2}, "\" y2=\"", Number{y2},
          "\" stroke=\"currentColor\" stroke-opacity=\"", opacity, "\" stroke-width=\"0.75\"/>");
   }
   void rect(double x, double y, double w, double h, const std::string& fill) {
-    emit(out_, "<rect x=\"", N{x}, "\" y=\"", N{y}, "\" width=\"", N{w}, "\" height=\"", N{h}, "\" fill=\"", E{fill},
-         "\"/>");
+    emit(out_, "<rect x=\"", Number{x}, "\" y=\"", Number{y}, "\" width=\"", Number{w}, "\" height=\"", Number{h},
+         "\" fill=\"", Escaped{fill}, "\"/>");
   }
   void circle(double x, double y, double r, const std::string& fill) {
-    emit(out_, "<circle cx=\"", N{x}, "\" cy=\"", N{y}, "\" r=\"", N{r}, "\" fill=\"", E{fill}, "\"/>");
+    emit(out_, "<circle cx=\"", Number{x}, "\" cy=\"", Number{y}, "\" r=\"", Number{r}, "\" fill=\"", Escaped{fill},
+         "\"/>");
   }
 
-  void legend(const std::vector<Legend>& entries, double y, double size) {
-    double total = 0;
-    for (const Legend& e : entries) total += estimate_label_width(e.name, size);
-    double X = std::max((W_ - total) * 0.5, 0.0);
-    for (const Legend& e : entries) {
-      rect(X, y - 0.75 * size, 0.8 * size, 0.8 * size, e.colour);
-      emit(out_, "<text x=\"", N{X + 1.1 * size}, "\" y=\"", N{y}, "\" font-size=\"", N{size}, "\" fill-opacity=\"0.75\">",
-           E{e.name}, "</text>");
-      X += estimate_label_width(e.name, size);
+  // Rows of a legend above the one at the bottom take this much more room.
+  double legend_extra(const LegendRows& rows) const { return (static_cast<double>(rows.size()) - 1) * 1.4 * L_; }
+
+  void legend(const LegendRows& rows, double y, double size) {
+    for (size_t r = 0; r < rows.size(); ++r) {
+      double total = 0;
+      for (const auto& [e, w] : rows[r]) total += w;
+      double X = std::max((W_ - total) * 0.5, 0.0);
+      const double Y = y - static_cast<double>(rows.size() - 1 - r) * 1.4 * size;
+      for (const auto& [e, w] : rows[r]) {
+        rect(X, Y - 0.75 * size, 0.8 * size, 0.8 * size, e.colour);
+        emit(out_, "<text x=\"", Number{X + 1.1 * size}, "\" y=\"", Number{Y}, "\" font-size=\"", Number{size},
+             "\" fill-opacity=\"0.75\">", Escaped{e.name}, "</text>");
+        X += w;
+      }
     }
   }
 
@@ -187,7 +248,11 @@ class Picture {
       values.push_back(v && std::isfinite(*v) && *v > 0 ? *v : 0);
       total += values.back();
     }
-    const double R = std::max(std::min((H_ - top_ - 3 * L_) * 0.5, W_ * 0.5 - L_), 1.0);
+    const ChartRows rows = chart_categories(c_);
+    std::vector<Legend> entries;
+    for (size_t j = 0; j < rows.labels.size(); ++j) entries.push_back({rows.labels[j], palette_colour(j)});
+    const LegendRows keyed = legend_rows(entries, W_, L_);
+    const double R = std::max(std::min((H_ - top_ - 3 * L_ - legend_extra(keyed)) * 0.5, W_ * 0.5 - L_), 1.0);
     const double cx = W_ * 0.5, cy = top_ + R;
     const bool donut = c_.kind == "donut";
     const double r = donut ? 0.55 * R : 0;
@@ -201,21 +266,19 @@ class Picture {
         const double x0 = cx + R * std::cos(a), y0 = cy + R * std::sin(a);
         const double x1 = cx + R * std::cos(end), y1 = cy + R * std::sin(end);
         if (donut) {
-          emit(out_, "<path d=\"M", N{x0}, ",", N{y0}, " A", N{R}, ",", N{R}, " 0 ", large, " 1 ", N{x1}, ",", N{y1}, " L",
-               N{cx + r * std::cos(end)}, ",", N{cy + r * std::sin(end)}, " A", N{r}, ",", N{r}, " 0 ", large, " 0 ",
-               N{cx + r * std::cos(a)}, ",", N{cy + r * std::sin(a)}, " Z");
+          emit(out_, "<path d=\"M", Number{x0}, ",", Number{y0}, " A", Number{R}, ",", Number{R}, " 0 ", large, " 1 ",
+               Number{x1}, ",", Number{y1}, " L", Number{cx + r * std::cos(end)}, ",", Number{cy + r * std::sin(end)},
+               " A", Number{r}, ",", Number{r}, " 0 ", large, " 0 ", Number{cx + r * std::cos(a)}, ",",
+               Number{cy + r * std::sin(a)}, " Z");
         } else {
-          emit(out_, "<path d=\"M", N{cx}, ",", N{cy}, " L", N{x0}, ",", N{y0}, " A", N{R}, ",", N{R}, " 0 ", large, " 1 ",
-               N{x1}, ",", N{y1}, " Z");
+          emit(out_, "<path d=\"M", Number{cx}, ",", Number{cy}, " L", Number{x0}, ",", Number{y0}, " A", Number{R},
+               ",", Number{R}, " 0 ", large, " 1 ", Number{x1}, ",", Number{y1}, " Z");
         }
-        emit(out_, "\" fill=\"", E{palette_colour(i)}, "\"/>");
+        emit(out_, "\" fill=\"", Escaped{palette_colour(i)}, "\"/>");
         a = end;
       }
     }
-    const ChartRows rows = chart_categories(c_);
-    std::vector<Legend> entries;
-    for (size_t j = 0; j < rows.labels.size(); ++j) entries.push_back({rows.labels[j], palette_colour(j)});
-    if (!entries.empty()) legend(entries, H_ - 0.6 * L_, L_);
+    if (!entries.empty()) legend(keyed, H_ - 0.6 * L_, L_);
   }
 
   void axes_and_series() {
@@ -272,18 +335,31 @@ class Picture {
       for (const std::string& l : rows.labels) cat_chars = std::max(cat_chars, char_count(l));
     }
 
-    // 7. The plot rectangle.
+    LegendRows keyed;
+    if (S >= 2) {
+      std::vector<Legend> entries;
+      for (size_t i = 0; i < S; ++i) entries.push_back({c_.series[i].name, colour_of(i)});
+      keyed = legend_rows(entries, W_, L_);
+    }
+
+    // 7. The plot rectangle: room left for the labels, titles and legend,
+    // and the file's own layout only as far as it leaves them that room,
+    // so that nothing is drawn past the frame. Category names beside bars
+    // take at most 0.4 of the width.
+    const double left = horizontal_ ? std::min(cat_chars * L_ * 0.55, 0.4 * W_) : tick_chars * L_ * 0.6;
+    p_.x = (c_.value_title ? 1.8 * L_ : 0) + left + L_;
+    p_.y = top_;
+    p_.w = std::max(W_ - p_.x - L_, 1.0);
+    const double reserve =
+        2 * L_ + (c_.category_title ? 1.8 * L_ : 0) + (S >= 2 ? 2 * L_ + legend_extra(keyed) : 0);
+    p_.h = std::max(H_ - p_.y - reserve, 1.0);
     const std::optional<PlotLayout>& layout = c_.plot_layout;
     if (layout && std::isfinite(layout->x) && std::isfinite(layout->y) && std::isfinite(layout->w) &&
         std::isfinite(layout->h)) {
-      p_ = {layout->x * W_, layout->y * H_, layout->w * W_, layout->h * H_};
-    } else {
-      const double left = horizontal_ ? cat_chars * L_ * 0.55 : tick_chars * L_ * 0.6;
-      p_.x = (c_.value_title ? 1.8 * L_ : 0) + left + L_;
-      p_.y = top_;
-      p_.w = std::max(W_ - p_.x - L_, 1.0);
-      const double reserve = 2 * L_ + (c_.category_title ? 1.8 * L_ : 0) + (S >= 2 ? 2 * L_ : 0);
-      p_.h = std::max(H_ - p_.y - reserve, 1.0);
+      const double x0 = std::max(layout->x * W_, p_.x), y0 = std::max(layout->y * H_, p_.y);
+      const double x1 = std::min((layout->x + layout->w) * W_, p_.x + p_.w);
+      const double y1 = std::min((layout->y + layout->h) * H_, p_.bottom());
+      if (x1 - x0 >= 1 && y1 - y0 >= 1) p_ = {x0, y0, x1 - x0, y1 - y0};
     }
 
     // 8. Value ticks.
@@ -320,7 +396,8 @@ class Picture {
     // 10. Category labels.
     if (horizontal_) {
       for (size_t j = 0; j < rows.labels.size(); ++j) {
-        text(p_.x - 0.5 * L_, p_.y + ((j + 0.5) / n_) * p_.h + 0.35 * L_, L_, "end", "", rows.labels[j]);
+        text(p_.x - 0.5 * L_, p_.y + ((row(j) + 0.5) / n_) * p_.h + 0.35 * L_, L_, "end", "",
+             fitted(rows.labels[j], L_, left, L_, 0.55).text);
       }
     } else if (numeric_x_) {
       std::vector<double> positions;
@@ -335,35 +412,43 @@ class Picture {
              format_chart_value(positions[k], x_format));
       }
     } else {
+      // Labels are thinned only for their number: a long one is cut to the
+      // room its place gives it, so a few long names are all written.
       size_t c = 2;
       for (const std::string& l : rows.labels) c = std::max(c, char_count(l));
-      const double slot = c * L_ * 0.6 + 0.5 * L_;
+      const double slot = std::min<size_t>(c, 6) * L_ * 0.6 + 0.5 * L_;
       const size_t every = std::max<size_t>(static_cast<size_t>(std::ceil(n_ / std::max(p_.w / slot, 1.0))), 1);
+      const double room = std::min(every * p_.w / n_, W_) - 0.5 * L_;
       for (size_t j = 0; j < rows.labels.size(); ++j) {
         if (j % every != 0) continue;
-        text(p_.x + ((j + 0.5) / n_) * p_.w, p_.bottom() + 1.3 * L_, L_, "middle", "", rows.labels[j]);
+        const double x = p_.x + ((j + 0.5) / n_) * p_.w;
+        // The first and last may not spill past the frame's sides either.
+        const double side = std::min(room, 2 * std::min(x, W_ - x));
+        text(x, p_.bottom() + 1.3 * L_, L_, "middle", "", fitted(rows.labels[j], L_, side, L_).text);
       }
     }
 
     // 11. The axis line, 12. the axis titles.
     line(p_.x, p_.bottom(), p_.x + p_.w, p_.bottom(), "0.35");
     if (c_.category_title) {
-      text(p_.x + 0.5 * p_.w, p_.bottom() + 3 * L_, L_, "middle", "", detail::trim_unicode_space(*c_.category_title));
+      const double x = p_.x + 0.5 * p_.w;
+      text(x, p_.bottom() + 3 * L_, L_, "middle", "",
+           fitted(detail::trim_unicode_space(*c_.category_title), L_, 2 * std::min(x, W_ - x), L_).text);
     }
     if (c_.value_title) {
       const double X = std::max(p_.x - tick_chars * L_ * 0.6 - 1.2 * L_, L_);
       const double Y = p_.y + 0.5 * p_.h;
       std::string extra = " transform=\"rotate(-90 ";
-      emit(extra, N{X}, " ", N{Y}, ")\"");
+      emit(extra, Number{X}, " ", Number{Y}, ")\"");
       text(X, Y, L_, "middle", extra,
-           detail::trim_unicode_space(*c_.value_title));
+           fitted(detail::trim_unicode_space(*c_.value_title), L_, 2 * std::min(Y, H_ - Y), L_).text);
     }
 
     // 13. The clip group, 14. the series.
     const uint64_t k = plot_clip_counter().fetch_add(1);
     const std::string id = "od-plot-" + std::to_string(k);
-    emit(out_, "<clipPath id=\"", id, "\"><rect x=\"", N{p_.x - 4}, "\" y=\"", N{p_.y - 4}, "\" width=\"", N{p_.w + 8},
-         "\" height=\"", N{p_.h + 8}, "\"/></clipPath><g clip-path=\"url(#", id, ")\">");
+    emit(out_, "<clipPath id=\"", id, "\"><rect x=\"", Number{p_.x - 4}, "\" y=\"", Number{p_.y - 4}, "\" width=\"",
+         Number{p_.w + 8}, "\" height=\"", Number{p_.h + 8}, "\"/></clipPath><g clip-path=\"url(#", id, ")\">");
     for (size_t i = 0; i < S; ++i) {
       if (c_.kind == "column" || c_.kind == "bar") bars(i);
       else points(i);
@@ -371,12 +456,13 @@ class Picture {
     out_ += "</g>";
 
     // 15. The legend.
-    if (S >= 2) {
-      std::vector<Legend> entries;
-      for (size_t i = 0; i < S; ++i) entries.push_back({c_.series[i].name, colour_of(i)});
-      legend(entries, H_ - 0.6 * L_, L_);
-    }
+    if (S >= 2) legend(keyed, H_ - 0.6 * L_, L_);
   }
+
+  // The band, counted from the top, of category j of a horizontal bar chart:
+  // the first category at the bottom, as PowerPoint draws the axis, unless
+  // the axis runs from its last category.
+  double row(size_t j) const { return static_cast<double>(c_.category_reversed ? j : n_ - 1 - j); }
 
   double clamped(double v) const { return std::max(lo_, std::min(v, hi_)); }
   double Y(double v) const { return p_.bottom() - fraction(clamped(v), lo_, hi_) * p_.h; }
@@ -392,7 +478,9 @@ class Picture {
       if (horizontal_) {
         const double band = p_.h / n_, bh = band * 0.7 / S, margin = (band - bh * S) * 0.5;
         const double base = X(0), vx = X(v);
-        rect(std::min(base, vx), p_.y + j * band + margin + i * bh, std::fabs(vx - base), bh, colour);
+        // Within a band, too, the series run along the axis.
+        const double slot = c_.category_reversed ? static_cast<double>(i) : S - 1 - static_cast<double>(i);
+        rect(std::min(base, vx), p_.y + row(j) * band + margin + slot * bh, std::fabs(vx - base), bh, colour);
       } else {
         const double band = p_.w / n_, bw = band * 0.7 / S, margin = (band - bw * S) * 0.5;
         const double base = Y(0), vy = Y(v);
@@ -416,7 +504,8 @@ class Picture {
       runs.back().emplace_back(px, Y(*s.values[j]));
     }
     auto joined = [this](const std::vector<std::pair<double, double>>& run, std::string_view sep) {
-      for (size_t k = 0; k < run.size(); ++k) emit(out_, k ? sep : std::string_view(), N{run[k].first}, ",", N{run[k].second});
+      for (size_t k = 0; k < run.size(); ++k)
+        emit(out_, k ? sep : std::string_view(), Number{run[k].first}, ",", Number{run[k].second});
     };
     auto stroke = [&](const std::vector<std::pair<double, double>>& run) {
       if (run.size() == 1) {
@@ -424,7 +513,7 @@ class Picture {
       } else {
         out_ += "<polyline points=\"";
         joined(run, " ");
-        emit(out_, "\" fill=\"none\" stroke=\"", E{colour}, "\" stroke-width=\"", N{sw},
+        emit(out_, "\" fill=\"none\" stroke=\"", Escaped{colour}, "\" stroke-width=\"", Number{sw},
              "\" stroke-linejoin=\"round\" stroke-linecap=\"round\"/>");
       }
     };
@@ -447,9 +536,10 @@ class Picture {
     for (const auto& run : runs) {
       if (run.empty()) continue;
       if (c_.kind == "area") {
-        emit(out_, "<path d=\"M", N{run.front().first}, ",", N{base}, " L");
+        emit(out_, "<path d=\"M", Number{run.front().first}, ",", Number{base}, " L");
         joined(run, " L");
-        emit(out_, " L", N{run.back().first}, ",", N{base}, " Z\" fill=\"", E{colour}, "\" fill-opacity=\"0.6\"/>");
+        emit(out_, " L", Number{run.back().first}, ",", Number{base}, " Z\" fill=\"", Escaped{colour},
+             "\" fill-opacity=\"0.6\"/>");
       }
       stroke(run);
     }

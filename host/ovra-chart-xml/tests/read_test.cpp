@@ -100,6 +100,28 @@ TEST(ChartPartReading, AxisRolesFollowTheOrientationAndOnlyPrimaryAxesCount) {
   EXPECT_EQ(two->value_min, std::nullopt);
 }
 
+TEST(ChartPartReading, TheCategoryAxisOrientation) {
+  auto reversed = [](const std::string& a) {
+    std::string out = a;
+    out.replace(out.find("minMax"), 6, "maxMin");
+    return out;
+  };
+  struct Case {
+    std::string what, plot, axes;
+    bool category_reversed;
+  } cases[] = {
+      {"bars as they come", bar_plot("bar", kOne), axis("valAx", "2", "b") + axis("catAx", "1", "l"), false},
+      {"bars from the top", bar_plot("bar", kOne), axis("valAx", "2", "b") + reversed(axis("catAx", "1", "l")), true},
+      {"a reversed value axis", bar_plot("bar", kOne), reversed(axis("valAx", "2", "b")) + axis("catAx", "1", "l"), false},
+      {"columns from the right", bar_plot("col", kOne), reversed(axis("catAx", "1", "b")) + axis("valAx", "2", "l"), true},
+  };
+  for (const Case& c : cases) {
+    auto chart = read(part(c.plot + c.axes));
+    ASSERT_TRUE(chart) << c.what;
+    EXPECT_EQ(chart->category_reversed, c.category_reversed) << c.what;
+  }
+}
+
 TEST(ChartPartReading, PointsAreStoredByIndex) {
   auto chart = read(part(bar_plot("col", ser("", num_cat({"1", "2"}) + vals({" 12.5 ", "x", "nan"}) + vals({"7"})))));
   ASSERT_TRUE(chart);

@@ -6,6 +6,7 @@
 #include "chart_xml.h"
 #include "ovra/chart/read.h"
 #include "ovra/chart/svg.h"
+#include "ovra/unicode_space.h"
 #include "ovra/xml/reader.h"
 
 namespace ovra::chart {
@@ -109,6 +110,89 @@ TEST(ChartPicture, OneTableOfFrames) {
   EXPECT_EQ(render_chart_svg(blank, 400, 300, {}).find("<text x=\"200.00\""), std::string::npos);
 }
 
+// Horizontal bars stand as PowerPoint draws them: the first category at the
+// bottom, unless the category axis runs from its last one.
+TEST(ChartPicture, HorizontalBarsRunFromTheBottom) {
+  for (const bool reversed : {false, true}) {
+    Chart c = chart("bar", {series("S", {1, 2, 3}, {"a", "b", "c"})});
+    c.category_reversed = reversed;
+    const std::string svg = render_chart_svg(c, 400, 300, {});
+    std::vector<double> label_y, bar_y;
+    for (const char* label : {"a", "b", "c"}) {
+      std::smatch m;
+      ASSERT_TRUE(std::regex_search(svg, m, std::regex("<text x=\"[^\"]*\" y=\"([^\"]*)\"[^>]*text-anchor=\"end\"[^>]*>" +
+                                                       std::string(label) + "</text>")))
+          << svg;
+      label_y.push_back(std::stod(m[1]));
+    }
+    for (const std::string& y : attrs(svg.substr(svg.find("<g clip-path")), "rect", "y")) bar_y.push_back(std::stod(y));
+    ASSERT_EQ(bar_y.size(), 3u);
+    const bool downwards = label_y[0] < label_y[1] && label_y[1] < label_y[2];
+    const bool upwards = label_y[0] > label_y[1] && label_y[1] > label_y[2];
+    EXPECT_TRUE(reversed ? downwards : upwards) << svg;
+    EXPECT_TRUE(reversed ? bar_y[0] < bar_y[1] && bar_y[1] < bar_y[2] : bar_y[0] > bar_y[1] && bar_y[1] > bar_y[2]) << svg;
+    // Two series: within a band the first series is nearer the axis's start too.
+    c.series.push_back(series("T", {1, 2, 3}));
+    const std::string two = render_chart_svg(c, 400, 300, {});
+    const size_t group = two.find("<g clip-path");
+    const auto ys = attrs(two.substr(group, two.find("</g>", group) - group), "rect", "y");
+    ASSERT_EQ(ys.size(), 6u);
+    EXPECT_EQ(std::stod(ys[0]) > std::stod(ys[3]), !reversed) << two;
+  }
+}
+
+// Every text of a chart whose words are longer than its frame allows stays
+// inside the frame, by the picture's own measure of a character; the few
+// long category names are all written, cut where they must be.
+TEST(ChartPicture, LongWordsStayInsideTheFrame) {
+  const std::string longest = "Percent of workers with a bachelor's degree or higher, by industry and year of the survey";
+  const std::vector<std::string> names = {"Professional, scientific and technical services",
+                                          "Educational services, health care and social assistance",
+                                          "Finance, insurance and real estate"};
+  std::vector<ChartSeries> many;
+  for (int i = 0; i < 6; ++i) many.push_back(series("Survey of the year 20" + std::to_string(10 + i) + " and after", {1.0 + i, 2, 3}, names));
+  Chart columns = chart("column", many);
+  columns.title = longest;
+  columns.category_title = longest;
+  columns.value_title = longest;
+  columns.title_font_size = 32;
+  Chart bars = columns;
+  bars.kind = "bar";
+  Chart laid = columns;
+  laid.plot_layout = PlotLayout{-0.1, 0, 1.2, 1.1};
+  Chart pie = chart("pie", {series("S", {1, 2, 3}, names)});
+  pie.title = longest;
+  const std::regex text_re("<text x=\"([^\"]*)\" y=\"([^\"]*)\" font-size=\"([^\"]*)\"( text-anchor=\"([a-z]*)\")?"
+                           "[^>]*?( transform=\"rotate\\(-90[^\"]*\")?>([^<]*)</text>");
+  for (const auto& [what, c] : {std::pair<const char*, const Chart&>{"columns", columns}, {"bars", bars},
+                                {"a layout past the frame", laid}, {"a pie", pie}}) {
+    const double W = 300, H = 200;
+    const std::string svg = render_chart_svg(c, W, H, {});
+    size_t labels = 0;
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), text_re); it != std::sregex_iterator(); ++it) {
+      const auto& m = *it;
+      const double x = std::stod(m[1]), y = std::stod(m[2]), size = std::stod(m[3]);
+      std::string words = m[7];
+      for (size_t at; (at = words.find("&amp;")) != std::string::npos;) words.replace(at, 5, "&");
+      const std::string anchor = m[5];
+      // A legend's names (written without an anchor) go by its own measure.
+      const double w = static_cast<double>(ovra::detail::code_point_count(words)) * size * (anchor.empty() ? 0.55 : 0.6);
+      const double start = anchor == "middle" ? -w / 2 : anchor == "end" ? -w : 0;
+      if (m[6].matched) {
+        EXPECT_GE(y - w / 2, -0.01) << what << ": " << words;
+        EXPECT_LE(y + w / 2, H + 0.01) << what << ": " << words;
+      } else {
+        EXPECT_GE(x + start, -0.01) << what << ": " << words;
+        EXPECT_LE(x + start + w, W + 0.01) << what << ": " << words;
+        EXPECT_GE(y - size, -0.01) << what << ": " << words;
+        EXPECT_LE(y, H + 0.01) << what << ": " << words;
+      }
+      for (const std::string& n : names) labels += words == n || (words.ends_with("\u2026") && n.starts_with(words.substr(0, words.size() - 3)));
+    }
+    EXPECT_GE(labels, 3u) << what << ": every category named\n" << svg;
+  }
+}
+
 TEST(ChartPicture, LabelSizesAreLimited) {
   Chart c = chart("column", {series("S", {1})});
   c.label_font_size = 30;
@@ -143,13 +227,6 @@ TEST(ChartPicture, SeriesMarks) {
   EXPECT_DOUBLE_EQ(std::stod(widths[0]), std::round(band * 0.35 * 100) / 100);
   EXPECT_NEAR(std::stod(xs[0]), 16 + 0.15 * band, 0.006);
   EXPECT_NEAR(std::stod(xs[1]), 16 + 1.15 * band, 0.006);  // series 0 in the next band
-
-  // Bars across: category 0 on top, every label written.
-  Chart across = chart("bar", {series("S", {1, 2}, {"first", "second"})});
-  const std::string bar_svg = render_chart_svg(across, 400, 300, {});
-  const auto ys = attrs(bar_svg.substr(bar_svg.find("<g clip")), "rect", "y");
-  ASSERT_EQ(ys.size(), 2u);
-  EXPECT_LT(std::stod(ys[0]), std::stod(ys[1]));
 
   // A line with one gap: a dot for the lone point, one polyline after it.
   const std::string line = render_chart_svg(chart("line", {series("S", {1, std::nullopt, 3, 4})}), 400, 300, {});

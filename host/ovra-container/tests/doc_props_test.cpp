@@ -340,7 +340,7 @@ TEST(PackageProperties, ASecondPassChangesNothing) {
     ovra::xml::Reader reader(written);
     ovra::xml::Event e;
     while (reader.next(e) && e.kind != ovra::xml::Kind::end) {
-      if (e.is_tag()) EXPECT_LE(std::count(e.name.begin(), e.name.end(), ':'), 1) << written;
+      if (e.is_tag()) { EXPECT_LE(std::count(e.name.begin(), e.name.end(), ':'), 1) << written; }
     }
     EXPECT_FALSE(reader.failed()) << written;
   }

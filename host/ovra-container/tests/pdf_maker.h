@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +17,7 @@ namespace ovra::testing {
 
 struct PdfShape {
   int pages = 1;
-  std::optional<std::string> page_mode;  // the catalog's PageMode, as a name
+  std::string page_mode{};  // the catalog's PageMode, as a name; empty: none
   bool old_info = false;                 // an Info object with Title, Author and CreationDate
   bool old_metadata = false;             // the catalog names a metadata stream
   size_t picture_bytes = 0;              // a picture stream of this size on every page
@@ -45,7 +44,7 @@ inline std::string make_pdf(const PdfShape& shape) {
     doc.addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
   }
   QPDFObjectHandle root = pdf.getRoot();
-  if (shape.page_mode) root.replaceKey("/PageMode", QPDFObjectHandle::newName("/" + *shape.page_mode));
+  if (!shape.page_mode.empty()) root.replaceKey("/PageMode", QPDFObjectHandle::newName("/" + shape.page_mode));
   if (shape.old_info) {
     pdf.getTrailer().replaceKey("/Info", pdf.makeIndirectObject(QPDFObjectHandle::parse(
         "<< /Title (Old title) /Author (Old author) /CreationDate (D:20000101000000Z) /Keywords (kept) >>")));

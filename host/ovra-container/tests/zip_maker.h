@@ -19,7 +19,7 @@ struct ZipEntry {
   int64_t packed = -1;       // declared packed size; -1: the data's length
   int64_t crc = -1;          // -1: the checksum of the data (right for stored data)
   bool encrypted = false;    // marked as encrypted (its data is not)
-  std::string local_name;    // the name in the local header; empty: the same as `name`
+  std::string local_name{};  // the name in the local header; empty: the same as `name`
 };
 
 inline void put_le(std::string& b, uint64_t v, int bytes) {

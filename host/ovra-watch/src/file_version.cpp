@@ -189,12 +189,12 @@ DigestBehind::~DigestBehind() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void DigestBehind::written(uint64_t upto, uint64_t same) {
+void DigestBehind::written(uint64_t upto, uint64_t from_base) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (upto <= final_ && same <= same_) return;
+    if (upto <= final_ && from_base <= from_base_) return;
     final_ = std::max(final_, upto);
-    same_ = std::max(same_, std::min(same, upto));
+    from_base_ = std::max(from_base_, std::min(from_base, upto));
   }
   moved_.notify_all();
 }
@@ -221,19 +221,19 @@ void DigestBehind::run() {
   uint64_t at = 0;
   for (;;) {
     std::optional<uint64_t> size;
-    uint64_t limit = 0, same = 0;
+    uint64_t limit = 0, from_base = 0;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       moved_.wait(lock, [&] { return abandoned_ || size_ || final_ > at; });
       if (abandoned_) return;
       size = size_;
-      same = same_;
+      from_base = from_base_;
       limit = size ? *size : final_;
     }
     // Where this file is still the base, the base's digest state is this
     // file's too: taken over with the marks on the way, not read.
-    if (base_ && same > at) {
-      const DigestMarks::Mark* mark = base_->furthest_within(same);
+    if (base_ && from_base > at) {
+      const DigestMarks::Mark* mark = base_->furthest_within(from_base);
       if (mark && DigestMarks::offset_of(*mark) > at &&
           EVP_MD_CTX_copy_ex(ctx.get(), DigestMarksAccess::state(*mark)) == 1) {
         const uint64_t to = DigestMarks::offset_of(*mark);

@@ -99,7 +99,7 @@ TEST(DigestBehind, FollowsTheWriterToTheWholeDigest) {
   put_file(dir / "f", bytes);
   struct Row {
     const char* how;
-    uint64_t step;  // told after every `step` bytes; 0: never before finishing
+    uint64_t told_every;  // told after every `told_every` bytes; 0: never before finishing
     uint64_t size;
     bool whole;
   };
@@ -112,8 +112,9 @@ TEST(DigestBehind, FollowsTheWriterToTheWholeDigest) {
   for (const Row& row : rows) {
     OpenFile f(dir / "f");
     DigestBehind digest(f.fd);
-    if (row.step) {
-      for (uint64_t at = row.step; at < row.size + row.step; at += row.step) digest.written(std::min(at, row.size));
+    if (row.told_every) {
+      for (uint64_t at = row.told_every; at < row.size + row.told_every; at += row.told_every)
+        digest.written(std::min(at, row.size));
     }
     auto d = digest.finish(row.size);
     if (!row.whole) {

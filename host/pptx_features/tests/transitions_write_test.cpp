@@ -192,7 +192,7 @@ TEST(WritePptxTransitions, APackageWithoutSlidesIsStillWrittenAgain) {
 }
 
 TEST(WritePptxTransitions, BytesThatAreNoPackageAreRefused) {
-  for (const std::string bytes : {std::string(), std::string("PK\x03\x04 not really"), std::string("notes.txt")}) {
+  for (const std::string& bytes : {std::string(), std::string("PK\x03\x04 not really"), std::string("notes.txt")}) {
     auto out = write_pptx_transitions(bytes, {"fade"}, {1u});
     ASSERT_FALSE(out);
     EXPECT_TRUE(out.error().starts_with("Not a readable .pptx: ")) << out.error();

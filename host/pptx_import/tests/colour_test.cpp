@@ -278,7 +278,7 @@ TEST(PptxColour, LuminanceOverWhite) {
                                          {"black", std::nullopt}}) {
     auto got = colour_luminance(c.colour);
     ASSERT_EQ(got.has_value(), c.want.has_value()) << c.colour;
-    if (got) EXPECT_NEAR(*got, *c.want, 1e-9) << c.colour;
+    if (got) { EXPECT_NEAR(*got, *c.want, 1e-9) << c.colour; }
   }
 }
 

@@ -67,8 +67,8 @@ TEST(PptxDrawShape, BoxStyles) {
     c.change(s);
     const std::string f = draw_shape(s, W, H, {});
     const std::string style = style_of(f);
-    if (!c.in_style.empty()) EXPECT_TRUE(has(style, c.in_style)) << f;
-    if (!c.not_in_style.empty()) EXPECT_FALSE(has(f, c.not_in_style)) << f;
+    if (!c.in_style.empty()) { EXPECT_TRUE(has(style, c.in_style)) << f; }
+    if (!c.not_in_style.empty()) { EXPECT_FALSE(has(f, c.not_in_style)) << f; }
     EXPECT_FALSE(has(f, "data-od-flip")) << f;
   }
 

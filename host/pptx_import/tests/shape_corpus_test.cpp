@@ -60,6 +60,26 @@ TEST(PptxShapeCorpus, GroupedShapesWithTheirStyleFill) {
   EXPECT_EQ(count_with(lines, "border-radius: 50%;"), 1u);
 }
 
+// The file's horizontal bar chart, categories 1 to 4 on an axis as it
+// comes: drawn from the bottom up, as PowerPoint draws it.
+TEST(PptxShapeCorpus, HorizontalBarsFromTheBottom) {
+  CORPUS_DECK(deck, "cht-charts.pptx");
+  const auto lines = elements(deck->slides.at(0).html);
+  ASSERT_EQ(count_with(lines, "data-od-role=\"chart\""), 1u);
+  const std::string& chart = *std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.find("data-od-role=\"chart\"") != std::string::npos;
+  });
+  std::vector<double> y;
+  for (int k = 1; k <= 4; ++k) {
+    const std::string label = "text-anchor=\"end\" fill-opacity=\"0.75\">Category " + std::to_string(k) + "</text>";
+    const size_t at = chart.find(label);
+    ASSERT_NE(at, std::string::npos) << label;
+    const size_t y_at = chart.rfind(" y=\"", at) + 4;
+    y.push_back(std::stod(chart.substr(y_at, chart.find('"', y_at) - y_at)));
+  }
+  EXPECT_TRUE(std::is_sorted(y.rbegin(), y.rend()) && y.front() > y.back()) << ::testing::PrintToString(y);
+}
+
 TEST(PptxShapeCorpus, ConnectorsWithArrowheads) {
   CORPUS_DECK(deck, "shp-connector-props.pptx");
   size_t tails = 0;

@@ -347,10 +347,10 @@ TEST(PptxSlideDesignCorpus, Typefaces) {
   ASSERT_FALSE(got.empty());
   EXPECT_EQ(got[0], (std::pair<std::string, std::optional<std::string>>{"Baseline default textbox, no adjustments of any kind", "Calibri"}));
   for (const auto& [text, font] : got) {
-    if (text.find("Verdana") != std::string::npos) EXPECT_EQ(font, "Verdana");
-    if (text.find("multiple runs") != std::string::npos) EXPECT_EQ(font, "Arial Black");
-    if (text == "\xEF\xA3\xBF") EXPECT_EQ(font, "Lucida Grande");
-    if (text == "symbol ") EXPECT_EQ(font, "Calibri");
+    if (text.find("Verdana") != std::string::npos) { EXPECT_EQ(font, "Verdana"); }
+    if (text.find("multiple runs") != std::string::npos) { EXPECT_EQ(font, "Arial Black"); }
+    if (text == "\xEF\xA3\xBF") { EXPECT_EQ(font, "Lucida Grande"); }
+    if (text == "symbol ") { EXPECT_EQ(font, "Calibri"); }
   }
 }
 

@@ -97,7 +97,7 @@ TEST(KeepFuzz, MutatedRelationshipsAndPackagesGiveAnAnswer) {
     if (auto* ok = std::get_if<ScanKept>(&answer)) {
       ++kept;
       for (const auto& [name, bytes] : ok->parts) {
-        if (name.ends_with(".rels")) EXPECT_TRUE(scan_rels(bytes).has_value()) << name;
+        if (name.ends_with(".rels")) { EXPECT_TRUE(scan_rels(bytes).has_value()) << name; }
       }
     } else {
       EXPECT_FALSE(std::get<std::string>(answer).empty());

@@ -8,14 +8,6 @@ namespace {
 
 using namespace ovra::pptx;
 
-std::string zipped(const std::vector<std::pair<std::string, std::string>>& entries) {
-  ovra::ZipWriter zip;
-  for (const auto& [name, bytes] : entries) EXPECT_TRUE(zip.add(name, bytes).ok());
-  auto out = zip.finish();
-  EXPECT_TRUE(out.ok());
-  return *out;
-}
-
 const std::string kTypes =
     R"(<?xml version="1.0"?><Types xmlns="t"><Default Extension="PNG" ContentType="image/png"/>)"
     R"(<Default Extension="pptx" ContentType="whole"/><Override PartName="/ppt/media/image1.png" ContentType="over&amp;"/>)"

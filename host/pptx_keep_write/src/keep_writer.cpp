@@ -309,6 +309,15 @@ Result<KeepResult> write_kept_pptx(std::string_view export_bytes, const Index& i
   put_part(out, "ppt/_rels/presentation.xml.rels", write_rels(presentation_rels), std::nullopt);
   put_part(out, "_rels/.rels", write_rels(package_rels), std::nullopt);
 
+  // What the original left out (a workbook the import could not read, a
+  // slide the export does not hold) is named by no part written.
+  for (auto& [name, bytes] : out.parts) {
+    if (!name.ends_with(".xml")) continue;
+    std::unordered_set<std::string> ids;
+    for (const PartRel& r : rels_of(out.parts, name)) ids.insert(r.id);
+    if (auto named = drop_unresolved_r_refs(bytes, ids)) bytes = std::move(*named);
+  }
+
   report.refused = refusal_lines(notes);
   // Both packages are read to the end: their parts go before the zip is
   // written.

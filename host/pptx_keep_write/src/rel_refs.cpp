@@ -1,6 +1,7 @@
 #include "ovra/pptx_keep_write/rel_refs.h"
 
 #include "ovra/pptx_keep/package.h"
+#include "ovra/pptx_keep_write/xml_scan.h"
 #include "ovra/utf8.h"
 #include "ovra/xml/attributes.h"
 #include "ovra/xml/names.h"
@@ -12,9 +13,11 @@ namespace {
 bool ascii_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Calls `each(value_start, value_end)` for every reference the textual scan
-// sees. One pass: after " r:" only letters and digits may stand before the
-// `="`, so the walk never looks past the first other character, and once no
-// closing quote is left, no later reference can have one.
+// sees. An empty value names no relationship (PowerPoint writes one on every
+// jump button, sound and video) and is passed over. One pass: after " r:"
+// only letters and digits may stand before the `="`, so the walk never looks
+// past the first other character, and once no closing quote is left, no
+// later reference can have one.
 template <class Each>
 void each_r_ref(std::string_view text, Each&& each) {
   size_t pos = 0;
@@ -30,7 +33,7 @@ void each_r_ref(std::string_view text, Each&& each) {
     size_t from = k + 2;
     size_t close = text.find('"', from);
     if (close == std::string_view::npos) return;
-    each(from, close);
+    if (close > from) each(from, close);
     pos = close;
   }
 }
@@ -55,6 +58,47 @@ std::string rename_r_refs(std::string_view text, const Renames& renames) {
     out += it->second;
     copied = to;
   });
+  out.append(text, copied);
+  return out;
+}
+
+std::optional<std::string> drop_unresolved_r_refs(std::string_view text, const std::unordered_set<std::string>& ids) {
+  struct Cut {
+    size_t from = 0;
+    size_t to = 0;
+  };
+  std::vector<Cut> cuts;
+  each_r_ref(text, [&](size_t from, size_t to) {
+    if (!cuts.empty() && from < cuts.back().to) return;  // inside an element already cut
+    if (ids.contains(std::string(text.substr(from, to - from)))) return;
+    const size_t open = text.rfind('<', from);
+    // Words that only read like a reference are no business of ours.
+    if (open == std::string_view::npos || text.find('>', open) < from) return;
+    const std::string_view name = local_name(text.substr(open));
+    if (name == "externalData" || name == "userShapes") {
+      const size_t gt = text.find('>', to);
+      if (gt != std::string_view::npos && text[gt - 1] == '/') {
+        cuts.push_back({open, gt + 1});
+        return;
+      }
+      if (auto close = element_close(text, open)) {
+        const size_t end = text.find('>', *close);
+        if (end != std::string_view::npos) {
+          cuts.push_back({open, end + 1});
+          return;
+        }
+      }
+    }
+    cuts.push_back({from, to});
+  });
+  if (cuts.empty()) return std::nullopt;
+  std::string out;
+  out.reserve(text.size());
+  size_t copied = 0;
+  for (const Cut& c : cuts) {
+    out.append(text, copied, c.from - copied);
+    copied = c.to;
+  }
   out.append(text, copied);
   return out;
 }
@@ -95,7 +139,7 @@ std::optional<RewrittenRefs> rewrite_rel_refs(std::string_view text, const Renam
           if (!resolved.declared) return std::nullopt;
           auto value = decode_attr_value(a.value);
           if (!value) return std::nullopt;
-          if (resolved.uri != kRelationshipsNamespace) continue;
+          if (resolved.uri != kRelationshipsNamespace || value->empty()) continue;
           answer.found.push_back(*value);
           if (!renames) continue;
           auto it = renames->find(*value);

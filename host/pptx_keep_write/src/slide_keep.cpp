@@ -40,16 +40,14 @@ std::optional<std::string> part_text(const PartMap& parts, std::string_view name
   return lossy_text(it->second);
 }
 
-std::optional<std::string> unresolved_r_ref(const PartMap& parts, std::string_view name) {
+bool r_refs_resolve(const PartMap& parts, std::string_view name) {
   std::unordered_set<std::string> ids;
   for (const PartRel& r : rels_of(parts, name)) ids.insert(r.id);
-  for (std::string& ref : scan_r_refs(part_text(parts, name).value_or(""))) {
-    if (!ids.contains(ref)) return std::move(ref);
+  for (const std::string& ref : scan_r_refs(part_text(parts, name).value_or(""))) {
+    if (!ids.contains(ref)) return false;
   }
-  return std::nullopt;
+  return true;
 }
-
-bool r_refs_resolve(const PartMap& parts, std::string_view name) { return !unresolved_r_ref(parts, name); }
 
 std::string_view not_whole_code(NotWhole why) {
   switch (why) {
@@ -64,7 +62,6 @@ std::string_view not_whole_code(NotWhole why) {
     case NotWhole::fields: return "fields";
     case NotWhole::not_kept: return "not-kept";
     case NotWhole::unresolved: return "unresolved";
-    case NotWhole::empty_link: return "empty-link";
     case NotWhole::refused: return "refused";
   }
   return "";
@@ -113,9 +110,7 @@ SlideKeep keep_slide_step(const SlideInput& slide, const Index& index, std::unor
     if (!transition_ok) return NotWhole::transition;
     if (fields != index.fields) return NotWhole::fields;
     if (!stored.parts.contains(kept.part)) return NotWhole::not_kept;
-    if (auto ref = unresolved_r_ref(stored.parts, kept.part)) {
-      return ref->empty() ? NotWhole::empty_link : NotWhole::unresolved;
-    }
+    if (!r_refs_resolve(stored.parts, kept.part)) return NotWhole::unresolved;
     if (auto note = check_xml_part(text)) {
       keep.note = std::move(*note);
       return NotWhole::refused;

@@ -140,6 +140,43 @@ size_t timing_place(std::string_view text) {
   return p0;
 }
 
+// The placeholder reference (p:ph) of a p:sp shape: in its own
+// non-visual properties, which come before anything of its own content.
+std::optional<std::string> placeholder_of(std::string_view shape) {
+  if (local_name(shape) != "sp") return std::nullopt;
+  const size_t nv = shape.find("<p:nvPr");
+  if (nv == std::string_view::npos || shape.compare(nv, 9, "<p:nvPr/>") == 0) return std::nullopt;
+  auto props = element_span(shape.substr(nv), "p:nvPr");
+  if (!props) return std::nullopt;
+  const std::string_view inside = props->of(shape.substr(nv));
+  auto ph = element_span(inside, "p:ph");
+  if (!ph) return std::nullopt;
+  return std::string(ph->of(inside));
+}
+
+// The export's shape with a placeholder reference as the first of its
+// non-visual properties, where it has none; any other shape as it is.
+std::string with_placeholder(std::string shape, const std::string& ph) {
+  if (local_name(shape) != "sp") return shape;
+  const size_t nv = shape.find("<p:nvPr");
+  if (nv == std::string::npos) return shape;
+  if (shape.compare(nv, 9, "<p:nvPr/>") == 0) return shape.replace(nv, 9, "<p:nvPr>" + ph + "</p:nvPr>");
+  const size_t gt = shape.find('>', nv);
+  if (gt == std::string::npos || shape[gt - 1] == '/') return shape;
+  const size_t close = shape.find("</p:nvPr>", gt);
+  if (close == std::string::npos || shape.substr(gt, close - gt).find("<p:ph") != std::string::npos) return shape;
+  return shape.insert(gt + 1, ph);
+}
+
+// The name the export's own box of a header or footer placeholder has
+// once the field pass has written it, by the placeholder's type.
+std::string_view field_box_name(std::string_view ph) {
+  auto type = tag_attr(ph.substr(0, ph.find('>') + 1), "type");
+  if (type == std::optional<std::string>("sldNum")) return "Slide Number";
+  if (type == std::optional<std::string>("dt")) return "Date";
+  return "";
+}
+
 }  // namespace
 
 SpliceResult splice_kept_slide(OutputPackage& out, const PptxPackage& stored, const Index& index,
@@ -216,6 +253,7 @@ SpliceResult splice_kept_slide(OutputPackage& out, const PptxPackage& stored, co
   std::vector<std::string> undrawn;
   std::unordered_set<std::string> put_back_ids;
   std::unordered_map<size_t, uint64_t> claims;
+  std::unordered_map<size_t, std::string> placeholders;  // export entry to the p:ph it takes
   std::unordered_map<uint64_t, uint64_t> id_map;
 
   // First pass: stored shapes put back, and those the deck never drew.
@@ -277,6 +315,25 @@ SpliceResult splice_kept_slide(OutputPackage& out, const PptxPackage& stored, co
     const size_t p = candidates.front();
     if (!all_marks_in(entries[p], keys) || claims.contains(p)) continue;
     claims[p] = *parse_shape_id(shape.id);
+    // What the shape was to its layout (the slide's title, a body) it
+    // still is: the outline, accessibility and layout know it by that.
+    if (auto ph = placeholder_of(shape.xml)) placeholders[p] = std::move(*ph);
+  }
+  // The boxes the export writes for the slide number and date the deck
+  // shows through its fields stand for the stored placeholders of those.
+  for (const ShapeEntry& shape : stored_shapes) {
+    if (!furniture.contains(shape.id)) continue;
+    auto ph = placeholder_of(shape.xml);
+    if (!ph) continue;
+    const std::string_view box = field_box_name(*ph);
+    if (box.empty()) continue;
+    for (size_t p = 0; p < entries.size(); ++p) {
+      if (entries[p].emptied || !entries[p].marks.empty() || placeholders.contains(p)) continue;
+      auto names = start_tags(entries[p].text, "cNvPr");
+      if (names.empty() || tag_attr(names.front(), "name") != std::optional<std::string>(std::string(box))) continue;
+      placeholders[p] = *ph;
+      break;
+    }
   }
 
   // Background.
@@ -417,7 +474,8 @@ SpliceResult splice_kept_slide(OutputPackage& out, const PptxPackage& stored, co
     for (const std::string& t : put_back[p]) content += carried(t);
     if (entries[p].emptied) continue;
     // The entry renumbered.
-    const std::string t = strip_pptx_mark(entries[p].text);
+    std::string t = strip_pptx_mark(entries[p].text);
+    if (auto ph = placeholders.find(p); ph != placeholders.end()) t = with_placeholder(std::move(t), ph->second);
     constexpr std::string_view kCNvPr = "<p:cNvPr ";
     constexpr std::string_view kId = " id=\"";
     std::string renumbered;

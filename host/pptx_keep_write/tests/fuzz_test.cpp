@@ -68,7 +68,7 @@ TEST(KeepFuzz, ScansAndSplicesNeverBreak) {
     const std::string text = framed ? slide_xml(random_text(rng, length(rng)), random_text(rng, length(rng) / 4))
                                     : random_text(rng, length(rng));
     for (size_t at : {size_t{0}, text.size() / 2, text.size()}) {
-      if (auto close = element_close(text, at)) ASSERT_LE(*close, text.size());
+      if (auto close = element_close(text, at)) { ASSERT_LE(*close, text.size()); }
       for (const Span& s : child_spans(text, at)) check_span(s, text);
     }
     for (const char* name : {"p:sld", "p:spTree", "p:timing", "p:ext"}) check_span(element_span(text, name), text);

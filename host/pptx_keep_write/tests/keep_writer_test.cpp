@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
+
 #include "keep_fixture.h"
 #include "ovra/pptx_keep/slide_html.h"
 #include "ovra/pptx_keep_write/shape_marks.h"
@@ -26,6 +29,13 @@ std::string layout_xml(const std::string& kind, const std::string& who) {
   return "<p:sldLayout xmlns:p=\"" + kP + "\" type=\"" + kind + "\">" + who + "</p:sldLayout>";
 }
 
+const std::string kChartData =
+    "<c:chart><c:plotArea><c:barChart><c:ser><c:val><c:numRef><c:numCache><c:pt idx=\"0\"><c:v>3</c:v></c:pt>"
+    "</c:numCache></c:numRef></c:val></c:ser></c:barChart></c:plotArea></c:chart>";
+const std::string kStoredChart = "<c:chartSpace xmlns:c=\"c\" xmlns:r=\"" + kR + "\">" + kChartData +
+                                 "<c:externalData r:id=\"rId1\"><c:autoUpdate val=\"0\"/></c:externalData>"
+                                 "<c:userShapes r:id=\"rId2\"/></c:chartSpace>";
+
 // The stored source of a three-slide presentation.
 struct Source {
   std::string size = "cx=\"12192000\" cy=\"6858000\"";
@@ -34,6 +44,9 @@ struct Source {
   bool notes_master = false;
   std::string extra_presentation;
   std::string slide3_after;  // behind slide 3's p:cSld
+  // Slide 1 also jumps to slide 2 and holds a chart whose workbook the
+  // import did not keep, with a drawing of its own.
+  bool chart_and_jump = false;
 
   PartMap parts() const {
     PartMap p;
@@ -86,6 +99,19 @@ struct Source {
         r.push_back({"rId4", type("slide"), "slide3.xml", false});
         r.push_back({"rId5", type("comments"), "../comments/comment1.xml", false});
         p["ppt/comments/comment1.xml"] = "<stored comments/>";
+        if (chart_and_jump) {
+          tree += "<p:sp><p:nvSpPr><p:cNvPr id=\"4\" name=\"Jump\"><a:hlinkClick r:id=\"rId3\" "
+                  "action=\"ppaction://hlinksldjump\"/></p:cNvPr><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr/></p:sp>"
+                  "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"5\" name=\"Chart\"/><p:cNvGraphicFramePr/><p:nvPr/>"
+                  "</p:nvGraphicFramePr><p:xfrm/><a:graphic><a:graphicData><c:chart xmlns:c=\"c\" r:id=\"rId6\"/>"
+                  "</a:graphicData></a:graphic></p:graphicFrame>";
+          r.push_back({"rId6", type("chart"), "../charts/chart1.xml", false});
+          p["ppt/charts/chart1.xml"] = kStoredChart;
+          p["ppt/charts/_rels/chart1.xml.rels"] =
+              rels({{"rId1", type("package"), "../embeddings/Microsoft_Excel_Sheet1.xlsx", false},
+                    {"rId2", type("chartUserShapes"), "../drawings/drawing1.xml", false}});
+          p["ppt/drawings/drawing1.xml"] = "<c:userShapes xmlns:c=\"c\"/>";
+        }
       }
       if (i == 3) r[0].target = "../slideLayouts/slideLayout2.xml";
       p["ppt/slides/slide" + n + ".xml"] = slide_xml(tree, i == 3 ? slide3_after : "");
@@ -432,6 +458,33 @@ TEST(KeepWriter, RefusedLinesAndTheStoredAppProperties) {
   auto merged = write_kept_pptx(zip_of(package->parts), Deck{}.index, Source{}.parts(), Deck{}.inputs, "null");
   ASSERT_TRUE(merged.ok()) << merged.error();
   EXPECT_EQ(open_pptx_package(merged->data)->parts.at("docProps/app.xml"), "<stored app/>");
+}
+
+// Every reference a written part holds names one of that part's
+// relationships: the whole slide's jump to a slide the export leaves out
+// names none, and the chart whose workbook the original did not keep loses
+// its link to it, keeping its own data and its drawing.
+TEST(KeepWriter, NoWrittenPartNamesARelationshipItLacks) {
+  Source source;
+  source.chart_and_jump = true;
+  Merged m = merge(source, Export{});
+  EXPECT_EQ(m.report.whole, 1u);
+  const std::regex reference(" r:[A-Za-z0-9]+=\"([^\"]*)\"");
+  for (const auto& [name, bytes] : m.package.parts) {
+    if (!name.ends_with(".xml")) continue;
+    std::set<std::string> ids;
+    for (const PartRel& r : m.rels(name)) ids.insert(r.id);
+    for (std::sregex_iterator it(bytes.begin(), bytes.end(), reference), end; it != end; ++it) {
+      const std::string id = (*it)[1];
+      EXPECT_TRUE(id.empty() || ids.contains(id)) << name << " names " << id;
+    }
+  }
+  EXPECT_EQ(m.text("ppt/charts/chart1.xml"), "<c:chartSpace xmlns:c=\"c\" xmlns:r=\"" + kR + "\">" + kChartData +
+                                                 "<c:userShapes r:id=\"rId2\"/></c:chartSpace>");
+  EXPECT_EQ(m.text("ppt/drawings/drawing1.xml"), "<c:userShapes xmlns:c=\"c\"/>");
+  const std::string slide = m.text("ppt/slides/slide1.xml");
+  EXPECT_NE(slide.find("<a:hlinkClick r:id=\"\" action=\"ppaction://hlinksldjump\"/>"), std::string::npos) << slide;
+  EXPECT_NE(slide.find("<c:chart xmlns:c=\"c\" r:id=\"rId6\"/>"), std::string::npos) << slide;
 }
 
 TEST(KeepWriter, AnimationsTheFileLoses) {

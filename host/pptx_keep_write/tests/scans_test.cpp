@@ -189,11 +189,29 @@ TEST(RelRefs, TheTextualScan) {
       {"<a r:id=\"never", {}},
       {"<a r:id=\"a\" r:id=\"a\"/>", {"a", "a"}},
       {"<a:t> r:x=\"in text\"</a:t>", {"in text"}},
+      // PowerPoint's jump buttons, sounds and videos name no relationship.
+      {"<a:hlinkClick r:id=\"\" action=\"ppaction://hlinkshowjump?jump=nextslide\"/><a r:embed=\"rId1\"/>", {"rId1"}},
   };
   for (const Case& c : cases) EXPECT_EQ(scan_r_refs(c.text), c.refs) << c.text;
   EXPECT_EQ(rename_r_refs("<a:blip r:embed=\"rId2\"/><a:hlinkClick r:id=\"rId3\"/>", {{"rId2", "rIdKept1"}}),
             "<a:blip r:embed=\"rIdKept1\"/><a:hlinkClick r:id=\"rId3\"/>");
   EXPECT_EQ(rename_r_refs("<a r:id=\"rId2\"/>", {}), "<a r:id=\"rId2\"/>");
+}
+
+TEST(RelRefs, ReferencesToNothingAreTakenOut) {
+  struct Case {
+    std::string text;
+    std::optional<std::string> after;
+  } cases[] = {
+      {"<a:blip r:embed=\"rId1\"/><a:hlinkClick r:id=\"\"/>", std::nullopt},
+      {"<a:blip r:embed=\"rId9\"/><a:blip r:embed=\"rId1\"/>", "<a:blip r:embed=\"\"/><a:blip r:embed=\"rId1\"/>"},
+      {"<c:x/><c:externalData r:id=\"rId9\"><c:autoUpdate val=\"0\"/></c:externalData><c:y/>", "<c:x/><c:y/>"},
+      {"<c:externalData r:id=\"rId9\"/><c:userShapes r:id=\"rId8\"/><c:userShapes r:id=\"rId1\"/>",
+       "<c:userShapes r:id=\"rId1\"/>"},
+      // What only reads like a reference, in a slide's words, stays.
+      {"<a:t>say r:id=\"rId9\" here</a:t>", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(drop_unresolved_r_refs(c.text, {"rId1"}), c.after) << c.text;
 }
 
 TEST(RelRefs, TheNamespaceAwareRewrite) {
@@ -218,6 +236,11 @@ TEST(RelRefs, TheNamespaceAwareRewrite) {
   for (const std::string bad : {"<p:x z:a=\"1\"/>", "<!DOCTYPE x><x/>", "<x a=\"&zz;\"/>", "<x></y>", "<x a=\"1\" a=\"2\"/>"}) {
     EXPECT_FALSE(rewrite_rel_refs(bad, nullptr).has_value()) << bad;
   }
+  const std::string unnamed = "<p:x xmlns:r=\"" + r + "\"><p:snd r:embed=\"\" name=\"a\"/></p:x>";
+  auto nothing_named = rewrite_rel_refs(unnamed, &empty);
+  ASSERT_TRUE(nothing_named.has_value());
+  EXPECT_TRUE(nothing_named->found.empty());
+  EXPECT_EQ(nothing_named->text, unnamed);
   auto none = rewrite_rel_refs("<x a=\"1\"/>", &empty);
   ASSERT_TRUE(none.has_value());
   EXPECT_TRUE(none->found.empty());

@@ -91,9 +91,13 @@ TEST(KeepDecision, WhatKeepsASlideFromGoingWhole) {
       {"a reference without a relationship",
        [](Fixture& f, SlideInput&, std::string&) { f.parts["ppt/slides/slide1.xml"] = slide_xml(picture("3", "P", "rId9")); },
        true, NotWhole::unresolved},
-      {"a reference without an id",
-       [](Fixture& f, SlideInput&, std::string&) { f.parts["ppt/slides/slide1.xml"] = slide_xml(picture("3", "P", "")); },
-       true, NotWhole::empty_link},
+      {"an empty reference, as PowerPoint writes on a jump button",
+       [](Fixture& f, SlideInput&, std::string&) {
+         f.parts["ppt/slides/slide1.xml"] = slide_xml(
+             "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"x\"><a:hlinkClick r:id=\"\" "
+             "action=\"ppaction://hlinkshowjump?jump=nextslide\"/></p:cNvPr></p:nvSpPr></p:sp>" + picture("3", "P", "rId2"));
+       },
+       true, NotWhole::none},
       {"an outside transition sound",
        [&](Fixture& f, SlideInput&, std::string&) {
          f.parts["ppt/slides/slide1.xml"] = slide_xml("", external_sound);

@@ -172,6 +172,36 @@ TEST(Splice, ChangedShapesAreTheExportsWithIds) {
   }
 }
 
+// An edited title is the export's shape, but still the slide's title; the
+// slide number the deck shows through its fields is still the slide's
+// number placeholder.
+TEST(Splice, ShapesStandingForPlaceholdersKeepThem) {
+  const auto placeholder = [](const std::string& id, const std::string& name, const std::string& ph) {
+    return "<p:sp><p:nvSpPr><p:cNvPr id=\"" + id + "\" name=\"" + name +
+           "\"/><p:cNvSpPr><a:spLocks noGrp=\"1\"/></p:cNvSpPr><p:nvPr>" + ph +
+           "</p:nvPr></p:nvSpPr><p:spPr/><p:txBody><a:bodyPr/><a:p><a:r><a:t>x</a:t></a:r></a:p></p:txBody></p:sp>";
+  };
+  Stored stored;
+  stored.tree = placeholder("2", "Title 1", "<p:ph type=\"title\"/>") + kStoredPicture +
+                placeholder("5", "Slide Number Placeholder 4", "<p:ph type=\"sldNum\" sz=\"quarter\" idx=\"12\"/>");
+  stored.after = "";
+  Export exported;
+  exported.tree = text_shape("2", "Title" + mark("2"), "New title") + picture("3", "Pic" + mark("3"), "rId2") +
+                  text_shape("6", "Slide Number", "1") + text_shape("7", "Words", "w");
+  exported.after = "";
+  Index index = index_of({"2", "3"});
+  const std::string tree = tree_of(splice(stored, exported, keep_of({"3"}), index).result.xml);
+  const auto with_ph = [](const std::string& shape, const std::string& ph) {
+    std::string out = shape;
+    out.replace(out.find("<p:nvPr/>"), 9, "<p:nvPr>" + ph + "</p:nvPr>");
+    return out;
+  };
+  EXPECT_EQ(tree, "<p:spTree>" + header() + with_ph(text_shape("2", "Title", "New title"), "<p:ph type=\"title\"/>") +
+                      picture("3", "Picture 2", "rIdKept1") +
+                      with_ph(text_shape("4", "Slide Number", "1"), "<p:ph type=\"sldNum\" sz=\"quarter\" idx=\"12\"/>") +
+                      text_shape("5", "Words", "w") + "</p:spTree>");
+}
+
 TEST(Splice, ExportIdsComeAfterTheCarriedOnes) {
   Stored stored;
   stored.tree = kStoredTitle + text_shape("5", "Undrawn", "u") + text_shape("9", "Undrawn", "v");
@@ -320,18 +350,23 @@ TEST(Splice, LinksThatGetNoRelationshipNameNoneOfTheSlides) {
   EXPECT_EQ(mapped.rels[2], (PartRel{"rIdKept1", type("slide"), "slide5.xml", false}));
 }
 
-TEST(Splice, UnsafeStoredShapesStayOut) {
+TEST(Splice, StoredShapesThatAreUnsafeOrNameMissingPartsStayOut) {
+  // A jump button names no relationship (an empty id, as PowerPoint writes
+  // it): it comes back; a program's and a missing picture's do not.
+  const std::string jump =
+      "<p:sp><p:nvSpPr><p:cNvPr id=\"9\" name=\"J\"><a:hlinkClick r:id=\"\" "
+      "action=\"ppaction://hlinkshowjump?jump=nextslide\"/></p:cNvPr></p:nvSpPr></p:sp>";
   Stored stored;
   stored.tree = "<p:sp><p:nvSpPr><p:cNvPr id=\"7\" name=\"R\"><a:hlinkClick r:id=\"\" action=\"ppaction://program\"/>"
                 "</p:cNvPr></p:nvSpPr></p:sp>" +
-                picture("8", "Missing", "rId9");
+                picture("8", "Missing", "rId9") + jump;
   stored.after = "";
   Export exported;
   exported.tree = "";
   exported.after = "";
   Spliced run = splice(stored, exported, keep_of({}), index_of({}));
   EXPECT_EQ(run.notes, (std::vector<std::string>{"an action that runs a program or opens a file"}));
-  EXPECT_EQ(tree_of(run.result.xml), "<p:spTree>" + header() + "</p:spTree>");
+  EXPECT_EQ(tree_of(run.result.xml), "<p:spTree>" + header() + jump + "</p:spTree>");
 }
 
 TEST(Splice, TheBackground) {

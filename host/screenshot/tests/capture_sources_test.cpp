@@ -165,7 +165,7 @@ TEST(CaptureTarget, AnswersThePictureOrSaysWhatWentWrong) {
     const char* kind;
     uint32_t id;
     const char* error;  // null: a picture of this size
-    uint32_t w, h;
+    uint32_t w = 0, h = 0;
     bool screens_fail = false, windows_fail = false;
   } cases[] = {
       {"screen", 1, nullptr, 64, 48},

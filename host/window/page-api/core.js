@@ -46,6 +46,8 @@
     return null;
   }
 
+  // The program's one base64 encoder of bytes: the channel's, and the one
+  // page modules call (`core.toBase64`) for bytes they must hand on as text.
   function toBase64(bytes) {
     if (nativeToBase64) return apply(nativeToBase64, bytes, []);
     let text = '';
@@ -542,7 +544,10 @@
   });
 
   const shell = {};
-  defineProperty(shell, 'core', { value: freeze({ invoke: invoke }), enumerable: true });
+  defineProperty(shell, 'core', {
+    value: freeze({ invoke: invoke, toBase64: (bytes) => toBase64(bytesOf(bytes) || new Uint8ArrayRef(0)) }),
+    enumerable: true,
+  });
   defineProperty(shell, 'event', {
     value: freeze({ listen: listen, once: once, emit: emit, emitTo: emitTo, NOTICES: NOTICES }),
     enumerable: true,

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "ovra/deck_pictures.h"
+
 namespace ovra::window {
 
 namespace {
@@ -21,7 +23,10 @@ std::vector<PolicyDirective> build_directives() {
       {"default-src", {"'self'"}},
       {"script-src", {"'self'", "'unsafe-inline'"}},
       {"style-src", {"'self'", "'unsafe-inline'"}},
-      {"img-src", {"'self'", "data:", "blob:"}},
+      // The deck's pictures by name as well as by 'self': a sealed export
+      // frame that states a policy of its own reads the 'self' it inherits
+      // from this one as its own opaque origin, and would show none of them.
+      {"img-src", {"'self'", "data:", "blob:", std::string(kDeckPicturesOrigin) + std::string(kDeckPicturesPath)}},
       {"font-src", {"'self'", "data:"}},
       // Our window layer has no IPC endpoint reachable over http, so none is
       // named; "ipc:" stays so the list reads as configured.

@@ -26,7 +26,7 @@ TEST(AppConfig, PolicyTextListsTheDirectivesAndSourcesInOrder) {
       "default-src 'self'",
       "script-src 'self' 'unsafe-inline'",
       "style-src 'self' 'unsafe-inline'",
-      "img-src 'self' data: blob:",
+      "img-src 'self' data: blob: ovra-app://localhost/.deck/",
       "font-src 'self' data:",
       "connect-src 'self' ipc: https://ovraoffice.example wss://ovraoffice.example https://deck.ovraoffice.example "
       "wss://deck.ovraoffice.example http://127.0.0.1:* ws://127.0.0.1:*",

@@ -87,7 +87,7 @@ TEST(HostChannel, ByteFieldsAreNamedOnceAndNotAlsoGivenInTheText) {
     auto m = read_host_message(R"({"key":")" + kKey + "\"," + c.rest + "}", kPage, kKey);
     const bool accepted = !c.binary.empty() || std::string(c.what) == "none named";
     ASSERT_EQ(m.ok(), accepted) << c.what << (m.ok() ? "" : ": " + m.error());
-    if (m.ok()) EXPECT_EQ(m->binary, c.binary) << c.what;
+    if (m.ok()) { EXPECT_EQ(m->binary, c.binary) << c.what; }
   }
 }
 
@@ -111,7 +111,7 @@ TEST(HostChannel, PiecesNameOnePutForEachByteField) {
   for (const auto& c : cases) {
     auto m = read_host_message(R"({"key":")" + kKey + "\"," + c.rest + "}", kPage, kKey);
     ASSERT_EQ(m.ok(), !c.pieces.empty()) << c.what << (m.ok() ? "" : ": " + m.error());
-    if (m.ok()) EXPECT_EQ(m->pieces, c.pieces) << c.what;
+    if (m.ok()) { EXPECT_EQ(m->pieces, c.pieces) << c.what; }
   }
 }
 

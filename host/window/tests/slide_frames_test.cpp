@@ -41,21 +41,28 @@ TEST(SlideFrames, TheRulesBlockEveryNetworkLoadBelowTheTopPageAndNothingElse) {
   }
 }
 
-TEST(SlideFrames, TheBridgeScriptIsThePageFileRunWithTheKeyAndOurOrigin) {
+// The shell runs page files of ours as they are served, then calls what
+// they publish with the key and our origin.
+TEST(SlideFrames, TheBridgeScriptsAreThePageFilesRunWithTheKeyAndOurOrigin) {
   auto table = ovra::window::page_files();
-  const auto* file = ovra::window::find_page_file(table, "/canvas-bridge.js");
-  ASSERT_NE(file, nullptr);
-  auto page = ovra::window::decompress_page_file(*file);
-  ASSERT_TRUE(page.ok());
-  auto script = ovra::window::canvas_bridge_script(table, kKey);
-  ASSERT_TRUE(script.ok()) << script.error();
-  EXPECT_EQ(script->rfind(*page, 0), 0u);
-  EXPECT_EQ(script->substr(page->size()),
-            "\n;window.CanvasBridge(\"" + kKey + "\", \"ovra-app://localhost\");\n");
+  auto served = [&](const char* name) {
+    const auto* file = ovra::window::find_page_file(table, name);
+    EXPECT_NE(file, nullptr) << name;
+    auto text = file ? ovra::window::decompress_page_file(*file) : ovra::fail("no file");
+    EXPECT_TRUE(text.ok()) << name;
+    return text.ok() ? *text : std::string();
+  };
+  auto canvas = ovra::window::canvas_bridge_script(table, kKey);
+  ASSERT_TRUE(canvas.ok()) << canvas.error();
+  EXPECT_EQ(*canvas, served("/canvas-bridge.js") + "\n;window.CanvasBridge(\"" + kKey + "\", \"ovra-app://localhost\");\n");
+  auto show = ovra::window::show_bridge_script(table, kKey);
+  ASSERT_TRUE(show.ok()) << show.error();
+  EXPECT_EQ(*show, served("/stream-effects.js") + "\n;" + served("/show-bridge.js") + "\n;window.ShowBridge(\"" + kKey +
+                       "\", \"ovra-app://localhost\", function () { return window.StreamEffects; });\n");
 
-  auto none = ovra::window::canvas_bridge_script(table.subspan(0, 0), kKey);
-  ASSERT_FALSE(none.ok());
-  EXPECT_EQ(none.error(), "this build has no canvas bridge (canvas-bridge.js)");
+  auto none = table.subspan(0, 0);
+  EXPECT_EQ(ovra::window::canvas_bridge_script(none, kKey).error(), "this build has no canvas bridge (canvas-bridge.js)");
+  EXPECT_EQ(ovra::window::show_bridge_script(none, kKey).error(), "this build has no effects scan (stream-effects.js)");
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ TEST(WindowCall, Colours) {
   for (const auto& c : cases) {
     auto got = ovra::window::read_color(parsed(c.json));
     ASSERT_EQ(got.ok(), c.ok) << c.json;
-    if (c.ok) EXPECT_EQ(*got, c.want) << c.json;
+    if (c.ok) { EXPECT_EQ(*got, c.want) << c.json; }
   }
 }
 

@@ -11,6 +11,7 @@ const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const { spawn, execFile } = require('node:child_process');
+const { installOpener, linesOf } = require('./address-handler');
 
 const ANN = { name: 'Ann Example', username: 'ann@example.org' };
 // Ann's one destination: the private key she streams with, the code her
@@ -107,20 +108,13 @@ function installBrowser(home) {
   const opened = path.join(home.root, 'browser-opened.txt');
   const pages = path.join(home.root, 'browser-pages');
   fs.mkdirSync(pages, { recursive: true });
-  const script = path.join(home.root, 'stand-in-browser.sh');
-  fs.writeFileSync(script, '#!/bin/sh\n' +
+  installOpener(home, 'test-browser', 'Test browser',
     'printf "%s\\n" "$1" >> ' + JSON.stringify(opened) + '\n' +
     'n=$(ls ' + JSON.stringify(pages) + ' | wc -l)\n' +
     'curl -sS -L --max-redirs 5 -o ' + JSON.stringify(pages) + '/page-$n.tmp "$1" && ' +
-    'mv ' + JSON.stringify(pages) + '/page-$n.tmp ' + JSON.stringify(pages) + '/page-$n.html\n', { mode: 0o755 });
-  const apps = path.join(home.data, 'applications');
-  fs.mkdirSync(apps, { recursive: true });
-  fs.writeFileSync(path.join(apps, 'ovra-test-browser.desktop'), '[Desktop Entry]\nType=Application\nName=Test browser\n' +
-    'Exec=' + script + ' %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;\nNoDisplay=true\n');
-  fs.writeFileSync(path.join(home.config, 'mimeapps.list'), '[Default Applications]\n' +
-    'x-scheme-handler/https=ovra-test-browser.desktop\nx-scheme-handler/http=ovra-test-browser.desktop\n');
+    'mv ' + JSON.stringify(pages) + '/page-$n.tmp ' + JSON.stringify(pages) + '/page-$n.html\n');
   return {
-    opened: () => (fs.existsSync(opened) ? fs.readFileSync(opened, 'utf8').split('\n').filter(Boolean) : []),
+    opened: () => linesOf(opened),
     pages: () => fs.readdirSync(pages).filter((f) => f.endsWith('.html')).sort().map((f) => fs.readFileSync(path.join(pages, f), 'utf8')),
   };
 }

@@ -24,6 +24,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { newSession, status } = require('./webdriver');
 const { keepRun, coreAllowed } = require('./program-logs');
+const { checkWritten } = require('./written-pptx');
 
 const REPO = path.resolve(__dirname, '../../..');
 const BUILD = process.env.OVRA_BUILD_DIR || path.join(REPO, 'build');
@@ -354,6 +355,34 @@ class App {
     return id;
   }
 
+  // The dialogs on the screen: GTK's question about a file that is there
+  // opens as one without a title; a field's completion list or a menu is
+  // none, nor is a window manager's frame.
+  async dialogs() {
+    const r = await this.xdotool('search', '--onlyvisible', '--name', '');
+    const out = [];
+    for (const id of r.stdout.trim().split('\n').filter(Boolean)) {
+      const type = await run('xprop', ['-id', id, '_NET_WM_WINDOW_TYPE'], { ...process.env, DISPLAY: this.display });
+      if (/_NET_WM_WINDOW_TYPE_DIALOG/.test(type.stdout)) out.push(id);
+    }
+    return out;
+  }
+
+  // Return pressed in a file dialog `id` until the dialog it opens is on
+  // the screen (the question about a file that is there), answering that
+  // one's id: the name field's completion list can take a Return for
+  // itself on a busy machine, and a person presses Return again.
+  async returnUntilDialog(id, what) {
+    const before = await this.dialogs();
+    for (let attempt = 1; ; attempt += 1) {
+      await this.xdotool('windowfocus', '--sync', id, 'key', 'Return');
+      const found = await waitFor(what, async () => (await this.dialogs()).find((d) => !before.includes(d)), { timeout: 5000 })
+        .catch(() => null);
+      if (found) return found;
+      if (attempt === 4) throw new Error('timed out waiting for ' + what + ' after four presses of Return');
+    }
+  }
+
   // Waits until the windows windowId() found are gone from the screen: the
   // next program on the display, with the same title, would find those. A
   // window is looked for by its id: its title may have changed since.
@@ -409,6 +438,24 @@ class App {
     }
   }
 
+  // The X ids of the visible windows with this title (a GTK dialog's).
+  async dialogsNamed(title) {
+    const r = await this.xdotool('search', '--onlyvisible', '--name', '^' + title + '$');
+    return r.stdout.trim().split('\n').filter(Boolean);
+  }
+
+  // Types a path into the GTK file chooser with this title and answers it,
+  // as a person does; with `shot`, a picture of the chooser by that name.
+  async answerChooser(title, file, { shot, timeout = 180000 } = {}) {
+    const chooser = await waitFor('the ' + title + ' dialog', async () => (await this.dialogsNamed(title))[0], { timeout });
+    if (shot) await this.windowShot(shot, chooser);
+    await this.xdotool('windowfocus', '--sync', chooser);
+    await this.xdotool('key', 'ctrl+a');
+    await this.xdotool('type', '--delay', '10', file);
+    await this.xdotool('key', 'Return');
+    await waitFor('the ' + title + ' dialog to close', async () => !(await this.dialogsNamed(title)).includes(chooser));
+  }
+
   async geometry(id) {
     const r = await this.xdotool('getwindowgeometry', id);
     const m = /Geometry: (\d+)x(\d+)/.exec(r.stdout);
@@ -421,11 +468,13 @@ class App {
   // the next frame (the ribbon fitting a tab just shown, a list drawn again)
   // comes late on a loaded machine, and a place measured before it can lie
   // past the window's edge.
-  steadyCentre(selector) {
+  // With `enabled`, also once the control is no longer disabled.
+  steadyCentre(selector, { enabled = false } = {}) {
     return waitFor('a steady place for ' + selector, async () => {
-      const r = await this.run((s) => new Promise((done) => {
+      const r = await this.run((s, usable) => new Promise((done) => {
+        const node = document.querySelector(s);
+        if (!node || (usable && node.disabled)) return done(null);
         const box = () => {
-          const node = document.querySelector(s);
           const b = (node.closest('label') || node).getBoundingClientRect();
           return [b.left, b.top, b.width, b.height];
         };
@@ -434,14 +483,125 @@ class App {
           const [left, top, width, height] = box();
           const x = left + width / 2;
           const y = top + height / 2;
-          const still = [left, top, width, height].every((v, i) => v === first[i]);
+          const still = [left, top, width, height].every((v, i) => v === first[i]) && node.isConnected;
           const inside = width > 0 && x >= 0 && y >= 0 && x < innerWidth && y < innerHeight;
           done(still && inside ? { x: Math.round(x), y: Math.round(y), w: width, h: height } : null);
         }));
-      }), selector);
+      }), selector, enabled);
       if (r.error) throw new Error(r.error);
       return r.value;
     });
+  }
+
+  // A person's click on `selector` in the page of window `id` (an X id from
+  // windowId()). A control the ribbon folded into a More menu is clicked
+  // there, the menu opened first; the click is aimed once the control stays
+  // put and can be used (steadyCentre), the window is given the focus, and
+  // the call returns once the page has seen the click: xdotool returns once
+  // its events are sent, and what is looked at next must come after the
+  // click's handlers have run.
+  async clickOn(selector, id) {
+    // The ribbon fits a tab just shown at the next frames, moving controls
+    // into More menus: the menu is looked for after them.
+    const more = await this.run((s) => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => {
+      const node = document.querySelector(s);
+      const menu = node && node.closest('details.group-more');
+      if (!menu || menu.open || node.matches('details.group-more > summary')) return done(null);
+      menu.id = menu.id || 'more-' + Math.random().toString(36).slice(2);
+      return done('#' + menu.id + ' > summary');
+    }))), selector);
+    if (more.error) throw new Error('clicking ' + selector + ': ' + more.error);
+    if (more.value) await this.clickOn(more.value, id);
+    const at = await this.steadyCentre(selector, { enabled: true });
+    const before = await this.run(() => {
+      if (window.__clicks === undefined) {
+        window.__clicks = 0;
+        window.addEventListener('click', () => { window.__clicks += 1; }, true);
+      }
+      return window.__clicks;
+    });
+    await this.xdotool(this.displayInfo.wm ? 'windowactivate' : 'windowfocus', '--sync', String(id));
+    await this.xdotool('mousemove', '--window', String(id), '--sync', String(at.x), String(at.y));
+    await this.xdotool('click', '1');
+    await waitFor('the click on ' + selector, async () => (await this.run((n) => window.__clicks > n, before.value)).value)
+      .catch(async (err) => {
+        // A click the page never saw went to another window: say which.
+        const mouse = (await this.xdotool('getmouselocation', '--shell')).stdout.trim().replace(/\n/g, ' ');
+        const popups = (await run(XWINDOW, ['popups'], { ...process.env, DISPLAY: this.display })).stdout.trim().replace(/\n/g, ', ');
+        const now = (await this.run((s) => {
+          const b = document.querySelector(s).getBoundingClientRect();
+          return [b.left, b.top, b.width, b.height].map(Math.round);
+        }, selector)).value;
+        const shot = await this.windowShot('click-lost', id).catch(() => null);
+        throw new Error(err.message + ' (clicked at ' + at.x + ',' + at.y + ' in window ' + id + '; pointer ' + mouse + '; popups: ' +
+          (popups || 'none') + '; the element now at ' + JSON.stringify(now) + (shot ? '; ' + path.relative(REPO, shot) : '') + ')');
+      });
+  }
+
+  // Waits until the dialog `id` titled `title` has gone from the screen.
+  async dialogGone(title, id, { timeout = 30000 } = {}) {
+    await waitFor(title + ' to close', async () => {
+      const r = await this.xdotool('search', '--onlyvisible', '--name', '^' + title + '$');
+      return !r.stdout.split('\n').includes(String(id));
+    }, { timeout });
+  }
+
+  // Return in a GTK file dialog, pressed again while the dialog stays: a
+  // path typed in a folder the dialog has not read yet takes one Return to
+  // go there first, and the field's completion list can take one on a busy
+  // machine; a person presses Return again. A dialog left on screen after
+  // that is said. One xdotool run each, so that no Return reaches anything
+  // else once the dialog has gone.
+  async pressReturn(title, id) {
+    for (let press = 1; ; press += 1) {
+      await this.xdotool('windowactivate', '--sync', String(id), 'key', 'Return');
+      try {
+        await this.dialogGone(title, id, { timeout: 10000 });
+        return;
+      } catch (err) {
+        if (press === 4) throw err;
+      }
+    }
+  }
+
+  // A GTK open dialog answered by keys, once it has drawn itself (keys sent
+  // before are lost): Alt+Home leaves the Recent list the dialog opens on
+  // (where a typed place is not taken), Ctrl+L opens the location field,
+  // the path is typed and Return pressed. A folder is typed with its
+  // closing slash; the field would complete a folder's one sub-folder by
+  // itself, so a folder chosen so holds two or none.
+  async answerOpenDialog(title, id, place) {
+    await waitFor(title + ' drawn', async () => (await run(XWINDOW, ['painted', String(id)], { ...process.env, DISPLAY: this.display })).code === 0);
+    await this.xdotool(this.displayInfo.wm ? 'windowactivate' : 'windowfocus', '--sync', String(id));
+    await this.xdotool('windowfocus', '--sync', String(id));
+    await this.xdotool('key', '--delay', '60', 'alt+Home', 'ctrl+l');
+    await this.xdotool('type', '--delay', '30', place);
+    await this.pressReturn(title, id);
+  }
+
+  // Runs `steps` with the session inside the frame `selector` finds in the
+  // page (the canvas is '#visual-preview'), given a `run(fn, ...args)` for
+  // page code there that answers its value and throws what it throws; the
+  // session is back on the page afterwards. Back in the parent WebKit gives
+  // the page the focus, so keys still on their way to text open in the
+  // frame are typed, and waited for, from in here.
+  async withinFrame(selector, steps) {
+    const frame = await this.session.command('POST', '/element', { using: 'css selector', value: selector });
+    await this.session.command('POST', '/frame', { id: frame });
+    try {
+      return await steps(async (fn, ...args) => {
+        const r = await this.run(fn, ...args);
+        if (r.error !== undefined) throw new Error('in ' + selector + ': ' + r.error);
+        return r.value;
+      });
+    } finally {
+      await this.session.command('POST', '/frame/parent', {});
+    }
+  }
+
+  // `fn(...args)` run in the frame `selector` finds, as withinFrame does.
+  inFrame(selector, fn, ...args) {
+    return this.withinFrame(selector, (run) => run(fn, ...args));
   }
 
   // What the page shows, as WebDriver sees it.
@@ -493,6 +653,7 @@ class App {
     await this.windowsGone({ timeout: 5000 }).catch((err) => { this.driverOutput += '\n' + err.message + '\n'; });
     fs.writeFileSync(this.kept.log.replace(/\.log$/, '.driver.log'), this.driverOutput);
     this.kept.keepCore();
+    await checkWritten(this.started, path.basename(this.binary));
   }
 }
 
@@ -516,7 +677,7 @@ async function startApp({ display, binary = PROBE, args = [], env = {}, cwd, hom
     env: driverEnv,
     stdio: ['ignore', 'pipe', 'pipe'],
   });
-  const app = new App({ driver, home: h, display: display.display, displayInfo: display, binary, kept });
+  const app = new App({ driver, home: h, display: display.display, displayInfo: display, binary, kept, started: Date.now() });
   driver.stdout.on('data', (d) => (app.driverOutput += d));
   driver.stderr.on('data', (d) => (app.driverOutput += d));
   const base = 'http://127.0.0.1:' + port;
@@ -544,6 +705,7 @@ function runProgram({ display, binary = PROBE, args = [], env = {}, cwd, home, t
   const h = home || makeHome('ovra-e2e-');
   const kept = keepRun(binary, cwd || h.work);
   const start = coreAllowed(binary, args);
+  const started = Date.now();
   return new Promise((resolve) => {
     execFile(
       start.file,
@@ -552,7 +714,7 @@ function runProgram({ display, binary = PROBE, args = [], env = {}, cwd, home, t
       (err, stdout, stderr) => {
         const code = err ? (typeof err.code === 'number' ? err.code : null) : 0;
         kept.record({ stdout, stderr, code, signal: err ? err.signal : null });
-        resolve({ code, stdout, stderr, home: h });
+        checkWritten(started, path.basename(binary)).then(() => resolve({ code, stdout, stderr, home: h }));
       },
     );
   });
@@ -563,6 +725,7 @@ function spawnProgram({ display, binary = PROBE, args = [], env = {}, cwd, home 
   const h = home || makeHome('ovra-e2e-');
   const kept = keepRun(binary, cwd || h.work);
   const start = coreAllowed(binary, args);
+  const started = Date.now();
   const child = spawn(start.file, start.args, {
     cwd: cwd || h.work,
     env: { ...process.env, ...homeEnv(h), ...(display ? display.env : {}), ...env },
@@ -571,16 +734,16 @@ function spawnProgram({ display, binary = PROBE, args = [], env = {}, cwd, home 
   const out = { stdout: '', stderr: '' };
   child.stdout.on('data', (d) => (out.stdout += d));
   child.stderr.on('data', (d) => (out.stderr += d));
-  const ended = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal, ...out })));
+  const ended = new Promise((resolve) => child.on('exit', (code, signal) => {
+    checkWritten(started, path.basename(binary)).then(() => resolve({ code, signal, ...out }));
+  }));
   child.on('close', (code, signal) => kept.record({ ...out, code, signal }));
   return { child, home: h, output: out, ended };
 }
 
-// Whether the ovradeck program of this build carries the window layer yet.
+// Whether the ovradeck program and the window module it loads are built.
 async function programHasWindow() {
-  if (!fs.existsSync(PROGRAM)) return false;
-  const r = await runProgram({ binary: PROGRAM, args: [], env: { DISPLAY: ':none' }, timeout: 10000 });
-  return !/has no window shell/.test(r.stderr);
+  return fs.existsSync(PROGRAM) && fs.existsSync(WINDOW_MODULE);
 }
 
 module.exports = {

@@ -70,13 +70,18 @@ function writeFolder(dir, slides = SLIDES) {
   return dir;
 }
 
-// The deck as a package: the mimetype first and stored.
-function writePdfDeck(file, slides = SLIDES) {
+// The deck as a package: the mimetype first and stored. `files` ({name,
+// bytes}, deck names such as "images/a.png") go in as they are.
+function writePdfDeck(file, slides = SLIDES, files = []) {
   const dir = fs.mkdtempSync(path.join(path.dirname(file), 'deck-'));
   writeFolder(dir, slides);
+  for (const f of files) {
+    fs.mkdirSync(path.dirname(path.join(dir, f.name)), { recursive: true });
+    fs.writeFileSync(path.join(dir, f.name), f.bytes);
+  }
   fs.writeFileSync(path.join(dir, 'mimetype'), 'application/vnd.ovraoffice.deck');
   execFileSync('zip', ['-q', '-X', '-0', file, 'mimetype'], { cwd: dir });
-  execFileSync('zip', ['-q', '-X', file, 'manifest.json', ...slides.map((s) => s.file)], { cwd: dir });
+  execFileSync('zip', ['-q', '-X', file, 'manifest.json', ...slides.map((s) => s.file), ...files.map((f) => f.name)], { cwd: dir });
   fs.rmSync(dir, { recursive: true, force: true });
   return file;
 }
@@ -121,7 +126,7 @@ function readPdf(file) {
 function pagePicture(file, page, { dpi = 24, png } = {}) {
   const args = ['-r', String(dpi), '-f', String(page), '-l', String(page), '-singlefile'];
   if (png) execFileSync('pdftoppm', [...args, '-png', file, png.replace(/\.png$/, '')]);
-  const ppm = execFileSync('pdftoppm', [...args, file]);
+  const ppm = execFileSync('pdftoppm', [...args, file], { maxBuffer: 1 << 28 });
   const head = /^P6\s+(\d+)\s+(\d+)\s+255\s/.exec(ppm.subarray(0, 40).toString('latin1'));
   const width = Number(head[1]);
   const height = Number(head[2]);

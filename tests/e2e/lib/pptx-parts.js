@@ -79,4 +79,23 @@ function typed(zip) {
   return zip;
 }
 
-module.exports = { decode, attr, resolve, text, rels, slideParts, contentTypes, typed };
+// Every relationship reference (r:id, r:embed, r:link, a chart's
+// externalData...) that a part of the package holds in its tags and that
+// the part's own relationships lack, as "{part} names {id}". An empty id
+// names no relationship.
+async function unresolvedReferences(zip) {
+  const out = [];
+  for (const name of Object.keys(zip.files)) {
+    if (zip.files[name].dir || !/\.xml$/i.test(name) || !name.includes('/')) continue;
+    const xml = await text(zip, name);
+    const ids = await rels(zip, name);
+    for (const tag of xml.matchAll(/<[A-Za-z][^>]*>/g)) {
+      for (const m of tag[0].matchAll(/\sr:[A-Za-z0-9]+="([^"]*)"/g)) {
+        if (m[1] !== '' && !Object.prototype.hasOwnProperty.call(ids, m[1])) out.push(name + ' names ' + m[1]);
+      }
+    }
+  }
+  return out;
+}
+
+module.exports = { decode, attr, resolve, text, rels, slideParts, contentTypes, typed, unresolvedReferences };

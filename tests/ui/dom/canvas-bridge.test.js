@@ -30,6 +30,7 @@ p { margin: 0 0 10px; width: 200px; }
 <div class="chart" data-od-role="chart"><svg width="220" height="110"><rect class="bar" x="10" y="10" width="40" height="90"/></svg></div>
 <table><tr><td class="a">a</td><td class="b">b</td></tr></table>
 <div class="gen" data-od-generated="fields">footer</div>
+<svg class="shape" data-od-role="shape" viewBox="0 0 100 100" preserveAspectRatio="none" style="position:absolute;left:600px;top:20px;width:100px;height:60px;"><ellipse cx="50" cy="50" rx="49" ry="49"/></svg>
 </div>
 </body></html>`;
 
@@ -257,6 +258,40 @@ test('typing ends with the words and no editing mark; keys reach the editor', LI
   await nth('escape', 1);
 });
 
+test('a shape is picked whole, by every click; its keys reach the editor, but not from text being typed', LIMIT, async () => {
+  await load(SLIDE);
+  const shape = await box('svg.shape');
+  await page.mouse.click(shape.cx, shape.cy);
+  await page.mouse.click(shape.cx, shape.cy);
+  await page.mouse.click(shape.cx, shape.cy, { button: 'right' });
+  await nth('contextmenu', 1);
+  assert.deepEqual((await ofType('select')).map((m) => [m.payload.tag, m.payload.path]), [['svg', [0, 6]], ['svg', [0, 6]], ['svg', [0, 6]]]);
+  const keys = ['Delete', 'Backspace', 'Control+d', 'Control+c', 'Control+x', 'Control+v', 'Shift+Delete', 'Control+Shift+c', 'Alt+Delete'];
+  for (const key of keys) await page.keyboard.press(key);
+  await page.keyboard.press('Control+s');
+  await nth('save', 1);
+  assert.deepEqual((await ofType('object-key')).map((m) => m.payload.key), ['Delete', 'Backspace', 'd', 'c', 'x', 'v']);
+
+  const p = await box('p.two');
+  await page.mouse.dblclick(p.cx, p.cy);
+  await nth('editing', 1);
+  for (const key of ['Delete', 'Backspace', 'Control+c', 'Control+v', 'Control+x', 'Control+d']) await page.keyboard.press(key);
+  await page.keyboard.press('Control+s');
+  await nth('save', 2);
+  assert.equal((await ofType('object-key')).length, 6, 'the text box keeps its own keys');
+});
+
+test('no text edit opens inside a chart, by any command', LIMIT, async () => {
+  await load(SLIDE);
+  await page.evaluate(() => __bridge.post({ type: 'edit-path', path: [0, 3, 0, 0], caret: 'end' }));
+  await page.evaluate(() => __bridge.post({ type: 'select-path', path: [0, 3] }));
+  await nth('select', 1);
+  await page.evaluate(() => __bridge.post({ type: 'set-editable', enabled: true }));
+  await page.evaluate(() => __bridge.post({ type: 'edit-path', path: [0, 2] }));
+  assert.deepEqual((await nth('editing', 1)).payload, { path: [0, 2] }, 'the first edit opened is the paragraph\'s');
+  assert.equal(await page.frameLocator('#preview').locator('.chart [contenteditable], .chart[contenteditable]').count(), 0);
+});
+
 test('generated furniture is never described', LIMIT, async () => {
   await load(SLIDE);
   const gen = await box('.gen');
@@ -396,23 +431,11 @@ test('a copy in which anything of the slide would come before the bridge is refu
         return e.message;
       }
     };
-    // Scans that once went wrong: one ended the head tag at the first ">",
-    // one took a drawing before the head for part of the preamble.
-    const faulty = [
-      (text, pattern) => {
-        const m = new RegExp(pattern.source, 'i').exec(text);
-        const close = m ? text.indexOf('>', m.index + m[0].length) : -1;
-        return close < 0 ? null : [m.index, close + 1];
-      },
-      (text, pattern) => {
-        const m = new RegExp(pattern.source, 'i').exec(text);
-        const close = m ? text.indexOf('>', m.index) : -1;
-        const svg = text.indexOf('<svg');
-        return close < 0 ? null : [svg >= 0 ? svg : m.index, close + 1];
-      },
-    ];
-    return htmls.map((html, i) => {
-      window.DeckTextScan = Object.assign({}, scan, { startTag: faulty[i] });
+    // How the scan once went wrong: it ended the head tag at the first ">",
+    // and took a drawing before the head for part of the preamble.
+    const faulty = (text) => text.indexOf('>', text.search(/<head/i)) + 1;
+    return htmls.map((html) => {
+      window.DeckTextScan = Object.assign({}, scan, { firstScriptAt: faulty });
       const refused = attempt(html);
       window.DeckTextScan = scan;
       return { refused, taken: attempt(html) };

@@ -600,7 +600,10 @@ test('a long deck\'s list reads and draws only the thumbnails near its view, and
 // A conversion job writes the deck out and never shows it: opened for one,
 // no slide is drawn (the first one's 3D drawing makes no graphics context)
 // and the list is neither read nor made; opened for a person, the same deck
-// draws its first slide, context and all, and lists every slide.
+// draws its first slide, context and all, and lists every slide. A slide is
+// drawn once a frame is handed it, which the editor does from a timer as
+// well: the job's side is looked at once the editor has no copy of a slide
+// on its way, and every frame the page hands the slide is noted.
 test('a deck opened for a conversion job draws no slide and reads nothing for the slide list', LIMIT, async () => {
   const { page, pageErrors } = await editorPage();
   const drawsIn3d = '<canvas width="8" height="8"></canvas><script>parent.postMessage({ graphics: ' +
@@ -610,20 +613,37 @@ test('a deck opened for a conversion job draws no slide and reads nothing for th
   await page.evaluate(async (r) => {
     window.__graphics = [];
     window.addEventListener('message', (e) => { if (e.data && 'graphics' in e.data) __graphics.push(e.data.graphics); }, true);
+    window.__handed = [];
+    const note = (frame) => {
+      if (String(frame.srcdoc).includes('getContext("webgl")')) __handed.push(frame.id || frame.className || 'a frame');
+    };
+    new MutationObserver((changes) => {
+      for (const c of changes) {
+        if (c.type === 'attributes') note(c.target);
+        for (const n of c.addedNodes) {
+          if (n.nodeType !== 1) continue;
+          if (n.localName === 'iframe') note(n);
+          n.querySelectorAll('iframe').forEach(note);
+        }
+      }
+    }).observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ['srcdoc'] });
     document.getElementById('editor').classList.remove('hidden');
     const info = __host.real.seed(r);
     __host.calls.length = 0;
     await Editor.openEditor(info, { convert: true });
   }, record);
+  await page.waitForFunction(() => !Editor.previewPending);
   const asked = await page.evaluate(() => __host.calls.map((c) => c.cmd));
   assert.deepEqual(asked.filter((c) => c === 'get_slide_raw' || c === 'get_slide_info' || c === 'get_slide'), []);
   assert.equal(await page.evaluate(() => document.querySelectorAll('#slide-list .slide-item').length), 0);
+  assert.deepEqual(await page.evaluate(() => __handed), [], 'no frame was handed the slide');
   assert.deepEqual(await page.evaluate(() => __graphics), []);
 
   await openDeck(page, record);
   await page.waitForFunction(() => document.querySelectorAll('#slide-list .slide-item').length === 3);
   assert.match(await pane(page, 'body'), /<h1>One<\/h1>/);
   await page.waitForFunction(() => __graphics.includes(true));
+  assert.ok((await page.evaluate(() => __handed)).includes('visual-preview'), 'the canvas was handed the slide');
   assert.deepEqual(pageErrors, []);
 });
 

@@ -34,10 +34,16 @@ const SLIDES = ['Alpha', 'Beta', 'Gamma', 'Delta', 'Epsilon'].map(slide);
 // throw is the command's failure), the slide whose text says "Gamma" fails
 // to draw when `broken`. Answers the commands called, the notices and the
 // bytes written.
-async function exportWith({ host = {}, broken = false, dirty = false } = {}) {
+async function exportWith({ host = {}, broken = false, dirty = false, silentWorker = false } = {}) {
   const { page } = await browser.open('/fixtures/export.html');
   await page.waitForFunction(() => !!window.Exporter && !!window.RenderFrame);
-  const seen = await page.evaluate(async ({ slides, host, broken, dirty, font }) => {
+  const seen = await page.evaluate(async ({ slides, host, broken, dirty, font, silentWorker }) => {
+    // A picture worker that takes every page and never answers.
+    if (silentWorker) {
+      window.Worker = function Worker() {};
+      window.Worker.prototype.postMessage = () => {};
+      window.Worker.prototype.terminate = () => {};
+    }
     const calls = [];
     const said = [];
     let written = null;
@@ -52,8 +58,8 @@ async function exportWith({ host = {}, broken = false, dirty = false } = {}) {
       ...host,
     };
     const invoke = async (cmd, args) => {
-      calls.push([cmd, cmd === 'get_slide' || cmd === 'get_slide_info' ? args.index : cmd === 'add_pdf_presentation_features' ? args.slides : null]);
-      if (cmd === 'get_slide') return slides[args.index];
+      calls.push([cmd, cmd === 'get_export_slide' || cmd === 'get_slide_info' ? args.index : cmd === 'add_pdf_presentation_features' ? args.slides : null]);
+      if (cmd === 'get_export_slide') return slides[args.index];
       if (cmd === 'get_slide_info') return { transition: 'fade', notes: '' };
       const answer = answers[cmd];
       if (answer === 'refuse') throw new Error(cmd + ' was refused');
@@ -92,7 +98,7 @@ async function exportWith({ host = {}, broken = false, dirty = false } = {}) {
       bytes = btoa(text);
     }
     return { calls, said, bytes };
-  }, { slides: SLIDES, host, broken, dirty, font: FONT });
+  }, { slides: SLIDES, host, broken, dirty, font: FONT, silentWorker });
   await page.close();
   if (seen.bytes) {
     const file = path.join(dir, 'out-' + Math.random().toString(36).slice(2) + '.pdf');
@@ -149,6 +155,15 @@ test('a slide that cannot be drawn is named, and the pages after it keep their o
   assert.deepEqual(seen.calls.filter((c) => c[0] === 'add_pdf_presentation_features'), [['add_pdf_presentation_features', [0, 1, 3, 4]]]);
   // Two tries and a picture asked for slide 3, once each for the others
   // (the slides after it were read ahead while it was tried).
-  const reads = seen.calls.filter((c) => c[0] === 'get_slide').map((c) => c[1]);
+  const reads = seen.calls.filter((c) => c[0] === 'get_export_slide').map((c) => c[1]);
   assert.deepEqual([...reads].sort((a, b) => a - b), [0, 1, 2, 2, 2, 3, 4]);
+});
+
+test('a picture worker that never answers does not hold the export: every page is drawn all the same', LIMIT, async () => {
+  const seen = await exportWith({ silentWorker: true });
+  assert.deepEqual(seen.said, ['info: Rendering slides for PDF...', 'success: Exported to PDF with transitions and 10 searchable text runs']);
+  assert.equal(seen.pages, 5);
+  assert.equal(seen.text(5), 'Epsilon Page of Epsilon');
+  const pictures = execFileSync('pdfimages', ['-list', seen.file]).toString().trim().split('\n').slice(2);
+  assert.equal(pictures.length, 5, 'one picture a page');
 });

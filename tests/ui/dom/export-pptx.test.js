@@ -70,7 +70,7 @@ async function exportWith({ slides = deckOf(5), host = {}, options, broken = nul
     const invoke = async (cmd, args) => {
       const a = args || {};
       const summary = {
-        get_slide: () => a.index, get_slide_info: () => a.index, get_comments: () => a.index,
+        get_export_slide: () => a.index, get_slide_info: () => a.index, get_comments: () => a.index,
         add_pptx_transitions: () => ({ transitions: a.transitions, advanceMs: a.advanceMs }),
         add_pptx_comments: () => a.comments.map((list) => list.map((c) => c.id)),
         keep_pptx_source: () => a.slides,
@@ -78,7 +78,7 @@ async function exportWith({ slides = deckOf(5), host = {}, options, broken = nul
         save_export_file: () => [a.defaultName, a.filterName, a.filterExt],
       }[cmd];
       calls.push(summary ? [cmd, summary()] : [cmd]);
-      if (cmd === 'get_slide') {
+      if (cmd === 'get_export_slide') {
         return slides[a.index];
       }
       if (cmd === 'get_slide_info') {
@@ -175,7 +175,7 @@ test('the tile\'s export: the host\'s commands in their order, the save dialog, 
   });
   // One entry for a run of the same command.
   const order = names(seen).filter((n, i, all) => n !== all[i - 1]);
-  assert.deepEqual(order, ['get_slide_size', 'save_presentation', 'get_total_slides', 'get_slide', 'get_slide_info',
+  assert.deepEqual(order, ['get_slide_size', 'save_presentation', 'get_total_slides', 'get_export_slide', 'get_slide_info',
     'get_show_setup', 'narration_slide_lengths', 'get_total_slides', 'get_slide_info', 'get_slide_ids', 'keeps_pptx_source',
     'add_pptx_transitions', 'get_comments', 'add_pptx_comments', 'keep_pptx_source', 'save_export_file']);
   assert.deepEqual(callOf(seen, 'add_pptx_transitions')[1], {
@@ -205,7 +205,7 @@ test('Escape while slide 4 of 30 is read stops the export before anything is wri
   assert.deepEqual(seen.notices, ['info: Building PowerPoint objects... (Esc cancels)',
     'info: Export cancelled after 4 of 30 slides. Nothing was written.']);
   // Slides 1 to 4 read in order, and none past those read ahead of slide 4.
-  const reads = seen.calls.filter((c) => c[0] === 'get_slide').map((c) => c[1]);
+  const reads = seen.calls.filter((c) => c[0] === 'get_export_slide').map((c) => c[1]);
   assert.deepEqual(reads.slice(0, 4), [0, 1, 2, 3]);
   assert.ok(Math.max(...reads) <= 3 + seen.lookAhead && Math.max(...reads) < 29, 'read ' + reads.join(', '));
   assert.deepEqual(writes(seen), []);

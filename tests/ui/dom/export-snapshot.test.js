@@ -99,6 +99,36 @@ test('the plain frame: the cleaned slide, its root and body looks, and no policy
   await page.close();
 });
 
+test('the cleaned slide as text for the host: the plain frame\'s document, our policy first in its head', LIMIT, async () => {
+  const { page } = await fixture();
+  const seen = await page.evaluate((text) => {
+    const { markup, removed } = Snapshot.cleanMarkup(text);
+    const doc = new DOMParser().parseFromString(markup, 'text/html');
+    return {
+      doctype: markup.startsWith('<!DOCTYPE html><html'),
+      removed,
+      first: [doc.head.children[0].getAttribute('charset'), doc.head.children[1].getAttribute('http-equiv'), doc.head.children[1].getAttribute('content')],
+      metas: doc.querySelectorAll('meta[http-equiv]').length,
+      root: [doc.documentElement.getAttribute('lang'), doc.documentElement.getAttribute('class'), doc.documentElement.hasAttribute('onload')],
+      body: [doc.body.getAttribute('style'), doc.body.hasAttribute('onclick')],
+      heading: doc.querySelector('h1').outerHTML,
+      scripts: doc.querySelectorAll('script, iframe, object, noscript, template, base, title').length,
+      handlers: /\son[a-z]+=/i.test(markup),
+    };
+  }, SLIDE);
+  assert.equal(seen.doctype, true);
+  assert.equal(seen.removed, 14, 'the same cleaning as the plain frame\'s');
+  assert.deepEqual(seen.first, ['utf-8', 'Content-Security-Policy', "default-src 'none'; script-src 'none'; connect-src 'none'; " +
+    "frame-src 'none'; object-src 'none'; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; font-src 'self' data:"]);
+  assert.equal(seen.metas, 1, 'the slide\'s own policy is not carried in');
+  assert.deepEqual(seen.root, ['el', 'deck', false]);
+  assert.deepEqual(seen.body, ['background: linear-gradient(90deg, red, blue)', false]);
+  assert.equal(seen.heading, '<h1>Title</h1>');
+  assert.equal(seen.scripts, 0);
+  assert.equal(seen.handlers, false);
+  await page.close();
+});
+
 test('a slide whose text holds what XML does not allow is drawn whole: the rasteriser\'s SVG would be unreadable', LIMIT, async () => {
   const { page } = await fixture();
   const seen = await page.evaluate(async () => {
@@ -106,7 +136,6 @@ test('a slide whose text holds what XML does not allow is drawn whole: the raste
     const text = '<!DOCTYPE html><html><head><style>body { margin: 0; background: #fff; } h1 { color: #000; font-size: 60px; }</style>' +
       '</head><body><h1 title="' + pasted + '">' + pasted + '</h1><p>' + pasted + ' ]]&gt; &lt;</p></body></html>';
     const { frame, doc } = Snapshot.openPlainFrame(text, { w: 480, h: 270 });
-    await new Promise((r) => setTimeout(r, 50));
     let canvas = null;
     let failed = null;
     try {

@@ -104,8 +104,9 @@ test('a replay reaches the slide on screen only; the own deck is never shown', L
     if (f.active.got.includes('clicked')) break;
     await new Promise((r) => setTimeout(r, 50));
   }
-  assert.deepEqual(f.active.got.filter((t) => t !== 'ovradeck-visible'), ['ovradeck-replay', 'clicked']);
-  assert.ok(!f.buffer.got.includes('ovradeck-replay'), 'the buffer frame was sent a replay: ' + JSON.stringify(f.buffer));
+  // The replay crosses the bridge's port: the slide hears only its click.
+  assert.deepEqual(f.active.got.filter((t) => t !== 'ovradeck-visible'), ['clicked']);
+  assert.ok(!f.buffer.got.includes('clicked'), 'the buffer frame was sent a replay: ' + JSON.stringify(f.buffer));
 
   // Keys and click actions that would move a local show do nothing here.
   const before = (await calls()).length;
@@ -124,9 +125,9 @@ test('a replay reaches the slide on screen only; the own deck is never shown', L
   });
   f = await onScreen('A');
   for (const until = Date.now() + 10000; !f.active.got.includes('clicked') && Date.now() < until;) f = await frames();
-  assert.deepEqual(f.active.got.filter((t) => t !== 'ovradeck-visible'), ['ovradeck-replay', 'clicked']);
+  assert.deepEqual(f.active.got.filter((t) => t !== 'ovradeck-visible'), ['clicked']);
   assert.equal(f.buffer.h1, 'B');
-  assert.deepEqual(f.buffer.got.filter((t) => t !== 'ovradeck-visible'), ['ovradeck-replay', 'clicked'], 'B had only its own click');
+  assert.deepEqual(f.buffer.got.filter((t) => t !== 'ovradeck-visible'), ['clicked'], 'B had only its own click');
   await page.close();
 });
 

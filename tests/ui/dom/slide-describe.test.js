@@ -7,6 +7,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { startBrowser } = require('../lib/browser.js');
 const { slidePage } = require('../lib/slide-page.js');
+const Shapes = require('../../../ui/shapes.js');
 
 const LIMIT = { timeout: 60000 };
 const PNG = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==';
@@ -199,6 +200,16 @@ const CASES = [
       assert.equal(broken.chart, null);
       assert.deepEqual(m.shapes.map((s) => [s.type, s.chartType || s.reason]), [['chart', 'bar'], ['fallbackImage', 'chart-unbound']]);
       assert.equal(d.nodes.length, 2, 'the colour probe is gone again');
+    }],
+  ['shapes drawn in the theme\'s colour are written in the colour the theme gives them now, or a style rule gives one',
+    '<style>:root { --od-accent: rgb(26, 127, 55) } svg.ruled ellipse { fill: rgb(0, 0, 200) }</style>' +
+      Shapes.markup('Ellipse') + Shapes.markup('Ellipse').replace('<svg ', '<svg class="ruled" ') + Shapes.markup('Line'),
+    ({ described: d, mapped: m }) => {
+      // The filled ones have no outline on the slide, so none in the file.
+      assert.deepEqual(d.nodes.map((n) => [n.shape, n.style.fill, n.style.stroke]),
+        [['ellipse', 'rgb(26, 127, 55)', 'none'], ['ellipse', 'rgb(0, 0, 200)', 'none'], ['line', 'none', 'rgb(26, 127, 55)']]);
+      assert.deepEqual(m.shapes.map((s) => [s.opts.fill && s.opts.fill.color, s.opts.line && s.opts.line.color]),
+        [['1A7F37', undefined], ['0000C8', undefined], [undefined, '1A7F37']]);
     }],
   ['a legend key drawn by ::before is a swatch left of its words, whichever way its rule is written',
     '<style>.key::before { content: ""; width: 10px; height: 10px; background: rgb(0, 128, 0); margin-right: 6px; position: absolute; left: -16px; top: 3px }' +

@@ -167,7 +167,10 @@ test('slide size: each change stores the record and reshapes the frame; an unsav
   await change(page, 'size-fixed', false);
   await waitSaid(page, 'success: Responsive: slides fill the screen');
   assert.deepEqual((await calls(page, 'save_slide', 'set_slide_size')).map(([c]) => c), ['save_slide', 'set_slide_size']);
-  assert.equal(await hasClass(page, 'canvas-stack', 'letterboxed'), false);
+  // A responsive deck is still drawn at its page's shape, as it is exported.
+  assert.equal(await hasClass(page, 'canvas-stack', 'letterboxed'), true);
+  [w, h] = await frameSize(page);
+  assert.ok(Math.abs(w / h - 4 / 3) < 0.01, 'a 4:3 frame, got ' + w + ' × ' + h);
 
   // A fixed deck opened after start-up shows its size.
   await page.evaluate(async () => {
@@ -255,7 +258,7 @@ test('header and footer: the dialog reads the deck, writes the slide switch firs
   await page.close();
 });
 
-test('zoom: fit fills a responsive deck, steps stop at the ends, a pinch moves in small steps, the wheel zooms only the canvas', LIMIT, async () => {
+test('zoom: fit letterboxes a responsive deck at its page\'s shape, steps stop at the ends, a pinch moves in small steps, the wheel zooms only the canvas', LIMIT, async () => {
   const { page, pageErrors } = await editorPage();
   await openDeck(page, ['<h1>One</h1>', '<h1>Two</h1>']);
   await page.waitForFunction(() => document.getElementById('canvas-frame').clientWidth > 0);
@@ -263,12 +266,15 @@ test('zoom: fit fills a responsive deck, steps stop at the ends, a pinch moves i
     const s = document.getElementById('view-zoom');
     const scroller = document.getElementById('canvas-scroll');
     return { value: s.value, options: Array.from(s.options).map((o) => o.textContent), pane: scroller.clientWidth,
-      frame: document.getElementById('canvas-frame').clientWidth, letterboxed: document.getElementById('canvas-stack').classList.contains('letterboxed') };
+      paneHeight: scroller.clientHeight, frame: document.getElementById('canvas-frame').clientWidth,
+      frameHeight: document.getElementById('canvas-frame').clientHeight,
+      letterboxed: document.getElementById('canvas-stack').classList.contains('letterboxed') };
   });
   let s = await state();
-  assert.equal(s.letterboxed, false);
-  assert.equal(s.frame, s.pane);
-  assert.equal(s.value, String(Math.round(s.pane / 1920 * 100)));
+  assert.equal(s.letterboxed, true);
+  const fit = Math.min((s.pane - 32) / 1920, (s.paneHeight - 32) / 1080);
+  assert.deepEqual([s.frame, s.frameHeight], [Math.round(1920 * fit), Math.round(1080 * fit)]);
+  assert.equal(s.value, String(Math.round(fit * 100)));
   assert.equal(await attr(page, 'zoom-fit-slide', 'aria-pressed'), 'true');
 
   await change(page, 'view-zoom', '400');

@@ -2,8 +2,10 @@
 // The slide viewer on the main page over a stand-in host, with the clock
 // standing still unless a check moves it: navigation past hidden slides,
 // the transition lock and its stuck bound, a slide that cannot be read,
-// messages from the slides, a click on the slide, click actions, and the
-// bridge's reports.
+// what a slide's bridge reports and what a slide forges, a click on the
+// slide, click actions, and the bridge's reports. Without the shell each
+// copy carries the bridge as its first script; its reports cross its port
+// to `onShowReport`, which the checks watch.
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -34,11 +36,10 @@ const SETUP = `
     return write.apply(this, args);
   };
   window.__pointed = 0;
+  // What the slides post themselves.
   window.addEventListener('message', (e) => {
     const frames = [document.getElementById('frame-a'), document.getElementById('frame-b')];
     if (frames.some((f) => f && f.contentWindow === e.source)) __seen.push(e.data);
-    const shown = typeof activeFrame === 'object' && activeFrame ? activeFrame.contentWindow : null;
-    if (shown && e.source === shown && e.data && e.data.type === 'ovradeck-mousemove') __pointed += 1;
   });
   document.addEventListener('keydown', (e) => {
     (window.__keys = window.__keys || []).push([e.key, e.ctrlKey, e.isTrusted]);
@@ -52,6 +53,18 @@ async function viewerPage() {
   });
   const { page } = opened;
   await page.waitForFunction(() => document.readyState === 'complete' && window.currentMode === 'start');
+  // What the bridges report, as "bridge-" and the report's type with its
+  // payload, in the order each port delivers.
+  await page.evaluate(() => {
+    const heard = onShowReport;
+    window.onShowReport = function (frame, port, d) {
+      if (d && typeof d === 'object') {
+        __seen.push(Object.assign({ type: 'bridge-' + d.type }, d.payload));
+        if (d.type === 'pointer' && frame === activeFrame) __pointed += 1;
+      }
+      return heard.apply(this, arguments);
+    };
+  });
   const loads = () => page.evaluate(() => __lines.filter((l) => l.startsWith('[ovradeck] iframe loaded for slide')).length);
   // The slide changes the viewer took on, by index; the documents of the
   // neighbouring slides are asked for ahead of a move, so the host's calls
@@ -106,7 +119,17 @@ async function viewerPage() {
     const box = await (await page.$('#' + (await page.evaluate(() => activeFrame.id)))).boundingBox();
     await pointAt(box.x + box.width / 2, box.y + box.height / 2);
   }
-  return Object.assign(opened, { loads, fetches, counter, loaded, waitFor, enter, press, frame, pointAt, pointAtFrame });
+  // What the slide on show reported since `from`, once the bridge's port
+  // has delivered all it sent before: a pointer movement closes the list,
+  // its report coming after every earlier one on the same port.
+  async function reportedSince(from) {
+    const box = await (await page.$('#' + (await page.evaluate(() => activeFrame.id)))).boundingBox();
+    await pointAt(box.x + box.width / 2 + 1, box.y + box.height - 2);
+    const all = await page.evaluate((k) => __seen.slice(k), from);
+    const last = all.map((m) => m.type).lastIndexOf('bridge-pointer');
+    return all.slice(0, last).filter((m) => String(m.type).startsWith('bridge-') && m.type !== 'bridge-pointer');
+  }
+  return Object.assign(opened, { loads, fetches, counter, loaded, waitFor, enter, press, frame, pointAt, pointAtFrame, reportedSince });
 }
 
 test('navigation walks past hidden slides; Home and End reach hidden ones', LIMIT, async () => {
@@ -266,45 +289,54 @@ test('a slide that cannot be read keeps the index, the counter and the title', L
   await v.page.close();
 });
 
-test('slide messages: only from the two frames, only in the viewer, only show keys, never with Ctrl', LIMIT, async () => {
+test('the show hears its bridge only: what a slide forges moves nothing; only show keys cross, never with Ctrl', LIMIT, async () => {
   const v = await viewerPage();
+  await v.page.evaluate(() => {
+    __deck.slides[0].html = '<!DOCTYPE html><html><head></head><body><h1>Slide 1</h1><input id="field"></body></html>';
+  });
   await v.enter(0);
-  const post = async (messages) => {
-    const f = await v.frame();
-    const before = await v.page.evaluate(() => __seen.length);
-    await f.evaluate((ms) => ms.forEach((m) => parent.postMessage(m, '*')), messages);
-    await v.waitFor(async () => (await v.page.evaluate(() => __seen.length)) >= before + messages.length);
-  };
+  await v.pointAtFrame();
+  const f = await v.frame();
+  // The messages a slide once moved the show with, and a greeting of its
+  // own with a key it made up and a port it holds.
+  await f.evaluate(() => {
+    for (const m of [{ type: 'ovradeck-keydown', key: 'End', code: 'End' }, { type: 'ovradeck-action', action: 'last' },
+      { type: 'ovradeck-plain-click' }, { source: 'ovradeck-show', type: 'key', payload: { key: 'End' } }]) {
+      parent.postMessage(m, '*');
+    }
+    const forged = new MessageChannel();
+    parent.postMessage({ source: 'ovradeck-show', type: 'hello', key: 'f'.repeat(32) }, '*', [forged.port2]);
+    forged.port1.postMessage({ source: 'ovradeck-show', type: 'action', payload: { action: 'last', pressed: true } });
+    forged.port1.postMessage({ source: 'ovradeck-show', type: 'key', payload: { key: 'End', code: 'End' } });
+  });
+  // The person's own keys, typed in the slide's field: only show keys
+  // cross, and with Ctrl off.
+  await f.click('#field');
   await v.page.evaluate(() => { window.__keys = []; });
-  await post([
-    { type: 'ovradeck-keydown', key: 'Delete', code: 'Delete' },
-    { type: 'ovradeck-keydown', key: 'F6', code: 'F6' },
-    'not an object',
-    { type: 'ovradeck-something' },
-  ]);
-  assert.deepEqual(await v.page.evaluate(() => __keys), [], 'keys outside the show keys are dropped');
   const fetched = (await v.fetches()).length;
   const loadsBefore = await v.loads();
-  await post([{ type: 'ovradeck-keydown', key: 'ArrowRight', code: 'ArrowRight', keyCode: 39, ctrlKey: true, altKey: true }]);
+  for (const key of ['Delete', 'F6', 'Control+ArrowRight']) await v.page.keyboard.press(key);
   await v.loaded(loadsBefore);
   assert.deepEqual(await v.page.evaluate(() => __keys), [['ArrowRight', false, false]], 'relayed with Ctrl off');
-  assert.equal((await v.fetches()).length, fetched + 1, 'and it moves the show');
+  assert.equal((await v.fetches()).length, fetched + 1, 'it moves the show, and nothing forged did');
   assert.equal(await v.counter(), '2 / 6');
 
-  // Another window of the page, and the editor on screen, are not heard.
+  // Another frame of the page, whose copy carries a bridge of its own, is
+  // not heard.
   await v.page.evaluate(() => {
     const other = document.createElement('iframe');
+    other.id = 'other';
     other.setAttribute('sandbox', 'allow-scripts');
-    other.srcdoc = '<script>parent.postMessage({ type: "ovradeck-keydown", key: "ArrowRight" }, "*");' +
-      'parent.postMessage({ type: "ovradeck-action", action: "last" }, "*");</' + 'script>';
-    window.__otherHeard = 0;
-    window.addEventListener('message', (e) => { if (e.source === other.contentWindow) window.__otherHeard += 1; });
+    other.style.cssText = 'position: fixed; left: 0; top: 0; width: 200px; height: 100px; z-index: 99999';
+    other.srcdoc = withViewerBridge('<!DOCTYPE html><html><head></head><body><input id="there"></body></html>');
     document.body.appendChild(other);
   });
-  await v.waitFor(() => v.page.evaluate(() => window.__otherHeard === 2));
-  await v.page.evaluate(() => showEditor());
-  await post([{ type: 'ovradeck-keydown', key: 'ArrowRight' }, { type: 'ovradeck-action', action: 'last' }]);
+  const other = await (await v.page.waitForSelector('#other')).contentFrame();
+  await other.waitForSelector('#there');
+  await other.click('#there');
+  await v.page.keyboard.press('ArrowRight');
   assert.equal((await v.fetches()).length, fetched + 1, 'nothing moved');
+  assert.deepEqual(v.pageErrors, []);
   await v.page.close();
 });
 
@@ -324,6 +356,12 @@ test('click actions: slides by id hidden or not, addresses through the host, lin
 
   await f.click('#gone');
   await v.waitFor(async () => (await calls('get_slide_ids')).length === 1);
+  // A key on the link opens nothing; the host is not asked.
+  await f.focus('#web');
+  await v.page.keyboard.press('Enter');
+  await v.waitFor(() => v.consoleLines.some((l) => l.text ===
+    '[ovradeck] action: address not opened: A link opens only when it is clicked in the slide'));
+  assert.deepEqual(await calls('open_external'), []);
   await f.click('#web');
   await v.waitFor(async () => (await calls('open_external')).length === 1);
   await f.click('#js');
@@ -376,13 +414,14 @@ test('a click on the slide: only one on nothing of the slide\'s own moves a show
   const box = await (await v.page.$('#' + (await v.page.evaluate(() => activeFrame.id)))).boundingBox();
   const free = { x: box.x + box.width * 0.5, y: box.y + box.height * 0.9 };
   await v.pointAt(free.x, free.y);
-  // The frame's reports since `from`: its clicks by the path of what they
-  // landed on, and its plain clicks.
-  const heard = (from) => v.page.evaluate((k) => __seen.slice(k).map((m) => {
-    if (m.type === 'ovradeck-plain-click') return 'plain';
-    if (m.type !== 'ovradeck-interact' || m.kind !== 'click') return null;
+  // The frame's reports: its clicks by the path of what they landed on,
+  // and its plain clicks.
+  const said = (reports) => reports.map((m) => {
+    if (m.type === 'bridge-plain') return 'plain';
+    if (m.type !== 'bridge-interact' || m.kind !== 'click') return null;
     return m.path.join('.');
-  }).filter(Boolean), from);
+  }).filter(Boolean);
+  const heard = async (from) => said(await v.page.evaluate((k) => __seen.slice(k), from));
   const pathOf = (sel) => f.evaluate((s) => {
     const path = [];
     for (let at = document.querySelector(s); at !== document.documentElement; at = at.parentElement) {
@@ -391,18 +430,16 @@ test('a click on the slide: only one on nothing of the slide\'s own moves a show
     return path.join('.');
   }, sel);
   const bodyPath = await pathOf('body');
-  // What the slide said of one click, once the watch has judged it: once
-  // the click's report says it was dispatched (the watch's timer is set in
-  // the same dispatch), the clock runs that timer, then a mark posted after
-  // it closes the list. A click that is no click reports nothing.
+  // What the slide said of one click, once the bridge has judged it: once
+  // the click's report says it was dispatched (the bridge's timer is set in
+  // the same dispatch), the clock runs that timer, then a pointer movement
+  // closes the list. A click that is no click reports nothing.
   async function saidOf(click, { isClick = true } = {}) {
     const from = await v.page.evaluate(() => __seen.length);
     await click();
     if (isClick) await v.waitFor(async () => (await heard(from)).some((h) => h !== 'plain'));
     await v.page.clock.runFor(1);
-    await f.evaluate(() => parent.postMessage({ type: 'test-mark' }, '*'));
-    await v.waitFor(() => v.page.evaluate((k) => __seen.slice(k).some((m) => m.type === 'test-mark'), from));
-    return heard(from);
+    return said(await v.reportedSince(from));
   }
 
   assert.deepEqual(await saidOf(() => v.page.mouse.click(free.x, free.y)), [bodyPath, 'plain'], 'free space');
@@ -424,8 +461,9 @@ test('a click on the slide: only one on nothing of the slide\'s own moves a show
   }), [bodyPath], 'a drag');
   assert.deepEqual(await saidOf(() => v.page.mouse.click(free.x, free.y, { button: 'right' }), { isClick: false }), [],
     'a right click');
-  // A click the slide's script makes is not the person's.
-  assert.deepEqual(await saidOf(() => f.evaluate(() => document.body.click())), [bodyPath], 'a scripted click');
+  // A click the slide's script makes is not the person's: nothing of it
+  // is reported.
+  assert.deepEqual(await saidOf(() => f.evaluate(() => document.body.click()), { isClick: false }), [], 'a scripted click');
   assert.deepEqual(v.pageErrors, []);
   await v.page.close();
 });
@@ -438,10 +476,10 @@ test('a plain click moves the local show and asks the presenter window, on an On
     const box = await (await v.page.$('#' + (await v.page.evaluate(() => activeFrame.id)))).boundingBox();
     await v.pointAt(box.x + box.width / 2, box.y + box.height * 0.8);
     await v.page.mouse.click(box.x + box.width / 2, box.y + box.height * 0.8);
-    // Dispatched once reported; then the watch's timer runs.
-    await v.waitFor(() => v.page.evaluate((k) => __seen.slice(k).some((m) => m.type === 'ovradeck-interact'), from));
+    // Dispatched once reported; then the bridge's timer runs.
+    await v.waitFor(() => v.page.evaluate((k) => __seen.slice(k).some((m) => m.type === 'bridge-interact'), from));
     await v.page.clock.runFor(1);
-    await v.waitFor(() => v.page.evaluate((k) => __seen.slice(k).some((m) => m.type === 'ovradeck-plain-click'), from));
+    await v.waitFor(() => v.page.evaluate((k) => __seen.slice(k).some((m) => m.type === 'bridge-plain'), from));
     return f;
   };
 
@@ -494,8 +532,8 @@ test('the bridge: the effects report counts what applies here; a replay runs the
   });
   await v.enter(0);
   const seen = () => v.page.evaluate(() => __seen);
-  await v.waitFor(async () => (await seen()).some((m) => m.type === 'ovradeck-effects'));
-  assert.deepEqual((await seen()).find((m) => m.type === 'ovradeck-effects').found,
+  await v.waitFor(async () => (await seen()).some((m) => m.type === 'bridge-effects'));
+  assert.deepEqual((await seen()).find((m) => m.type === 'bridge-effects').found,
     { hover: 1, active: 1, focus: 1, pointer: 1, selectors: ['.btn:hover', 'a:focus-visible', '.btn:active'] });
 
   await v.pointAtFrame();
@@ -503,26 +541,31 @@ test('the bridge: the effects report counts what applies here; a replay runs the
   await v.page.evaluate(() => { __seen.length = 0; });
   await f.click('.btn');
   await v.waitFor(async () => (await seen()).some((m) => m.type === 'slide-clicked'));
-  assert.deepEqual((await seen()).filter((m) => m.type === 'ovradeck-interact'), [{ type: 'ovradeck-interact', kind: 'click', path: [1, 1, 0] }]);
+  assert.deepEqual((await v.reportedSince(0)).filter((m) => m.type === 'bridge-interact'),
+    [{ type: 'bridge-interact', kind: 'click', path: [1, 1, 0] }]);
 
   // A password field: keys still reach the show, nothing of it is reported.
   await v.page.evaluate(() => { __seen.length = 0; });
   await f.click('#secret');
   await f.type('#secret', 'hunter2');
   await f.press('#secret', 'Tab');
-  await v.waitFor(async () => (await seen()).filter((m) => m.type === 'ovradeck-keydown').length >= 8);
-  assert.deepEqual((await seen()).filter((m) => m.type === 'ovradeck-interact'), [], 'a password field reports no interaction');
+  await v.waitFor(async () => (await seen()).filter((m) => m.type === 'bridge-key').length >= 8);
+  assert.deepEqual((await v.reportedSince(0)).filter((m) => m.type === 'bridge-interact'), [],
+    'a password field reports no interaction');
   assert.ok(!JSON.stringify(await seen()).includes('hunter2'), 'its value goes nowhere');
 
+  // Replays reach the slide through its bridge and report nothing; a path
+  // past the last child is dropped.
   await v.page.evaluate(() => { __seen.length = 0; });
   await v.page.evaluate(() => {
-    activeFrame.contentWindow.postMessage({ type: 'ovradeck-replay', event: { kind: 'click', path: [1, 9] } }, '*');
-    activeFrame.contentWindow.postMessage({ type: 'ovradeck-replay', event: { kind: 'input', path: [1, 1, 2], value: 'abc' } }, '*');
-    activeFrame.contentWindow.postMessage({ type: 'ovradeck-replay', event: { kind: 'click', path: [1, 1, 0] } }, '*');
+    replayInFrame(activeFrame, { kind: 'click', path: [1, 9] });
+    replayInFrame(activeFrame, { kind: 'input', path: [1, 1, 2], value: 'abc' });
+    replayInFrame(activeFrame, { kind: 'click', path: [1, 1, 0] });
   });
   await v.waitFor(async () => (await seen()).some((m) => m.type === 'slide-clicked'));
-  assert.deepEqual((await seen()).map((m) => m.type === 'slide-typed' ? m.type + ' ' + m.value : m.type),
-    ['slide-typed abc', 'slide-clicked'], 'the path past the last child is dropped; replays report nothing');
+  assert.deepEqual((await seen()).filter((m) => m.type.startsWith('slide-')).map((m) => m.type === 'slide-typed' ? m.type + ' ' + m.value : m.type),
+    ['slide-typed abc', 'slide-clicked']);
+  assert.deepEqual(await v.reportedSince(0), [], 'replays report nothing');
   assert.equal(await f.evaluate(() => document.querySelector('style:last-of-type').textContent), '[data-od-action]{cursor:pointer}');
   await v.page.close();
 });

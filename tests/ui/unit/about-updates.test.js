@@ -73,20 +73,19 @@ test('the gate asks the host once per page; only a true reply counts, a refusal 
 });
 
 // The update module with a stand-in shell whose check answers `found` (or
-// throws it) and whose package question answers `managed`.
+// throws it) and a host whose package question answers `managed`.
 function updatesWith({ managed = false, found = null, updater = true } = {}) {
   const asked = [];
   const toasts = [];
-  const shell = {
-    core: {
-      invoke: (cmd) => {
-        asked.push(cmd);
-        if (cmd === 'package_managed') return Promise.resolve(managed);
-        if (cmd === 'get_setting') return Promise.resolve('https://updates.example.org/');
-        return Promise.resolve(null);
-      },
+  const deckio = {
+    invoke: (cmd) => {
+      asked.push(cmd);
+      if (cmd === 'package_managed') return Promise.resolve(managed);
+      if (cmd === 'get_setting') return Promise.resolve('https://updates.example.org/');
+      return Promise.resolve(null);
     },
   };
+  const shell = {};
   let checks = 0;
   if (updater) {
     shell.updater = {
@@ -97,6 +96,7 @@ function updatesWith({ managed = false, found = null, updater = true } = {}) {
     };
   }
   const page = loadPage(['shell/update-gate', 'updates'], {
+    DeckIO: deckio,
     __OVRA_SHELL__: shell,
     showToast: (message, tone) => toasts.push([message, tone]),
     console: { log() {}, error() {} },

@@ -349,10 +349,12 @@ test('the site is the setting without its trailing slashes, else the family site
   assert.equal(await failing.A.site(), 'https://ovraoffice.example');
 });
 
-test('signing out never fails, and without the bridge the shell is called directly', async () => {
-  const { A, names } = account({ shellOnly: true, answers: { account_sign_out: () => { throw 'Could not write'; } } });
-  assert.equal(await A.signOut(), undefined);
-  assert.deepEqual(names(), ['account_sign_out']);
+test('signing out never fails; without DeckIO nothing goes straight to the shell', async () => {
+  for (const [shellOnly, called] of [[false, ['account_sign_out']], [true, []]]) {
+    const { A, names } = account({ shellOnly, answers: { account_sign_out: () => { throw 'Could not write'; } } });
+    assert.equal(await A.signOut(), undefined);
+    assert.deepEqual(names(), called, shellOnly ? 'the shell alone' : 'through DeckIO');
+  }
 });
 
 test('the bridge is the one present when the module loaded', async () => {

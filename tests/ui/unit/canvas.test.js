@@ -3,6 +3,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { webcrypto } = require('node:crypto');
 const { loadPage, plain } = require('../lib/load.js');
+const { FIRST_SCRIPT_CASES } = require('../../shared/first-script-cases.js');
 
 // The page's timers and clock are this file's, looked up at each call, so
 // a check can mock them.
@@ -31,32 +32,9 @@ function before(html, token = TOKEN) {
 }
 
 test('the copy\'s first script goes ahead of anything of the slide that can run', () => {
-  const cases = [
-    ['after the head tag of a plain document', '<!DOCTYPE html>\n<html lang="en">\n<head>\n<meta charset="UTF-8">',
-      '<!DOCTYPE html>\n<html lang="en">\n<head>'],
-    ['comments and white space may come first', '<!doctype html><!-- made by hand -->\n<html>\n  <HEAD data-x="a">',
-      '<!doctype html><!-- made by hand -->\n<html>\n  <HEAD data-x="a">'],
-    ['a slide script before the head: first of all', '<html><script>watch()</script><head></head>', ''],
-    ['a slide script after the doctype: right after the doctype', '<!DOCTYPE html><script>watch()</script><head>', '<!DOCTYPE html>'],
-    ['a header is not the head', '<!DOCTYPE html><body><header><h1>x</h1></header></body>', '<!DOCTYPE html>'],
-    ['a head tag inside a comment is not the head', '<!-- <head> --><p>x</p>', ''],
-    ['a fragment', '<div class="slide">x</div>', ''],
-    ['an html tag with a ">" in a quoted attribute: earlier, never later', '<html data-a="x>y"><head>', ''],
-    ['two html tags are not a preamble', '<html><html><head>', ''],
-    ['a head tag with a ">" in a quoted value: after the whole tag', '<!DOCTYPE html><html><head data-x="a>"><title>',
-      '<!DOCTYPE html><html><head data-x="a>">'],
-    // The tokenizer ends these comments where a search for "-->" does not.
-    ['"<!-->" is a whole comment: a frame after it is no preamble',
-      '<!--><iframe onload="swap()"></iframe><!-- x --><!DOCTYPE html><html><head>', ''],
-    ['and so is "<!--->"', '<!---><svg onload="swap()"></svg><!-- x --><!DOCTYPE html><html><head>', ''],
-    ['"--!>" ends a comment', '<!-- x --!><svg onload="swap()"></svg><!-- y --><!DOCTYPE html><html><head>', ''],
-    ['"<!---->" and "--->" end where they stand', '<!----><!-- a ---><!DOCTYPE html><html><head>',
-      '<!----><!-- a ---><!DOCTYPE html><html><head>'],
-    ['a comment that never ends is no preamble either', '<!-- open <head>', ''],
-    ['comments before the doctype and no head: after the doctype, out of quirks mode', '<!-- by hand --><!DOCTYPE html><p>x',
-      '<!-- by hand --><!DOCTYPE html>'],
-  ];
-  for (const [label, html, expected] of cases) assert.equal(before(html), expected, label);
+  for (const [label, html, expected] of FIRST_SCRIPT_CASES) {
+    if (typeof html === 'string') assert.equal(before(html), expected, label);
+  }
 });
 
 test('the key marks the copy once, and only a plain key is taken', () => {
@@ -201,7 +179,8 @@ test('the controller acts on reports in their shape, and a load it did not start
   const w = fakeWindow();
   const seen = [];
   const record = (name) => (payload) => seen.push([name, payload === undefined ? null : JSON.parse(JSON.stringify(payload))]);
-  const names = ['onSelect', 'onMoved', 'onSave', 'onTextChanged', 'onConsole', 'onPresent', 'onEditing', 'onUndo', 'onContextMenu'];
+  const names = ['onSelect', 'onMoved', 'onSave', 'onTextChanged', 'onConsole', 'onPresent', 'onEditing', 'onUndo', 'onContextMenu',
+    'onObjectKey'];
   const canvas = C.createCanvas(w.frame, w.overlay, Object.fromEntries(names.map((n) => [n, record(n)])));
   const key = BRIDGE.exec(canvas.withBridge('<p>x</p>'))[1];
   w.fire('frame', 'load', {});
@@ -229,6 +208,9 @@ test('the controller acts on reports in their shape, and a load it did not start
     ['the edit ends', 'text-changed', { path: [0, 1], html: 'typed' }, [['onTextChanged', { path: [0, 1], html: 'typed' }]]],
     ['and only once', 'text-changed', { path: [0, 1], html: 'again' }, []],
     ['a key the editor does not take', 'present', { key: 'F7', shift: false }, []],
+    ['a key for the objects', 'object-key', { key: 'Delete' }, [['onObjectKey', { key: 'Delete' }]]],
+    ['a letter for the objects', 'object-key', { key: 'v' }, [['onObjectKey', { key: 'v' }]]],
+    ['a key the objects do not take', 'object-key', { key: 'a' }, []],
     ['a level of no console', 'console', { level: 'alert', text: 'x' }, []],
     ['a console line', 'console', { level: 'warn', text: 'x' }, [['onConsole', { level: 'warn', text: 'x' }]]],
     ['a save with no payload', 'save', null, []],
@@ -297,8 +279,9 @@ test('what changes the slide or the deck counts only when the person is at the f
     for (let gone = 0; gone < ms; gone += 10) t.mock.timers.tick(10);
   };
   const names = ['onMoved', 'onSave', 'onTextChanged', 'onPresent', 'onEditing', 'onUndo', 'onContextMenu', 'onChartEdit',
-    'onDiagramEdit', 'onEquationEdit', 'onSelect', 'onWheel', 'onConsole'];
+    'onDiagramEdit', 'onEquationEdit', 'onSelect', 'onWheel', 'onConsole', 'onObjectKey'];
   const byHand = [['moved', { dx: 1, dy: 2 }], ['save', {}], ['undo', { redo: false }], ['present', { key: 'F5', shift: false }],
+    ['object-key', { key: 'Delete' }],
     ['editing', { path: [0] }], ['contextmenu', { x: 1, y: 2, editable: false, selected: false }], ['chart-edit', { path: [0] }],
     ['diagram-edit', { path: [0] }], ['equation-edit', { path: [0] }]];
   const free = [['select', null], ['wheel', { dy: 1, mode: 0, x: 1, y: 2 }], ['console', { level: 'log', text: 'x' }]];

@@ -59,7 +59,7 @@ async function runJob(j, { opened = { slides: 3 }, openFails, saved = '/out/talk
       return null;
     },
     openFile: async (path, options) => {
-      seen.push(['open', path, options.convert]);
+      seen.push(['open', path, options.convert, options.kind]);
       options.collect.push({ kind: 'lost', what: 'a chart (not read)' });
       if (openFails) throw openFails;
       return opened;
@@ -124,8 +124,20 @@ test('pdf options: paper by name in any case, else a4; notes; printing without b
   for (const [options, expected] of cases) {
     const { seen } = await runJob(job('ovdk', 'pdf', options), { pdf: { pages: 1 } });
     assert.deepEqual(seen.find((s) => s[0] === 'pdf')[1], expected, JSON.stringify(options));
-    assert.deepEqual(seen[0], ['open', '/in/talk.ovdk', true]);
+    assert.deepEqual(seen[0], ['open', '/in/talk.ovdk', true, 'deck']);
   }
   assert.deepEqual(plain(C.PAPER_MM.letter), [215.9, 279.4]);
   assert.deepEqual(Object.keys(C.PAPER_MM), ['a3', 'a4', 'a5', 'letter', 'legal', 'tabloid']);
+});
+
+test('the job names how its input is read, whatever the file is called', async () => {
+  const cases = [
+    ['a PowerPoint file without its ending', { input: '/in/talk.bin', from: 'pptx' }, 'pptx'],
+    ['a deck package named like PowerPoint', { input: '/in/talk.pptx', from: 'ovdk' }, 'deck'],
+    ['an older package', { input: '/in/talk', from: 'odsl' }, 'deck'],
+  ];
+  for (const [what, named, kind] of cases) {
+    const { seen } = await runJob(Object.assign(job('ovdk', 'pdf'), named), { pdf: { pages: 1 } });
+    assert.deepEqual(seen[0], ['open', named.input, true, kind], what);
+  }
 });

@@ -75,6 +75,10 @@ const PLACES = [
     'Edit text (' + NOTHING + ')', 'Select parent element (' + NOTHING + ')', '---', 'Cut', 'Copy', 'Paste', '---',
     ORDER, ALIGN, ROTATE, 'Group', 'Ungroup', '---', 'Action\u2026', '---', 'Delete shape!',
   ]],
+  ['a chart, drawn from its data', { context: 'shape', hasSelection: true, drawn: true }, [
+    'Select parent element', '---', 'Cut', 'Copy', 'Paste', '---',
+    ORDER, ALIGN, ROTATE, 'Group', 'Ungroup', '---', 'Action\u2026', '---', 'Delete shape!',
+  ]],
   ['a picture', { context: 'image', hasSelection: true }, [
     'Select parent element', '---', 'Cut', 'Copy', 'Paste', '---', 'Replace picture\u2026', 'Alt text\u2026', '---',
     ORDER, ALIGN, ROTATE, 'Group', 'Ungroup', '---', 'Action\u2026', '---', 'Delete picture!',

@@ -240,3 +240,28 @@ test('a command that changed the open deck is told once it answered, before its 
     assert.equal(heard.filter((h) => h === cmd).length, told ? 1 : 0, label + ': a stopped listener hears no more');
   }
 });
+
+test('a slide id asked for changes the deck only when the slide had none', async () => {
+  // [the ids the host holds, or its refusal; the slide asked for; whether the listener hears of it]
+  const cases = [
+    [['k3v9q2ab', null], 0, false],
+    [['k3v9q2ab', null], 1, true],
+    [['k3v9q2ab', ''], 1, true],
+    [[], 0, true],
+    ['No presentation loaded', 0, true],
+  ];
+  for (const [ids, index, told] of cases) {
+    const label = JSON.stringify([ids, index]);
+    const win = loadPage([...DECKIO]);
+    const heard = [];
+    win.DeckIO.onDeckChange((name) => heard.push(name));
+    const { shell, calls } = fakeShell((cmd) => {
+      if (cmd === 'get_slide_ids') return typeof ids === 'string' ? Promise.reject(ids) : Promise.resolve(ids);
+      return Promise.resolve('n3wslid3');
+    });
+    win.__OVRA_SHELL__ = shell;
+    assert.equal(await win.DeckIO.invoke('ensure_slide_id', { index }), 'n3wslid3', label);
+    assert.deepEqual(calls.map(([cmd]) => cmd), ['get_slide_ids', 'ensure_slide_id'], label + ': asked first');
+    assert.deepEqual(heard, told ? ['ensure_slide_id'] : [], label);
+  }
+});

@@ -250,6 +250,56 @@ test('with an encoder each picture is kept as the data address it answers, and i
   assert.equal((await E.describeSlides(s.options))[0].image, undefined);
 });
 
+test('a picture drawn elsewhere from the snapshot\'s text is kept as its bytes; where that fails once, the page draws the rest itself', async () => {
+  const s = withPositions(scenario({ count: 3 }));
+  s.options.captureImages = true;
+  for (const kind of ['open']) {
+    const open = s.options.renderer[kind];
+    s.options.renderer[kind] = async (html) => Object.assign(await open(html), { snapshot: async () => 'text of ' + html });
+  }
+  const painted = [];
+  s.options.paintPage = async (text, size) => {
+    painted.push([text, size.w, size.h]);
+    if (text === 'text of 1') throw new Error('the host drew nothing');
+    return new Uint8Array([0xff, 0xd8, 0xff]);
+  };
+  let drawn = 0;
+  s.options.html2canvas = async (root, o) => {
+    drawn += 1;
+    return fakeCanvas(o.width * o.scale, o.height * o.scale);
+  };
+  const records = await E.describeSlides(s.options);
+  assert.deepEqual(painted, [['text of 0', 40, 20], ['text of 1', 40, 20]], 'not asked again once it failed');
+  assert.deepEqual(Array.from(records[0].image), [0xff, 0xd8, 0xff]);
+  assert.equal(drawn, 2, 'the failed slide and the one after it drawn by the page');
+  assert.equal(typeof records[1].image.getContext, 'function');
+  assert.deepEqual(s.log.filter((l) => l.startsWith('snapshot ')), ['snapshot 1', 'snapshot 2'], 'no document made for the painted slide');
+});
+
+test('each record is handed on as it joins the list, in deck order; one that cannot be taken ends the pass, its frames closed', async () => {
+  const s = withPositions(scenario({ count: 5, plan: { 1: ['fail', 'fail'] }, pictures: { 1: 'blank' } }));
+  s.options.lookAhead = 2;
+  const seen = [];
+  s.options.onRecord = async (record, place) => {
+    await null;
+    seen.push([record.index, place]);
+  };
+  const list = await E.describeSlides(s.options);
+  assert.deepEqual(seen, [[0, 0], [2, 1], [3, 2], [4, 3]]);
+  assert.deepEqual(plain(list.gaveUp), [1]);
+
+  const t = withPositions(scenario({ count: 6 }));
+  t.options.lookAhead = 3;
+  t.options.onRecord = async (record) => {
+    if (record.index === 1) throw new Error('the writer is full');
+  };
+  await assert.rejects(E.describeSlides(t.options), /the writer is full/);
+  const opened = t.log.filter((l) => l.startsWith('open ')).length;
+  const closed = t.log.filter((l) => /^(close|abandon) \d/.test(l)).length;
+  assert.ok(opened > 2, 'slides were read ahead');
+  assert.ok(closed >= opened, 'every frame opened is taken away: ' + t.log.join(', '));
+});
+
 test('a slide is snapshotted only for what reads the snapshot: its picture, or an object drawn as one', async () => {
   const s = withPositions(scenario({ count: 3, shapes: { 1: [{ type: 'fallbackImage', id: 'x', box: { w: 1, h: 1 } }] } }));
   await E.describeSlides(s.options);

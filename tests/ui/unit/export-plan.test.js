@@ -42,29 +42,33 @@ test('the lines of a build, in their order', () => {
   const stats = {
     gaveUp: [1], stopped: { reason: 'budget', at: 12 }, notReached: [12, 13],
     failed: [{ slide: 4 }, { slide: 2 }, { slide: 4 }, { id: 'x' }], pictured: [5, 8],
+    unreadPictures: [{ slide: 6, id: 'a' }, { slide: 2, id: 'b' }, { slide: 6, id: 'c' }],
     degraded: { 'rotation-lost': 1, sparkle: 2, 'equation-source': 3 },
     byReason: { 'slide-picture': 2, 'canvas-picture': 2, 'svg-picture': 1, 'video-poster': 3, mystery: 2 },
-    droppedBy: { 'embedded-frame': 1, audio: 2, whatever: 1 },
+    droppedBy: { 'embedded-frame': 1, audio: 2, whatever: 1, 'image-not-loaded': 1 },
   };
   assert.deepEqual(texts(ExportPlan.lines(stats)), [
     'Slide 2 could not be read and is not in the file.',
     'The export stopped (out of time) after 12 slides; slides 13, 14 were not read.',
     '4 objects could not be written (slides 5, 3).',
+    '3 pictures could not be read and are left out (slides 7, 3).',
     'Slides 6, 9 could not be read as objects and are written as one picture each.',
     '1 rotated object is written upright (skewed, mirrored and SVG objects, and anything inside a rotated group, cannot be turned yet).',
     '2 sparkles written in a plainer form.',
     '3 equations are written as source text, not as maths.',
     'Kept as pictures, not editable shapes: 2 canvases, 1 drawing, 3 videos (first frame only), 2 mysterys.',
-    'Not written at all: 1 embedded frames, 2 audio, 1 whatever.',
+    'Not written at all: 1 embedded frame, 2 audio, 1 whatever, 1 picture that did not load.',
   ]);
-  assert.deepEqual(ExportPlan.lines(stats).map((l) => l.id), ['gave-up', 'stopped', 'failed', 'pictured', 'degraded:rotation-lost',
+  assert.deepEqual(ExportPlan.lines(stats).map((l) => l.id), ['gave-up', 'stopped', 'failed', 'unread-pictures', 'pictured', 'degraded:rotation-lost',
     'degraded:sparkle', 'degraded:equation-source', 'pictures', 'dropped']);
   assert.deepEqual(texts(ExportPlan.lines({
     gaveUp: [0, 3], stopped: { reason: 'cancelled', at: 1 }, notReached: [1], failed: [{ id: 'a' }], pictured: [2],
+    unreadPictures: [{ slide: 4, id: 'p' }],
   })), [
     'Slides 1, 4 could not be read and are not in the file.',
     'The export stopped (cancelled) after 1 slide; slides 2 were not read.',
     '1 object could not be written.',
+    '1 picture could not be read and is left out (slide 5).',
     'Slide 3 could not be read as objects and is written as one picture each.',
   ]);
   assert.deepEqual(ExportPlan.lines({}), []);
@@ -73,12 +77,14 @@ test('the lines of a build, in their order', () => {
 test('what the loss scan tells is told there: canvases, embedded frames and audio', () => {
   const stats = { byReason: { 'canvas-picture': 2 }, droppedBy: { audio: 1, 'embedded-frame': 1 } };
   assert.deepEqual(texts(ExportPlan.lines(stats)), [
-    'Kept as pictures, not editable shapes: 2 canvases.', 'Not written at all: 1 audio, 1 embedded frames.',
+    'Kept as pictures, not editable shapes: 2 canvases.', 'Not written at all: 1 audio, 1 embedded frame.',
   ]);
   const scanned = texts(ExportPlan.lines(Object.assign({}, stats, {
     slideScan: scanWith({ canvas: { count: 2, slides: [1] }, audio: { count: 1, slides: [2] } }),
   })));
-  assert.equal(scanned[0], 'Not written at all: 1 embedded frames.');
+  assert.equal(scanned[0], 'Not written at all: 1 embedded frame.');
+  assert.deepEqual(texts(ExportPlan.lines({ droppedBy: { 'image-not-loaded': 2, 'embedded-object': 3 } })),
+    ['Not written at all: 2 pictures that did not load, 3 embedded objects.']);
   assert.ok(!scanned.some((t) => t.startsWith('Kept as pictures')), scanned.join('\n'));
   // And the scan's own lines follow, as it words them.
   assert.ok(scanned.slice(1).some((t) => /^Canvases drawn by a script .* on slide 1: kept in a plainer form\.$/.test(t)), scanned.join('\n'));
@@ -134,7 +140,7 @@ test('how the slides went back into the file, and why each one not whole did not
   assert.deepEqual(ExportPlan.keptSlideLines(null, inFile), []);
   // Every reason the merge gives has its words.
   for (const why of ['added', 'repeated', 'unrecorded', 'edited', 'properties', 'timing', 'transition', 'fields', 'not-kept',
-    'unresolved', 'empty-link', 'refused']) assert.equal(typeof ExportPlan.KEPT_REASONS[why], 'string', why);
+    'unresolved', 'refused']) assert.equal(typeof ExportPlan.KEPT_REASONS[why], 'string', why);
 });
 
 test('the plan is a plain script of the page, with its neighbours found by name', () => {

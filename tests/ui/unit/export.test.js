@@ -234,6 +234,7 @@ function fakeWorker(answer) {
   Worker.prototype.postMessage = function (message) {
     setImmediate(() => {
       const reply = answer(message);
+      if (reply === 'silent') return;
       if (reply === 'crash') this.onerror({ message: 'gone' });
       else this.onmessage({ data: Object.assign({ id: message.id }, reply) });
     });
@@ -242,13 +243,13 @@ function fakeWorker(answer) {
   return { Worker, made };
 }
 
-test('page pictures: the worker\'s bytes as a JPEG data address; the canvas encodes itself where the worker cannot', async () => {
+test('page pictures: the worker\'s JPEG bytes; the canvas encodes itself where the worker cannot', async () => {
   const canvas = { toDataURL: (type, q) => 'data:' + type + ';q=' + q + ';own' };
   const bitmap = async () => ({ width: 2, height: 1 });
   const good = fakeWorker(() => ({ bytes: new Uint8Array([0xff, 0xd8, 0xff]) }));
   const enc = X.pageEncoder(0.85, { Worker: good.Worker, createImageBitmap: bitmap });
-  assert.equal(await enc.encode(canvas), 'data:image/jpeg;base64,/9j/');
-  assert.equal(await enc.encode(canvas), 'data:image/jpeg;base64,/9j/');
+  assert.deepEqual(await enc.encode(canvas), new Uint8Array([0xff, 0xd8, 0xff]));
+  assert.deepEqual(await enc.encode(canvas), new Uint8Array([0xff, 0xd8, 0xff]));
   assert.equal(good.made.length, 1, 'one worker for the whole export');
   enc.stop();
   assert.equal(good.made[0].terminated, true);
@@ -265,4 +266,15 @@ test('page pictures: the worker\'s bytes as a JPEG data address; the canvas enco
     assert.equal(await e.encode(canvas), 'data:image/jpeg;q=0.85;own', what + ', again');
     e.stop();
   }
+});
+
+test('page pictures: a worker that never answers is given up on at the picture deadline, and the canvas encodes every page', async () => {
+  const canvas = { toDataURL: (type, q) => 'data:' + type + ';q=' + q + ';own' };
+  const silent = fakeWorker(() => 'silent');
+  const e = X.pageEncoder(0.85, { Worker: silent.Worker, createImageBitmap: async () => ({ width: 2, height: 1 }), deadlineMs: 30 });
+  assert.deepEqual(await Promise.all([e.encode(canvas), e.encode(canvas)]), ['data:image/jpeg;q=0.85;own', 'data:image/jpeg;q=0.85;own']);
+  assert.equal(silent.made[0].terminated, true, 'the late worker is ended');
+  assert.equal(await e.encode(canvas), 'data:image/jpeg;q=0.85;own', 'a page after it goes straight to the canvas');
+  assert.equal(silent.made.length, 1, 'no second worker is tried');
+  e.stop();
 });

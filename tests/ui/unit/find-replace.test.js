@@ -24,6 +24,39 @@ test('runs of text skip the head, tags, comments, scripts and styles', () => {
   for (const [markup, runs] of cases) assert.deepEqual(texts(markup), runs, markup);
 });
 
+test('words drawn from data are no runs of text: charts, diagrams, equations, formulas, generated content', () => {
+  const drawnOf = (markup) => {
+    const drawn = [];
+    F.textRanges(markup, drawn);
+    return plain(drawn).map(([a, b]) => markup.slice(a, b));
+  };
+  // [markup, its runs, the runs drawn from data]
+  const cases = [
+    ['<p>Quay</p><div data-od-role="chart" data-od-chart="{}"><svg><text>Quay 1</text><g><text>Quay 2</text></g></svg></div>after',
+      ['Quay', 'after'], ['Quay 1', 'Quay 2']],
+    ['<div data-od-role=\'diagram\'><div><div>a</div></div><div>b</div></div><div>c</div>', ['c'], ['a', 'b']],
+    ['<div data-od-role=equation data-od-tex="x"><math><mi>x</mi></math></div>y', ['y'], ['x']],
+    ['<span data-od-omml="m"><math><mrow><mi>z</mi></mrow></math> beside</span>', [' beside'], ['z']],
+    ['<div data-od-generated="fields"><span>7</span></div>t', ['t'], ['7']],
+    ['<p data-od-role="body">chart</p><svg data-od-role="chart"/>w', ['chart', 'w'], []],
+    ['<p data-od-roles="chart">own</p><img data-od-generated src="a.png">v', ['own', 'v'], []],
+    ['<div data-od-role="chart"><div>open to the end', [], ['open to the end']],
+  ];
+  for (const [markup, runs, drawn] of cases) {
+    assert.deepEqual(texts(markup), runs, markup);
+    assert.deepEqual(drawnOf(markup), drawn, markup);
+  }
+  const deck = [{ title: 'Quay', html: '<body><p>Quay</p><div data-od-role="chart"><svg><text>Quay 1</text></svg></div></body>' }];
+  assert.deepEqual(plain(F.findInDeck(deck, 'quay', {})), {
+    rows: [{ slide: 0, field: 'title', occurrence: 0, before: '', match: 'Quay', after: '' },
+      { slide: 0, field: 'text', occurrence: 0, before: '', match: 'Quay', after: '' }],
+    total: 2,
+    drawn: 1,
+  });
+  const replaced = plain(F.replaceInDeck(deck, 'quay', 'Pier', {}));
+  assert.equal(replaced.slides[0].html, '<body><p>Pier</p><div data-od-role="chart"><svg><text>Quay 1</text></svg></div></body>');
+});
+
 test('hits and replacements in markup and in plain text', () => {
   const cases = [
     ['markup split by a tag', F.hitsInHtml('<b>Hel</b>lo', 'Hello'), []],

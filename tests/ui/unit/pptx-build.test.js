@@ -38,6 +38,17 @@ test('sections exist before their slides, a hidden slide is not shown, notes are
   assert.equal(out.stats.slides, 4);
 });
 
+test('only a slide with notes has a notes slide', async () => {
+  const out = await build(deck([slide([text('e1', 'One')]), slide([text('e1', 'Two')], { notes: 'Say two' }), slide([text('e1', 'Three')], { notes: ' ' })]));
+  const notes = out.names.filter((n) => /^ppt\/notesSlides\//.test(n));
+  assert.deepEqual(notes, ['ppt/notesSlides/notesSlide2.xml', 'ppt/notesSlides/_rels/notesSlide2.xml.rels']);
+  assert.match(out.parts['ppt/notesSlides/notesSlide2.xml'], /Say two/);
+  const named = (k) => out.parts['ppt/slides/_rels/slide' + k + '.xml.rels'];
+  assert.deepEqual([1, 2, 3].map((k) => /notesSlide/.test(named(k))), [false, true, false]);
+  const types = out.parts['[Content_Types].xml'];
+  assert.deepEqual((types.match(/notesSlides\/notesSlide\d+\.xml/g) || []), ['notesSlides/notesSlide2.xml']);
+});
+
 test('notes the writer refuses are left out and not counted', async () => {
   const slides = deck([slide([text('e1', 'One')], { notes: 'kept' })]);
   const PptxGenJS = require('pptxgenjs');
@@ -237,4 +248,50 @@ test('every picture reaches the package as its own bytes, a picture written in l
   assert.deepEqual(media.map((n) => bytes[n].equals(want[media.indexOf(n)])), [true, true, true, true]);
   assert.match(media[1], /\.jpeg$/, 'the kind of each picture names its part');
   assert.equal(out.stats.failed.length, 0);
+});
+
+test('a deck picture named by its address reaches the package as the bytes the address answers, in the part its type names', async () => {
+  const head = 'ovra-app://localhost/.deck/k3y/images/';
+  const pictures = { [head + 'a%20b.jpg?image/jpeg']: Buffer.from([0xff, 0xd8, 0xff, 1, 2, 3]), [head + 'c.png?image/png']: Buffer.from(PNG.split(',')[1], 'base64') };
+  const asked = [];
+  const saved = globalThis.fetch;
+  globalThis.fetch = async (address) => {
+    asked.push(address);
+    const bytes = pictures[address];
+    return { ok: !!bytes, status: bytes ? 200 : 404, arrayBuffer: async () => bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length) };
+  };
+  try {
+    const names = Object.keys(pictures);
+    const out = await build(deck([slide([{ type: 'image', id: 'e1', data: names[0], opts: box(1, 1, 2, 2) },
+      { type: 'image', id: 'e2', data: names[1], opts: box(4, 1, 2, 2) }])]), {});
+    const media = out.names.filter((n) => n.startsWith('ppt/media/')).sort();
+    assert.deepEqual(media.map((n) => n.replace(/^.*\./, '')), ['jpeg', 'png']);
+    for (const [k, n] of media.entries()) assert.ok((await out.zip.file(n).async('nodebuffer')).equals(pictures[names[k]]), n);
+    assert.deepEqual(asked.sort(), names.slice().sort(), 'each address read once');
+    assert.equal(out.stats.failed.length, 0);
+
+    await assert.rejects(build(deck([slide([{ type: 'image', id: 'e1', data: head + 'gone.png?image/png', opts: box(1, 1, 2, 2) }])]), {}),
+      /a picture of the deck could not be read \(404\)/);
+  } finally {
+    globalThis.fetch = saved;
+  }
+});
+
+test('a picture whose base64 does not read is left out by its slide, the rest written; one without its padding reads as the platform reads it', async () => {
+  const bytes = Buffer.from(Array.from({ length: 1000 }, (_, i) => (i * 11) & 255));
+  const unpadded = 'data:image/png;base64,' + bytes.toString('base64').replace(/=+$/, '');
+  const cut = 'data:image/png;base64,' + bytes.toString('base64').slice(0, -3);
+  const slides = deck([
+    slide([text('e1', 'First'), { type: 'image', id: 'e2', data: unpadded, opts: box(1, 1, 2, 2) }]),
+    slide([text('e1', 'Second'), { type: 'image', id: 'e2', data: cut, opts: box(1, 1, 2, 2) },
+      { type: 'fallbackImage', id: 'e3', reason: 'svg-picture', box: box(4, 1, 2, 2), data: 'data:image/png;base64,A%%%' }]),
+  ]);
+  const out = await build(slides, {});
+  assert.deepEqual(out.stats.unreadPictures, [{ slide: 1, id: 'e2' }, { slide: 1, id: 'e3' }]);
+  assert.deepEqual([out.stats.failed, out.stats.rescued], [[], []], 'the slide is not rescued as one picture');
+  const media = out.names.filter((n) => n.startsWith('ppt/media/'));
+  assert.equal(media.length, 1, media.join(', '));
+  assert.ok((await out.zip.file(media[0]).async('nodebuffer')).equals(bytes));
+  assert.match(out.slide(2), /Second/);
+  assert.doesNotMatch(out.slide(2), /<p:pic>/);
 });

@@ -191,6 +191,23 @@ test('pictures, panels, rules, preset shapes and tables', () => {
   assert.equal(empty.reason, 'table-empty');
 });
 
+test('a deck picture named by its address is a picture when its type is one PowerPoint takes', () => {
+  const head = 'ovra-app://localhost/.deck/k3y/images/';
+  const cases = [
+    [head + 'a.jpg?image/jpeg', 'image', null],
+    [head + 'odd%20name.png?image/png', 'image', null],
+    [head + 'v.svg?image/svg+xml', 'fallbackImage', 'image-not-raster'],
+    [head + 'x.JPG?application/octet-stream', 'fallbackImage', 'image-not-raster'],
+    ['ovra-app://localhost/.deck/k3y/manifest.json?image/png', 'fallbackImage', 'image-not-raster'],
+    ['https://example.com/images/a.jpg?image/jpeg', 'fallbackImage', 'image-not-raster'],
+  ];
+  for (const [src, type, reason] of cases) {
+    const shape = mapped([node({ role: 'image', tag: 'img', src })]).shapes[0];
+    assert.deepEqual([shape.type, shape.reason || null], [type, reason], src);
+    assert.equal(type === 'image' ? shape.data : shape.src, src, src + ': its address goes on');
+  }
+});
+
 test('charts: types, colours and scatters', () => {
   const series = [{ name: 'A', labels: ['x', 'y'], values: [1, 2] }, { name: 'B', labels: ['x', 'y'], values: [3, 4] }];
   const chart = (binding) => mapped([node({ role: 'chart', tag: 'div', chart: binding })]).shapes[0];
@@ -200,6 +217,9 @@ test('charts: types, colours and scatters', () => {
   assert.deepEqual([donut.chartType, donut.opts.chartColors, donut.opts.showLegend], ['doughnut', undefined, undefined]);
   assert.deepEqual([chart({ type: 'radar', series }).reason, chart({ type: 'bar' }).reason, chart(null).reason], ['chart-type-unknown', 'chart-unbound', 'chart-unbound']);
   assert.equal(chart({ series }).chartType, 'bar', 'a chart with no type is taken as bars');
+  const titled = chart({ type: 'column', title: '  Ships per week ', series });
+  assert.deepEqual([titled.opts.showTitle, titled.opts.title], [true, 'Ships per week'], 'the binding\'s title is the chart\'s');
+  for (const none of [undefined, '', '   ', 7]) assert.equal(chart({ type: 'column', title: none, series }).opts.showTitle, undefined, String(none));
 
   const shared = chart({ type: 'scatter', xDates: true, series: [{ name: 'A', values: [1, 2], x: [10, 20] }, { name: 'B', values: [3, 4], x: [10, 20] }] });
   assert.deepEqual([shared.chartType, shared.data.map((s) => s.name), shared.data[0].values, shared.opts.valAxisLabelFormatCode, shared.opts.lineSize],

@@ -183,7 +183,10 @@ test('what the lines say of parts and of content no table knows', async () => {
       [{ id: 'refused', text: 'Macros and ActiveX controls in the file are not kept, for safety: ppt/vbaProject.bin (1).' }]],
     ['macros, not kept', [], [['ppt/vbaProject.bin', 'x'], ['ppt/activeX/activeX3.xml', '<a/>']], {},
       [{ id: 'other', text: 'Other content this program does not recognise, so it is not kept: ppt/vbaProject.bin (1), ' +
-        'ppt/activeX/activeXN.xml (1).' }]],
+        'ppt/activeX/activeX3.xml (1).' }]],
+    ['part names quoted as they are, digits and all', [], [['ppt/s2/sec/x10.xml', '<a/>'], ['ppt/s2/sec/x11.xml', '<a/>']], {},
+      [{ id: 'other', text: 'Other content this program does not recognise, so it is not kept: ppt/s2/sec/x10.xml (1), ' +
+        'ppt/s2/sec/x11.xml (1).' }]],
     ['two comments parts', [], [['ppt/comments/comment1.xml', '<c/>'], ['ppt/comments/comment2.xml', '<c/>']], {},
       [{ id: 'part:comments', text: '2 comments parts in the file: not kept.' }]],
     ['two comments parts, kept', [], [['ppt/comments/comment1.xml', '<c/>'], ['ppt/comments/comment2.xml', '<c/>']], { kept: true }, []],

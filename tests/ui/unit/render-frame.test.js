@@ -42,10 +42,11 @@ test('the agent goes in before any of the slide\'s own scripts', () => {
   for (const [name, markup, expected] of cases) assert.equal(F.withAgent(markup, BASE), expected, name);
 });
 
-test('the frame\'s policy lets nothing out: no connection, picture, style, font or media from outside', () => {
+test('the frame\'s policy lets nothing out: no connection, picture, style, font or media from outside, pictures only from the deck', () => {
   const policy = F.framePolicy('ovra-app://localhost');
   assert.equal(policy, "default-src 'none'; script-src 'unsafe-inline' ovra-app://localhost; " +
-    "style-src 'unsafe-inline' ovra-app://localhost; img-src data: blob:; font-src data: blob:; media-src data: blob:");
+    "style-src 'unsafe-inline' ovra-app://localhost; img-src data: blob: ovra-app://localhost/.deck/; font-src data: blob:; " +
+    'media-src data: blob:');
   assert.ok(!/connect-src|\*|https?:/.test(policy));
 });
 

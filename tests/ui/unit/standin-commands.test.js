@@ -23,8 +23,8 @@ function hostCommandNames() {
 // Host commands only the desktop's own chrome calls; the stand-in leaves
 // them unanswered on purpose.
 const NOT_STOOD_IN = [
-  'about_info', 'delete_user_template', 'get_facilitator_slide', 'name_in_documents_get',
-  'name_in_documents_preview', 'name_in_documents_set', 'package_managed', 'titlebar_appearance',
+  'about_info', 'delete_user_template', 'draw_page_picture', 'get_facilitator_slide', 'name_in_documents_get',
+  'name_in_documents_preview', 'name_in_documents_set', 'package_managed', 'read_deck_picture', 'titlebar_appearance',
   'titlebar_default', 'titlebar_install', 'titlebar_max_hovered', 'titlebar_set_max_button',
 ];
 const STANDIN_ONLY = [
@@ -41,7 +41,7 @@ test('COMMANDS is the host\'s table less what only the desktop answers, plus the
   const expected = host.filter((name) => !NOT_STOOD_IN.includes(name)).concat(STANDIN_ONLY).sort();
   const { COMMANDS } = loadPage(['text-scan', 'sections', ...DECKIO]).DeckIO;
   assert.deepEqual(plain(COMMANDS).sort(), expected);
-  assert.equal(COMMANDS.length, 119);
+  assert.equal(COMMANDS.length, 120);
 });
 
 test('the commands left out reject with the sentence that names them', async () => {
@@ -58,11 +58,11 @@ test('the commands left out reject with the sentence that names them', async () 
 // and never left out of what counts as unsaved.
 const LEAVE_THE_DECK = {
   'read it': [
-    'deck_file', 'deck_origin', 'get_comments', 'get_deck_fields', 'get_facilitator_slide',
+    'deck_file', 'deck_origin', 'get_comments', 'get_deck_fields', 'get_export_slide', 'get_facilitator_slide',
     'get_facilitator_slide_raw', 'get_global_css', 'get_narration', 'get_show_setup', 'get_slide',
     'get_slide_hide_fields', 'get_slide_ids', 'get_slide_info', 'get_slide_raw', 'get_slide_size',
     'get_theme_css', 'get_total_slides', 'import_source_bytes', 'inline_slide_images', 'keeps_pptx_source',
-    'list_assets', 'list_data_files', 'narration_slide_lengths', 'read_data_file', 'read_narration_bytes',
+    'list_assets', 'list_data_files', 'narration_slide_lengths', 'read_data_file', 'read_deck_picture', 'read_narration_bytes',
   ],
   'open, leave or save it': [
     'cleanup_scratch', 'clear_import_source', 'convert_done', 'convert_job', 'convert_save_deck',
@@ -82,7 +82,7 @@ const LEAVE_THE_DECK = {
   'serve the program, its window and the account': [
     'about_info', 'account_destinations', 'account_exchange', 'account_sign_out', 'account_signed_in',
     'account_whoami', 'await_sign_in', 'begin_sign_in', 'can_update_in_place', 'cancel_sign_in',
-    'clear_macos_quarantine', 'open_external', 'open_folder_dialog', 'open_in_browser',
+    'clear_macos_quarantine', 'draw_page_picture', 'open_external', 'open_folder_dialog', 'open_in_browser',
     'open_presentation_dialog', 'package_managed', 'pdf_text_font', 'reveal_in_folder', 'screenshot_sources',
     'screenshot_take', 'set_stay_awake', 'titlebar_appearance', 'titlebar_default', 'titlebar_install',
     'titlebar_max_hovered', 'titlebar_set_max_button',

@@ -2,6 +2,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { loadPage, plain } = require('../lib/load.js');
+const { FIRST_SCRIPT_CASES } = require('../../shared/first-script-cases.js');
 
 const { DeckTextScan: T } = loadPage(['text-scan']);
 
@@ -126,5 +127,13 @@ test('unterminated starts in a long text give the patterns\' answers', () => {
     const text = unit.repeat(Math.ceil(20000 / unit.length)) + '>)"';
     // Compared whole, not printed: a failure here would print 20,000 characters.
     assert.ok(JSON.stringify(scan(text)) === JSON.stringify(expected(text)), unit);
+  }
+});
+
+// Where a script of ours goes at the top of a slide: the canvas's bridge
+// and the show's press watch go there.
+test('firstScriptAt puts a script ahead of anything of the slide that can run', () => {
+  for (const [label, html, expected] of FIRST_SCRIPT_CASES) {
+    assert.equal(String(html).slice(0, T.firstScriptAt(html)), expected, label);
   }
 });

@@ -68,7 +68,7 @@ test('before the preference is set up, "system" shows light', () => {
   assert.equal(win.UiTheme.resolve(), 'light');
 });
 
-test('calls go through the DeckIO taken at load, else straight to the shell', async () => {
+test('calls go through the DeckIO taken at load, and never straight to the shell', async () => {
   const taken = settingsHost(null);
   const win = loadPage(['ui-theme'], { DeckIO: { invoke: taken.invoke } });
   const later = settingsHost(null);
@@ -82,7 +82,8 @@ test('calls go through the DeckIO taken at load, else straight to the shell', as
   bare.__OVRA_SHELL__ = { core: { invoke: shell.invoke } };
   addScript(bare, 'ui-theme');
   await bare.UiTheme.set('purple');
-  assert.deepEqual(shell.calls, [['set_setting', { key: 'uiTheme', value: 'system' }]]);
+  assert.equal(bare.UiTheme.current, 'system');
+  assert.deepEqual(shell.calls, [], 'the shell would not mark a change to the deck');
 });
 
 test('loaded as a module it exports the switch without starting it', () => {

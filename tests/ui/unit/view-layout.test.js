@@ -10,10 +10,12 @@ const fixed = (width, height) => ({ mode: 'fixed', width, height });
 
 test('the frame box for a pane, page, device and zoom', () => {
   const cases = [
-    ['responsive at Fit Slide fills the pane', [{ w: 960, h: 600 }, responsive, 'desktop', { fit: 'slide' }],
-      { screen: null, frame: { w: 960, h: 600 }, pct: 50, fills: true }],
-    ['a missing zoom is Fit Slide', [{ w: 960, h: 600 }, responsive, 'desktop', undefined],
-      { screen: null, frame: { w: 960, h: 600 }, pct: 50, fills: true }],
+    ['responsive at Fit Slide is its page letterboxed in the pane', [{ w: 960, h: 600 }, responsive, 'desktop', { fit: 'slide' }],
+      { screen: null, frame: { w: 928, h: 522 }, pct: 48, fills: false }],
+    ['a responsive 16:10 page keeps its own shape', [{ w: 960, h: 600 }, { mode: 'responsive', width: 1920, height: 1200 }, 'desktop',
+      { fit: 'slide' }], { screen: null, frame: { w: 909, h: 568 }, pct: 47, fills: false }],
+    ['a missing zoom is Fit Slide, a missing size 1920 by 1080', [{ w: 960, h: 600 }, null, 'desktop', undefined],
+      { screen: null, frame: { w: 928, h: 522 }, pct: 48, fills: false }],
     ['responsive at 100 percent', [{ w: 960, h: 600 }, responsive, 'desktop', { pct: 100 }],
       { screen: null, frame: { w: 1920, h: 1080 }, pct: 100, fills: false }],
     ['fixed 4:3 at Fit Slide', [{ w: 1064, h: 800 }, fixed(1024, 768), 'desktop', { fit: 'slide' }],
@@ -25,7 +27,7 @@ test('the frame box for a pane, page, device and zoom', () => {
     ['a tiny percent is held at 5', [{ w: 500, h: 500 }, fixed(1000, 1000), null, { pct: 1 }],
       { screen: null, frame: { w: 50, h: 50 }, pct: 5, fills: false }],
     ['an unknown device is the desktop', [{ w: 960, h: 600 }, responsive, 'watch', { fit: 'slide' }],
-      { screen: null, frame: { w: 960, h: 600 }, pct: 50, fills: true }],
+      { screen: null, frame: { w: 928, h: 522 }, pct: 48, fills: false }],
     ['a fixed 16:9 page letterboxed on the tablet', [{ w: 1000, h: 800 }, fixed(1920, 1080), 'tablet', { fit: 'slide' }],
       { screen: { w: 534, h: 768 }, frame: { w: 534, h: 300 }, pct: 65, fills: false }],
     ['a tall page letterboxed on the phone', [{ w: 1000, h: 800 }, fixed(100, 1000), 'mobile', { fit: 'slide' }],
@@ -33,7 +35,7 @@ test('the frame box for a pane, page, device and zoom', () => {
     ['a responsive page takes the whole screen', [{ w: 1000, h: 800 }, responsive, 'mobile', { pct: 50 }],
       { screen: { w: 195, h: 422 }, frame: { w: 195, h: 422 }, pct: 50, fills: false }],
     ['a pane of nothing counts as one pixel', [{ w: 0, h: -5 }, responsive, 'desktop', { fit: 'slide' }],
-      { screen: null, frame: { w: 1, h: 1 }, pct: 0, fills: true }],
+      { screen: null, frame: { w: 1, h: 1 }, pct: 0, fills: false }],
   ];
   for (const [label, args, expected] of cases) assert.deepEqual(plain(V.frameBox(...args)), expected, label);
 });

@@ -1,14 +1,16 @@
 'use strict';
 // The controller's rules that need no page: navigation past hidden slides,
-// where the bridge goes in a slide's displayed copy, and which links of
-// the scheme are let in.
+// what a slide's displayed copy carries, and which links of the scheme are
+// let in.
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const { webcrypto } = require('node:crypto');
 const { loadPage } = require('../lib/load.js');
 
 const quiet = { console: { log() {}, error() {}, warn() {} } };
-const page = loadPage(['stream-effects', 'main-viewer', 'main-audience', 'main'], quiet);
+const page = loadPage(['text-scan', 'stream-effects', 'show-bridge', 'main-viewer', 'main-audience', 'main'],
+  { ...quiet, crypto: webcrypto, location: { origin: 'null' } });
 
 test('nextVisibleIn walks past hidden slides, wrapping only on a looping deck', () => {
   const all = [0, 1, 2, 3, 4];
@@ -43,31 +45,36 @@ test('firstVisibleIn opens on the slide asked for, else the nearest shown one', 
   }
 });
 
-test('withViewerBridge puts the click watch first and the bridge before the last closing body, else at the end', () => {
-  const bridge = page.VIEWER_BRIDGE;
-  assert.match(bridge, /^<script>\(function viewerBridge\(makeScanner\)/);
-  assert.ok(bridge.includes(')(' + page.StreamEffects.scannerSource + ');'), 'handed the scanner of StreamEffects');
-  assert.ok(bridge.endsWith('</script>'));
-  assert.equal(bridge.slice(0, -'</script>'.length).includes('</'), false, 'the bridge holds no closing tag of its own');
-  const watch = page.CLICK_WATCH;
-  assert.match(watch, /^<script>\(function slideClickWatch\(\)/);
-  assert.equal(watch.slice(0, -'</script>'.length).includes('</'), false, 'the click watch holds no closing tag of its own');
+test('withViewerBridge puts the press watch ahead of the slide, and without the shell the bridge ahead of it', () => {
+  const watch = page.PRESS_WATCH;
+  assert.match(watch, /^<script>\(function slidePressWatch\(\)/);
+  assert.equal(watch.slice(0, -'</script>'.length).includes('</'), false, 'the watch holds no closing tag of its own');
+  // With the shell, its bridge runs out of the slide's reach: the copy
+  // carries the watch alone, where DeckTextScan puts a first script.
+  page.__OVRA_SHELL__ = { canvasKey: 'a'.repeat(64) };
   const cases = [
-    ['a fragment', '<p>x</p>', watch + '<p>x</p>' + bridge],
-    ['two closing bodies', '<body>a</body>b</body>', watch + '<body>a</body>b' + bridge + '</body>'],
-    ['capitals do not count', '<BODY>x</BODY>', watch + '<BODY>x</BODY>' + bridge],
-    ['not text', null, watch + bridge],
-    // The watch goes ahead of the slide's own markup, behind the tags that open the document.
+    ['a fragment', '<p>x</p>', watch + '<p>x</p>'],
+    ['not text', null, watch],
     ['a whole document', '<!DOCTYPE html>\n<html lang="en">\n<head><meta charset="utf-8"><script>s()</script></head><body>x</body></html>',
-      '<!DOCTYPE html>\n<html lang="en">\n<head>' + watch + '<meta charset="utf-8"><script>s()</script></head><body>x' + bridge +
-      '</body></html>'],
-    ['a quoted ">" in the opening tag', '<html data-x="a>b"><head id=\'h>\'><title>t</title>',
-      '<html data-x="a>b"><head id=\'h>\'>' + watch + '<title>t</title>' + bridge],
-    ['no head', '<!doctype html><body onload="go()">x', '<!doctype html>' + watch + '<body onload="go()">x' + bridge],
-    ['a comment first', '<!-- <head> --><p>x</p>', watch + '<!-- <head> --><p>x</p>' + bridge],
-    ['an opening tag that never ends', '<html lang="en', watch + '<html lang="en' + bridge],
+      '<!DOCTYPE html>\n<html lang="en">\n<head>' + watch + '<meta charset="utf-8"><script>s()</script></head><body>x</body></html>'],
+    ['no head', '<!doctype html><body onload="go()">x', '<!doctype html>' + watch + '<body onload="go()">x'],
+    ['a comment before the doctype', '<!-- by hand --><!DOCTYPE html><p>x', '<!-- by hand --><!DOCTYPE html>' + watch + '<p>x'],
   ];
   for (const [why, html, expected] of cases) assert.equal(page.withViewerBridge(html), expected, why);
+
+  // Without it the copy carries the bridge first, with a key of its own
+  // that the page then takes a greeting with, once.
+  delete page.__OVRA_SHELL__;
+  const copy = page.withViewerBridge('<!DOCTYPE html><html><head><title>t</title></head><body>x</body></html>');
+  const bridge = /^<!DOCTYPE html><html><head><script>\(function bridge\(KEY, ORIGIN, makeScanner\) \{[\s\S]*?\}\)\("([0-9a-f]{32})", "null", ([\s\S]*?)\);<\/script>/.exec(copy);
+  assert.ok(bridge, 'the bridge first in the head');
+  assert.equal(bridge[2], page.StreamEffects.scannerSource, 'handed the scanner of StreamEffects');
+  assert.equal(copy.slice(bridge[0].length), watch + '<title>t</title></head><body>x</body></html>');
+  assert.equal(copy.split('</script>').length, 3, 'neither script holds a closing script tag of its own');
+  assert.notEqual(/"([0-9a-f]{32})"/.exec(page.withViewerBridge(''))[1], bridge[1], 'a key per copy');
+  assert.equal(page.isBridgeKey(bridge[1]), true);
+  assert.equal(page.isBridgeKey(bridge[1]), false, 'a key greets once');
+  assert.equal(page.isBridgeKey('b'.repeat(32)), false);
 });
 
 test('handleDeepLink lets in only a watch link with a code of 5 to 16 letters or digits', () => {

@@ -85,6 +85,24 @@ struct SaveDialogRequest {
   std::optional<std::string> folder;
 };
 
+// A whole document for the web engine to draw off screen, with its scripts
+// off: `width` by `height` CSS pixels, `scale` device pixels to one.
+struct PageDrawing {
+  std::string html;
+  int width = 0;
+  int height = 0;
+  double scale = 1;
+};
+
+// What it drew: `height` rows of `stride` bytes, each pixel blue, green,
+// red and alpha (premultiplied), `width` pixels a row.
+struct DrawnPage {
+  int width = 0;
+  int height = 0;
+  int stride = 0;
+  std::shared_ptr<const uint8_t> pixels;
+};
+
 // The running application, as command bodies need it.
 class AppHandle {
  public:
@@ -113,6 +131,11 @@ class AppHandle {
   // The same for the save dialog: the path the user chose to write.
   virtual Result<std::optional<std::string>> save_path(const SaveDialogRequest& request) {
     return fail("Dialog channel error: this application has no dialog service");
+  }
+  // Draws the page on the window thread and waits here for its pixels, or
+  // the sentence saying why there are none. Call it from a task.
+  virtual Result<DrawnPage> draw_page(const PageDrawing& request) {
+    return fail("This application cannot draw pages");
   }
 };
 

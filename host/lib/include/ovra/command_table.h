@@ -1,11 +1,7 @@
 // The one table of host commands: each row names a command, says whether it
-// runs on the window thread or as a task, and holds its handler. A row
-// either runs its body or still waits for it; a waiting row decodes its
-// parameters all the same (so a malformed call is refused in the right
-// words) and then answers that the command is not built yet. The names
-// still waiting are listed in host/lib/commands_waiting.txt, which only
-// shrinks: a test holds the table to wired + waiting. The build writes the
-// names, one a line, to command_names.txt for the page tests.
+// runs on the window thread or as a task, and holds its handler, which
+// decodes the call's parameters and runs the command's body. The build
+// writes the names, one a line, to command_names.txt for the page tests.
 #pragma once
 
 #include <span>
@@ -29,7 +25,6 @@ struct CommandRow {
   std::string_view name;
   CommandRuns runs;
   HandlerFn run;
-  bool has_body;
   // The body locks the deck state: a synchronous one runs on the deck lane
   // where there is one (ovra/deck_lane.h).
   bool locks_deck = false;
@@ -39,8 +34,5 @@ struct CommandRow {
 std::span<const CommandRow> command_rows();
 // The command of exactly this name, or null. Allocates nothing.
 const CommandRow* find_command(std::string_view name);
-
-// The answer of a command whose body is not built yet.
-std::string waiting_sentence(std::string_view command);
 
 }  // namespace ovra

@@ -4,9 +4,9 @@
 // to a PowerPoint file, saving back into the imported PowerPoint file) or a
 // conversion job named, which may be written once. On both roads a PDF or
 // PowerPoint file is stamped with the deck's properties just before it is
-// written. A file that is there already is replaced through a temporary
-// file beside it, so a write that fails half way leaves the file that was
-// there before; a new file the dialog names is written straight in.
+// written, and written whole through a temporary file beside it: a write
+// that fails half way leaves what was there before, and what stands at the
+// path (a link included) is replaced, never written through.
 #pragma once
 
 #include <optional>
@@ -27,12 +27,12 @@ namespace ovra {
 SaveDialogRequest export_dialog_request(std::string default_name, std::string filter_name,
                                         std::vector<std::string> filter_ext);
 
-// Replaces `target` whole with `bytes`. A link is followed to the file it
-// names, which is replaced while the link stays. Nothing, or the reason:
-// "{target} is not a file path", "cannot write {target}: {error}",
+// Writes `target` whole with `bytes` (`write_file_at`): a link there is
+// replaced, and the file it names is left as it was. Nothing, or the
+// reason: "{target} is not a file path", "cannot write {target}: {error}",
 // "cannot write {target}: no free temporary name", the system's text of a
 // failed write, "could not flush {target}: {error}", or, for a link that
-// leads nowhere, "cannot write {path}: the link points to nothing usable
+// leads nowhere, "cannot write {target}: the link points to nothing usable
 // ({error})".
 std::optional<std::string> write_replacing(const std::string& target, std::string_view bytes);
 
@@ -41,8 +41,7 @@ std::optional<std::string> write_replacing(const std::string& target, std::strin
 // cancelled, nothing is written or stamped and none is answered. A chosen
 // path: the bytes are stamped under a brief hold of the state's lock
 // (written unstamped when the lock is poisoned), then written with no lock
-// held: a new file straight in (and removed again when the write fails), a
-// file that is there through `write_replacing`. "Dialog channel error: …",
+// held through `write_replacing`. "Dialog channel error: …",
 // "Dialog task error: …", "Failed to write file: {reason}".
 Result<std::optional<std::string>> save_with_dialog(AppHandle& app, Bytes data, std::string default_name,
                                                      std::string filter_name, std::vector<std::string> filter_ext,

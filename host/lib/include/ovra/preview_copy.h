@@ -26,4 +26,13 @@ std::string_view picture_media_type(std::string_view path);
 // copy has models or model errors. Never fails; the caller holds the lock.
 std::string inline_assets(std::string_view slide, const DeckStore& store);
 
+// The export's copy: the self-contained copy, except that each picture it
+// would carry is named by an address, `picture_head` followed by the
+// picture's deck name (percent-encoded but for letters, digits, "/", "-",
+// ".", "_" and "~"), "?" and its media type as picture_media_type gives it,
+// which is what the page would read off a data address. A picture that
+// cannot be read becomes `data-missing-img` as in the copy; nothing is read
+// of a folder's files. Never fails; the caller holds the lock.
+std::string linked_assets(std::string_view slide, const DeckStore& store, std::string_view picture_head);
+
 }  // namespace ovra

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "ovra/app_state.h"
+#include "ovra/command_args.h"
 #include "ovra/deck_change.h"
 #include "ovra/deck_records.h"
 #include "ovra/reply_records.h"
@@ -51,6 +52,20 @@ Status write_model_files(DeckChange& change, const std::string& text);
 
 Result<std::string> get_slide(uint64_t index, AppStateLock& state);
 Result<SlideRawInfo> get_slide_raw(uint64_t index, AppStateLock& state);
+
+// get_export_slide: the slide as get_slide answers it, its pictures named
+// by address instead of carried (linked_assets): the export reads a deck's
+// pictures once each, as bytes, instead of as address text in every step.
+// The addresses hold this run's picture key, and only `read_deck_picture`
+// answers them.
+Result<std::string> get_export_slide(uint64_t index, AppStateLock& state);
+
+// read_deck_picture: the bytes of the picture an export copy names, given
+// its address's path ("/.deck/{key}/{name}", the name percent-encoded). A
+// path with another key, or a name outside the deck's "images/" folder, is
+// "No such picture: {path}"; a picture the deck does not hold answers
+// read_in_deck's sentence.
+Result<RawBytes> read_deck_picture(const std::string& path, AppStateLock& state);
 
 struct SlideSave {
   uint64_t index = 0;

@@ -1,7 +1,9 @@
-// A real press in one of the program's windows, as the display server
-// reports it to the window layer. A page, and a slide inside it, can post
-// any message it likes, but cannot make the display server report a press,
-// so an address a slide's link asks for opens only after one.
+// A real press of the pointer in one of the program's windows, as the
+// display server reports it to the window layer. A page, and a slide
+// inside it, can post any message it likes, but cannot make the display
+// server report a press, so an address a slide's link asks for opens only
+// after one. A key is no press: Space moves a show on, and a slide could
+// ride on it.
 #pragma once
 
 #include <atomic>
@@ -14,7 +16,7 @@ class UserPressGate {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // A click or an activating key (Enter, space) was pressed at `when`.
+  // The primary button was pressed at `when`.
   void note(Clock::time_point when);
 
   // True when a press came no longer than `kWindow` before `now` and has

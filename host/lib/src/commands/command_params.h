@@ -1,7 +1,6 @@
-// The parameter kinds a handler row is written in, and the two row makers.
+// The parameter kinds a handler row is written in, and the row maker.
 //
 //   wired<body, Index<"index">, Deck>("get_slide", S)
-//   waiting<Index<"index">, Deck>("get_slide", S)
 //
 // Parameters are taken one after another in the listed order: a channel key
 // by the decoder of its kind, a host-supplied one by taking its handle or
@@ -239,22 +238,9 @@ Reply run_wired(Invocation& in) {
   }(std::index_sequence_for<P...>{});
 }
 
-template <class... P>
-Reply run_waiting(Invocation& in) {
-  std::tuple<typename P::type...> values;
-  std::string failure;
-  if (!params::take_all<P...>(in, values, failure)) return Reply::reject(std::move(failure));
-  return Reply::reject(waiting_sentence(in.call.name));
-}
-
 template <auto Body, class... P>
 constexpr CommandRow wired(std::string_view name, CommandRuns runs) {
-  return CommandRow{name, runs, &run_wired<Body, P...>, true, (std::is_same_v<P, Deck> || ...)};
-}
-
-template <class... P>
-constexpr CommandRow waiting(std::string_view name, CommandRuns runs) {
-  return CommandRow{name, runs, &run_waiting<P...>, false, (std::is_same_v<P, Deck> || ...)};
+  return CommandRow{name, runs, &run_wired<Body, P...>, (std::is_same_v<P, Deck> || ...)};
 }
 
 }  // namespace ovra::params

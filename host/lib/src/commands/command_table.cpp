@@ -1,8 +1,6 @@
 // The row of every command, in ascending order of the names. A new command
-// is one row here, in its place by name. To wire a body that has landed:
-// turn its row from `waiting<...>` into `wired<body, ...>` with the same
-// parameters, the body taking them in the row's order, and delete its name
-// from host/lib/commands_waiting.txt.
+// is one row here, in its place by name: `wired<body, ...>` with its
+// parameters, the body taking them in the row's order.
 #include <algorithm>
 #include <iterator>
 #include <vector>
@@ -35,6 +33,7 @@
 #include "ovra/open_dialogs.h"
 #include "ovra/origin_copy.h"
 #include "ovra/package_managed.h"
+#include "ovra/page_picture.h"
 #include "ovra/pptx_import_command.h"
 #include "ovra/pptx_export_passes.h"
 #include "ovra/pptx_keep_command.h"
@@ -160,6 +159,8 @@ constexpr CommandRow kRows[] = {
     wired<deck_origin, Deck>("deck_origin", S),
     wired<delete_slide, Index<"index">, Deck>("delete_slide", S),
     wired<delete_user_template, Text<"id">>("delete_user_template", S),
+    wired<draw_page_picture, App, Text<"html">, Number<"width">, Number<"height">, Number<"scale">, Number<"quality">>(
+        "draw_page_picture", A),
     wired<duplicate_slide, Index<"index">, Deck>("duplicate_slide", S),
     wired<ensure_slide_id, Index<"index">, Deck>("ensure_slide_id", S),
     wired<export_narration, App, Deck>("export_narration", A),
@@ -170,6 +171,7 @@ constexpr CommandRow kRows[] = {
     wired<file_watch, Watcher, Deck, Text<"id">>("file_watch", S),
     wired<get_comments, Index<"index">, Deck>("get_comments", S),
     wired<get_deck_fields, Deck>("get_deck_fields", S),
+    wired<get_export_slide, Index<"index">, Deck>("get_export_slide", S),
     wired<get_facilitator_slide, Index<"index">, Deck>("get_facilitator_slide", S),
     wired<get_facilitator_slide_raw, Index<"index">, Deck>("get_facilitator_slide_raw", S),
     wired<get_global_css, Deck>("get_global_css", S),
@@ -213,6 +215,7 @@ constexpr CommandRow kRows[] = {
     wired<pdf_text_font>("pdf_text_font", S),
     wired<prepare_origin_save, Deck>("prepare_origin_save", S),
     wired<read_data_file, Text<"name">, Deck>("read_data_file", S),
+    wired<read_deck_picture, Text<"path">, Deck>("read_deck_picture", S),
     wired<read_narration_bytes, Deck>("read_narration_bytes", S),
     wired<remove_facilitator_slide, Index<"index">, Deck>("remove_facilitator_slide", S),
     wired<remove_recent_file, Text<"path">>("remove_recent_file", S),
@@ -273,10 +276,6 @@ const CommandRow* find_command(std::string_view name) {
                              [](const CommandRow& c, std::string_view n) { return c.name < n; });
   if (it == std::end(kRows) || it->name != name) return nullptr;
   return &*it;
-}
-
-std::string waiting_sentence(std::string_view command) {
-  return "The command " + std::string(command) + " is not built into this version of OvraDeck yet.";
 }
 
 std::string params::not_managed(const Invocation& in, std::string_view field) {

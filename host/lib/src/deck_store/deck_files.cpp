@@ -103,7 +103,7 @@ Status write_folder_file(const std::string& folder, std::string_view name, std::
     if (auto error = write_all(file.get(), bytes)) return fail("Failed to write " + path + ": " + *error);
     return {};
   }
-  auto failure = replace_in_folder(dir.get(), parts.back(), [&](int fd) { return write_all(fd, bytes); });
+  auto failure = write_in_folder(dir.get(), parts.back(), [&](int fd) { return write_all(fd, bytes); });
   if (!failure) return {};
   if (failure->step == ReplaceFailure::Step::no_free_name) {
     return fail("Failed to write " + path + ": no free temporary name");

@@ -205,10 +205,14 @@ Result<PresentationInfo> load_presentation(const std::string& folder, AppStateLo
     if (!guard) return guard.failure();
     if (auto granted = require_granted(**guard, folder); !granted) return granted.failure();
   }
-  clear_stale_temporaries(folder, is_deck_file(folder));
+  // A file is never a deck folder: one without a deck ending (a job's
+  // input, say) is read as the package it must be, not as a folder.
+  struct stat st {};
+  const bool package = is_deck_file(folder) || (::stat(folder.c_str(), &st) == 0 && S_ISREG(st.st_mode));
+  clear_stale_temporaries(folder, package);
 
   DeckStore store;
-  if (is_deck_file(folder)) {
+  if (package) {
     auto archive = read_deck_archive(folder);
     if (!archive) return archive.failure();
     store.where = std::move(*archive);

@@ -214,16 +214,6 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
 }
 
 
-// Where a write to `path` really goes: a symbolic link is followed, so that
-// the link stays and the file it names is replaced.
-Result<std::string> resolve_target(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  auto target = canonical_path(path);
-  if (!target) return fail("cannot write " + path + ": the link points to nothing usable (" + target.error() + ")");
-  return target;
-}
-
 enum class Outcome { written, held };
 
 using Written = std::optional<watch::FileVersion>;
@@ -440,9 +430,6 @@ static Written version_written(watch::DigestBehind& digest, uint64_t size, const
 }
 
 Status write_deck_archive(const std::string& path, DeckArchive& archive, Written* written) {
-  auto target = resolve_target(path);
-  if (!target) return target.failure();
-
   const auto copies = archive.source ? archive.source->plan(archive.entries)
                                      : std::map<std::string, PackageSource::Copy>{};
   std::vector<std::pair<const std::string*, const EntryBytes*>> order;
@@ -458,8 +445,8 @@ Status write_deck_archive(const std::string& path, DeckArchive& archive, Written
   std::optional<watch::DigestBehind> digest;
   uint64_t size = 0;
   struct stat after_write {};
-  auto failure = replace_at_path(
-      *target,
+  auto failure = write_file_at(
+      path,
       [&](int fd) -> std::optional<std::string> {
         zipfile::Writer zip(fd);
         if (written) {
@@ -491,7 +478,7 @@ Status write_deck_archive(const std::string& path, DeckArchive& archive, Written
       &kept);
   if (failure) {
     if (zip_failure) return fail(*zip_failure);
-    return fail(package_write_sentence(*target, *failure));
+    return fail(package_write_sentence(path, *failure));
   }
   if (digest) *written = version_written(*digest, size, after_write, kept.get());
 
@@ -519,11 +506,9 @@ Status rebuild_odsl(const std::string& path, DeckArchive& archive) {
 Status write_package_entries(const std::string& target, std::string_view manifest_json, size_t count,
                              const std::function<std::string(size_t)>& name_at,
                              const std::function<Result<std::string>(size_t)>& bytes_at) {
-  auto resolved = resolve_target(target);
-  if (!resolved) return resolved.failure();
   std::optional<std::string> zip_failure;
-  auto failure = replace_at_path(
-      *resolved,
+  auto failure = write_file_at(
+      target,
       [&](int fd) -> std::optional<std::string> {
         zipfile::Writer zip(fd);
         if (auto e = zip.add("mimetype", std::string(kDeckMimetype), false)) return zip_failure = "zip: " + *e;
@@ -544,7 +529,7 @@ Status write_package_entries(const std::string& target, std::string_view manifes
       nullptr);
   if (!failure) return {};
   if (zip_failure) return fail(*zip_failure);
-  return fail(package_write_sentence(*resolved, *failure));
+  return fail(package_write_sentence(target, *failure));
 }
 
 Status write_package(const std::string& target, std::string_view manifest_json,

@@ -72,23 +72,24 @@ Status make_parents(const std::string& base, std::string_view relative) {
   return {};
 }
 
-// The failure is the system's text.
+// Every file of the export is made through the program's one write, whole
+// and flushed, before it is moved into the destination. The failure is the
+// system's text.
+std::optional<std::string> write_new_file(const std::string& path, const ContentWriter& write) {
+  auto failure = write_file_at(path, write);
+  if (!failure) return std::nullopt;
+  if (failure->error.empty()) return package_write_sentence(path, *failure);
+  return failure->error;
+}
+
 std::optional<std::string> write_new_file(const std::string& path, std::string_view bytes) {
-  OwnedFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (!fd) return last_os_error();
-  if (auto failure = write_all(fd.get(), bytes)) return failure;
-  if (::close(fd.release()) != 0) return last_os_error();
-  return std::nullopt;
+  return write_new_file(path, [bytes](int fd) { return write_all(fd, bytes); });
 }
 
 std::optional<std::string> copy_file(const std::string& from, const std::string& to) {
   OwnedFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (!in) return last_os_error();
-  OwnedFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (!out) return last_os_error();
-  if (auto failure = copy_all(in.get(), out.get())) return failure;
-  if (::close(out.release()) != 0) return last_os_error();
-  return std::nullopt;
+  return write_new_file(to, [&in](int out) { return copy_all(in.get(), out); });
 }
 
 // Puts one file of the export into "new": its folders first, then the bytes.

@@ -24,41 +24,12 @@ std::string sentence(const std::string& target, const ReplaceFailure& failure) {
   return package_write_sentence(target, failure);
 }
 
-// The replacing write, into the file a link at `path` names, if it is one.
-std::optional<std::string> replace_following_link(const std::string& path, const ContentWriter& write) {
-  std::string target = path;
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    // Replacing the link itself would cut the file it names out of the
-    // place the user keeps it.
-    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-    if (!real) return "cannot write " + path + ": the link points to nothing usable (" + last_os_error() + ")";
-    target = real.get();
-  }
-  auto failure = replace_at_path(target, write);
-  if (failure) return sentence(target, *failure);
+// The one write of every export, whatever door it came through: what
+// stands at the path is replaced, never written through.
+std::optional<std::string> write_export(const std::string& path, const ContentWriter& write) {
+  auto failure = write_file_at(path, write);
+  if (failure) return sentence(path, *failure);
   return std::nullopt;
-}
-
-// The file the user chose in the dialog. A new one is written straight in,
-// as `cp` writes a copy, and removed again when the write fails. One that
-// is there already (a link included) is replaced whole through a flushed
-// temporary file, so that a write that fails half way never leaves the
-// user's old file cut short.
-std::optional<std::string> write_chosen(const std::string& path, const ContentWriter& write) {
-  OwnedFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (!fd) {
-    if (errno == EEXIST) return replace_following_link(path, write);
-    return last_os_error();
-  }
-  std::optional<std::string> failure = write(fd.get());
-  if (!failure && ::close(fd.release()) != 0) failure = last_os_error();
-  if (failure) ::unlink(path.c_str());
-  return failure;
-}
-
-std::optional<std::string> write_chosen(const std::string& path, std::string_view data) {
-  return write_chosen(path, [data](int fd) { return write_all(fd, data); });
 }
 
 // A held file's bytes from its start; the failure is the system's text.
@@ -95,7 +66,7 @@ SaveDialogRequest export_dialog_request(std::string default_name, std::string fi
 }
 
 std::optional<std::string> write_replacing(const std::string& path, std::string_view data) {
-  return replace_following_link(path, [data](int fd) { return write_all(fd, data); });
+  return write_export(path, [data](int fd) { return write_all(fd, data); });
 }
 
 Result<std::optional<std::string>> save_with_dialog(AppHandle& app, Bytes data, std::string default_name,
@@ -114,7 +85,7 @@ Result<std::optional<std::string>> save_with_dialog(AppHandle& app, std::string 
   if (!picked || !*picked) return picked;
   const std::string& chosen = **picked;
   if (auto guard = state.lock()) bytes = stamp_export_properties(**guard, chosen, std::move(bytes));
-  if (auto reason = write_chosen(chosen, bytes)) return fail("Failed to write file: " + *reason);
+  if (auto reason = write_replacing(chosen, bytes)) return fail("Failed to write file: " + *reason);
   if (auto guard = state.lock()) carry_download_mark(**guard, chosen);
   return picked;
 }
@@ -137,12 +108,12 @@ Result<std::optional<std::string>> save_with_dialog(AppHandle& app, HeldFile fil
       bytes = std::move(*read);
     }
     if (auto guard = state.lock()) bytes = stamp_export_properties(**guard, chosen, std::move(bytes));
-    reason = write_chosen(chosen, bytes);
+    reason = write_replacing(chosen, bytes);
   } else if (const EntryBytes* entry = std::get_if<EntryBytes>(&file)) {
-    reason = write_chosen(chosen, entry->view());
+    reason = write_replacing(chosen, entry->view());
   } else {
     const int from = std::get<OwnedFd>(file).get();
-    reason = write_chosen(chosen, [from](int to) {
+    reason = write_export(chosen, [from](int to) {
       if (::lseek(from, 0, SEEK_SET) != 0) return std::optional<std::string>(last_os_error());
       return copy_all(from, to);
     });

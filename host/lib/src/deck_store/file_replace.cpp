@@ -1,6 +1,7 @@
 #include "ovra/file_replace.h"
 
 #include <dirent.h>
+#include <stdio.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -101,13 +102,27 @@ uint64_t next_temp_number() { return g_temp_counter.fetch_add(1); }
 
 void set_before_rename_hook(BeforeRenameHook hook) { g_before_rename.store(hook); }
 
-std::optional<ReplaceFailure> replace_in_folder(int dir, const std::string& leaf, const ContentWriter& write,
-                                                OwnedFd* kept) {
+std::optional<ReplaceFailure> write_in_folder(int dir, const std::string& leaf, const ContentWriter& write,
+                                              OwnedFd* kept) {
   using Step = ReplaceFailure::Step;
-  // The old file's permission bits carry over, so a package the user made
-  // private stays private and a shared one stays shared.
+  // What stands at the path is looked at, never gone through: a link is
+  // replaced like a file, so that one planted where the program writes
+  // cannot aim the write at a file nobody named.
   struct stat old {};
-  bool has_old = ::fstatat(dir, leaf.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
+  bool fresh = false, has_old = false;
+  if (::fstatat(dir, leaf.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT) return ReplaceFailure{Step::create, last_os_error()};
+    fresh = true;
+  } else if (S_ISLNK(old.st_mode)) {
+    struct stat named {};
+    if (::fstatat(dir, leaf.c_str(), &named, 0) != 0) return ReplaceFailure{Step::dangling_link, last_os_error()};
+  } else if (S_ISDIR(old.st_mode)) {
+    return ReplaceFailure{Step::create, os_error_text(EISDIR)};
+  } else {
+    // The old file's permission bits carry over, so a package the user
+    // made private stays private and a shared one stays shared.
+    has_old = S_ISREG(old.st_mode);
+  }
 
   std::string temp;
   OwnedFd fd;
@@ -141,7 +156,19 @@ std::optional<ReplaceFailure> replace_in_folder(int dir, const std::string& leaf
     reader = OwnedFd(r);
   }
   if (BeforeRenameHook hook = g_before_rename.load()) hook(temp);
-  if (::renameat(dir, temp.c_str(), dir, leaf.c_str()) != 0) return failed(Step::rename, last_os_error());
+  if (fresh) {
+    // Made only where nothing stands still: what another program put there
+    // meanwhile is its own, and stays.
+    int r = ::renameat2(dir, temp.c_str(), dir, leaf.c_str(), RENAME_NOREPLACE);
+    if (r != 0 && errno == EINVAL) {
+      // A file system without that rename: a hard link is just as exclusive.
+      r = ::linkat(dir, temp.c_str(), dir, leaf.c_str(), 0);
+      if (r == 0) ::unlinkat(dir, temp.c_str(), 0);
+    }
+    if (r != 0) return failed(Step::rename, last_os_error());
+  } else if (::renameat(dir, temp.c_str(), dir, leaf.c_str()) != 0) {
+    return failed(Step::rename, last_os_error());
+  }
   // The rename itself is only durable once the folder is flushed too; the
   // file is in place either way, so a failure here changes nothing.
   ::fsync(dir);
@@ -149,14 +176,13 @@ std::optional<ReplaceFailure> replace_in_folder(int dir, const std::string& leaf
   return std::nullopt;
 }
 
-std::optional<ReplaceFailure> replace_at_path(const std::string& target, const ContentWriter& write,
-                                              OwnedFd* kept) {
+std::optional<ReplaceFailure> write_file_at(const std::string& target, const ContentWriter& write, OwnedFd* kept) {
   std::string folder, leaf;
   if (!split_last(target, folder, leaf)) return ReplaceFailure{ReplaceFailure::Step::not_a_file_path, ""};
   int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return ReplaceFailure{ReplaceFailure::Step::create, last_os_error()};
   OwnedFd dir_fd(dir);
-  return replace_in_folder(dir, leaf, write, kept);
+  return write_in_folder(dir, leaf, write, kept);
 }
 
 namespace {
@@ -230,6 +256,7 @@ std::string package_write_sentence(const std::string& target, const ReplaceFailu
     case Step::not_a_file_path: return target + " is not a file path";
     case Step::no_free_name: return "cannot write " + target + ": no free temporary name";
     case Step::flush: return "could not flush " + target + ": " + failure.error;
+    case Step::dangling_link: return "cannot write " + target + ": the link points to nothing usable (" + failure.error + ")";
     case Step::create:
     case Step::write:
     case Step::rename: break;

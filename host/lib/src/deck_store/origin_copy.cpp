@@ -48,23 +48,15 @@ ContentWriter copy_of(const std::string& origin) {
 }
 
 // Writes the copy; the failure is the text after the command's sentence.
+// A link at the copy's place that leads nowhere is refused, and never
+// followed to make the copy somewhere else.
 std::optional<std::string> make_copy(const std::string& origin, const std::string& copy_path) {
-  std::string target = copy_path;
-  struct stat st {};
-  if (::lstat(copy_path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    auto resolved = canonical_path(copy_path);
-    if (!resolved) {
-      return "cannot write " + utf8_lossy(copy_path) + ": the link points to nothing usable (" +
-             resolved.error() + ")";
-    }
-    target = *resolved;
-  }
-  auto failure = replace_at_path(target, copy_of(origin));
+  auto failure = write_file_at(copy_path, copy_of(origin));
   if (!failure) return std::nullopt;
   // Reading the origin or filling the temporary file fails with the
   // system's text alone; the other steps say which file they were writing.
   if (failure->step == ReplaceFailure::Step::write) return failure->error;
-  return package_write_sentence(utf8_lossy(target), *failure);
+  return package_write_sentence(utf8_lossy(copy_path), *failure);
 }
 
 }  // namespace

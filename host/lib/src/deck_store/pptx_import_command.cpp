@@ -207,7 +207,7 @@ Result<Manifest> write_imported_deck(DeckStore& store, const pptx::ImportedDeck&
     e.hidden = slide.hidden;
     e.hide_fields = slide.hide_fields;
     e.id = link_ids[i];
-    if (slide.advance_after) e.advance = SlideAdvance{"after", *slide.advance_after};
+    if (slide.advance_after) e.advance = SlideAdvance{"after", *slide.advance_after, {}};
     if (slide.pptx_transition) e.extra["pptxTransition"] = pptx_transition_value(*slide.pptx_transition);
     for (const pptx::ImportedComment& c : slide.comments) {
       Comment comment;

@@ -142,7 +142,9 @@ std::pair<std::vector<std::optional<std::string>>, size_t> strip_actions_not_in(
   const uint64_t count = slides.size();
   std::vector<std::optional<std::string>> ids(slides.size());
   for (const std::string& text : slides) {
-    for (size_t at = 0; auto a = find_attribute(text, kAction, at); at = a->end) {
+    size_t at = 0;
+    while (auto a = find_attribute(text, kAction, at)) {
+      at = a->end;
       if (!a->value.starts_with("slide:#")) continue;
       auto n = slide_number(a->value);
       if (n && *n >= 1 && *n <= count && !ids[*n - 1]) ids[*n - 1] = make_id();

@@ -6,6 +6,7 @@
 #include "ovra/base64.h"
 #include "ovra/deck_files.h"
 #include "ovra/model_sidecar.h"
+#include "ovra/percent.h"
 #include "ovra/slide_blocks.h"
 #include "ovra/slide_models.h"
 
@@ -65,28 +66,61 @@ std::string replace_references(std::string text, std::string_view opening, size_
   return out;
 }
 
-// The picture pass: every picture is read once and shared, not copied, the
-// whole copy is sized before any of it is written, and each picture is
-// encoded straight into its place.
-std::string inline_pictures(std::string text, const DeckStore& store) {
-  struct Picture {
-    size_t hit, from, close;
-    Result<EntryBytes> bytes;
-  };
-  std::vector<Picture> found;
-  size_t total = text.size();
+// Where each picture reference `src="./images/…"` stands: the start of
+// `src`, its value's first character and its closing quote. A reference
+// without its closing quote ends the list.
+struct PictureRef {
+  size_t hit, from, close;
+};
+
+std::vector<PictureRef> picture_refs(const std::string& text) {
+  std::vector<PictureRef> found;
   for (size_t at = 0;;) {
     size_t hit = text.find(kPicture, at);
     if (hit == std::string::npos) break;
     size_t from = hit + 5;
     size_t close = text.find('"', from);
     if (close == std::string::npos) break;
-    std::string_view path = std::string_view(text).substr(from, close - from);
-    Picture p{hit, from, close, resolve_entry_in_deck(store, path)};
-    if (p.bytes) {
-      const size_t encoded = base64_size(p.bytes->size());
+    found.push_back({hit, from, close});
+    at = close + 1;
+  }
+  return found;
+}
+
+// The text with each reference replaced by what `write` appends for it.
+template <class Write>
+std::string rewrite_refs(const std::string& text, const std::vector<PictureRef>& refs, size_t size, Write&& write) {
+  std::string out;
+  out.reserve(size);
+  size_t at = 0;
+  for (size_t i = 0; i < refs.size(); ++i) {
+    out.append(text, at, refs[i].hit - at);
+    write(out, i, std::string_view(text).substr(refs[i].from, refs[i].close - refs[i].from));
+    at = refs[i].close + 1;
+  }
+  out.append(text, at);
+  return out;
+}
+
+void append_missing(std::string& out, std::string_view path) {
+  out.append("data-missing-img=\"").append(path).append("\"");
+}
+
+// The picture pass: every picture is read once and shared, not copied, the
+// whole copy is sized before any of it is written, and each picture is
+// encoded straight into its place.
+std::string inline_pictures(std::string text, const DeckStore& store) {
+  const std::vector<PictureRef> refs = picture_refs(text);
+  if (refs.empty()) return text;
+  std::vector<Result<EntryBytes>> bytes;
+  size_t total = text.size();
+  for (const PictureRef& r : refs) {
+    std::string_view path = std::string_view(text).substr(r.from, r.close - r.from);
+    bytes.push_back(resolve_entry_in_deck(store, path));
+    if (bytes.back()) {
+      const size_t encoded = base64_size(bytes.back()->size());
       if (encoded > kLargePictureBase64) {
-        warn("large inlined image " + std::string(path) + ": " + decimal(p.bytes->size()) + " source bytes, " +
+        warn("large inlined image " + std::string(path) + ": " + decimal(bytes.back()->size()) + " source bytes, " +
              decimal(encoded) + " base64 bytes (consider resizing)");
       }
       total += encoded + 32;
@@ -94,27 +128,38 @@ std::string inline_pictures(std::string text, const DeckStore& store) {
       warn("failed to read image: " + std::string(path));
       total += 24;
     }
-    found.push_back(std::move(p));
-    at = close + 1;
   }
-  if (found.empty()) return text;
-  std::string out;
-  out.reserve(total);
-  size_t at = 0;
-  for (const Picture& p : found) {
-    std::string_view path = std::string_view(text).substr(p.from, p.close - p.from);
-    out.append(text, at, p.hit - at);
-    if (p.bytes) {
-      out.append("src=\"data:").append(picture_media_type(path)).append(";base64,");
-      base64_append(out, p.bytes->view());
-      out += '"';
-    } else {
-      out.append("data-missing-img=\"").append(path).append("\"");
-    }
-    at = p.close + 1;
+  return rewrite_refs(text, refs, total, [&](std::string& out, size_t i, std::string_view path) {
+    if (!bytes[i]) return append_missing(out, path);
+    out.append("src=\"data:").append(picture_media_type(path)).append(";base64,");
+    base64_append(out, bytes[i]->view());
+    out += '"';
+  });
+}
+
+// Whether the picture can be read, without reading a folder's file.
+bool picture_readable(const DeckStore& store, std::string_view path) {
+  if (const DeckFolder* f = store.folder()) return static_cast<bool>(open_in_deck_folder(*f, path));
+  return static_cast<bool>(resolve_entry_in_deck(store, path));
+}
+
+// The same pass naming each picture by its address instead of carrying it.
+std::string link_pictures(std::string text, const DeckStore& store, std::string_view head) {
+  const std::vector<PictureRef> refs = picture_refs(text);
+  if (refs.empty()) return text;
+  std::vector<bool> readable;
+  for (const PictureRef& r : refs) {
+    std::string_view path = std::string_view(text).substr(r.from, r.close - r.from);
+    readable.push_back(picture_readable(store, path));
+    if (!readable.back()) warn("failed to read image: " + std::string(path));
   }
-  out.append(text, at);
-  return out;
+  return rewrite_refs(text, refs, text.size() + refs.size() * (head.size() + 48),
+                      [&](std::string& out, size_t i, std::string_view path) {
+                        if (!readable[i]) return append_missing(out, path);
+                        out.append("src=\"").append(head);
+                        append_percent_encoded(out, strip_dot_slash(path));
+                        out.append("?").append(picture_media_type(path)).append("\"");
+                      });
 }
 
 std::string inline_model(std::string_view path, const DeckStore& store) {
@@ -146,8 +191,10 @@ std::string_view picture_media_type(std::string_view path) {
   return "application/octet-stream";
 }
 
-std::string inline_assets(std::string_view slide, const DeckStore& store) {
-  std::string text = inline_pictures(replace_all(std::string(slide), kShortPicture, kPicture), store);
+namespace {
+
+// The copy's models and viewer, once its pictures are done.
+std::string with_models(std::string text, const DeckStore& store) {
   text = replace_all(std::move(text), kDotModel, kModel);
   text = replace_references(std::move(text), kModel, kModelAttribute.size(),
                             [&](std::string_view path) { return inline_model(path, store); });
@@ -165,6 +212,16 @@ std::string inline_assets(std::string_view slide, const DeckStore& store) {
     }
   }
   return text;
+}
+
+}  // namespace
+
+std::string inline_assets(std::string_view slide, const DeckStore& store) {
+  return with_models(inline_pictures(replace_all(std::string(slide), kShortPicture, kPicture), store), store);
+}
+
+std::string linked_assets(std::string_view slide, const DeckStore& store, std::string_view picture_head) {
+  return with_models(link_pictures(replace_all(std::string(slide), kShortPicture, kPicture), store, picture_head), store);
 }
 
 }  // namespace ovra

@@ -3,6 +3,9 @@
 #include <charconv>
 
 #include "ovra/deck_files.h"
+#include "ovra/deck_open.h"
+#include "ovra/deck_pictures.h"
+#include "ovra/percent.h"
 #include "ovra/model_sidecar.h"
 #include "ovra/pptx_marker_rules.h"
 #include "ovra/pptx_transition_info.h"
@@ -102,7 +105,11 @@ Status write_model_files(DeckChange& change, const std::string& text) {
 
 // ---- Reading and saving one slide -------------------------------------------
 
-Result<std::string> get_slide(uint64_t index, AppStateLock& state) {
+namespace {
+
+// One slide's file made into a copy by `copy` (text, store).
+template <class Copy>
+Result<std::string> slide_copy(uint64_t index, AppStateLock& state, Copy&& copy) {
   auto guard = state.lock();
   if (!guard) return guard.failure();
   auto deck = loaded_deck(**guard);
@@ -110,7 +117,55 @@ Result<std::string> get_slide(uint64_t index, AppStateLock& state) {
   if (Status s = check_index(deck->manifest, index); !s) return s.failure();
   auto text = read_in_deck(deck->store, deck->manifest.slides[index].file);
   if (!text) return text.failure();
-  return inline_assets(*text, deck->store);
+  return copy(*text, deck->store);
+}
+
+}  // namespace
+
+Result<std::string> get_slide(uint64_t index, AppStateLock& state) {
+  return slide_copy(index, state, [](const std::string& text, const DeckStore& store) { return inline_assets(text, store); });
+}
+
+namespace {
+
+// Names this run's export copies' pictures: a slide that read one address
+// cannot make up another run's, nor read a picture no copy named.
+const std::string& picture_key() {
+  static const std::string key = random_alnum(32);
+  return key;
+}
+
+constexpr std::string_view kPictureFolder = "images/";
+
+}  // namespace
+
+Result<std::string> get_export_slide(uint64_t index, AppStateLock& state) {
+  std::string head(kDeckPicturesOrigin);
+  head.append(kDeckPicturesPath).append(picture_key()).append("/");
+  return slide_copy(index, state,
+                    [&](const std::string& text, const DeckStore& store) { return linked_assets(text, store, head); });
+}
+
+Result<RawBytes> read_deck_picture(const std::string& path, AppStateLock& state) {
+  const std::string refused = "No such picture: " + path;
+  std::string_view rest = path;
+  if (rest.substr(0, kDeckPicturesPath.size()) != kDeckPicturesPath) return fail(refused);
+  rest.remove_prefix(kDeckPicturesPath.size());
+  const std::string& key = picture_key();
+  if (rest.size() <= key.size() || rest[key.size()] != '/') return fail(refused);
+  // Takes as long for a wrong first character as for a wrong last one.
+  unsigned char diff = 0;
+  for (size_t i = 0; i < key.size(); ++i) diff |= static_cast<unsigned char>(rest[i] ^ key[i]);
+  if (diff != 0) return fail(refused);
+  const std::string name = percent_decode(rest.substr(key.size() + 1));
+  if (name.substr(0, kPictureFolder.size()) != kPictureFolder) return fail(refused);
+  auto guard = state.lock();
+  if (!guard) return guard.failure();
+  const AppState& s = **guard;
+  if (s.store.none()) return fail(kNoPresentationLoaded);
+  auto bytes = resolve_entry_in_deck(s.store, name);
+  if (!bytes) return bytes.failure();
+  return RawBytes{Bytes(bytes->view().begin(), bytes->view().end())};
 }
 
 Result<SlideRawInfo> get_slide_raw(uint64_t index, AppStateLock& state) {

@@ -86,7 +86,7 @@ Status cache_platform_templates(const std::string& payload) {
   if (!path) return path.failure();
   // A whole new file renamed over the old one: a catalogue cut short by a
   // crash would otherwise be no catalogue at all on the next start.
-  auto failure = replace_at_path(*path, [&](int fd) { return write_all(fd, payload); });
+  auto failure = write_file_at(*path, [&](int fd) { return write_all(fd, payload); });
   if (failure) {
     return fail("Failed to write templates: " +
                 (failure->error.empty() ? std::string("no free temporary name") : failure->error));

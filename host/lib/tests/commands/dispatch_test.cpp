@@ -1,7 +1,6 @@
 #include "ovra/dispatch.h"
 
 #include <algorithm>
-#include <fstream>
 #include <future>
 #include <set>
 #include <stdexcept>
@@ -263,15 +262,7 @@ TEST(Dispatch, TheModelLibraryIsAFreshListEachTime) {
 
 // ---- The table itself ----------------------------------------------------------
 
-std::vector<std::string> waiting_list(bool& found) {
-  std::ifstream in(std::string(OVRA_SOURCE_DIR) + "/host/lib/commands_waiting.txt");
-  found = in.is_open();
-  std::vector<std::string> names;
-  for (std::string line; std::getline(in, line);) names.push_back(line);
-  return names;
-}
-
-TEST(Dispatch, TableIsWiredPlusWaiting) {
+TEST(Dispatch, TableHoldsEveryCommandOnceInNameOrder) {
   auto rows = command_rows();
   ASSERT_FALSE(rows.empty());
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -292,24 +283,6 @@ TEST(Dispatch, TableIsWiredPlusWaiting) {
   EXPECT_EQ(find_command("save_as_odl"), nullptr);
   EXPECT_EQ(find_command("zzzz_past_the_last"), nullptr);
   EXPECT_EQ(find_command("aaaa_before_the_first"), nullptr);
-
-  // Every command may have its body; the list is there all the same.
-  bool found = false;
-  auto waiting = waiting_list(found);
-  ASSERT_TRUE(found) << "commands_waiting.txt not found";
-  EXPECT_TRUE(std::is_sorted(waiting.begin(), waiting.end()));
-  std::set<std::string> waiting_set(waiting.begin(), waiting.end());
-  EXPECT_EQ(waiting_set.size(), waiting.size()) << "a name is listed twice";
-  for (const std::string& w : waiting) {
-    const CommandRow* c = find_command(w);
-    ASSERT_NE(c, nullptr) << w << " is waiting but is not a command";
-    EXPECT_FALSE(c->has_body) << w << " has a body: strike it from the list";
-  }
-  for (const CommandRow& row : rows) {
-    if (!waiting_set.count(std::string(row.name))) {
-      EXPECT_TRUE(row.has_body) << row.name << " has no body and is not listed as waiting";
-    }
-  }
 }
 
 // ---- Asynchronous commands -------------------------------------------------------

@@ -155,7 +155,7 @@ TEST(UpdateManifestMetadata, AThemeRebuildsEveryBlockButTheEffects) {
     EXPECT_NE(slide.find(c.size_block), std::string::npos) << slide;
     EXPECT_NE(slide.find("p { color: red; }"), std::string::npos) << slide;
     EXPECT_EQ(slide.find(blocks::kGlobalCssStart) != std::string::npos, c.global_block) << slide;
-    if (c.global_block) EXPECT_NE(slide.find(c.global_css), std::string::npos) << slide;
+    if (c.global_block) { EXPECT_NE(slide.find(c.global_css), std::string::npos) << slide; }
     // The same theme again leaves the slide as it is.
     EXPECT_EQ(h.call("update_manifest_metadata", theme_args), "null");
     EXPECT_EQ(deck.stored("a.html"), slide);

@@ -59,10 +59,11 @@ TEST(LoadPresentation, GrantsAndReadingErrors) {
   put_file(dir / "bom/manifest.json", "\xEF\xBB\xBF" + std::string(kManifest));
   put_file(dir / "none.ovdk", make_zip({{"a.html", "A"}}));
   put_file(dir / "gone", "");
+  put_file(dir / "notes.txt", "my notes");
   AppStateLock state;
   {
     auto g = state.lock();
-    for (const char* p : {"empty", "bom", "none.ovdk", "gone"}) grant_path(**g, dir / p);
+    for (const char* p : {"empty", "bom", "none.ovdk", "gone", "notes.txt"}) grant_path(**g, dir / p);
   }
   std::filesystem::remove(dir / "gone");
 
@@ -77,8 +78,14 @@ TEST(LoadPresentation, GrantsAndReadingErrors) {
        "error: Failed to read " + dir / "empty/manifest.json" + ": No such file or directory (os error 2)"},
       {dir / "none.ovdk", "error: File not found in archive: manifest.json"},
       {dir / "bom", "error: Invalid manifest.json: expected value at line 1 column 1"},
+      // A file is read as a package, never as a folder it cannot be.
+      {dir / "notes.txt", "error: Invalid .odsl archive: i/o error: not a readable zip package: "},
   };
-  for (const Case& c : cases) EXPECT_EQ(info_text(load_presentation(c.path, state)), c.expected) << c.path;
+  for (const Case& c : cases) {
+    // A sentence ending in ": " is followed by the zip reader's own reason.
+    const std::string said = info_text(load_presentation(c.path, state));
+    EXPECT_EQ(c.expected.ends_with(": ") ? said.substr(0, c.expected.size()) : said, c.expected) << c.path;
+  }
   auto g = state.lock();
   EXPECT_TRUE((*g)->store.none());
   EXPECT_FALSE((*g)->manifest);

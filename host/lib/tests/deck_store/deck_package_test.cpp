@@ -314,7 +314,7 @@ TEST(RebuildOdsl, AFileChangedInPlaceIsNotCopiedFrom) {
   EXPECT_EQ(reopened(store.archive()->path), as_written(store.archive()->entries));
 }
 
-TEST(RebuildOdsl, ALinkedPackageStaysALink) {
+TEST(RebuildOdsl, ALinkAtThePackagePathIsReplacedAndTheFileItNamedKept) {
   TempDir dir;
   std::filesystem::create_directory(dir / "real");
   DeckArchive old{dir / "real/deck.ovdk", {{"a.html", EntryBytes("old")}}, nullptr};
@@ -323,8 +323,9 @@ TEST(RebuildOdsl, ALinkedPackageStaysALink) {
 
   DeckArchive archive{dir / "link.ovdk", {{"a.html", EntryBytes("new")}}, nullptr};
   ASSERT_TRUE(rebuild_odsl(archive.path, archive).ok());
-  EXPECT_TRUE(S_ISLNK(mode_of(dir / "link.ovdk")));
-  EXPECT_EQ(reopened(dir / "real/deck.ovdk").at("a.html"), "new");
+  EXPECT_TRUE(S_ISREG(mode_of(dir / "link.ovdk")));
+  EXPECT_EQ(reopened(dir / "link.ovdk").at("a.html"), "new");
+  EXPECT_EQ(reopened(dir / "real/deck.ovdk").at("a.html"), "old");
 
   ::symlink((dir / "nothing.ovdk").c_str(), (dir / "dangling.ovdk").c_str());
   DeckArchive dangling{dir / "dangling.ovdk", {}, nullptr};

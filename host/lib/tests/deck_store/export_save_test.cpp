@@ -120,29 +120,35 @@ TEST(SaveExportFile, AFailedWriteLeavesTheFileThatWasThere) {
 int g_renames = 0;
 void count_rename(const std::string&) { ++g_renames; }
 
-TEST(SaveExportFile, ANewFileIsWrittenStraightInAndAFileThereIsReplacedWhole) {
-  // As `cp` writes a copy, a new file gets its bytes with no temporary file
-  // and no flush of its own; a file that is there goes through the
-  // replacement. A write that fails leaves no new file behind and the old
-  // file whole.
+TEST(SaveExportFile, TheChosenFileIsWrittenWholeAndALinkThereIsReplacedNotFollowed) {
+  // New or there already, the chosen file gets its bytes through a flushed
+  // temporary file moved into place: a write that fails leaves no new file
+  // behind and the old file whole, and a link the user chose is replaced
+  // while the file it named keeps its bytes.
   struct Row {
     const char* what;
-    bool there;
+    const char* there;  // "file", "link" or nothing
     bool fails;
     int renames;
     std::vector<std::string> left;
   };
   const std::vector<Row> rows = {
-      {"a new file", false, false, 0, {"talk.webm"}},
-      {"a file there", true, false, 1, {"talk.webm"}},
-      {"a new file, failing", false, true, 0, {}},
-      {"a file there, failing", true, true, 0, {"talk.webm"}},
+      {"a new file", nullptr, false, 1, {"talk.webm"}},
+      {"a file there", "file", false, 1, {"talk.webm"}},
+      {"a link there", "link", false, 1, {"elsewhere.webm", "talk.webm"}},
+      {"a new file, failing", nullptr, true, 0, {}},
+      {"a file there, failing", "file", true, 0, {"talk.webm"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     TempDir dir;
     const std::string target = dir.path + "/talk.webm";
-    if (row.there) put_file(target, "the old track");
+    const std::string there = row.there ? row.there : "";
+    if (there == "file") put_file(target, "the old track");
+    if (there == "link") {
+      put_file(dir.path + "/elsewhere.webm", "another track");
+      std::filesystem::create_symlink(dir.path + "/elsewhere.webm", target);
+    }
     ExportDialogApp app;
     app.answer = [&] { return Picked(std::optional<std::string>(target)); };
     g_renames = 0;
@@ -165,24 +171,28 @@ TEST(SaveExportFile, ANewFileIsWrittenStraightInAndAFileThereIsReplacedWhole) {
     EXPECT_EQ(names_in(dir.path), row.left);
     if (!row.left.empty()) {
       EXPECT_EQ(file_bytes(target), row.fails ? "the old track" : std::string(4096, 'x'));
+      EXPECT_FALSE(std::filesystem::is_symlink(target));
     }
+    if (there == "link") { EXPECT_EQ(file_bytes(dir.path + "/elsewhere.webm"), "another track"); }
   }
 }
 
-TEST(WriteReplacing, ALinkKeepsPointingAtTheFileItReplaced) {
+TEST(WriteReplacing, ALinkIsReplacedAndTheFileItNamedKeepsItsBytes) {
   TempDir dir;
   put_file(dir.path + "/kept/tokens.json", "old");
   const std::string link = dir.path + "/tokens.json";
   std::filesystem::create_symlink(dir.path + "/kept/tokens.json", link);
   EXPECT_EQ(write_replacing(link, "new"), std::nullopt);
-  EXPECT_TRUE(std::filesystem::is_symlink(link));
-  EXPECT_EQ(file_bytes(dir.path + "/kept/tokens.json"), "new");
+  EXPECT_FALSE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(file_bytes(link), "new");
+  EXPECT_EQ(file_bytes(dir.path + "/kept/tokens.json"), "old");
 
   const std::string dangling = dir.path + "/gone.json";
   std::filesystem::create_symlink(dir.path + "/nowhere/x.json", dangling);
   std::optional<std::string> reason = write_replacing(dangling, "x");
   ASSERT_TRUE(reason);
   EXPECT_EQ(reason->rfind("cannot write " + dangling + ": the link points to nothing usable (", 0), 0u) << *reason;
+  EXPECT_TRUE(std::filesystem::is_symlink(dangling));
 }
 
 TEST(WriteReplacing, APathWithoutAFileNameOrFolderIsRefused) {

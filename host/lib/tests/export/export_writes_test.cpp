@@ -94,8 +94,10 @@ TEST(WriteGrantedExport, OnlyTheGrantedPathAndOnlyOnce) {
   EXPECT_EQ(file_bytes(out), "{\"x\":1}");
   EXPECT_EQ(file_bytes(dir / "Out.pdf"), "{\"x\":1}");
   EXPECT_TRUE(temporaries_in(dir / "ro").empty());
-  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.json"));
-  EXPECT_EQ(file_bytes(dir / "kept/real.json"), "{\"x\":1}");
+  // The granted link is replaced; the file it named is left as it was.
+  EXPECT_FALSE(std::filesystem::is_symlink(dir / "link.json"));
+  EXPECT_EQ(file_bytes(dir / "link.json"), "{\"x\":1}");
+  EXPECT_EQ(file_bytes(dir / "kept/real.json"), "old");
   ::chmod((dir / "ro").c_str(), 0755);
 }
 
@@ -180,7 +182,7 @@ TEST(SaveWithDialog, StampsWhatItWritesUnlessTheStateIsPoisoned) {
     if (!c.chosen) continue;
     const std::string written = file_bytes(*c.chosen);
     EXPECT_EQ(has(written, "/Producer (OvraOffice Deck"), c.stamped) << c.what;
-    if (!c.stamped) EXPECT_EQ(written, c.bytes) << c.what;
+    if (!c.stamped) { EXPECT_EQ(written, c.bytes) << c.what; }
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), std::filesystem::directory_iterator()), 3);
 }

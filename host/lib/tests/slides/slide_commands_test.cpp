@@ -4,6 +4,7 @@
 #include "ovra/slide_commands.h"
 
 #include <gtest/gtest.h>
+#include <regex>
 #include <unistd.h>
 
 #include "ovra/deck_change.h"
@@ -392,6 +393,60 @@ TEST(PreviewCopy, PicturesAndModelsInlinedAndNothingWritten) {
   put_file(deck.path + "/a.html", kPlainSlide);
   EXPECT_EQ(deck.disk(), before);
   EXPECT_EQ(reply_json(h.call("get_slide", R"({"index":0})")), kPlainSlide);
+}
+
+// ---- The export's copy ----------------------------------------------------------
+
+// The picture's bytes the address answers, or "reject: " and the sentence.
+std::string picture_at(DeckCommandHost& h, const std::string& path) {
+  MadeCall m = make_call("read_deck_picture", "{\"path\":" + json_quoted(path) + "}");
+  EXPECT_TRUE(dispatch_command(std::move(m.call), h.host));
+  Answer a;
+  if (!m.answers->wait(a)) return "no answer";
+  if (a.kind == Answer::reject) return "reject: " + a.text;
+  EXPECT_EQ(a.kind, Answer::bytes);
+  return std::string(a.payload.begin(), a.payload.end());
+}
+
+TEST(ExportCopy, PicturesNamedByAddressAndReadOnlyThroughIt) {
+  for (Store store : kStores) {
+    SCOPED_TRACE(store == Store::folder ? "folder" : "package");
+    const std::string slide = R"(<body><img src="images/p.png"><img src="./images/odd name?#%.JPG">)"
+                              R"(<img src="images/gone.png"><i data-od-model="models/m.glb"></i></body>)";
+    SlideDeck deck(store, three_slides(), {{"a.html", slide}, {"b.html", kPlainSlide}, {"c.html", kPlainSlide},
+                                           {"images/p.png", "PNG"}, {"images/odd name?#%.JPG", "JPG"},
+                                           {"models/m.glb", "GLB"}, {"secret.txt", "SECRET"}});
+    DeckCommandHost h;
+    h.open(deck.path);
+    ::testing::internal::CaptureStderr();
+    json::Value copy = reply_json(h.call("get_export_slide", R"({"index":0})"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[ovradeck:warn] failed to read image: ./images/gone.png\n");
+    ASSERT_TRUE(copy.is_string());
+    const std::string text = copy.get<std::string>();
+    std::smatch m;
+    const std::regex named(R"(src="ovra-app://localhost(/\.deck/([a-z0-9]{32})/)images/p\.png\?image/png")");
+    ASSERT_TRUE(std::regex_search(text, m, named)) << text.substr(0, 300);
+    const std::string head = m[1];
+    const std::string key = m[2];
+    EXPECT_NE(text.find("src=\"ovra-app://localhost" + head + "images/odd%20name%3F%23%25.JPG?application/octet-stream\""),
+              std::string::npos) << "a name with a blank, ? # and % reads back whole";
+    EXPECT_NE(text.find(R"(<img data-missing-img="./images/gone.png">)"), std::string::npos);
+    EXPECT_EQ(text.find("base64,UE5H"), std::string::npos) << "no picture carried";
+    EXPECT_NE(text.find("data-od-model=\"data:model/gltf-binary;base64,R0xC\""), std::string::npos) << "models as in the shown copy";
+    EXPECT_EQ(reply_json(h.call("get_export_slide", R"({"index":0})")), copy) << "the same key for the whole run";
+
+    EXPECT_EQ(picture_at(h, head + "images/p.png"), "PNG");
+    EXPECT_EQ(picture_at(h, head + "images/odd%20name%3F%23%25.JPG"), "JPG");
+    std::string other_key = key;
+    other_key[31] = other_key[31] == 'a' ? 'b' : 'a';
+    for (const std::string& path : std::vector<std::string>{"/.deck/" + other_key + "/images/p.png", "/.deck/" + key, "/.deck//images/p.png",
+                                    head + "secret.txt", head + "images/../secret.txt", "/images/p.png"}) {
+      EXPECT_EQ(picture_at(h, path).substr(0, 8), "reject: ") << path;
+      EXPECT_EQ(picture_at(h, path).find("SECRET"), std::string::npos) << path;
+    }
+    EXPECT_EQ(picture_at(h, head + "secret.txt"), "reject: No such picture: " + head + "secret.txt");
+    EXPECT_EQ(picture_at(h, head + "images/none.png").substr(0, 8), "reject: ");
+  }
 }
 
 TEST(PreviewCopy, FieldsAndSizeOnlyForThePreview) {

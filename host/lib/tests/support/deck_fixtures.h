@@ -67,7 +67,7 @@ struct ZipEntry {
   // The deflate level, 1 to 9; 0 is the library's own.
   uint32_t level = 0;
   // The entry's time stamp; by default the library's, the time of writing.
-  std::optional<time_t> mtime;
+  std::optional<time_t> mtime{};
 };
 
 inline std::string make_zip(const std::vector<ZipEntry>& entries) {

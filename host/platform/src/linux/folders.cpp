@@ -31,10 +31,10 @@ Result<std::string> xdg_base(const char* variable, const char* fallback) {
 
 Result<std::string> with_identifier(Result<std::string> base) {
   if (!base) return base;
-  std::string dir = std::move(base.value());
+  std::string& dir = base.value();
   if (dir != "/") dir += '/';
   dir += kApplicationIdentifier;
-  return dir;
+  return base;
 }
 
 // The value of `XDG_DOCUMENTS_DIR="..."` in user-dirs.dirs, with a leading

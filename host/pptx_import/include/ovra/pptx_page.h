@@ -16,7 +16,7 @@
 namespace ovra::pptx {
 
 struct DeckFieldChoice {
-  std::optional<std::string> date_text, footer_text;
+  std::optional<std::string> date_text{}, footer_text{};
   bool show_slide_number = false;
   bool show_date = false;
   bool date_is_today = false;

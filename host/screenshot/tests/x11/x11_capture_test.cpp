@@ -241,8 +241,8 @@ TEST(X11Capture, WithoutAWindowManagerTheRootsMappedChildrenAreListedAndTaken) {
   // The listing asks about every window at once; its answers are the same.
   EXPECT_EQ(window_titles(*listing), (std::vector<std::string>{"Probe", "Just so", "Café"}));
   for (const CaptureSource& s : listing->sources) {
-    if (s.kind == "window") EXPECT_EQ(s.app, "OvraTestWindows") << s.title;
-    if (s.title == "Probe") EXPECT_EQ(middle(picture_of_url(s.thumb)), (std::vector<uint8_t>{250, 20, 20, 255}));
+    if (s.kind == "window") { EXPECT_EQ(s.app, "OvraTestWindows") << s.title; }
+    if (s.title == "Probe") { EXPECT_EQ(middle(picture_of_url(s.thumb)), (std::vector<uint8_t>{250, 20, 20, 255})); }
   }
 
   ASSERT_TRUE(h.ask("close " + std::to_string(probe)));

@@ -2,6 +2,9 @@
 #include <libsoup/soup.h>
 
 #include <iostream>
+#include <utility>
+
+#include "ovra/deck_pictures.h"
 
 #include "ovra/window/page_api.h"
 #include "ovra/window/page_request.h"
@@ -11,23 +14,75 @@ namespace ovra::window::gtk {
 
 namespace {
 
+static_assert(std::string_view(kAppOrigin) == kDeckPicturesOrigin, "deck pictures are served on our own origin");
+
 void debug_log(const std::string& line) { g_debug("%s", line.c_str()); }
 
 void free_body(gpointer data) { delete static_cast<std::string*>(data); }
+
+void refuse(WebKitURISchemeRequest* request, const char* uri) {
+  GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "No page at %s", uri ? uri : "");
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
+void finish(WebKitURISchemeRequest* request, PageResponse r);
+
+// A deck picture an export copy names, answered by the host command that
+// made the copy; the request is finished on the window thread whichever
+// thread answers.
+class PictureReply final : public ReplyChannel {
+ public:
+  PictureReply(WebKitURISchemeRequest* request, std::string path)
+      : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))), path_(std::move(path)) {}
+  ~PictureReply() override {
+    if (request_) reject("no answer");
+  }
+  void resolve_json(std::string) override { reject("not a picture"); }
+  void resolve_bytes(Bytes bytes) override {
+    PageResponse r;
+    r.body.assign(bytes.begin(), bytes.end());
+    r.content_type = content_type_for(path_, r.body);
+    hand_over([r = std::move(r)](WebKitURISchemeRequest* request) mutable { finish(request, std::move(r)); });
+  }
+  void reject(std::string sentence) override {
+    debug_log("deck picture " + path_ + ": " + sentence);
+    hand_over([](WebKitURISchemeRequest* request) { refuse(request, webkit_uri_scheme_request_get_uri(request)); });
+  }
+
+ private:
+  void hand_over(std::function<void(WebKitURISchemeRequest*)> done) {
+    WebKitURISchemeRequest* request = std::exchange(request_, nullptr);
+    if (!request) return;
+    post_to_window_thread([request, done = std::move(done)] {
+      done(request);
+      g_object_unref(request);
+    });
+  }
+  WebKitURISchemeRequest* request_;
+  std::string path_;
+};
 
 void answer(WebKitURISchemeRequest* request, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   // One origin of ours only: another host on the same scheme would be a
   // second origin with pages of ours on it.
-  if (!uri || origin_of(uri) != kAppOrigin) {
-    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "No page at %s", uri ? uri : "");
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+  if (!uri || origin_of(uri) != kAppOrigin) return refuse(request, uri);
+  const std::string_view path = address_path(uri);
+  if (path.substr(0, kDeckPicturesPath.size()) == kDeckPicturesPath) {
+    CommandCall call;
+    call.name = "read_deck_picture";
+    call.args = json::Value{{"path", std::string(path)}};
+    call.app = shell->app;
+    call.reply = std::make_unique<PictureReply>(request, std::string(path));
+    if (!shell->handler || !shell->handler(std::move(call))) refuse(request, uri);
     return;
   }
-  PageResponse r = answer_page_request(shell->context.page_files, address_path(uri),
-                                       shell->context.config.security_policy, debug_log);
+  finish(request, answer_page_request(shell->context.page_files, path, shell->context.config.security_policy, debug_log));
+}
+
+void finish(WebKitURISchemeRequest* request, PageResponse r) {
   auto* body = new std::string(std::move(r.body));
   GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(), free_body, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);

@@ -99,18 +99,16 @@ void GtkAppHandle::exit(int status) {
 
 namespace {
 
-using ShowDialog = std::function<void(std::function<void(std::optional<std::string>)>)>;
-
-// Shows a dialog on the window thread and waits here for the user.
-Result<std::optional<std::string>> wait_for_dialog(bool stopped, ShowDialog show) {
-  if (on_window_thread()) return fail("Dialog channel error: the window thread cannot wait for its own dialog");
-  if (stopped) return fail("Dialog channel error: the application has ended");
-  auto promise = std::make_shared<std::promise<std::optional<std::string>>>();
+// Hands `start` the one call that answers, on the window thread, and waits
+// here for that answer; an answer that can never come is `lost`'s.
+template <class T>
+T wait_for_window_thread(std::function<void(std::function<void(T)>)> start, std::function<T(const std::string&)> lost) {
+  auto promise = std::make_shared<std::promise<T>>();
   auto answer = promise->get_future();
-  post_to_window_thread([show = std::move(show), promise] {
-    show([promise](std::optional<std::string> chosen) {
+  post_to_window_thread([start = std::move(start), promise] {
+    start([promise](T given) {
       try {
-        promise->set_value(std::move(chosen));
+        promise->set_value(std::move(given));
       } catch (const std::future_error&) {
         // Already abandoned at shutdown.
       }
@@ -119,8 +117,22 @@ Result<std::optional<std::string>> wait_for_dialog(bool stopped, ShowDialog show
   try {
     return answer.get();
   } catch (const std::future_error& e) {
-    return fail(std::string("Dialog channel error: ") + e.what());
+    return lost(e.what());
   }
+}
+
+using Chosen = Result<std::optional<std::string>>;
+using ShowDialog = std::function<void(std::function<void(std::optional<std::string>)>)>;
+
+// Shows a dialog on the window thread and waits here for the user.
+Chosen wait_for_dialog(bool stopped, ShowDialog show) {
+  if (on_window_thread()) return fail("Dialog channel error: the window thread cannot wait for its own dialog");
+  if (stopped) return fail("Dialog channel error: the application has ended");
+  return wait_for_window_thread<Chosen>(
+      [show = std::move(show)](std::function<void(Chosen)> done) {
+        show([done = std::move(done)](std::optional<std::string> chosen) { done(std::move(chosen)); });
+      },
+      [](const std::string& why) -> Chosen { return fail("Dialog channel error: " + why); });
 }
 
 }  // namespace
@@ -131,6 +143,15 @@ Result<std::optional<std::string>> GtkAppHandle::pick_path(const OpenDialogReque
 
 Result<std::optional<std::string>> GtkAppHandle::save_path(const SaveDialogRequest& request) {
   return wait_for_dialog(stopped_, [request](auto done) { show_save_dialog(request, std::move(done)); });
+}
+
+Result<DrawnPage> GtkAppHandle::draw_page(const PageDrawing& request) {
+  if (on_window_thread()) return fail("The page picture was not drawn: the window thread cannot wait for itself");
+  if (stopped_) return fail("The page picture was not drawn: the application has ended");
+  Shell* shell = shell_;
+  return wait_for_window_thread<Result<DrawnPage>>(
+      [shell, request](std::function<void(Result<DrawnPage>)> done) { draw_page_off_screen(*shell, request, std::move(done)); },
+      [](const std::string& why) -> Result<DrawnPage> { return fail("The page picture was not drawn: " + why); });
 }
 
 void GtkAppHandle::stop() { stopped_ = true; }
@@ -200,6 +221,7 @@ int run_application(ShellOptions options) {
 
   shell->app->stop();
   abandon_open_dialogs();
+  abandon_page_drawings(*shell);
   int status = shell->exit_status;
   std::fflush(stdout);
   std::fflush(stderr);

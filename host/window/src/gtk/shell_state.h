@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,14 +79,16 @@ struct ShellView {
 };
 
 class GtkAppHandle;
+class PagePainter;
 
 struct Shell {
   AppContext context;
   CommandHandler handler;
   std::string invoke_key;
-  // Marks the canvas bridge's greeting to our pages (slide_isolation.cpp).
+  // Marks the bridges' greetings to our pages (slide_isolation.cpp).
   std::string canvas_key;
   std::string canvas_script;
+  std::string show_script;
   WebKitUserContentFilter* slide_rules = nullptr;
   // Views made before the rules were ready, with the address each loads then.
   std::vector<std::pair<ShellView*, std::string>> awaiting_rules;
@@ -98,6 +101,8 @@ struct Shell {
   WebKitWebContext* web_context = nullptr;
   std::vector<ShellView*> views;
   std::shared_ptr<GtkAppHandle> app;
+  // Made at the first page an export draws (page_painter.cpp).
+  std::shared_ptr<PagePainter> painter;
   GMainLoop* loop = nullptr;
   int exit_status = 0;
   bool job = false;
@@ -123,6 +128,7 @@ class GtkAppHandle final : public AppHandle {
   std::string shell_version() const override;
   Result<std::optional<std::string>> pick_path(const OpenDialogRequest& request) override;
   Result<std::optional<std::string>> save_path(const SaveDialogRequest& request) override;
+  Result<DrawnPage> draw_page(const PageDrawing& request) override;
 
   // The loop has ended: later dialogs fail at once instead of waiting for a
   // window thread that no longer runs.
@@ -142,6 +148,8 @@ void deliver_event(Shell& shell, const std::string& only, const std::string& eve
 
 // shell_window.cpp: the one web context every view shares.
 void ensure_web_context(Shell& shell);
+// Turns the engine's features of these names on or off.
+void set_features(WebKitSettings* settings, std::span<const char* const> names, gboolean on);
 // How many processes the system has ended for want of memory since it
 // started (0 when it does not say).
 uint64_t memory_kills();
@@ -199,6 +207,14 @@ void begin_drag(ShellView& view, std::optional<ResizeEdge> edge);
 // hidden job's window, or when a test asks for the refusal.
 inline constexpr const char* kNoOwnCaption = "This window cannot draw its own title bar";
 Status install_caption(ShellView& view);
+
+// page_painter.cpp: draws a page off screen in a view of its own, with
+// scripts off, nothing to call and no window; `done` runs once on the
+// window thread with its pixels or why there are none. Pages queue for a
+// few such views, each with a web process of its own, which draw side by
+// side. Every page still waiting is failed when the loop ends.
+void draw_page_off_screen(Shell& shell, const PageDrawing& request, std::function<void(Result<DrawnPage>)> done);
+void abandon_page_drawings(Shell& shell);
 
 // open_dialog.cpp: shows the dialog; `done` runs once on the window thread.
 void show_open_dialog(const OpenDialogRequest& request, std::function<void(std::optional<std::string>)> done);

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <fstream>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <cstdlib>
 #include <string>
@@ -18,6 +19,7 @@
 #include "ovra/files.h"
 #include "ovra/window/page_api.h"
 #include "ovra/window/painting.h"
+#include "ovra/window/slide_frames.h"
 #include "ovra/window/spell_languages.h"
 #include "shell_state.h"
 
@@ -134,17 +136,20 @@ gboolean on_permission_request(WebKitWebView* web_view, WebKitPermissionRequest*
   return TRUE;
 }
 
-// A test run has no microphone: under automation, and only when the test
-// asks, the engine's own test device stands in for one.
-void use_test_microphone(WebKitSettings* settings) {
+}  // namespace
+
+void set_features(WebKitSettings* settings, std::span<const char* const> names, gboolean on) {
   WebKitFeatureList* features = webkit_settings_get_all_features();
   for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
     WebKitFeature* feature = webkit_feature_list_get(features, i);
-    if (std::string_view(webkit_feature_get_identifier(feature)) == "MockCaptureDevices")
-      webkit_settings_set_feature_enabled(settings, feature, TRUE);
+    const std::string_view id = webkit_feature_get_identifier(feature);
+    for (const char* name : names)
+      if (id == name) webkit_settings_set_feature_enabled(settings, feature, on);
   }
   webkit_feature_list_unref(features);
 }
+
+namespace {
 
 struct MinSize {
   int width;
@@ -248,12 +253,17 @@ ShellView* open_view(Shell& shell, const ViewSpec& spec) {
   const char* console = std::getenv(kPageConsoleVariable);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, console && std::string_view(console) == "1");
   webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
+  // No view connects or looks a name up for what a slide only might load.
+  set_features(settings, kSpeculativeFeatures, FALSE);
   // Narration is recorded in the page.
   webkit_settings_set_enable_media_stream(settings, TRUE);
   // Without a GPU a slide's 2D canvas is drawn on the CPU, as the engine's
   // tiles are (see choose_painting).
   if (system_draws_in_software()) webkit_settings_set_enable_2d_canvas_acceleration(settings, FALSE);
-  if (shell.automation && std::getenv(kTestMicrophoneVariable)) use_test_microphone(settings);
+  // A test run has no microphone: under automation, and only when the test
+  // asks, the engine's own test device stands in for one.
+  static constexpr const char* kTestDevices[] = {"MockCaptureDevices"};
+  if (shell.automation && std::getenv(kTestMicrophoneVariable)) set_features(settings, kTestDevices, TRUE);
   // A hidden job's window is never seen: the engine draws it in software,
   // without a 3D context in either process for a page nobody looks at.
   if (!spec.visible) webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);

@@ -1,6 +1,7 @@
 // Holds every slide frame of every view to what the shell allows it: the
 // engine's rule list that blocks each network load below the top page,
-// and the canvas bridge in a script world of its own.
+// and the canvas bridge and the show's relay each in a script world of
+// its own.
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -78,6 +79,9 @@ Status prepare_slide_isolation(Shell& shell) {
   auto script = canvas_bridge_script(shell.context.page_files, shell.canvas_key);
   if (!script) return script.failure();
   shell.canvas_script = std::move(*script);
+  auto show = show_bridge_script(shell.context.page_files, shell.canvas_key);
+  if (!show) return show.failure();
+  shell.show_script = std::move(*show);
   compile_rules(shell, false);
   return {};
 }
@@ -91,6 +95,11 @@ void isolate_and_load(ShellView& view, const std::string& address) {
                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kCanvasWorld, nullptr, nullptr);
   webkit_user_content_manager_add_script(view.content, bridge);
   webkit_user_script_unref(bridge);
+  WebKitUserScript* show =
+      webkit_user_script_new_for_world(shell.show_script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kShowWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(view.content, show);
+  webkit_user_script_unref(show);
   shell.awaiting_rules.emplace_back(&view, address);
   if (shell.slide_rules) rules_ready(shell);
 }

@@ -145,20 +145,6 @@ gboolean on_press(GtkWidget*, GdkEventButton* event, gpointer data) {
   return FALSE;
 }
 
-// The keys that activate a link or a button count as a press too.
-gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer) {
-  switch (event->keyval) {
-    case GDK_KEY_Return:
-    case GDK_KEY_KP_Enter:
-    case GDK_KEY_space:
-      user_press_gate().note(UserPressGate::Clock::now());
-      break;
-    default:
-      break;
-  }
-  return FALSE;
-}
-
 GdkWindowEdge gdk_edge(ResizeEdge edge) {
   switch (edge) {
     case ResizeEdge::north: return GDK_WINDOW_EDGE_NORTH;
@@ -184,7 +170,6 @@ void watch_window(ShellView& view) {
   g_signal_connect(w, "focus-in-event", G_CALLBACK(on_focus), &view);
   g_signal_connect(w, "focus-out-event", G_CALLBACK(on_focus), &view);
   g_signal_connect(view.view, "button-press-event", G_CALLBACK(on_press), &view);
-  g_signal_connect(view.view, "key-press-event", G_CALLBACK(on_key_press), &view);
 }
 
 void destroy_view(ShellView& view) { gtk_widget_destroy(view.window); }

@@ -37,6 +37,9 @@ struct Chart {
   std::optional<std::string> category_title;
   std::optional<std::string> category_format;
   std::optional<double> category_min, category_max;
+  // The primary category axis runs from its last category (orientation
+  // maxMin): a horizontal bar chart then has its first category at the top.
+  bool category_reversed = false;
   std::optional<std::string> value_title;
   std::optional<double> value_min, value_max;
   std::optional<PlotLayout> plot_layout;

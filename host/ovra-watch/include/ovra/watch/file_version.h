@@ -122,8 +122,8 @@ class DigestBehind {
   DigestBehind(const DigestBehind&) = delete;
   DigestBehind& operator=(const DigestBehind&) = delete;
 
-  // Bytes [0, upto) will not change again; [0, same) are those of the base.
-  void written(uint64_t upto, uint64_t same = 0);
+  // Bytes [0, upto) will not change again; [0, from_base) are those of the base.
+  void written(uint64_t upto, uint64_t from_base = 0);
   // The file is `size` bytes, all written; waits for the digest.
   Read<Digest> finish(uint64_t size);
   // After `finish`: where the digest stood along this file.
@@ -138,7 +138,7 @@ class DigestBehind {
   std::mutex mutex_;
   std::condition_variable moved_;
   uint64_t final_ = 0;
-  uint64_t same_ = 0;
+  uint64_t from_base_ = 0;
   std::optional<uint64_t> size_;
   bool abandoned_ = false;
   Read<Digest> result_;

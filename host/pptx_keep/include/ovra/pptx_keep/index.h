@@ -18,13 +18,13 @@ namespace ovra::pptx {
 struct KeptSlide {
   std::string part;                // the slide's part in the source package
   std::string file;                // the deck slide file made from it
-  std::vector<std::string> drawn;  // top-level source ids drawn, a group for its members
-  std::map<std::string, std::vector<std::string>> members;  // drawn id to its data-pptx values
-  std::string body;
-  std::vector<std::string> furniture;  // header and footer placeholders the deck's fields replace
-  std::string props;
-  std::string show_props;  // empty: no show properties stored
-  std::string anims;
+  std::vector<std::string> drawn{};  // top-level source ids drawn, a group for its members
+  std::map<std::string, std::vector<std::string>> members{};  // drawn id to its data-pptx values
+  std::string body{};
+  std::vector<std::string> furniture{};  // header and footer placeholders the deck's fields replace
+  std::string props{};
+  std::string show_props{};  // empty: no show properties stored
+  std::string anims{};
   bool operator==(const KeptSlide&) const = default;
 };
 

@@ -41,7 +41,6 @@ enum class NotWhole {
   fields,      // the deck's header and footer fields
   not_kept,    // the stored slide part is not among the stored parts
   unresolved,  // the stored slide names a relationship it no longer has
-  empty_link,  // the stored slide holds a relationship reference with no id
   refused,     // `check_xml_part` refuses the stored slide (`note` says why)
 };
 
@@ -70,8 +69,6 @@ std::optional<std::string> part_text(const PartMap& parts, std::string_view name
 // Every reference the textual scan finds in the part names one of its
 // relationships.
 bool r_refs_resolve(const PartMap& parts, std::string_view name);
-// The first reference that names none of them, or none.
-std::optional<std::string> unresolved_r_ref(const PartMap& parts, std::string_view name);
 // The slide's transition among the children of its p:sld: a p:transition,
 // or a compatibility block holding nothing but transitions.
 std::optional<Span> transition_span(std::string_view slide);

@@ -13,7 +13,8 @@
 namespace ovra::window {
 
 inline constexpr const char* kProductName = "OvraDeck";
-inline constexpr const char* kVersionText = "0.8.1";
+// The build's version, from the project's one version in CMakeLists.txt.
+inline constexpr const char* kVersionText = OVRA_VERSION_TEXT;
 inline constexpr const char* kAppIdentifier = "com.ovraoffice.deck";
 inline constexpr const char* kPackageName = "ovradeck";
 

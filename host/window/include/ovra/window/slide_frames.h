@@ -1,6 +1,6 @@
 // What the shell holds every slide frame to, whatever the slide's markup
-// says: no connection out of a frame, and the canvas's selection bridge in
-// a script world of its own.
+// says: no connection out of a frame, and the canvas's selection bridge and
+// the show's relay each in a script world of its own.
 //
 // A slide is a page somebody else wrote, shown in sandboxed frames of our
 // pages. The page's own policy lets our top page reach the live-show relay
@@ -12,6 +12,7 @@
 // with the canvas key and a message port, and talks only over that port.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -20,16 +21,31 @@
 
 namespace ovra::window {
 
-// The name of the bridge's script world.
+// The names of the bridges' script worlds.
 inline constexpr const char* kCanvasWorld = "ovradeck-canvas";
+inline constexpr const char* kShowWorld = "ovradeck-show";
 
 // The engine's content rules: every http, https, ws and wss load made in a
 // frame below the top page is blocked. The top page's own loads are not.
 std::string slide_frame_rules();
 
+// The engine's features that connect, or look a name up, ahead of a load:
+// the preconnect it makes for a link that opens a new window (before the
+// frame's sandbox refuses the window, and out of the content rules' sight),
+// <link rel=preconnect>, dns-prefetch and prefetch. Every view turns them
+// off.
+inline constexpr std::array<const char*, 4> kSpeculativeFeatures = {"LinkPreconnect", "LinkPreconnectEarlyHints",
+                                                                    "LinkDNSPrefetch", "LinkPrefetch"};
+
 // The bridge's user script: canvas-bridge.js from the page files, run with
 // the canvas key and the origin of our pages. Fails when the build has no
 // bridge.
 Result<std::string> canvas_bridge_script(PageTable page_files, std::string_view canvas_key);
+
+// The show's relay: show-bridge.js with the effects scan of
+// stream-effects.js, run with the same key and origin. In a show the page
+// takes its port, and hears the person's keys, presses and clicks in the
+// slide whatever the slide's scripts do.
+Result<std::string> show_bridge_script(PageTable page_files, std::string_view bridge_key);
 
 }  // namespace ovra::window
