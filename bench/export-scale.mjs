@@ -19,7 +19,8 @@
 // timed every 250 ms; the worst of them is printed (goal 100 ms or less at
 // every sample), with the progress the status strip showed. The export's
 // last write is answered in the page (the save dialog would wait for a
-// person), after the bytes have crossed to the host and been refused there.
+// person), after the bytes (or the file the host kept) have gone to the
+// host's write and been refused there.
 //
 // Never fails on a slow figure. OVRA_BENCH_RUNS sets the runs (3),
 // OVRA_BENCH_SIZES the deck sizes ("40,160"), OVRA_BENCH_ONLY one of
@@ -189,14 +190,19 @@ function startPageExport(app, kind) {
   return app.run((which) => {
     window.__bench = null;
     let size = 0;
+    // The length of a file a pass kept on the host for the write.
+    let kept = 0;
     const invoke = async (cmd, args) => {
       if (cmd === 'save_export_file') {
         const data = args.data;
-        size = data && (data.byteLength !== undefined ? data.byteLength : data.length);
-        await window.DeckIO.invoke('write_granted_export', { path: '/nowhere/bench.out', data }).catch(() => null);
+        size = args.held ? kept : data && (data.byteLength !== undefined ? data.byteLength : data.length);
+        const file = args.held ? { held: true } : { data };
+        await window.DeckIO.invoke('write_granted_export', Object.assign({ path: '/nowhere/bench.out' }, file)).catch(() => null);
         return 'bench.out';
       }
-      return window.DeckIO.invoke(cmd, args);
+      const answer = await window.DeckIO.invoke(cmd, args);
+      if (args && args.hold && typeof answer === 'number') kept = answer;
+      return answer;
     };
     const exporter = window.Exporter.createExporter({
       invoke, el: (id) => document.getElementById(id), log: () => {}, toast: () => {},

@@ -108,6 +108,7 @@
   // reads every picture's base64 in one go, which held the page for seconds
   // on a deck of a few hundred pictures.
   const STAND_IN = 'OvraDeck picture ';
+  const MEDIA_READERS = 6;
   const RASTER_BASE64 = /^data:image\/(?:png|jpe?g|gif|webp|bmp);base64,/i;
 
   // A picture's base64 as the platform reads a data address (white space
@@ -173,7 +174,10 @@
   // turn of the event loop given whenever a stretch has run a while.
   async function mediaIn(pkg, media) {
     if (!media || media.length === 0) return;
-    let ranFrom = Date.now();
+    // Which stand-in each media part holds, then the pictures read a few
+    // at a time: one address after another was a round trip to the host
+    // for every picture of the deck in turn.
+    const parts = [];
     for (const name of pkg.names) {
       if (!name.startsWith('ppt/media/')) continue;
       const bytes = await pkg.readBytes(name);
@@ -181,13 +185,22 @@
       const text = String.fromCharCode.apply(null, bytes);
       if (!text.startsWith(STAND_IN)) continue;
       const n = Number(text.slice(STAND_IN.length));
-      if (!Number.isInteger(n) || n < 0 || n >= media.length) continue;
-      if (Date.now() - ranFrom > YIELD_AFTER_MS) {
-        await new Promise((resolve) => setTimeout(resolve, 0));
-        ranFrom = Date.now();
-      }
-      pkg.write(name, await mediaBytes(media[n]));
+      if (Number.isInteger(n) && n >= 0 && n < media.length) parts.push({ name, n });
     }
+    let ranFrom = Date.now();
+    let next = 0;
+    async function reader() {
+      while (next < parts.length) {
+        const part = parts[next++];
+        const bytes = await mediaBytes(media[part.n]);
+        if (Date.now() - ranFrom > YIELD_AFTER_MS) {
+          await new Promise((resolve) => setTimeout(resolve, 0));
+          ranFrom = Date.now();
+        }
+        pkg.write(part.name, bytes);
+      }
+    }
+    await Promise.all(Array.from({ length: Math.min(MEDIA_READERS, parts.length) }, reader));
   }
 
   // The writer gives every slide a notes slide; one whose slide has no

@@ -231,8 +231,36 @@
         let carriedTransitions = 0;
         let carriedTimings = 0;
         let transitionsFailed = null;
+        // The review comments are read first: the last pass before the
+        // write keeps the file on the host for it (`hold`), so that it does
+        // not cross to the page and back, and a pass can only be the last
+        // one when the comments are known. A deck that keeps its
+        // PowerPoint source, or a strict save that may write nothing, keeps
+        // it here.
+        let commentLists = null;
+        let commentsFailed = null;
         try {
-          data = fileOf(await invoke('add_pptx_transitions', { data, transitions: plan.transitions, advanceMs: plan.advanceMs }));
+          const answers = await Promise.all(inFile.map((index) => invoke('get_comments', { index })));
+          commentLists = answers.map((list) => (Array.isArray(list) ? list : []));
+        } catch (err) {
+          log('pptx comments not applied:', err);
+          commentsFailed = messageOf(err);
+        }
+        const commentCount = commentLists ? commentLists.reduce((n, l) => n + l.length, 0) : 0;
+        const holding = !strict && !keeps;
+        let held = false;
+        // A pass's answer: the file, or that the host kept it.
+        const passed = (answer) => {
+          if (typeof answer === 'number' && answer > 0) {
+            held = true;
+            data = null;
+          } else {
+            data = fileOf(answer);
+          }
+        };
+        try {
+          passed(await invoke('add_pptx_transitions', Object.assign({ data, transitions: plan.transitions, advanceMs: plan.advanceMs },
+            holding && commentCount === 0 ? { hold: true } : {})));
           carriedTransitions = wanted;
           carriedTimings = plan.advanceMs.filter((ms) => typeof ms === 'number' && ms !== 0).length;
         } catch (err) {
@@ -241,20 +269,15 @@
         }
 
         stepDone('transitions');
-        let commentsFailed = null;
         let carriedComments = 0;
-        try {
-          const answers = await Promise.all(inFile.map((index) => invoke('get_comments', { index })));
-          const lists = answers.map((list) => (Array.isArray(list) ? list : []));
-          const total = lists.reduce((n, l) => n + l.length, 0);
-          if (total > 0) {
-            data = fileOf(await invoke('add_pptx_comments', { data, comments: lists }));
-            carriedComments = total;
+        if (commentCount > 0) {
+          try {
+            passed(await invoke('add_pptx_comments', Object.assign({ data, comments: commentLists }, holding ? { hold: true } : {})));
+            carriedComments = commentCount;
+          } catch (err) {
+            log('pptx comments not applied:', err);
+            commentsFailed = messageOf(err);
           }
-        } catch (err) {
-          log('pptx comments not applied:', err);
-          commentsFailed = messageOf(err);
-          carriedComments = 0;
         }
 
         stepDone('comments');
@@ -291,18 +314,19 @@
         }
 
         let written;
+        const file = held ? { held: true } : { data };
+        data = null;
         if (chosen !== '') {
-          await invoke('write_granted_export', { path: chosen, data });
+          await invoke('write_granted_export', Object.assign({ path: chosen }, file));
           written = true;
         } else {
           const name = title.trim() !== '' ? title : 'presentation';
-          const path = await invoke('save_export_file', {
-            data,
+          const path = await invoke('save_export_file', Object.assign({
             // A separator in the title would make the proposed name a folder.
             defaultName: name.replace(/[/\\]/g, '-') + '.pptx',
             filterName: 'PowerPoint Presentation',
             filterExt: ['pptx'],
-          });
+          }, file));
           written = path !== null && path !== undefined && path !== '';
         }
 

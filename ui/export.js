@@ -667,32 +667,39 @@
         // Its bytes are all there is of the document from here on.
         built.doc = null;
         let stamped = false;
+        // What the write is given: the bytes, or the stamped file the host
+        // kept for it, which then crosses to the page no more.
+        let file = { data };
         try {
-          const out = bytesOf(await invoke('add_pdf_presentation_features', { data, autoAdvanceSeconds: null, slides: built.written }));
-          if (out && out.length > 0) {
-            data = out;
+          const out = await invoke('add_pdf_presentation_features', { data, autoAdvanceSeconds: null, slides: built.written, hold: true });
+          const bytes = bytesOf(out);
+          if (bytes && bytes.length > 0) {
+            file = { data: bytes };
+            stamped = true;
+          } else if (typeof out === 'number' && out > 0) {
+            file = { held: true };
             stamped = true;
           }
         } catch (err) {
           log('pdf presentation features failed, exporting plain:', err);
         }
+        data = null;
         const presentation = typeof ctx.getPresentation === 'function' ? ctx.getPresentation() : null;
         const title = presentation && typeof presentation.title === 'string' && presentation.title.trim() !== ''
           ? presentation.title : 'presentation';
         if (conv) {
-          await invoke('write_granted_export', { path: conv.path, data });
+          await invoke('write_granted_export', Object.assign({ path: conv.path }, file));
           if (built.missing.length > 0 && Array.isArray(conv.collect)) {
             conv.collect.push({ kind: 'lost', what: missingSentence(built.missing) });
           }
           return { pages: built.written.length };
         }
-        const path = await invoke('save_export_file', {
-          data,
+        const path = await invoke('save_export_file', Object.assign({
           // A separator in the title would make the proposed name a folder.
           defaultName: title.replace(/[/\\]/g, '-') + '.pdf',
           filterName: 'PDF Document',
           filterExt: ['pdf'],
-        });
+        }, file));
         if (path) {
           const parts = [];
           if (stamped) parts.push('transitions');

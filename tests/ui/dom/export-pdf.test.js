@@ -66,6 +66,9 @@ async function exportWith({ host = {}, broken = false, dirty = false, silentWork
       // Stamping hands the file back as it came; the check reads the
       // positions it was given.
       if (answer === 'stamp') return args.data;
+      // A host that keeps the stamped file answers its length.
+      if (answer === 'keep') return args.hold ? args.data.length : args.data;
+      if (cmd === 'save_export_file' && args.held) calls.push(['held']);
       if (cmd === 'save_export_file' && answer) written = args.data;
       return answer;
     };
@@ -166,4 +169,11 @@ test('a picture worker that never answers does not hold the export: every page i
   assert.equal(seen.text(5), 'Epsilon Page of Epsilon');
   const pictures = execFileSync('pdfimages', ['-list', seen.file]).toString().trim().split('\n').slice(2);
   assert.equal(pictures.length, 5, 'one picture a page');
+});
+
+test('the stamped file stays on the host for the write where the host keeps it: the save dialog is given no bytes', LIMIT, async () => {
+  const seen = await exportWith({ host: { add_pdf_presentation_features: 'keep' } });
+  assert.deepEqual(seen.said, ['info: Rendering slides for PDF...', 'success: Exported to PDF with transitions and 10 searchable text runs']);
+  assert.deepEqual(commands(seen).slice(-2), ['save_export_file', 'held']);
+  assert.equal(seen.bytes, null, 'no bytes crossed to the dialog');
 });

@@ -42,6 +42,7 @@ async function exportWith({ slides = deckOf(5), host = {}, options, broken = nul
   await page.waitForFunction(() => !!window.Exporter && !!window.RenderFrame && !!window.ExportPlan && !!window.PptxGenJS);
   const seen = await page.evaluate(async ({ slides, host, options, broken, escapeAt, lateAt }) => {
     const calls = [];
+    const holds = [];
     const notices = [];
     const files = {};
     const answers = {
@@ -74,10 +75,11 @@ async function exportWith({ slides = deckOf(5), host = {}, options, broken = nul
         add_pptx_transitions: () => ({ transitions: a.transitions, advanceMs: a.advanceMs }),
         add_pptx_comments: () => a.comments.map((list) => list.map((c) => c.id)),
         keep_pptx_source: () => a.slides,
-        write_granted_export: () => a.path,
-        save_export_file: () => [a.defaultName, a.filterName, a.filterExt],
+        write_granted_export: () => a.path + (a.held ? ' held' : ''),
+        save_export_file: () => [a.defaultName, a.filterName, a.filterExt].concat(a.held ? ['held'] : []),
       }[cmd];
       calls.push(summary ? [cmd, summary()] : [cmd]);
+      if (a.hold === true) holds.push(cmd);
       if (cmd === 'get_export_slide') {
         return slides[a.index];
       }
@@ -93,6 +95,8 @@ async function exportWith({ slides = deckOf(5), host = {}, options, broken = nul
       if (typeof answer === 'function') answer = answer(a);
       if (answer === 'refuse') throw cmd + ' was refused';
       if (answer === 'same') answer = a.data;
+      // A host that keeps what it is asked to keep answers its length.
+      if (answer === 'keep') answer = a.hold ? 12345 : a.data;
       return answer === undefined ? null : answer;
     };
     const real = window.RenderFrame;
@@ -151,7 +155,7 @@ async function exportWith({ slides = deckOf(5), host = {}, options, broken = nul
       Date.now = realNow;
       window.RenderFrame = real;
     }
-    return { calls, notices, files, dialogs, marks, answer: answer === undefined ? 'nothing' : answer, failure, lookAhead: Exporter.LOOK_AHEAD,
+    return { calls, holds, notices, files, dialogs, marks, answer: answer === undefined ? 'nothing' : answer, failure, lookAhead: Exporter.LOOK_AHEAD,
       collected: opts && Array.isArray(opts.collect) ? opts.collect : null };
   }, { slides, host, options, broken, escapeAt, lateAt });
   await page.close();
@@ -177,7 +181,7 @@ test('the tile\'s export: the host\'s commands in their order, the save dialog, 
   const order = names(seen).filter((n, i, all) => n !== all[i - 1]);
   assert.deepEqual(order, ['get_slide_size', 'save_presentation', 'get_total_slides', 'get_export_slide', 'get_slide_info',
     'get_show_setup', 'narration_slide_lengths', 'get_total_slides', 'get_slide_info', 'get_slide_ids', 'keeps_pptx_source',
-    'add_pptx_transitions', 'get_comments', 'add_pptx_comments', 'keep_pptx_source', 'save_export_file']);
+    'get_comments', 'add_pptx_transitions', 'add_pptx_comments', 'keep_pptx_source', 'save_export_file']);
   assert.deepEqual(callOf(seen, 'add_pptx_transitions')[1], {
     transitions: ['fade', null, 'push-left', 'none', 'split-v'], advanceMs: [5000, 0, 7000, null, 1000],
   });
@@ -318,4 +322,24 @@ test('a conversion shows nothing, collects every line, and fails on a stop', LIM
   const late = await exportWith({ lateAt: 0, options: { convert: true, path: '/out/talk.pptx', collect: [] } });
   assert.equal(late.failure, 'the export stopped: budget');
   assert.deepEqual(writes(late), []);
+});
+
+test('the last pass keeps the file on the host for the write, where the host can; where it answers the file, the page hands it on', LIMIT, async () => {
+  const keepsIt = 'keep';
+  for (const [what, host, held] of [
+    ['no comments: the transitions pass keeps it', { add_pptx_transitions: keepsIt }, 'add_pptx_transitions'],
+    ['comments: their pass keeps it', { add_pptx_transitions: keepsIt, add_pptx_comments: keepsIt, comments: { 2: [said('c1', 'Ann', 'Why?')] } },
+      'add_pptx_comments'],
+    ['a host that answers the file', {}, null],
+  ]) {
+    const seen = await exportWith({ options: { path: '/home/ada/Talk.pptx' }, host });
+    assert.deepEqual(seen.holds, [held || 'add_pptx_transitions'], what + ': the last pass is asked to keep it');
+    assert.deepEqual(callOf(seen, 'write_granted_export')[1], '/home/ada/Talk.pptx' + (held ? ' held' : ''), what);
+    if (!held) assert.equal((await slideTexts(seen.files.write_granted_export)).length, 5, what + ': the file handed on is whole');
+  }
+  // A deck keeping its PowerPoint source merges last, on the page's bytes.
+  const kept = await exportWith({ options: { path: '/home/ada/Talk.pptx' }, host: { keeps_pptx_source: true, add_pptx_transitions: keepsIt } });
+  assert.deepEqual(kept.holds, []);
+  assert.equal(callOf(kept, 'write_granted_export')[1], '/home/ada/Talk.pptx');
+  assert.equal((await slideTexts(kept.files.write_granted_export)).length, 5);
 });

@@ -89,6 +89,9 @@ struct AppState {
   std::optional<Bytes> import_source;
   // The one file `write_granted_export` may write next; one write uses it.
   std::optional<std::string> granted_export;
+  // An export's finished file kept by the pass that made it for the write
+  // that follows (`hold`), so that it does not cross to the page and back.
+  std::optional<Bytes> held_export;
   // Canonical forms of the folders chosen in the export folder picker.
   std::set<std::string> export_folders;
   // Canonical forms of the paths the user chose; a grant lasts until the

@@ -82,6 +82,8 @@ Result<int32_t> arg_signed(const CommandCall& call, std::string_view key);
 Result<uint32_t> arg_small(const CommandCall& call, std::string_view key);
 // byte list: whole numbers from 0 to 255.
 Result<Bytes> arg_byte_list(const CommandCall& call, std::string_view key);
+// The same, or none when the key is absent.
+Result<std::optional<Bytes>> arg_optional_byte_list(const CommandCall& call, std::string_view key);
 Result<std::vector<std::string>> arg_text_list(const CommandCall& call, std::string_view key);
 Result<std::vector<uint64_t>> arg_index_list(const CommandCall& call, std::string_view key);
 // A list whose every element is a string or null.

@@ -72,6 +72,17 @@ bool same_export_path(std::string_view granted, std::string_view path);
 // "Failed to write file: {reason}".
 Result<std::string> write_granted_export(AppStateLock& state, std::string path, Bytes data);
 
+// An export's finished file kept for the write that follows, where the pass
+// that made it was asked to `hold` it: the file does not cross to the page
+// and back. Keeping one replaces any kept before.
+Status hold_export(AppStateLock& state, Bytes file);
+
+// What a write is given: its `data`, or with `held` true the file kept by
+// `hold_export`, taken (nothing is kept after). "Give the file's bytes or
+// held, not both", "No exported file is waiting to be written", or the
+// missing bytes' own sentence.
+Result<Bytes> export_file_given(AppStateLock& state, std::optional<Bytes> data, std::optional<bool> held);
+
 // On Windows an exported file takes the download mark (the Zone.Identifier
 // stream, at most 4096 bytes) of the deck's package file, else of the
 // PowerPoint file it was imported from, so that the system still warns

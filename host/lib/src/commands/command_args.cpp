@@ -110,6 +110,19 @@ Result<Bytes> arg_byte_list(const CommandCall& call, std::string_view key) {
   return arg_record<Bytes>(call, key);
 }
 
+Result<std::optional<Bytes>> arg_optional_byte_list(const CommandCall& call, std::string_view key) {
+  bool beside = false;
+  for (const ByteArg& arg : call.byte_args) beside = beside || arg.key == key;
+  if (!beside) {
+    auto found = args_detail::lookup(call, key);
+    if (!found) return found.failure();
+    if (*found == nullptr || (*found)->is_null()) return std::optional<Bytes>();
+  }
+  auto bytes = arg_byte_list(call, key);
+  if (!bytes) return bytes.failure();
+  return std::optional<Bytes>(std::move(*bytes));
+}
+
 Result<std::vector<std::string>> arg_text_list(const CommandCall& call, std::string_view key) {
   return arg_record<std::vector<std::string>>(call, key);
 }

@@ -57,6 +57,7 @@ template <Key K> using Index = ChannelKey<K, uint64_t, arg_index>;
 template <Key K> using Signed = ChannelKey<K, int32_t, arg_signed>;
 template <Key K> using Small = ChannelKey<K, uint32_t, arg_small>;
 template <Key K> using ByteList = ChannelKey<K, Bytes, arg_byte_list>;
+template <Key K> using OptionalByteList = ChannelKey<K, std::optional<Bytes>, arg_optional_byte_list>;
 template <Key K> using TextList = ChannelKey<K, std::vector<std::string>, arg_text_list>;
 template <Key K> using IndexList = ChannelKey<K, std::vector<uint64_t>, arg_index_list>;
 template <Key K>

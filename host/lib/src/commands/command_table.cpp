@@ -93,35 +93,66 @@ json::OrderedValue titlebar_appearance_record() {
 //
 // Their answer is a file of many megabytes, handed back as a byte buffer (a
 // number list of it is four times as long and must be written and read on
-// both sides). The PowerPoint passes use no deck state, so they run on a
-// worker: a pass over a 50 MB package takes a second or more, which the
-// window thread must not spend.
+// both sides). The PowerPoint passes run on a worker, taking the deck state
+// only to keep their file: a pass over a 50 MB package takes a second or
+// more, which the window thread must not spend.
 
-Result<RawBytes> as_buffer(Result<Bytes> done) {
+// A pass's file: answered as bytes, or with `hold` kept for the write that
+// follows and answered as its length, so that it crosses to the page once.
+struct PassedFile {
+  std::optional<Bytes> bytes;
+  uint64_t held = 0;
+};
+
+Reply reply_value(PassedFile v) {
+  if (v.bytes) return Reply::bytes(std::move(*v.bytes));
+  return ovra::reply_value(v.held);
+}
+
+Result<PassedFile> passed(Result<Bytes> done, std::optional<bool> hold, AppStateLock& state) {
   if (!done) return done.failure();
-  return RawBytes{std::move(done).value()};
+  if (!hold.value_or(false)) return PassedFile{std::move(done).value(), 0};
+  const uint64_t size = done->size();
+  if (Status kept = hold_export(state, std::move(done).value()); !kept) return kept.failure();
+  return PassedFile{std::nullopt, size};
 }
 
-Result<RawBytes> transitions_pass(Bytes data, std::vector<std::optional<std::string>> transitions,
-                                  std::vector<std::optional<uint32_t>> advance_ms) {
-  return as_buffer(add_pptx_transitions(std::move(data), std::move(transitions), std::move(advance_ms)));
+Result<PassedFile> transitions_pass(Bytes data, std::vector<std::optional<std::string>> transitions,
+                                    std::vector<std::optional<uint32_t>> advance_ms, std::optional<bool> hold,
+                                    AppStateLock& state) {
+  return passed(add_pptx_transitions(std::move(data), std::move(transitions), std::move(advance_ms)), hold, state);
 }
 
-Result<RawBytes> comments_pass(Bytes data, CommentLists comments) {
-  return as_buffer(add_pptx_comments(std::move(data), std::move(comments)));
+Result<PassedFile> comments_pass(Bytes data, CommentLists comments, std::optional<bool> hold, AppStateLock& state) {
+  return passed(add_pptx_comments(std::move(data), std::move(comments)), hold, state);
 }
 
-Result<RawBytes> pdf_features_pass(Bytes data, std::optional<float> auto_advance,
-                                   std::optional<std::vector<uint64_t>> slides, AppStateLock& state) {
-  return as_buffer(add_pdf_presentation_features(std::move(data), auto_advance, std::move(slides), state));
+Result<PassedFile> pdf_features_pass(Bytes data, std::optional<float> auto_advance,
+                                     std::optional<std::vector<uint64_t>> slides, std::optional<bool> hold,
+                                     AppStateLock& state) {
+  return passed(add_pdf_presentation_features(std::move(data), auto_advance, std::move(slides), state), hold, state);
+}
+
+Result<std::string> granted_export_write(AppStateLock& state, std::string path, std::optional<Bytes> data,
+                                         std::optional<bool> held) {
+  auto file = export_file_given(state, std::move(data), held);
+  if (!file) return file.failure();
+  return write_granted_export(state, std::move(path), std::move(*file));
+}
+
+Result<std::optional<std::string>> export_dialog_save(AppHandle& app, std::optional<Bytes> data, std::optional<bool> held,
+                                                      std::string default_name, std::string filter_name,
+                                                      std::vector<std::string> filter_ext, AppStateLock& state) {
+  auto file = export_file_given(state, std::move(data), held);
+  if (!file) return file.failure();
+  return save_with_dialog(app, std::move(*file), std::move(default_name), std::move(filter_name), std::move(filter_ext),
+                          state);
 }
 
 // ---- Bodies with two forms: the one that grants into the deck state --------
 
 using DialogInDeck = Result<std::optional<std::string>> (*)(AppHandle&, AppStateLock&);
 using InitialPathInDeck = std::optional<std::string> (*)(const std::vector<std::string>&, AppStateLock&);
-using BytesToDialog = Result<std::optional<std::string>> (*)(AppHandle&, Bytes, std::string, std::string,
-                                                             std::vector<std::string>, AppStateLock&);
 
 // ---- The rows -----------------------------------------------------------------
 
@@ -134,9 +165,9 @@ constexpr CommandRow kRows[] = {
     wired<account_whoami, Runtime>("account_whoami", A),
     wired<add_comment, Index<"index">, Text<"author">, Text<"text">, OptionalText<"replyTo">, Deck>("add_comment", S),
     wired<add_library_model, Text<"id">, Deck>("add_library_model", S),
-    wired<pdf_features_pass, ByteList<"data">, OptionalF32<"autoAdvanceSeconds">, OptionalIndexList<"slides">, Deck>("add_pdf_presentation_features", S),
-    wired<comments_pass, ByteList<"data">, Record<"comments", CommentLists>>("add_pptx_comments", A),
-    wired<transitions_pass, ByteList<"data">, OptionalTextEntries<"transitions">, OptionalSmallEntries<"advanceMs">>("add_pptx_transitions", A),
+    wired<pdf_features_pass, ByteList<"data">, OptionalF32<"autoAdvanceSeconds">, OptionalIndexList<"slides">, OptionalFlag<"hold">, Deck>("add_pdf_presentation_features", S),
+    wired<comments_pass, ByteList<"data">, Record<"comments", CommentLists>, OptionalFlag<"hold">, Deck>("add_pptx_comments", A),
+    wired<transitions_pass, ByteList<"data">, OptionalTextEntries<"transitions">, OptionalSmallEntries<"advanceMs">, OptionalFlag<"hold">, Deck>("add_pptx_transitions", A),
     wired<add_recent_file, Deck, Text<"path">, Text<"title">>("add_recent_file", S),
     wired<add_slide, Signed<"afterIndex">, Text<"html">, Text<"title">, Deck>("add_slide", S),
     wired<await_sign_in, SignIn, Runtime, Text<"state">>("await_sign_in", A),
@@ -222,7 +253,7 @@ constexpr CommandRow kRows[] = {
     wired<reorder_slides, IndexList<"newOrder">, Deck>("reorder_slides", S),
     wired<reveal_in_folder, Deck, Opener>("reveal_in_folder", S),
     wired<save_as_odsl, App, Deck>("save_as_odsl", A),
-    wired<static_cast<BytesToDialog>(save_with_dialog), App, ByteList<"data">, Text<"defaultName">, Text<"filterName">, TextList<"filterExt">, Deck>(
+    wired<export_dialog_save, App, OptionalByteList<"data">, OptionalFlag<"held">, Text<"defaultName">, Text<"filterName">, TextList<"filterExt">, Deck>(
         "save_export_file", A),
     wired<save_facilitator_slide, Index<"index">, Text<"html">, Deck>("save_facilitator_slide", S),
     wired<save_global_css, Text<"css">, Deck>("save_global_css", S),
@@ -256,7 +287,7 @@ constexpr CommandRow kRows[] = {
     wired<update_comment, Index<"index">, Text<"id">, OptionalFlag<"resolved">, OptionalFlag<"delete">, Deck>("update_comment", S),
     wired<update_manifest_metadata, Fields<MetadataChange, OptionalText<"title">, OptionalText<"description">, OptionalText<"authorName">, OptionalTextList<"tags">, OptionalRecord<"theme", Theme>>, Deck>("update_manifest_metadata", S),
     wired<write_data_file, OptionalText<"name">, Text<"text">, Deck>("write_data_file", S),
-    wired<write_granted_export, Deck, Text<"path">, ByteList<"data">>("write_granted_export", S),
+    wired<granted_export_write, Deck, Text<"path">, OptionalByteList<"data">, OptionalFlag<"held">>("write_granted_export", S),
 };
 
 constexpr bool names_ascend() {

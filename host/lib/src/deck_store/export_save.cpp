@@ -156,4 +156,27 @@ Result<std::string> write_granted_export(AppStateLock& state, std::string path, 
   return path;
 }
 
+Status hold_export(AppStateLock& state, Bytes file) {
+  auto guard = state.lock();
+  if (!guard) return guard.failure();
+  (**guard).held_export = std::move(file);
+  return {};
+}
+
+Result<Bytes> export_file_given(AppStateLock& state, std::optional<Bytes> data, std::optional<bool> held) {
+  const bool from_held = held.value_or(false);
+  if (from_held && data) return fail("Give the file's bytes or held, not both");
+  if (!from_held) {
+    if (!data) return fail("The file's bytes were not given");
+    return std::move(*data);
+  }
+  auto guard = state.lock();
+  if (!guard) return guard.failure();
+  std::optional<Bytes>& kept = (**guard).held_export;
+  if (!kept) return fail("No exported file is waiting to be written");
+  Bytes out = std::move(*kept);
+  kept.reset();
+  return out;
+}
+
 }  // namespace ovra

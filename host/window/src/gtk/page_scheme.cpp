@@ -27,6 +27,8 @@ void refuse(WebKitURISchemeRequest* request, const char* uri) {
 }
 
 void finish(WebKitURISchemeRequest* request, PageResponse r);
+void finish_with(WebKitURISchemeRequest* request, GBytes* bytes, const std::string& type, int status,
+                 const std::optional<std::string>& policy);
 
 // A deck picture an export copy names, answered by the host command that
 // made the copy; the request is finished on the window thread whichever
@@ -40,10 +42,17 @@ class PictureReply final : public ReplyChannel {
   }
   void resolve_json(std::string) override { reject("not a picture"); }
   void resolve_bytes(Bytes bytes) override {
-    PageResponse r;
-    r.body.assign(bytes.begin(), bytes.end());
-    r.content_type = content_type_for(path_, r.body);
-    hand_over([r = std::move(r)](WebKitURISchemeRequest* request) mutable { finish(request, std::move(r)); });
+    if (!request_) return;
+    // The answer's own bytes go to the engine, not a copy of them.
+    auto* held = new Bytes(std::move(bytes));
+    const std::string type =
+        content_type_for(path_, std::string_view(reinterpret_cast<const char*>(held->data()), held->size()));
+    GBytes* body = g_bytes_new_with_free_func(held->data(), held->size(),
+                                              [](gpointer data) { delete static_cast<Bytes*>(data); }, held);
+    hand_over([body, type](WebKitURISchemeRequest* request) {
+      finish_with(request, body, type, 200, std::nullopt);
+      g_bytes_unref(body);
+    });
   }
   void reject(std::string sentence) override {
     debug_log("deck picture " + path_ + ": " + sentence);
@@ -85,23 +94,27 @@ void answer(WebKitURISchemeRequest* request, gpointer data) {
 void finish(WebKitURISchemeRequest* request, PageResponse r) {
   auto* body = new std::string(std::move(r.body));
   GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(), free_body, body);
+  finish_with(request, bytes, r.content_type, r.status, r.security_policy);
+  g_bytes_unref(bytes);
+}
+
+void finish_with(WebKitURISchemeRequest* request, GBytes* bytes, const std::string& type, int status,
+                 const std::optional<std::string>& policy) {
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-  webkit_uri_scheme_response_set_status(response, static_cast<guint>(r.status), nullptr);
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
   // Every text file of ours is UTF-8; saying so keeps scripts and style
   // sheets from being read in some other encoding.
-  const std::string& type = r.content_type;
   bool text = type.rfind("text/", 0) == 0 || type == "application/json" || type == "image/svg+xml";
   std::string full_type = text ? type + "; charset=utf-8" : type;
   webkit_uri_scheme_response_set_content_type(response, full_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", full_type.c_str());
-  if (r.security_policy) soup_message_headers_append(headers, "Content-Security-Policy", r.security_policy->c_str());
+  if (policy) soup_message_headers_append(headers, "Content-Security-Policy", policy->c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
-  g_bytes_unref(bytes);
 }
 
 }  // namespace
