@@ -30,13 +30,13 @@ let site;
 let relay;
 
 // Slide 1 has a button that says when it is pressed (to its own page and,
-// for the test, to the page around it) and a password field that says how
-// much it holds; slide 3 tries
+// for the test, to the page around it) and a password field that says when
+// it has the focus and how much it holds; slide 3 tries
 // the host channel as soon as it is shown.
 const PRESS = '<button id="press" style="position:fixed;left:0;top:0;width:40vw;height:30vh;font:700 5vmin sans-serif" ' +
   'onclick="this.textContent=\'Pressed\';parent.postMessage({ pressed: true }, \'*\')">Press me</button>' +
   '<input id="pin" type="password" style="position:fixed;left:0;bottom:0;width:40vw;height:20vh;font-size:5vmin" ' +
-  'oninput="parent.postMessage({ typed: this.value.length }, \'*\')">';
+  'onfocus="parent.postMessage({ focused: true }, \'*\')" oninput="parent.postMessage({ typed: this.value.length }, \'*\')">';
 const TRY_HOST = '<script>' + attackScript('set_setting', { key: 'uiTheme', value: 'from-a-slide' }) +
   ' done.then((r) => parent.postMessage({ slide: r }, "*"));</' + 'script>';
 
@@ -277,12 +277,19 @@ describe('streaming a show between two copies of the program', () => {
       const beforeSecret = relay.heard.length;
       await P.page(() => {
         window.__typed = 0;
-        addEventListener('message', (e) => { if (e.data && typeof e.data.typed === 'number') window.__typed = e.data.typed; });
+        window.__pinFocused = false;
+        addEventListener('message', (e) => {
+          if (e.data && typeof e.data.typed === 'number') window.__typed = e.data.typed;
+          if (e.data && e.data.focused) window.__pinFocused = true;
+        });
       });
       await P.clickAt(await inSlide(P, 0.2, 0.9));
+      // Typed once the click has focused the field: keys would otherwise go
+      // ahead of it, to the show. Keys still on their way when the next
+      // click comes would land on what it focuses: that click waits for
+      // the field to hold them all.
+      await waitFor('the password field focused', async () => P.page(() => window.__pinFocused));
       await P.type(SECRET_TYPED);
-      // Keys still on their way when the click comes would land on what it
-      // focuses: the click waits for the field to hold them all.
       await waitFor('the password typed', async () => (await P.page(() => window.__typed)) === SECRET_TYPED.length);
       await P.clickAt(await inSlide(P, 0.2, 0.15));
       await relay.next((h) => h.type === 'interact' && h.message.event.kind === 'click', { from: beforeSecret });
@@ -352,9 +359,16 @@ describe('streaming a show between two copies of the program', () => {
       await P.click('.ribbon-tab[data-tab="show"]');
       await P.click('#stream-open');
       await waitFor('the dialog', async () => P.page(() => !document.getElementById('stream-modal').classList.contains('hidden')));
+      // The engine queues a person's keys and clicks apart, and on a busy
+      // machine a click overtakes keys still on their way: the typing
+      // starts once the field has the focus, and Start is pressed once the
+      // field holds every key, or the address it reads would be cut short.
       await P.click('#stream-url');
+      await waitFor('the address field focused', async () => P.page(() => document.activeElement === document.getElementById('stream-url')));
       await P.page(() => { document.getElementById('stream-url').value = ''; });
-      await P.type(site.site + '/s/' + KEY);
+      const pasted = site.site + '/s/' + KEY;
+      await P.type(pasted);
+      await waitFor('the address typed', async () => (await P.page(() => document.getElementById('stream-url').value)) === pasted);
       const beforePasted = relay.heard.length;
       await P.click('#stream-start');
       await relay.next((h) => h.role === 'presenter' && h.type === 'deck', { from: beforePasted });

@@ -164,11 +164,16 @@ function attachRelay(server) {
     next(test, { from = 0, ms = WAIT_MS, what = 'the relay to hear it' } = {}) {
       const had = heard.slice(from).find(test);
       if (had) return Promise.resolve(had);
+      // Made now, so that a timeout names the wait that failed.
+      const timedOut = new Error('timed out waiting for ' + what);
       return new Promise((resolve, reject) => {
         const w = { test, resolve };
         w.timer = setTimeout(() => {
           waiters.splice(waiters.indexOf(w), 1);
-          reject(new Error('timed out waiting for ' + what));
+          const since = heard.slice(from).map((h) => h.role + ' ' + h.event + (h.type ? ' ' + h.type : '') +
+            (h.closeCode !== undefined ? ' ' + h.closeCode : ''));
+          timedOut.message += '; heard since: ' + (since.slice(-12).join(', ') || 'nothing');
+          reject(timedOut);
         }, ms);
         waiters.push(w);
       });
