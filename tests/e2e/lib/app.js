@@ -233,6 +233,11 @@ function homeEnv(home) {
     // would otherwise rebuild it at its first media element, which takes
     // long on a busy machine.
     GST_REGISTRY: path.join(BUILD, 'e2e-gst-registry.bin'),
+    // One shader cache too: the web view draws with software GL here,
+    // which compiles each shader it first needs, and a fresh home's empty
+    // cache made every program do that again (a second or more of CPU for
+    // the first frames of a page; half a minute and more on a busy machine).
+    MESA_SHADER_CACHE_DIR: path.join(BUILD, 'e2e-shader-cache'),
     // The pages' console lines in the program's output, where checks read
     // the page's log; a person's run keeps them out.
     OVRADECK_PAGE_CONSOLE: '1',
@@ -613,10 +618,22 @@ class App {
   }
 
   // Waits until the page has painted what it shows now: the X server lags
-  // the page by a frame or more.
+  // the page by a frame or more. The two frames are asked for once and
+  // then looked for: the first frames of new content compile shaders when
+  // the cache lacks them, which on a busy machine outlasts the longest a
+  // single script may run.
   async settle(ms = 400) {
     if (this.session) {
-      await this.run(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      const asked = await this.run(() => {
+        const turn = (window.__ovraFrames || 0) + 1;
+        window.__ovraFrames = turn;
+        window.__ovraPainted = 0;
+        requestAnimationFrame(() => requestAnimationFrame(() => { window.__ovraPainted = turn; }));
+        return turn;
+      });
+      if (asked.error) throw new Error('the page cannot be asked to paint: ' + asked.error);
+      await waitFor('the page to paint', async () => (await this.run((turn) => window.__ovraPainted === turn, asked.value)).value,
+        { timeout: 90000 });
     }
     await sleep(ms);
   }
