@@ -341,6 +341,142 @@
     }));
   }
 
+  function drawNotes(doc, notes, width, top, paperH, fontName) {
+    const said = printable(notes);
+    if (said.trim() === '') return;
+    // The text font has every writing system Helvetica lacks.
+    doc.setFont(fontName || 'helvetica', 'normal');
+    doc.setFontSize(11);
+    doc.setTextColor(30);
+    let y = top + 10;
+    for (const line of doc.splitTextToSize(said, width)) {
+      if (y > paperH - NOTES_MARGIN) break;
+      doc.text(line, NOTES_MARGIN, y);
+      y += 5;
+    }
+  }
+
+  /**
+   * A PDF made page by page with the writer (jsPDF), here or in a worker:
+   * `page({image, described, notes})` adds one page and answers its text
+   * runs; `finish()` answers the file's bytes. `layout` is {paperW, paperH
+   * (mm), notesPages, mmW, mmH (the slide's size)}; `font`, the host's
+   * text font as base64 text, or null for the writer's own.
+   */
+  function pdfBook(Writer, layout, font) {
+    const { paperW, paperH, notesPages } = layout;
+    const orientation = paperW >= paperH ? 'landscape' : 'portrait';
+    let doc = new Writer({ orientation, unit: 'mm', format: [paperW, paperH], compress: true });
+    let fontName = null;
+    if (typeof font === 'string' && font !== '') {
+      doc.addFileToVFS(TEXT_FONT + '.ttf', font);
+      doc.addFont(TEXT_FONT + '.ttf', TEXT_FONT, 'normal');
+      fontName = TEXT_FONT;
+    }
+    let pages = 0;
+    return {
+      async page({ image, described, notes }) {
+        if (pages > 0) doc.addPage([paperW, paperH], orientation);
+        pages += 1;
+        // Named by its bytes' digest: the same picture on two pages is one
+        // object, as the writer's own (slower) naming of it would make it.
+        const alias = await pictureName(image);
+        if (notesPages) {
+          const slideW = paperW - 2 * NOTES_MARGIN;
+          const slideH = (slideW * layout.mmH) / layout.mmW;
+          doc.addImage(image, formatOf(image), NOTES_MARGIN, NOTES_MARGIN, slideW, slideH, alias);
+          doc.setDrawColor(190);
+          doc.rect(NOTES_MARGIN, NOTES_MARGIN, slideW, slideH);
+          const runs = drawTextLayer(doc, described, slideW, slideH, NOTES_MARGIN, NOTES_MARGIN, fontName);
+          drawNotes(doc, notes, slideW, NOTES_MARGIN + slideH, paperH, fontName);
+          return runs;
+        }
+        doc.addImage(image, formatOf(image), 0, 0, paperW, paperH, alias);
+        return drawTextLayer(doc, described, paperW, paperH, 0, 0, fontName);
+      },
+      async finish() {
+        const text = doc.output();
+        // Its bytes are all there is of the document from here on.
+        doc = null;
+        return binaryBytes(text);
+      },
+      stop() {},
+    };
+  }
+
+  // Where this file was loaded from: the worker's script sits beside it.
+  const HERE = (() => {
+    try {
+      const script = root.document && root.document.currentScript;
+      return script && script.src ? new URL('.', script.src).href : '';
+    } catch (_) {
+      return '';
+    }
+  })();
+
+  /**
+   * The same book written by a worker (pdf-writer.js), so that the
+   * writer's work, its last step above all (the whole file made into one
+   * text, a third of a second and more), holds none of the page's thread;
+   * each step under the slide deadline. Answers null where no worker can
+   * start: the page writes the book itself.
+   */
+  function workerBook(layout, font, options) {
+    const o = options || {};
+    const Maker = o.Worker !== undefined ? o.Worker : root.Worker;
+    if (typeof Maker !== 'function') return Promise.resolve(null);
+    const Engine = root.ExportEngine;
+    const deadlineMs = Number.isFinite(o.deadlineMs) ? o.deadlineMs
+      : (Engine && Number.isFinite(Engine.SLIDE_DEADLINE_MS) ? Engine.SLIDE_DEADLINE_MS : 45000);
+    let worker;
+    try {
+      worker = new Maker(o.script || HERE + 'pdf-writer.js');
+    } catch (_) {
+      return Promise.resolve(null);
+    }
+    let next = 1;
+    let broken = null;
+    const waiting = new Map();
+    const giveUp = (why) => {
+      if (!broken) broken = why;
+      for (const pending of waiting.values()) pending.reject(new Error(broken));
+      waiting.clear();
+      worker.terminate();
+    };
+    worker.onmessage = (event) => {
+      const answer = event.data || {};
+      const pending = waiting.get(answer.id);
+      if (!pending) return;
+      waiting.delete(answer.id);
+      if (answer.ok === true) pending.resolve(answer.result);
+      else pending.reject(new Error(answer.error || 'the PDF writer failed'));
+    };
+    worker.onerror = () => giveUp('the PDF writer stopped');
+    const ask = (op, args, transfer) => {
+      if (broken) return Promise.reject(new Error(broken));
+      const id = next++;
+      return new Promise((resolve, reject) => {
+        const timer = setTimeout(() => giveUp('the PDF writer did not answer in time'), deadlineMs);
+        waiting.set(id, {
+          resolve: (v) => { clearTimeout(timer); resolve(v); },
+          reject: (e) => { clearTimeout(timer); reject(e); },
+        });
+        worker.postMessage({ id, op, args }, transfer || []);
+      });
+    };
+    const book = {
+      page: ({ image, described, notes }) => ask('page', { image, described, notes },
+        ArrayBuffer.isView(image) ? [image.buffer] : []),
+      finish: async () => {
+        const bytes = await ask('finish', {});
+        giveUp('the PDF is written');
+        return bytes;
+      },
+      stop: () => giveUp('the export ended'),
+    };
+    return ask('open', { layout, font }).then(() => book, () => null);
+  }
+
   function createExporter(ctx) {
     const invoke = ctx.invoke;
     const el = (id) => (typeof ctx.el === 'function' ? ctx.el(id) : null);
@@ -522,42 +658,38 @@
       status.classList.remove('saved');
     }
 
-    async function registerFont(doc) {
+    // The book the pages go into: a worker's, else one written here.
+    async function openBook(layout, font) {
+      const inWorker = await workerBook(layout, font);
+      if (inWorker) return inWorker;
+      const Writer = root.jspdf && root.jspdf.jsPDF;
+      if (typeof Writer !== 'function') throw new Error(NO_WRITER);
+      return pdfBook(Writer, layout, font);
+    }
+
+    // The host's text font as base64 text, or null.
+    async function textFont() {
       fontRegistered = false;
       try {
         const font = await invoke('pdf_text_font');
         if (typeof font === 'string' && font !== '') {
-          doc.addFileToVFS(TEXT_FONT + '.ttf', font);
-          doc.addFont(TEXT_FONT + '.ttf', TEXT_FONT, 'normal');
           fontRegistered = true;
+          return font;
         }
       } catch (err) {
         // Helvetica still searches for Latin text.
         log('the text-layer font is not available:', err);
       }
-    }
-
-    function drawNotes(doc, notes, width, top, paperH) {
-      const said = printable(notes);
-      if (said.trim() === '') return;
-      // The text font has every writing system Helvetica lacks.
-      doc.setFont(fontRegistered ? TEXT_FONT : 'helvetica', 'normal');
-      doc.setFontSize(11);
-      doc.setTextColor(30);
-      let y = top + 10;
-      for (const line of doc.splitTextToSize(said, width)) {
-        if (y > paperH - NOTES_MARGIN) break;
-        doc.text(line, NOTES_MARGIN, y);
-        y += 5;
-      }
+      return null;
     }
 
     /**
      * The PDF's pages, written as the slides come: `add(record)` puts a
      * slide's page in (a record without a picture, or not asked for, has
-     * none) and lets go of its picture; `finish(records)` answers {doc,
+     * none) and lets go of its picture; `finish(records)` answers {bytes,
      * written, runs, missing}, or null when there is nothing to write
-     * (said by a notice, or thrown in conversion mode).
+     * (said by a notice, or thrown in conversion mode). The pages are
+     * written by a worker where the platform has one, else here.
      */
     function pdfPages(size, conv) {
       const wantedPages = conv && Array.isArray(conv.pages) ? conv.pages : null;
@@ -566,10 +698,8 @@
       const paper = notesPages
         ? (Array.isArray(conv.paperMm) && conv.paperMm.length === 2 ? conv.paperMm : [210, 297])
         : [size.mmW, size.mmH];
-      const [paperW, paperH] = paper;
-      const orientation = paperW >= paperH ? 'landscape' : 'portrait';
-      let doc = null;
-      let font = null;
+      const layout = { paperW: paper[0], paperH: paper[1], notesPages, mmW: size.mmW, mmH: size.mmH };
+      let book = null;
       const written = [];
       let drawable = 0;
       let runs = 0;
@@ -579,55 +709,38 @@
         if (!data) return;
         drawable += 1;
         if (!wanted(record.index)) return;
-        if (!doc) {
-          const Writer = root.jspdf && root.jspdf.jsPDF;
-          if (typeof Writer !== 'function') throw new Error(NO_WRITER);
-          doc = new Writer({ orientation, unit: 'mm', format: [paperW, paperH], compress: true });
-          await registerFont(doc);
-          font = fontRegistered ? TEXT_FONT : null;
-        } else {
-          doc.addPage([paperW, paperH], orientation);
+        if (!book) {
+          const font = await textFont();
+          book = await openBook(layout, font);
         }
-        // Named by its bytes' digest: the same picture on two pages is one
-        // object, as the writer's own (slower) naming of it would make it.
-        const alias = await pictureName(data);
-        if (notesPages) {
-          const slideW = paperW - 2 * NOTES_MARGIN;
-          const slideH = (slideW * size.mmH) / size.mmW;
-          doc.addImage(data, formatOf(data), NOTES_MARGIN, NOTES_MARGIN, slideW, slideH, alias);
-          doc.setDrawColor(190);
-          doc.rect(NOTES_MARGIN, NOTES_MARGIN, slideW, slideH);
-          runs += drawTextLayer(doc, record.described, slideW, slideH, NOTES_MARGIN, NOTES_MARGIN, font);
-          drawNotes(doc, record.notes, slideW, NOTES_MARGIN + slideH, paperH);
-        } else {
-          doc.addImage(data, formatOf(data), 0, 0, paperW, paperH, alias);
-          runs += drawTextLayer(doc, record.described, paperW, paperH, 0, 0, font);
-        }
-        written.push(record.index);
         // The writer holds the page's picture now; the record's copy can go.
         if (typeof record.image === 'string' || ArrayBuffer.isView(record.image)) record.image = null;
+        runs += await book.page({ image: data, described: record.described, notes: record.notes });
+        written.push(record.index);
       }
 
-      function finish(records) {
+      async function finish(records) {
         if (drawable === 0) {
           if (conv) throw new Error('the deck has no slides to print');
           toast('No slides to export', 'error');
           return null;
         }
-        if (!doc) throw new Error('none of the pages asked for is in the deck, which has ' + records.count + ' slides');
+        if (!book) throw new Error('none of the pages asked for is in the deck, which has ' + records.count + ' slides');
+        const bytes = await book.finish();
         // Wanted slides of the deck with no page: given up on, never reached, or not drawn.
         const deckCount = Number(records.count) || 0;
         const missing = [];
         for (let p = 0; p < deckCount; p++) if (wanted(p) && !written.includes(p)) missing.push(p);
-        return { doc, written, runs, missing };
+        return { bytes, written, runs, missing };
       }
 
-      return { add, finish };
+      return { add, finish, stop: () => book && book.stop() };
     }
 
     async function exportToPdf(options) {
       const conv = options && typeof options === 'object' && options.convert === true ? options : null;
       let encoder = null;
+      let pages = null;
       try {
         let size;
         if (conv) {
@@ -653,19 +766,18 @@
         // Each page goes into the file as its slide comes, while the next
         // ones are read: the file is the same, its writing no longer waits
         // for the last slide.
-        const pages = pdfPages(size, conv);
+        pages = pdfPages(size, conv);
         limits.onRecord = pages.add;
         const began = Date.now();
         const records = await describeAllSlides(showProgress, size.pxW, size.pxH, true, null, limits);
         log(timingLine(records, Date.now() - began));
-        const built = pages.finish(records);
+        const built = await pages.finish(records);
         if (!built) {
           if (typeof ctx.showSaveStatus === 'function') ctx.showSaveStatus();
           return undefined;
         }
-        let data = await binaryBytes(built.doc.output());
-        // Its bytes are all there is of the document from here on.
-        built.doc = null;
+        let data = built.bytes;
+        built.bytes = null;
         let stamped = false;
         // What the write is given: the bytes, or the stamped file the host
         // kept for it, which then crosses to the page no more.
@@ -718,6 +830,7 @@
         return undefined;
       } finally {
         if (encoder) encoder.stop();
+        if (pages) pages.stop();
       }
     }
 
@@ -740,6 +853,8 @@
     bytesOf,
     createExporter,
     drawTextLayer,
+    pdfBook,
+    workerBook,
     pageEncoder,
     timingLine,
     addFlow,

@@ -34,16 +34,26 @@ const SLIDES = ['Alpha', 'Beta', 'Gamma', 'Delta', 'Epsilon'].map(slide);
 // throw is the command's failure), the slide whose text says "Gamma" fails
 // to draw when `broken`. Answers the commands called, the notices and the
 // bytes written.
-async function exportWith({ host = {}, broken = false, dirty = false, silentWorker = false } = {}) {
+async function exportWith({ host = {}, broken = false, dirty = false, silentWorker = false, noWriter } = {}) {
   const { page } = await browser.open('/fixtures/export.html');
   await page.waitForFunction(() => !!window.Exporter && !!window.RenderFrame);
-  const seen = await page.evaluate(async ({ slides, host, broken, dirty, font, silentWorker }) => {
-    // A picture worker that takes every page and never answers.
-    if (silentWorker) {
-      window.Worker = function Worker() {};
-      window.Worker.prototype.postMessage = () => {};
-      window.Worker.prototype.terminate = () => {};
-    }
+  const seen = await page.evaluate(async ({ slides, host, broken, dirty, font, silentWorker, noWriter }) => {
+    // Workers made, by script; with `noWriter` true the PDF writer's cannot
+    // start, with `silentWorker` the picture worker takes every page and
+    // never answers.
+    const workers = [];
+    const RealWorker = window.Worker;
+    const silent = { postMessage() {}, terminate() {} };
+    window.Worker = function Worker(script) {
+      const name = String(script).replace(/^.*\//, '');
+      workers.push(name);
+      if (noWriter && name === 'pdf-writer.js') throw new Error('no workers here');
+      if (silentWorker && name === 'jpeg-worker.js') return silent;
+      return new RealWorker(script);
+    };
+    // Where the writer's worker can start, the page has no writer of its
+    // own: the pages come from the worker or not at all.
+    if (noWriter === false) window.jspdf = undefined;
     const calls = [];
     const said = [];
     let written = null;
@@ -100,8 +110,8 @@ async function exportWith({ host = {}, broken = false, dirty = false, silentWork
       for (const b of written) text += String.fromCharCode(b);
       bytes = btoa(text);
     }
-    return { calls, said, bytes };
-  }, { slides: SLIDES, host, broken, dirty, font: FONT, silentWorker });
+    return { calls, said, bytes, workers };
+  }, { slides: SLIDES, host, broken, dirty, font: FONT, silentWorker, noWriter });
   await page.close();
   if (seen.bytes) {
     const file = path.join(dir, 'out-' + Math.random().toString(36).slice(2) + '.pdf');
@@ -115,6 +125,17 @@ async function exportWith({ host = {}, broken = false, dirty = false, silentWork
 }
 
 const commands = (seen) => seen.calls.map((c) => c[0]);
+
+test('the pages are written by a worker of their own; where none can start, by the page, the same five pages', LIMIT, async () => {
+  for (const noWriter of [false, true]) {
+    const seen = await exportWith({ noWriter });
+    assert.equal(seen.workers.filter((w) => w === 'pdf-writer.js').length, 1, 'one writer asked for');
+    assert.deepEqual(seen.said, ['info: Rendering slides for PDF...', 'success: Exported to PDF with transitions and 10 searchable text runs']);
+    assert.equal(seen.pages, 5);
+    assert.deepEqual([1, 3, 5].map(seen.text), ['Alpha Page of Alpha', 'Gamma Page of Gamma', 'Epsilon Page of Epsilon']);
+    assert.match(seen.fonts, /OvraDeckText/);
+  }
+});
 
 test('a host that cannot stamp the file: the plain PDF, and a notice without transitions', LIMIT, async () => {
   const seen = await exportWith({ host: { add_pdf_presentation_features: 'refuse' } });
