@@ -117,6 +117,29 @@
       (blankCounts && value === 'about:blank');
   }
 
+  // In the program's engine a frame given new markup replaces the document
+  // it shows instead of adding one to the page's session history, where
+  // every entry keeps a copy of the whole tree of frames, frames long
+  // removed included: a day of slide changes, with the slide list making
+  // and dropping thumbnails, grew the program and its pages by hundreds of
+  // megabytes. There a location change asked for after the one the new
+  // markup started is the one carried out, with the same single load;
+  // other engines would load twice, so there the frame's own navigation
+  // stands.
+  const nativeContentWindow = Object.getOwnPropertyDescriptor(IFrame.prototype, 'contentWindow').get;
+  const replacesInPlace = !!(root.webkit && root.webkit.messageHandlers);
+
+  function replaceDocument(frame) {
+    if (!replacesInPlace || !frame.isConnected) return;
+    const win = nativeContentWindow.call(frame);
+    if (!win) return;
+    try {
+      win.location.replace('about:srcdoc');
+    } catch (_) {
+      // The navigation the markup started still shows it.
+    }
+  }
+
   function guardContentProperty(name) {
     const before = Object.getOwnPropertyDescriptor(IFrame.prototype, name);
     if (!before || typeof before.set !== 'function') return;
@@ -133,6 +156,7 @@
           }
         }
         nativeSet.call(this, value);
+        if (name === 'srcdoc') replaceDocument(this);
       },
       enumerable: before.enumerable,
       configurable: false,
@@ -171,7 +195,9 @@
         }
       }
     }
-    return nativeSetAttribute.apply(this, arguments);
+    const done = nativeSetAttribute.apply(this, arguments);
+    if (isFrame(this) && asciiLower(String(name)) === 'srcdoc') replaceDocument(this);
+    return done;
   });
 
   if (typeof nativeAttachShadow === 'function') {

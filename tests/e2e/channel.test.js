@@ -106,6 +106,16 @@ describe('page calls', () => {
       return window.DeckIO.invoke('probe_turn', { data: new Uint8Array(4), loop }).then(() => 'resolved', (e) => typeof e);
     });
     assert.equal(refused.value, 'string');
+    assert.deepEqual(await app.invoke('channel|count'), { value: { putting: 0, held: 0 } }, 'every piece went with its call');
+  });
+
+  it('leaves no pieces with the host from a call refused once its pieces were put', async () => {
+    // The host's reader refuses a lone surrogate, which the page writes
+    // without a word: the call goes out only after its 7 MB were put.
+    const got = await app.run(() => window.DeckIO.invoke('probe_turn', { data: new Uint8Array(7 << 20), note: '\ud800' })
+      .then(() => 'resolved', (e) => e));
+    assert.equal(got.value, 'This page may not call the host');
+    assert.deepEqual(await app.invoke('channel|count'), { value: { putting: 0, held: 0 } });
   });
 
   it('rejects with the bare sentence', async () => {

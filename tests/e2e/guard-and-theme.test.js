@@ -177,6 +177,43 @@ describe('the frame guard against hidden frames in WebKitGTK', () => {
   });
 });
 
+describe('frames given new markup in WebKitGTK', () => {
+  it('replace the document they show, one load each, and add nothing to the session history', async (t) => {
+    if (skipped(t)) return;
+    const app = await startApp({ display, binary: PROGRAM });
+    try {
+      const before = await app.run(() => {
+        const f = document.body.appendChild(document.createElement('iframe'));
+        f.id = 'markup-frame';
+        f.setAttribute('sandbox', 'allow-scripts');
+        window.__loads = 0;
+        window.__shown = [];
+        f.addEventListener('load', () => { window.__loads += 1; });
+        window.addEventListener('message', (e) => { if (e.source === f.contentWindow && typeof e.data === 'number') window.__shown.push(e.data); });
+        return history.length;
+      });
+      // Each change in a script of its own, as a click starts one: the
+      // engine records a change made with a person's press, as one made
+      // after the page has loaded, as a step back for the Back button.
+      for (let i = 1; i <= 6; i += 1) {
+        const r = await app.run((n) => new Promise((done) => {
+          const f = document.getElementById('markup-frame');
+          f.addEventListener('load', () => done(null), { once: true });
+          const markup = '<p>' + n + '</p><script>parent.postMessage(' + n + ', "*")</scr' + 'ipt>';
+          if (n % 2) f.srcdoc = markup;
+          else f.setAttribute('srcdoc', markup);
+        }), i);
+        assert.equal(r.error, undefined);
+      }
+      await waitFor('the last markup to say it is shown', async () => (await app.run(() => window.__shown.length)).value >= 6);
+      const after = await app.run(() => [history.length, window.__loads, window.__shown]);
+      assert.deepEqual(after.value, [before.value, 6, [1, 2, 3, 4, 5, 6]]);
+    } finally {
+      await app.stop();
+    }
+  });
+});
+
 describe('the interface theme in WebKitGTK', () => {
   const theme = async (app) =>
     (await app.run(() => [document.documentElement.getAttribute('data-theme'), matchMedia('(prefers-color-scheme: dark)').matches]))

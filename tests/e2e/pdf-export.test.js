@@ -111,6 +111,7 @@ describe('PDF export in the program', () => {
     // One run a title, subtitle, list item and table cell: 2 + 4 + 10 + 2 + 2.
     assert.equal(runs, 20, notice);
     assert.deepEqual(done.said.filter((w) => w.startsWith('error:')), []);
+    assert.deepEqual(await app.invoke('channel|count'), { value: { putting: 0, held: 0 } }, 'the export leaves no byte pieces with the host');
     await app.windowShot('pdf-export-done', await mainWindow());
 
     const pdf = readPdf(file);

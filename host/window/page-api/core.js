@@ -62,10 +62,14 @@
   // of text for both sides to write and read. A call's byte buffers are put
   // to the host piece by piece before the call, which then names them, and
   // a large answer is taken back piece by piece: no one turn of this page's
-  // thread, or of the host's window thread, handles a whole file.
-  const PIECE = 3 * 1024 * 1024;
+  // thread, or of the host's window thread, handles a whole file. The host
+  // says how large a piece is; what this page gives up on half way it tells
+  // the host to let go of.
+  const PIECE_CHARS = FACTS.pieceChars;
+  const PIECE = (PIECE_CHARS / 4) * 3;
   const PUT = 'channel|put';
   const TAKE = 'channel|take';
+  const DROP = 'channel|drop';
   // Looked up at each use, so the script also loads in a window without
   // timers, as the page rules' checks give it.
   const later = (step, ms) => window.setTimeout(step, ms);
@@ -73,6 +77,16 @@
 
   function unreadable() {
     return 'The host sent an answer this page cannot read';
+  }
+
+  function reasonOf(err) {
+    return String(err && err.message ? err.message : err);
+  }
+
+  // Nothing waits on the host's answer: a page that cannot reach it any
+  // more leaves nothing there either.
+  function letGo(what) {
+    then.call(post(stringify({ key: KEY, cmd: DROP, args: what })), noop, noop);
   }
 
   // Base64 text of at most one piece into `out` at `into`; the bytes written.
@@ -114,16 +128,26 @@
 
   // A "P" answer: `count` bytes held by the host as `chars` characters of
   // base64, taken piece by piece.
-  function takeLater(body, done, failed) {
+  function takeLater(body, done, failedHere) {
     const parts = body.split(':');
     const id = Number(parts[0]);
     const count = Number(parts[1]);
     const chars = Number(parts[2]);
     if (parts.length !== 3 || !(id >= 0) || !(count >= 0) || !(chars >= 0)) {
-      failed(unreadable());
+      failedHere(unreadable());
       return;
     }
-    const out = new Uint8ArrayRef(count);
+    function failed(reason) {
+      letGo({ held: id });
+      failedHere(reason);
+    }
+    let out;
+    try {
+      out = new Uint8ArrayRef(count);
+    } catch (err) {
+      failed(reasonOf(err));
+      return;
+    }
     let at = 0;
     let into = 0;
     function step() {
@@ -144,40 +168,52 @@
         else if (into === count) done(out.buffer);
         else failed(unreadable());
       }, function (err) {
-        failed(String(err && err.message ? err.message : err));
+        failed(reasonOf(err));
       });
     }
     step();
   }
 
   // Each buffer put to the host in pieces; `done` gets the put ids in order.
-  function putAll(buffers, done, failed) {
+  // A put that fails lets go of every piece put before it.
+  function putAll(buffers, done, failedHere) {
     const ids = [];
     let which = 0;
     let at = 0;
+    function failed(reason) {
+      letGo({ puts: ids });
+      failedHere(reason);
+    }
     function step() {
       if (which === buffers.length) {
         done(ids);
         return;
       }
-      const bytes = buffers[which];
-      if (at === 0) ids[ids.length] = nextPut++;
-      const end = Math.min(bytes.length, at + PIECE);
-      const piece = toBase64(bytes.subarray(at, end));
-      const head = stringify({ key: KEY, cmd: PUT, args: { id: ids[which] } });
-      then.call(post({ call: head, bytes: [piece] }), function (reply) {
+      let message;
+      let end;
+      try {
+        const bytes = buffers[which];
+        if (at === 0) ids[ids.length] = nextPut++;
+        end = Math.min(bytes.length, at + PIECE);
+        const piece = toBase64(bytes.subarray(at, end));
+        message = { call: stringify({ key: KEY, cmd: PUT, args: { id: ids[which] } }), bytes: [piece] };
+      } catch (err) {
+        failed(reasonOf(err));
+        return;
+      }
+      then.call(post(message), function (reply) {
         if (typeof reply !== 'string' || reply[0] !== 'J') {
           failed(typeof reply === 'string' && reply[0] === 'E' ? reply.slice(1) : 'The host did not take the file');
           return;
         }
         at = end;
-        if (at >= bytes.length) {
+        if (at >= buffers[which].length) {
           which += 1;
           at = 0;
         }
         step();
       }, function (err) {
-        failed(String(err && err.message ? err.message : err));
+        failed(reasonOf(err));
       });
     }
     step();
@@ -240,34 +276,39 @@
         message.args = fields.rest;
         message.binary = fields.names;
       } else message.args = args === undefined ? {} : args;
-      function send(payload) {
+      function send(payload, failed) {
         let text;
         try {
           text = stringify(payload);
         } catch (err) {
-          reject(String(err && err.message ? err.message : err));
+          failed(reasonOf(err));
           return;
         }
         then.call(post(text), function (reply) {
-          settle(reply, resolve, reject);
+          settle(reply, resolve, failed);
         }, function (err) {
-          reject(String(err && err.message ? err.message : err));
+          failed(reasonOf(err));
         });
       }
       if (!fields) {
-        send(message);
+        send(message, reject);
         return;
       }
       // The rest of the call is checked before a byte is put.
       try {
         stringify(message);
       } catch (err) {
-        reject(String(err && err.message ? err.message : err));
+        reject(reasonOf(err));
         return;
       }
       putAll(fields.buffers, function (ids) {
         message.pieces = ids;
-        send(message);
+        // A call the host refused before taking its pieces leaves them
+        // behind; one it took them with has none left to let go.
+        send(message, function (reason) {
+          letGo({ puts: ids });
+          reject(reason);
+        });
       }, reject);
     });
   }

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "ovra/base64.h"
+#include "ovra/window/byte_pieces.h"
 #include "ovra/io_error.h"
 
 namespace ovra::window {
@@ -32,6 +33,7 @@ std::vector<std::string> page_api_scripts(const PageApiFacts& facts) {
   f["origin"] = kAppOrigin;
   f["channel"] = kHostChannelName;
   f["canvasKey"] = facts.canvas_key;
+  f["pieceChars"] = kPieceChars;
   const std::string facts_text = json::to_compact(f);
   std::vector<std::string> out;
   for (const auto& source : page_api_sources()) {

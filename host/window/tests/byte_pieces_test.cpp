@@ -1,4 +1,5 @@
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -7,18 +8,73 @@
 namespace {
 
 using ovra::window::BytePieces;
+using ovra::Status;
 using ovra::window::kPieceChars;
 
 TEST(BytePieces, WhatThePagePutsIsTakenWholeOnceInTheOrderPut) {
   BytePieces pieces;
-  pieces.put(7, "AAEC");
-  pieces.put(9, "////");
-  pieces.put(7, "/w==");
-  EXPECT_EQ(pieces.take_put(7), std::optional<std::string>("AAEC/w=="));
-  EXPECT_EQ(pieces.take_put(7), std::nullopt) << "taken once";
-  EXPECT_EQ(pieces.take_put(8), std::nullopt) << "never put";
-  EXPECT_EQ(pieces.take_put(9), std::optional<std::string>("////"));
+  ASSERT_TRUE(pieces.put(7, "AAEC"));
+  ASSERT_TRUE(pieces.put(9, "////"));
+  ASSERT_TRUE(pieces.put(7, "/w=="));
+  auto taken = pieces.take_puts({9, 7});
+  ASSERT_TRUE(taken.ok()) << taken.error();
+  EXPECT_EQ(*taken, (std::vector<std::string>{"////", "AAEC/w=="}));
+  EXPECT_FALSE(pieces.take_puts({7}).ok()) << "taken once";
   EXPECT_EQ(pieces.putting(), 0u);
+}
+
+// A call that fails half way leaves nothing behind: one naming a put that
+// never came takes none of the others and lets them go; what the page gave
+// up on it lets go of by name; a piece over its size, or over what a page
+// may have put at once, is refused with what was put under its id.
+TEST(BytePieces, PiecesEndWithTheirCallHoweverItEnds) {
+  {
+    BytePieces pieces;
+    ASSERT_TRUE(pieces.put(1, "AAAA"));
+    ASSERT_TRUE(pieces.put(3, "BBBB"));
+    auto taken = pieces.take_puts({1, 2});
+    EXPECT_FALSE(taken.ok());
+    EXPECT_EQ(pieces.putting(), 1u) << "the put named goes, the one not named stays";
+    EXPECT_FALSE(pieces.take_puts({3, 3}).ok()) << "one put named twice";
+    EXPECT_EQ(pieces.putting(), 0u);
+  }
+  {
+    BytePieces pieces;
+    ASSERT_TRUE(pieces.put(1, "AAAA"));
+    ASSERT_TRUE(pieces.put(2, "BBBB"));
+    pieces.drop_puts({2, 5});
+    pieces.drop_puts({1});
+    EXPECT_EQ(pieces.putting(), 0u);
+  }
+  {
+    BytePieces pieces(12);
+    ASSERT_TRUE(pieces.put(1, "AAAA"));
+    ASSERT_TRUE(pieces.put(2, "BBBB"));
+    ASSERT_TRUE(pieces.put(2, "CCCC")) << "exactly the bound";
+    Status over = pieces.put(1, "DDDD");
+    EXPECT_FALSE(over.ok());
+    EXPECT_EQ(over.error(), "A page may hand the host at most 1 GiB at once");
+    EXPECT_EQ(pieces.putting(), 1u) << "the refused id goes, the other stays";
+    ASSERT_TRUE(pieces.put(3, "EEEE")) << "room again";
+    auto taken = pieces.take_puts({2, 3});
+    ASSERT_TRUE(taken.ok());
+    EXPECT_EQ(*taken, (std::vector<std::string>{"BBBBCCCC", "EEEE"}));
+  }
+  {
+    BytePieces pieces;
+    ASSERT_TRUE(pieces.put(1, std::string(kPieceChars, 'A')));
+    EXPECT_FALSE(pieces.put(1, std::string(kPieceChars + 4, 'A')).ok());
+    EXPECT_EQ(pieces.putting(), 0u);
+  }
+  {
+    BytePieces pieces;
+    const uint64_t id = pieces.hold(std::string(2 * kPieceChars, 'A'));
+    ASSERT_TRUE(pieces.take_piece(id, 0).has_value());
+    pieces.drop_held(id);
+    pieces.drop_held(id + 1);
+    EXPECT_EQ(pieces.held(), 0u);
+    EXPECT_EQ(pieces.take_piece(id, kPieceChars), std::nullopt);
+  }
 }
 
 TEST(BytePieces, AHeldAnswerIsTakenPieceByPieceAndLetGoWithItsLast) {
@@ -60,7 +116,7 @@ TEST(BytePieces, APieceIsGivenOnlyWhereOneStartsAndOnlyOfAHeldAnswer) {
   EXPECT_EQ(pieces.held(), 1u) << "a refused take leaves the answer held";
   const uint64_t other = pieces.hold("QQ==");
   EXPECT_NE(other, id) << "each answer its own id";
-  pieces.put(1, "AA==");
+  ASSERT_TRUE(pieces.put(1, "AA=="));
   pieces.clear();
   EXPECT_EQ(pieces.held(), 0u);
   EXPECT_EQ(pieces.putting(), 0u);

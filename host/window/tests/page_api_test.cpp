@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ovra/window/byte_pieces.h"
 #include "ovra/window/page_api.h"
 
 namespace {
@@ -143,6 +144,8 @@ TEST(PageApi, FiveScriptsWithTheFactsFilledIn) {
   EXPECT_NE(scripts[0].find(R"("origin":"ovra-app://localhost")"), std::string::npos);
   EXPECT_NE(scripts[0].find(R"("version":"0.8.1")"), std::string::npos);
   EXPECT_NE(scripts[0].find(R"("canvasKey":")" + canvas + "\""), std::string::npos);
+  // The page learns the size of a piece from the host, which reads pieces of that size.
+  EXPECT_NE(scripts[0].find(R"("pieceChars":)" + std::to_string(ovra::window::kPieceChars)), std::string::npos);
   // Only the core script holds the key.
   for (size_t i = 1; i < scripts.size(); ++i) EXPECT_EQ(scripts[i].find(kKey), std::string::npos);
 }

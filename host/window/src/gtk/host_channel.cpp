@@ -1,6 +1,7 @@
 // The host end of the page channel: checks each message, hands accepted
 // calls to the command handler and carries the one answer back.
 #include <exception>
+#include <functional>
 #include <future>
 #include <iostream>
 #include <memory>
@@ -57,9 +58,13 @@ void return_in(JSCContext* context, WebKitScriptMessageReply* reply, const std::
   g_reply_context.last_use = g_get_monotonic_time();
 }
 
+// What an answer the page was never told of leaves behind is let go here.
+using Undelivered = std::function<void()>;
+
 struct LateReply {
   WebKitScriptMessageReply* reply;
   std::string encoded;
+  Undelivered undelivered;
 };
 
 void on_fresh_context(GObject* source, GAsyncResult* result, gpointer data) {
@@ -71,12 +76,14 @@ void on_fresh_context(GObject* source, GAsyncResult* result, gpointer data) {
     return_in(g_reply_context.context, late->reply, late->encoded);
   } else {
     webkit_script_message_reply_return_error_message(late->reply, "The page changed before the host answered");
+    if (late->undelivered) late->undelivered();
   }
   webkit_script_message_reply_unref(late->reply);
 }
 
 // Answers the page on the window thread, in a context the engine holds.
-void answer_page(WebKitScriptMessageReply* reply, GWeakRef* view_ref, std::string encoded) {
+void answer_page(WebKitScriptMessageReply* reply, GWeakRef* view_ref, std::string encoded,
+                 Undelivered undelivered = nullptr) {
   if (g_reply_context.context && g_get_monotonic_time() - g_reply_context.last_use < kContextSurelyKept) {
     return_in(g_reply_context.context, reply, encoded);
     webkit_script_message_reply_unref(reply);
@@ -86,10 +93,11 @@ void answer_page(WebKitScriptMessageReply* reply, GWeakRef* view_ref, std::strin
   if (!view) {
     webkit_script_message_reply_return_error_message(reply, "The window closed before the host answered");
     webkit_script_message_reply_unref(reply);
+    if (undelivered) undelivered();
     return;
   }
   webkit_web_view_evaluate_javascript(view, "0", -1, nullptr, nullptr, nullptr, on_fresh_context,
-                                      new LateReply{reply, std::move(encoded)});
+                                      new LateReply{reply, std::move(encoded), std::move(undelivered)});
   g_object_unref(view);
 }
 
@@ -125,10 +133,16 @@ class ScriptReply final : public ReplyChannel {
     GWeakRef* view = view_;
     post_to_window_thread([reply, view, count, pieces = pieces_, text = std::move(text)]() mutable {
       auto held = pieces.lock();
-      const size_t chars = text.size();
-      std::string answer = held ? encode_pieces_reply(held->hold(std::move(text)), count, chars)
-                                : encode_error_reply("The window closed before the answer came");
-      answer_page(reply, view, std::move(answer));
+      if (!held) {
+        answer_page(reply, view, encode_error_reply("The window closed before the answer came"));
+      } else {
+        const size_t chars = text.size();
+        const uint64_t id = held->hold(std::move(text));
+        // An answer the page never hears of is never taken.
+        answer_page(reply, view, encode_pieces_reply(id, count, chars), [pieces, id] {
+          if (auto still = pieces.lock()) still->drop_held(id);
+        });
+      }
       g_weak_ref_clear(view);
       delete view;
     });
@@ -229,11 +243,9 @@ std::string string_of(JSCValue* value) {
 Status take_byte_args(JSCValue* value, const HostMessage& message, BytePieces& pieces, std::vector<ByteArg>& into) {
   if (message.binary.empty()) return {};
   if (!message.pieces.empty()) {
-    for (size_t i = 0; i < message.binary.size(); ++i) {
-      auto text = pieces.take_put(message.pieces[i]);
-      if (!text) return fail("the byte field " + message.binary[i] + " was not put");
-      into.push_back({message.binary[i], std::move(*text)});
-    }
+    auto texts = pieces.take_puts(message.pieces);
+    if (!texts) return texts.failure();
+    for (size_t i = 0; i < message.binary.size(); ++i) into.push_back({message.binary[i], std::move((*texts)[i])});
     return {};
   }
   JSCValue* list = jsc_value_object_get_property(value, "bytes");
@@ -265,8 +277,9 @@ void put_piece(ShellView& view, JSCValue* value, const HostMessage& message, Scr
   JSCValue* piece = list && jsc_value_is_array(list) ? jsc_value_object_get_property_at_index(list, 0) : nullptr;
   if (!id || !piece || !jsc_value_is_string(piece)) {
     channel.reject("A piece came without its id or its text");
+  } else if (Status put = view.pieces->put(*id, string_of(piece)); !put) {
+    channel.reject(put.error());
   } else {
-    view.pieces->put(*id, string_of(piece));
     channel.resolve_json("null");
   }
   if (piece) g_object_unref(piece);
@@ -280,6 +293,30 @@ void take_piece(ShellView& view, const HostMessage& message, ScriptReply& channe
   auto piece = id && at ? view.pieces->take_piece(*id, static_cast<size_t>(*at)) : std::nullopt;
   if (!piece) channel.reject("That answer is not held");
   else channel.answer_encoded(encode_text_reply(*piece));
+}
+
+// {puts: [ids]} the page will not call with, {held: id} an answer it will
+// not take any further: both given up half way.
+void drop_pieces(ShellView& view, const HostMessage& message, ScriptReply& channel) {
+  const auto* args = std::get_if<json::Value>(&message.args);
+  std::vector<uint64_t> puts;
+  if (args && args->is_object()) {
+    if (auto list = args->find("puts"); list != args->end() && list->is_array()) {
+      for (const json::Value& id : *list) {
+        if (id.is_number_unsigned()) puts.push_back(id.get<uint64_t>());
+      }
+    }
+  }
+  view.pieces->drop_puts(puts);
+  if (auto held = number_arg(message, "held")) view.pieces->drop_held(*held);
+  channel.resolve_json("null");
+}
+
+// What the view's page has open on the channel, for the checks that a call
+// leaves nothing behind.
+void count_pieces(ShellView& view, ScriptReply& channel) {
+  json::Value counts = {{"putting", view.pieces->putting()}, {"held", view.pieces->held()}};
+  channel.resolve_json(json::to_compact(counts));
 }
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
@@ -303,9 +340,20 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   std::vector<ByteArg> byte_args;
   if (message && !message->binary.empty() && message->pieces.empty() && !with_bytes)
     message = fail("the byte fields came without their bytes");
-  if (message && (message->command == kPutPiece || message->command == kTakePiece)) {
-    if (message->command == kPutPiece) put_piece(view, value, *message, *channel);
-    else take_piece(view, *message, *channel);
+  if (message && message->command == kPutPiece) {
+    put_piece(view, value, *message, *channel);
+    return TRUE;
+  }
+  if (message && message->command == kTakePiece) {
+    take_piece(view, *message, *channel);
+    return TRUE;
+  }
+  if (message && message->command == kDropPieces) {
+    drop_pieces(view, *message, *channel);
+    return TRUE;
+  }
+  if (message && message->command == kCountPieces && shell.automation) {
+    count_pieces(view, *channel);
     return TRUE;
   }
   if (message) {
