@@ -170,9 +170,23 @@ async function recordPresenter() {
   await app.run(() => {
     window.__seen = [];
     for (const w of window.__watchers || []) w.disconnect();
-    window.__watchers = ['counter', 'countdown'].map((id) => {
+    // The wall clock, to put the two windows' records in one order. The
+    // counter is noted as it is set: an observer hears of it only after the
+    // task that set it, which has sent the audience display its command by
+    // then, and the display can note the command first.
+    const counter = document.getElementById('counter');
+    if (!Object.prototype.hasOwnProperty.call(counter, 'textContent')) {
+      const text = Object.getOwnPropertyDescriptor(Node.prototype, 'textContent');
+      Object.defineProperty(counter, 'textContent', {
+        get() { return text.get.call(this); },
+        set(value) {
+          text.set.call(this, value);
+          __seen.push(['counter', text.get.call(this), this.className, __OVRA_TEST_CLOCK__.realNow()]);
+        },
+      });
+    }
+    window.__watchers = ['countdown'].map((id) => {
       const node = document.getElementById(id);
-      // The wall clock, to put the two windows' records in one order.
       const w = new MutationObserver(() => __seen.push([id, node.textContent, node.className, __OVRA_TEST_CLOCK__.realNow()]));
       w.observe(node, { childList: true, characterData: true, subtree: true, attributes: true });
       return w;

@@ -16,9 +16,6 @@ Editor.controller('thumbnails', function (ctx) {
   const KEEP_CHARS = 48 * 1024 * 1024;
   let kept = new Map();
   let keptChars = 0;
-  // The open slide's copy as the editor last drew it, edits and all: kept
-  // apart, so no amount of scrolling loses what the person is typing.
-  let shown = null;
   // A new list numbers its reads anew: a document read for an older list
   // may no longer be the slide at that index.
   let generation = 0;
@@ -32,7 +29,6 @@ Editor.controller('thumbnails', function (ctx) {
   function forgetAll() {
     kept = new Map();
     keptChars = 0;
-    shown = null;
     generation += 1;
     reading.clear();
     for (const job of queue.splice(0)) job.resolve(undefined);
@@ -54,7 +50,6 @@ Editor.controller('thumbnails', function (ctx) {
 
   // The kept document of a slide (null for a failed read), or undefined.
   function keptFor(index) {
-    if (shown && shown.index === index) return shown.html;
     const entry = kept.get(index);
     if (!entry) return undefined;
     kept.delete(index);
@@ -117,6 +112,16 @@ Editor.controller('thumbnails', function (ctx) {
   function shelf(rootOf, dress) {
     let watcher = null;
     const boxes = new Set();
+    // The open slide's copy as the editor last drew it in this list, edits
+    // and all: kept apart, so no amount of scrolling loses what the person
+    // is typing. Only this list was given it: another (the sorter) draws the
+    // slide as read, whenever the editor's drawing lands. A new list of any
+    // kind forgets it, as its index may name another slide now.
+    let shown = null;
+
+    function shownFor(index) {
+      return shown && shown.generation === generation && shown.index === index ? shown : null;
+    }
 
     function frameIn(box) {
       return box.querySelector('iframe');
@@ -142,7 +147,8 @@ Editor.controller('thumbnails', function (ctx) {
       box.__near = true;
       const index = box.__slide;
       countNear(index, 1);
-      const html = keptFor(index);
+      const own = shownFor(index);
+      const html = own ? own.html : keptFor(index);
       if (html !== undefined) {
         draw(box, html);
         return;
@@ -150,7 +156,8 @@ Editor.controller('thumbnails', function (ctx) {
       read(index).then((answer) => {
         if (answer === undefined || !box.__near || !box.isConnected || box.__slide !== index) return;
         // The open slide may have been drawn meanwhile, newer than its file.
-        draw(box, shown && shown.index === index ? shown.html : answer);
+        const own = shownFor(index);
+        draw(box, own ? own.html : answer);
       });
     }
 
@@ -206,7 +213,7 @@ Editor.controller('thumbnails', function (ctx) {
       // The open slide `index` drawn as `html`: in its box's frame when the
       // box is near, and whenever it comes near again.
       show(index, html) {
-        shown = { index, html };
+        shown = { index, html, generation };
         for (const box of boxes) {
           if (box.__slide === index && box.__near && box.isConnected) draw(box, html);
         }

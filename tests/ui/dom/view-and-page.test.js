@@ -547,11 +547,30 @@ test('sorter: sections, a drop moves the slide, a drop on itself or a slide\'s o
   assert.deepEqual(await page.evaluate(() => Array.from(document.querySelectorAll('#slide-sorter .sorter-item')).map((i) => i.dataset.index)),
     ['0', '1', '2', '3', '4', '5', '6']);
 
-  // A slide that cannot be read: an empty picture with its number and title.
-  await page.evaluate(() => __host.fail('get_slide', 'unreadable'));
+  // A slide that cannot be read: an empty picture with its number and
+  // title. The open one too, though the editor's drawing of an edit to it,
+  // asked before the sorter, lands while the sorter's reads are on their way.
+  await page.evaluate(() => __host.hold('inline_slide_images'));
+  await click(page, '#view-split');
+  await page.evaluate(() => {
+    const cm = document.querySelector('#pane-body .CodeMirror').CodeMirror;
+    cm.focus();
+    cm.setCursor(cm.lineCount(), 0);
+  });
+  await page.keyboard.type('<p>Kite</p>');
+  await page.waitForFunction(() => __host.named('inline_slide_images').some((c) => c.args.html.includes('<p>Kite</p>')), null, { timeout: 20000 });
+  await page.evaluate(() => {
+    __host.hold('get_slide');
+    __host.fail('get_slide', 'unreadable');
+  });
   await click(page, '#view-sorter');
-  await page.waitForFunction(() => document.querySelectorAll('#slide-sorter .sorter-item').length === 7 &&
-    Array.from(document.querySelectorAll('.sorter-thumb iframe')).every((f) => f.getAttribute('srcdoc') === ''));
+  await page.waitForFunction(() => __host.waiting('get_slide') > 0, null, { timeout: 20000 });
+  await page.evaluate(() => __host.release('inline_slide_images'));
+  await page.waitForFunction(() => (document.querySelector('#slide-list .slide-item.active iframe') || {}).srcdoc.includes('Kite'), null, { timeout: 20000 });
+  await page.evaluate(() => __host.release('get_slide'));
+  await page.waitForFunction(() => document.querySelectorAll('#slide-sorter .sorter-thumb iframe').length === 7, null, { timeout: 20000 });
+  assert.deepEqual(await page.evaluate(() => Array.from(document.querySelectorAll('#slide-sorter .sorter-thumb iframe')).map((f) => f.getAttribute('srcdoc'))),
+    ['', '', '', '', '', '', '']);
   await page.evaluate(() => __host.heal('get_slide'));
 
   // Double click opens the slide in Design.
