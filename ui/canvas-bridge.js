@@ -773,6 +773,12 @@
       if (asked && earlyKeys.length < 20) earlyKeys.push(asked);
     }, true);
 
+    // Once the canvas has taken the port, it hears this copy for the keys
+    // pressed in it after the next copy came, until this says it is gone.
+    win.addEventListener('pagehide', (e) => {
+      if (e.isTrusted) send('gone', {});
+    }, true);
+
     // A resized frame moves what the boxes outline.
     on('resize', () => {
       if (selected) report();

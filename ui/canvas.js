@@ -319,10 +319,14 @@
       }
     }
 
-    // A copy on its way out is still heard for the keys that ask something
-    // of the deck: pressed in the frame before the next copy came, they are
-    // the person's. Its port is closed once that copy greets.
-    let leaving = null;
+    // Copies on their way out, oldest first. Each is still heard for the
+    // keys that ask something of the deck: pressed in the frame before the
+    // next copy came, they are the person's. What a copy sends through its
+    // port can come after the next copy has greeted (the greeting takes a
+    // quicker road on a busy machine), so its port stays open until the
+    // copy says it is gone, its last word.
+    const leaving = [];
+    const LEAVING_MAX = 8;
 
     function closePort(p) {
       p.onmessage = null;
@@ -333,21 +337,28 @@
     // still wait for the person's press.
     function dropPort(keepKeys) {
       dropQueue(keepKeys);
-      for (const p of [port, leaving]) if (p) closePort(p);
+      for (const p of leaving.splice(0)) closePort(p);
+      if (port) closePort(port);
       port = null;
-      leaving = null;
     }
 
-    // A new copy is on its way; the one shown keeps the keys until it comes.
+    // Another copy takes the frame; the one shown keeps the keys until then.
     function retirePort() {
       dropQueue(true);
       if (!port) return;
-      if (leaving) closePort(leaving);
       const was = port;
-      leaving = was;
       port = null;
+      leaving.push(was);
+      if (leaving.length > LEAVING_MAX) closePort(leaving.shift());
       was.onmessage = (m) => {
-        if (leaving === was && isObject(m.data) && DECK_KEYS.has(m.data.type)) onReport(m.data);
+        const d = m.data;
+        if (!leaving.includes(was) || !isObject(d) || d.source !== 'ovradeck-canvas') return;
+        if (d.type === 'gone') {
+          leaving.splice(leaving.indexOf(was), 1);
+          closePort(was);
+        } else if (DECK_KEYS.has(d.type)) {
+          onReport(d);
+        }
       };
     }
 
@@ -550,8 +561,8 @@
       const at = awaited.indexOf(d.key);
       if (!given || at < 0) return;
       awaited.splice(0, at + 1);
-      // The copy that greets has taken the place of the one leaving.
-      dropPort(true);
+      // The copy that greets has taken the place of the one shown.
+      retirePort();
       port = given;
       port.onmessage = (m) => {
         if (port === given) onReport(m.data);

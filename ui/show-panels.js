@@ -278,6 +278,10 @@
     // ---- narration --------------------------------------------------------------
 
     let recorder = null;
+    // The engine starts a recorder when it gets to it, on a busy machine
+    // seconds after it was asked: until then there is no sound to keep, so
+    // the panel says it records, and offers Stop, only from then.
+    let recorderStarted = false;
     let recordedChunks = [];
     let recordingStream = null;
 
@@ -329,14 +333,14 @@
       const recording = recorder !== null;
       showBtn('narration-import', !has && !recording);
       showBtn('narration-record', !has && !recording);
-      showBtn('narration-stop', recording);
+      showBtn('narration-stop', recording && recorderStarted);
       showBtn('narration-time', has && !recording);
       showBtn('narration-remove', has && !recording);
       showBtn('btn-file-export-audio', has);
       const note = el('narration-note');
       if (!note) return;
       if (recording) {
-        note.textContent = 'Recording. Stop when you are done.';
+        note.textContent = recorderStarted ? 'Recording. Stop when you are done.' : '';
         return;
       }
       if (!has) {
@@ -394,12 +398,16 @@
         if (e.data && e.data.size > 0) recordedChunks.push(e.data);
       });
       let startedAt = null;
-      rec.addEventListener('start', () => { startedAt = performance.now(); });
+      rec.addEventListener('start', async () => {
+        startedAt = performance.now();
+        recorderStarted = true;
+        await refreshNarration();
+        toast('Recording.', 'info');
+      });
       rec.addEventListener('stop', () => landRecording(format, startedAt === null ? null : (performance.now() - startedAt) / 1000));
       recorder = rec;
       rec.start();
       await refreshNarration();
-      toast('Recording.', 'info');
     }
 
     // `elapsed`: how long the recorder ran. Some engines write fragments
@@ -413,6 +421,7 @@
       const blob = new Blob(recordedChunks, { type: format.mime });
       recordedChunks = [];
       recorder = null;
+      recorderStarted = false;
       try {
         const bytes = Array.from(new Uint8Array(await blob.arrayBuffer()));
         const file = await invoke('save_recording', { bytes, ext: format.ext });

@@ -134,6 +134,16 @@ async function key(app, id, ...keys) {
   await app.xdotool('key', ...keys);
 }
 
+// Ctrl+S pressed in the slide, waited for until that save has told the
+// person it is done: a folder deck shows "Saved" already after a commit, as
+// commits write where it lives, so the status alone says nothing of the key.
+async function pressSave(app, id) {
+  if (!(await app.run(() => Array.isArray(window.__said))).value) await app.keepNotices({ kind: false });
+  await app.run(() => { window.__said.length = 0; });
+  await key(app, id, 'ctrl+s');
+  await waitFor('the save to finish', async () => (await app.run(() => window.__said.slice())).value.includes('Saved welcome'));
+}
+
 async function until(app, what, test, timeout = 20000) {
   let last = null;
   try {
@@ -256,8 +266,8 @@ describe('the canvas in the program', () => {
 
       // Ctrl+S pressed in the slide saves the deck.
       await pointer(app, id, { to: { x: h1b.x + 30, y: h1b.cy } }, { click: 1 });
-      await key(app, id, 'ctrl+s');
-      await until(app, 'saved', (x) => x.saved === 'Saved', 30000);
+      await pressSave(app, id);
+      assert.equal((await state(app)).saved, 'Saved');
       assert.ok(widened);
 
       // The hostile slide: nothing it does reaches the pane, the status or the deck.
@@ -488,8 +498,8 @@ ${box('b4', 80, 30)}
       await waitFor('the typed title everywhere after redo', agree('Results Q3'));
       await key(app, id, 'ctrl+z');
       await waitFor('the old title everywhere after a second undo', agree('Welcome to OvraDeck'));
-      await key(app, id, 'ctrl+s');
-      await until(app, 'the deck saved', (s) => s.saved === 'Saved');
+      await pressSave(app, id);
+      assert.equal((await state(app)).saved, 'Saved');
       assert.match(fs.readFileSync(path.join(deck, FIRST), 'utf8'), /<h1>Welcome to OvraDeck<\/h1>/);
 
       // A text edit opened and closed without typing changes nothing, so

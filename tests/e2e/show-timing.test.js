@@ -5,7 +5,7 @@
 // web view's test microphone stored as the deck's track. The main window's
 // clock is the test's: the timed show and the rehearsal run on it, held and
 // moved by the checks, so their times are exact however slow the machine;
-// the track and the microphone keep real time.
+// the track and the recorder keep real time.
 
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -256,59 +256,61 @@ describe('shows that run themselves', () => {
       const recorder = new MediaRecorder(stream, { mimeType: format.mime });
       const parts = [];
       recorder.ondataavailable = (e) => { if (e.data.size) parts.push(e.data); };
+      const started = new Promise((r) => { recorder.onstart = r; });
       const stopped = new Promise((r) => { recorder.onstop = r; });
-      const started = performance.now();
       recorder.start();
-      // Time is the subject: three seconds of sound, which the microphone gives in real time.
-      await new Promise((r) => setTimeout(r, 3000));
+      // The recorder starts once the engine gets to it, which on a busy
+      // machine can be seconds after start(): a stop asked for before then
+      // ends a recording that never began. So the time runs from its start,
+      // by the engine's timers and its events' own times, which the page's
+      // test clock does not move.
+      const from = (await started).timeStamp;
+      await new Promise((r) => __OVRA_TEST_CLOCK__.wall.setTimeout(r, 3000));
       recorder.stop();
-      await stopped;
-      const measured = (performance.now() - started) / 1000;
+      const measured = ((await stopped).timeStamp - from) / 1000;
       stream.getTracks().forEach((track) => track.stop());
       const bytes = Array.from(new Uint8Array(await new Blob(parts).arrayBuffer()));
       const name = await DeckIO.invoke('save_recording', { bytes, ext: format.ext });
       await DeckIO.invoke('set_narration', { file: name, durationSeconds: measured });
-      return { name, measured };
+      return { name, measured, bytes };
     });
     assert.equal(recorded.error, undefined, recorded.error);
     const made = recorded.value;
     assert.match(made.name, /^audio\/narration-[a-z0-9]{8}\.m4a$/);
-    // The recording lasts at least the three seconds waited; a busy
-    // machine only makes it longer, and the deck keeps what was measured.
+    // The recorder ran at least the three seconds waited; a busy machine
+    // only makes it longer, and the deck keeps what was measured.
     assert.ok(made.measured >= 3, 'measured ' + made.measured);
     const stored = fs.readFileSync(path.join(deckPath, made.name));
+    assert.equal(Buffer.compare(stored, Buffer.from(made.bytes)), 0, 'the deck holds the recording as it was made');
     assert.equal(stored.subarray(4, 8).toString('latin1'), 'ftyp');
     const narration = await call('get_narration');
     assert.deepEqual([narration.file, narration.duration_seconds], [made.name, made.measured]);
 
-    // The stored track plays past whatever length its header states.
+    // The track the deck hands back plays to its end. How much sound it
+    // holds is the test microphone's affair: it makes its tone on the
+    // page's own thread, so a busy machine leaves gaps and a track shorter
+    // than the time recorded; and the length the engine first states is
+    // as far as its reader got through the fragments, one or all of them.
+    // Neither is the deck's to answer for.
     const playing = await app.run(async () => {
       const bytes = await DeckIO.invoke('read_narration_bytes', {});
       const audio = new Audio(URL.createObjectURL(new Blob([Uint8Array.from(bytes)])));
-      await new Promise((r, j) => { audio.onloadedmetadata = r; audio.onerror = () => j(new Error('no media')); });
-      const header = audio.duration;
+      const failed = new Promise((r, j) => { audio.onerror = () => j(new Error('no media: ' + (audio.error && audio.error.message))); });
+      await Promise.race([new Promise((r) => { audio.onloadedmetadata = r; }), failed]);
+      const first = audio.duration;
       // Muted: the engine starts sound only after a press, and the check
       // is the playhead, not the sound.
       audio.muted = true;
+      const ended = new Promise((r) => audio.addEventListener('ended', r, { once: true }));
       await audio.play();
-      // Until the playhead passes what the header states, or the track ends.
-      await new Promise((done) => {
-        const check = () => {
-          if (audio.ended || audio.currentTime > header) done();
-        };
-        audio.addEventListener('timeupdate', check);
-        audio.addEventListener('ended', check);
-        check();
-      });
-      const reached = audio.currentTime;
-      audio.pause();
-      return { header, reached };
+      await Promise.race([ended, failed]);
+      return { first, reached: audio.currentTime, bytes };
     });
     assert.equal(playing.error, undefined, playing.error);
     const played = playing.value;
-    // The recorder writes fragments whose header states about a third of
-    // what was recorded; the measured length is what the deck keeps.
-    assert.ok(played.header < made.measured - 1, 'the header states ' + played.header);
-    assert.ok(played.reached > played.header, 'played ' + played.reached + ' s of a track whose header says ' + played.header);
+    t.diagnostic('recorded for ' + made.measured + ' s; the engine first said ' + played.first +
+      ' s; the track ended at ' + played.reached + ' s');
+    assert.equal(Buffer.compare(Buffer.from(played.bytes), stored), 0, 'the deck hands back the track it holds');
+    assert.ok(played.reached > 0, 'the track ended at ' + played.reached + ' s');
   });
 });

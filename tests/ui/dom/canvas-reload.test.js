@@ -169,19 +169,52 @@ test('a heading clicked while a slide clicked in the list is read: kept on the s
 // changes copies: for a moment they reach the copy on its way out, then
 // the new copy before the canvas has heard from it. A save or an undo
 // pressed then is the person's, and is done once the new copy is taken.
+// What the copy on its way out sends crosses its port, which on a busy
+// machine can be slower than the next copy's greeting: it still counts.
 test('a save or an undo pressed in the slide while it changes copies is done', LIMIT, () => ownBrowser(async (browser) => {
   const rows = [
     // [the copy the keys reach, the keys, what they do]
     ['outgoing', 'Control+s', 'saved'],
     ['outgoing', 'Control+z', 'undone'],
+    ['outgoing, heard after the next greets', 'Control+s', 'saved'],
+    ['outgoing, heard after the next greets', 'Control+z', 'undone'],
     ['not yet heard', 'Control+s', 'saved'],
     ['not yet heard', 'Control+z', 'undone'],
   ];
   for (const [where, keys, effect] of rows) {
     const { page } = await editorPage(browser, { title: 'Reload', slides: [{ title: 'One', html: SLIDE }] });
     await clickHeading(page);
-    await page.evaluate((outgoing) => {
+    const late = where === 'outgoing, heard after the next greets';
+    await page.evaluate(([outgoing, slow]) => {
       const frame = document.getElementById('visual-preview');
+      if (slow) {
+        // The ports already greeted are held back from the canvas until
+        // the next copy has greeted (its greeting and port are let
+        // through), and then heard in their order.
+        const greeted = new Set();
+        window.__greetings = 0;
+        window.addEventListener('message', (e) => {
+          if (e.ports.length === 0) return;
+          window.__greetings += 1;
+          for (const p of e.ports) greeted.add(p);
+        }, true);
+        window.__slow = [];
+        window.__holding = true;
+        const slot = Object.getOwnPropertyDescriptor(MessagePort.prototype, 'onmessage');
+        Object.defineProperty(MessagePort.prototype, 'onmessage', {
+          configurable: true,
+          get() { return slot.get.call(this); },
+          set(fn) {
+            const port = this;
+            const held = (e) => (window.__holding ? window.__slow.push(() => fn.call(port, e)) : fn.call(port, e));
+            slot.set.call(this, typeof fn === 'function' && !greeted.has(port) ? held : fn);
+          },
+        });
+        window.__hear = () => {
+          window.__holding = false;
+          for (const heard of window.__slow.splice(0)) heard();
+        };
+      }
       if (outgoing) {
         // The next copy is kept from the frame, which goes on showing the old one.
         const slot = Object.getOwnPropertyDescriptor(HTMLIFrameElement.prototype, 'srcdoc');
@@ -211,21 +244,27 @@ test('a save or an undo pressed in the slide while it changes copies is done', L
           for (const [port, message, rest] of kept.splice(0)) send.call(port, message, ...rest);
         };
       }
-    }, where === 'outgoing');
+    }, [where !== 'not yet heard', late]);
     const saves = await page.evaluate(() => __host.named('save_presentation').length);
     await press(page, 'insp-delete');
-    if (where === 'outgoing') {
-      await page.waitForFunction(() => typeof window.__held === 'string');
-    } else {
+    if (where === 'not yet heard') {
       await page.waitForFunction(() => window.__welcomes === 1 && !window.__loaded.includes('Plan'));
+    } else {
+      await page.waitForFunction(() => typeof window.__held === 'string');
     }
     await page.keyboard.press(keys);
+    if (late) await page.waitForFunction(() => window.__slow.length > 0);
     await page.evaluate(() => window.__let());
-    if (effect === 'saved') {
-      await page.waitForFunction((n) => __host.named('save_presentation').length > n, saves);
-    } else {
-      await page.waitForFunction(() => document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue().includes('>Plan</h1>'));
+    if (late) {
+      await page.waitForFunction(() => window.__greetings === 1);
+      await page.evaluate(() => window.__hear());
     }
+    const done = effect === 'saved'
+      ? page.waitForFunction((n) => __host.named('save_presentation').length > n, saves)
+      : page.waitForFunction(() => document.querySelector('#pane-body .CodeMirror').CodeMirror.getValue().includes('>Plan</h1>'));
+    await done.catch((err) => {
+      throw new Error(where + ', ' + keys + ': not ' + effect + ': ' + err.message);
+    });
     await page.close();
   }
 }));

@@ -400,6 +400,43 @@ test('narration: the group, the timing editor and removing', LIMIT, async () => 
   await heard(page, 'error: Add audio before timing the slides.');
 });
 
+test('narration: the panel records from when the recorder starts, which the engine may put off', LIMIT, async () => {
+  const { page } = await editorWith([{ title: 'Spoken' }]);
+  await page.waitForFunction(() => !document.getElementById('narration-record').hidden);
+  // A microphone, and a recorder that starts only when the test says, as an
+  // engine on a busy machine does; stopped, it hands over three bytes.
+  await page.evaluate(() => {
+    navigator.mediaDevices.getUserMedia = async () => ({ getTracks: () => [{ stop() {} }] });
+    window.MediaRecorder = class extends EventTarget {
+      static isTypeSupported(mime) { return mime === 'audio/webm'; }
+      constructor() { super(); window.__recorder = this; }
+      start() { this.asked = true; }
+      stop() {
+        this.dispatchEvent(Object.assign(new Event('dataavailable'), { data: new Blob([new Uint8Array([1, 2, 3])]) }));
+        this.dispatchEvent(new Event('stop'));
+      }
+    };
+  });
+  const panel = () => page.evaluate(() => ({
+    shown: ['narration-import', 'narration-record', 'narration-stop'].filter((id) => !document.getElementById(id).hidden),
+    note: document.getElementById('narration-note').textContent,
+    told: __host.said.includes('info: Recording.'),
+  }));
+  await click(page, 'narration-record');
+  await page.waitForFunction(() => window.__recorder && __recorder.asked);
+  await page.waitForFunction(() => document.getElementById('narration-record').hidden);
+  assert.deepEqual(await panel(), { shown: [], note: '', told: false });
+  await page.evaluate(() => __recorder.dispatchEvent(new Event('start')));
+  await heard(page, 'info: Recording.');
+  await page.waitForFunction(() => !document.getElementById('narration-stop').hidden);
+  assert.deepEqual(await panel(), { shown: ['narration-stop'], note: 'Recording. Stop when you are done.', told: true });
+  await click(page, 'narration-stop');
+  await heard(page, 'success: Recording saved. Time the slides to let it drive the deck.');
+  const narration = (await digest(page)).narration;
+  assert.match(narration.file, /^audio\/narration-[a-z0-9-]+\.webm$/);
+  assert.ok(narration.duration_seconds > 0, JSON.stringify(narration));
+});
+
 test('comments: threads, resolving, deleting and the refusals', LIMIT, async () => {
   const { page } = await editorWith([{ title: 'Reviewed' }]);
   const view = () => page.evaluate(() => ({

@@ -136,7 +136,8 @@ test('the controller takes one greeting for each copy it hands over, and hears o
 
   // Once the next copy is handed over, the one on its way out is heard for
   // a key for the deck alone (it still has the keys until the next comes),
-  // is sent nothing, and is closed when the next greets.
+  // is sent nothing, and is closed when it says it is gone: what it sent
+  // before it went may come after the next copy has greeted.
   const next = BRIDGE.exec(canvas.withBridge('<p>y</p>'))[1];
   assert.notEqual(next, key);
   seen.length = 0;
@@ -146,10 +147,14 @@ test('the controller takes one greeting for each copy it hands over, and hears o
   assert.deepEqual([seen, taken.posted], [['onSave'], [WELCOME]]);
   assert.deepEqual(w.greet(key).posted, [], 'nor is a greeting with the old copy\'s key');
   const port = w.greet(next);
-  assert.equal(taken.closed, true);
+  seen.length = 0;
+  w.report(taken, 'moved', { dx: 1, dy: 2 });
+  w.report(taken, 'save', {});
+  assert.deepEqual([seen, taken.closed], [['onSave'], false], 'its key for the deck, come after the next greeted');
+  w.report(taken, 'gone', {});
   seen.length = 0;
   w.report(taken, 'save', {});
-  assert.deepEqual(seen, [], 'the copy gone is not heard');
+  assert.deepEqual([seen, taken.closed], [[], true], 'the copy gone is not heard');
   canvas.selectPath([0, 2]);
   assert.deepEqual(port.posted, [WELCOME, { path: [0, 2], source: 'ovradeck-editor', type: 'select-path' }]);
   assert.deepEqual(w.frameWindow.posted, [], 'nothing goes through the frame\'s window, where a slide would hear it');
