@@ -17,7 +17,8 @@
 // Then the largest deck is opened in the program and exported from the
 // page, PowerPoint and PDF, while a script round trip to the main page is
 // timed every 250 ms; the worst of them is printed (goal 100 ms or less at
-// every sample), with the progress the status strip showed. The export's
+// every sample), with the progress the status strip showed, beside the
+// same window's round trips over 15 s with nothing running. The export's
 // last write is answered in the page (the save dialog would wait for a
 // person), after the bytes (or the file the host kept) have gone to the
 // host's write and been refused there.
@@ -44,6 +45,7 @@ const ONLY = process.env.OVRA_BENCH_ONLY || '';
 const CHROMIUM = process.env.OVRA_CHROMIUM || '/usr/bin/chromium';
 const PHOTO_SIDE = 640;
 const SAMPLE_MS = 250;
+const IDLE_MS = 15000;
 const JOB_MS = 1800000;
 
 function slideHtml(k) {
@@ -218,8 +220,35 @@ function startPageExport(app, kind) {
   }, kind);
 }
 
-// Round trips to the page every 250 ms while the export runs.
+// Round trips to the page every 250 ms for `ms`, with nothing running:
+// the floor the export's round trips are set beside, on a machine whose
+// load alone can hold a round trip past the goal.
+async function idleTrips(app, ms) {
+  const trips = [];
+  const t0 = performance.now();
+  while (performance.now() - t0 < ms) {
+    const next = performance.now() + SAMPLE_MS;
+    const a = performance.now();
+    await app.session.executeSync('return 1;');
+    trips.push(performance.now() - a);
+    const wait = next - performance.now();
+    if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
+  }
+  return trips;
+}
+
+const tripsLine = (trips) => {
+  const sorted = [...trips].sort((x, y) => x - y);
+  return trips.length + ' round trips, worst ' + Math.round(sorted[sorted.length - 1]) + ' ms, median ' +
+    Math.round(median(trips)) + ' ms, ' + trips.filter((ms) => ms > 100).length + ' over 100 ms';
+};
+
+// Round trips to the page every 250 ms while the export runs, after as
+// many seconds of the same window idle.
 async function latency(app, kind) {
+  const idleLoad = loadNow();
+  const idle = await idleTrips(app, IDLE_MS);
+  console.log('the window idle, before the ' + kind + ' export (load ' + idleLoad + ' → ' + loadNow() + '): ' + tripsLine(idle));
   const load = loadNow();
   const started = await startPageExport(app, kind);
   if (started.error !== undefined) throw new Error(started.error);
@@ -238,11 +267,8 @@ async function latency(app, kind) {
     if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
   }
   if (!done || done.error !== undefined) throw new Error('the ' + kind + ' export in the page failed: ' + JSON.stringify(done));
-  const sorted = [...trips].sort((x, y) => x - y);
-  const over = trips.filter((ms) => ms > 100).length;
   console.log(kind + ' export of ' + SIZES[SIZES.length - 1] + ' slides in the page (load ' + load + ' → ' + loadNow() + '): ' + seconds(done.value.ms) + ', ' +
-    done.value.size + ' bytes; ' + trips.length + ' round trips, worst ' + Math.round(sorted[sorted.length - 1]) + ' ms, median ' +
-    Math.round(median(trips)) + ' ms, ' + over + ' over 100 ms (goal: none); progress seen ' + progress.size + ' times, last ' +
+    done.value.size + ' bytes; ' + tripsLine(trips) + ' (goal: none); progress seen ' + progress.size + ' times, last ' +
     JSON.stringify([...progress].pop() || ''));
 }
 

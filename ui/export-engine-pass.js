@@ -325,7 +325,9 @@
     const drawing = slots(drawLimit);
     // Loading a slide's frame (its markup parsed, the agent's scripts run)
     // is the thread's work: only a few load at once, so the window keeps
-    // answering while many slides wait out their settles.
+    // answering while many slides wait out their settles. The slide's
+    // markup is asked for before a slot is taken: waiting for the host is
+    // none of the thread's work.
     const loading = slots(Math.max(1, Math.floor(Number(o.loadAhead) || 2)));
 
     function dropAhead(next) {
@@ -345,11 +347,11 @@
         if (ahead.has(position)) continue;
         const track = { handle: null, dead: false };
         const done = (async () => {
+          const html = await o.getSlide(position);
           await loading.take(position);
           let handle;
           try {
             if (track.dead) throw new Error('the attempt was given up');
-            const html = await o.getSlide(position);
             handle = opened(track, await renderer.open(html, { w: render.w, h: render.h }));
           } finally {
             loading.give();

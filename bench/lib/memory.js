@@ -54,4 +54,4 @@ function memoryWatch({ every = 200 } = {}) {
   return { stop: () => { clearInterval(timer); sample(); return Math.round(peak / 1024); } };
 }
 
-module.exports = { memoryWatch };
+module.exports = { memoryWatch, pssKiB };

@@ -443,7 +443,13 @@ describe('the integrated caption', () => {
     await app.xdotool('key', 'ctrl+a');
     await app.xdotool('type', '--delay', '40', 'Kept draft');
     const work = () => app.run(() => [document.getElementById('slide-title').value, Editor.isDirty]);
-    await waitFor('the edit', async () => (await work()).value[1] === true);
+    // xdotool is done once it has sent the keys, not once the page has
+    // them: the question must not come while the last letters are on the
+    // way, or they land in it.
+    await waitFor('the edit', async () => {
+      const [title, dirty] = (await work()).value;
+      return title === 'Kept draft' && dirty === true;
+    });
 
     await display.close(id);
     assert.deepEqual(await asked(), WORDS);

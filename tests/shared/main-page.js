@@ -39,7 +39,7 @@ const SCRIPTS = [
   'vendor/codemirror/addon/hint/css-hint.min', 'vendor/codemirror/addon/hint/javascript-hint.min',
   'libraries',
   'ui-theme', 'shell/titlebar', 'shell/clipboard-images', 'shell/icons', 'shell/context-menu', 'shell/registry-menu',
-  'deck-commands', 'deck-menu', 'slide-doc', 'transitions', 'animations', 'names', 'canvas-bridge', 'canvas', 'arrange', 'manipulate',
+  'deck-commands', 'deck-menu', 'slide-doc', 'slide-frame', 'transitions', 'animations', 'names', 'canvas-bridge', 'canvas', 'arrange', 'manipulate',
   'elements', 'shapes', 'format-painter', 'find-replace', 'slide-layout', 'icons', 'equations', 'iconlib', 'model3d',
   'slide-size', 'view-layout', 'slide-timing', 'show-keys', 'narration', 'stream-effects', 'show-bridge', 'ribbon-gallery',
   'backstage', 'template-library', 'themes', 'tokens', 'shell/charts', 'slide-read', 'slide-describe', 'pptx-units',

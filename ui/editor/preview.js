@@ -112,7 +112,7 @@ Editor.controller('preview', function (ctx) {
         if (!ctx.editingFacilitator) ctx.slideList.showInThumbnail(ctx.currentSlideIndex, display);
         const side = el('slide-preview');
         if (side) {
-          if (side.srcdoc !== display) side.srcdoc = display;
+          if (side.srcdoc !== display) SlideFrame.put(side, display);
           scaleSidePreview();
         }
       };
@@ -131,7 +131,7 @@ Editor.controller('preview', function (ctx) {
         afterCanvas = others;
         // A new run of the slide's scripts: what the last one printed goes.
         if (ctx.viewTab) ctx.viewTab.resetConsole();
-        frame.srcdoc = ctx.canvas ? ctx.canvas.withBridge(display) : display;
+        SlideFrame.put(frame, ctx.canvas ? ctx.canvas.withBridge(display) : display);
       } else if (afterCanvas) {
         afterCanvas = others;
       } else {

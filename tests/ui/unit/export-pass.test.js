@@ -416,13 +416,22 @@ test('looking ahead: the next slide is drawn while the one before is still being
   assert.deepEqual(events.slice(0, 3), ['draw 0', 'draw 1', 'encoded 0'], 'slide 1 drawn before slide 0 is encoded');
 });
 
-test('looking ahead: at most loadAhead slides ahead load their frames at once, while the others wait out their settles', async () => {
+test('looking ahead: at most loadAhead slides ahead load their frames at once, while the others wait for their markup or their settles', async () => {
   const s = withPositions(scenario({ count: 8 }));
   s.options.lookAhead = 6;
   s.options.loadAhead = 2;
   let loading = 0;
   let most = 0;
+  let asking = 0;
+  let mostAsking = 0;
   const tick = () => new Promise((resolve) => setImmediate(resolve));
+  const getSlide = s.options.getSlide;
+  s.options.getSlide = async (position) => {
+    mostAsking = Math.max(mostAsking, ++asking);
+    await tick();
+    asking -= 1;
+    return getSlide(position);
+  };
   const open = s.options.renderer.open;
   s.options.renderer.open = async (html) => {
     most = Math.max(most, ++loading);
@@ -441,6 +450,7 @@ test('looking ahead: at most loadAhead slides ahead load their frames at once, w
   const list = await E.describeSlides(s.options);
   assert.deepEqual(plain(list.map((r) => r.index)), [0, 1, 2, 3, 4, 5, 6, 7]);
   assert.equal(most, 2, 'two frames loading at once, never more');
+  assert.ok(mostAsking > 2, 'the markup of more slides than that asked for at once: ' + mostAsking);
   assert.ok(mostOpen(s.log) > 3, 'more slides than that under way: ' + s.log.join(', '));
 });
 
