@@ -15,9 +15,15 @@
 (function (root) {
   'use strict';
 
-  function put(frame, html) {
+  // `keepFocused`: a frame the person types into (the canvas) that holds
+  // the focus keeps its browsing context, so the keys pressed in the slide
+  // go on to its next copy and what the copy on its way out relays of them
+  // is still the person's; taken out of the page, the frame would lose the
+  // focus with its old copy.
+  function put(frame, html, options) {
     const parent = frame.parentNode;
-    if (!parent) {
+    const keep = !!(options && options.keepFocused) && frame.ownerDocument.activeElement === frame;
+    if (!parent || keep) {
       frame.srcdoc = html;
       return;
     }

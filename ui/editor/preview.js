@@ -131,7 +131,7 @@ Editor.controller('preview', function (ctx) {
         afterCanvas = others;
         // A new run of the slide's scripts: what the last one printed goes.
         if (ctx.viewTab) ctx.viewTab.resetConsole();
-        SlideFrame.put(frame, ctx.canvas ? ctx.canvas.withBridge(display) : display);
+        SlideFrame.put(frame, ctx.canvas ? ctx.canvas.withBridge(display) : display, { keepFocused: true });
       } else if (afterCanvas) {
         afterCanvas = others;
       } else {

@@ -49,15 +49,17 @@ async function waitSaid(page, from, words) {
 }
 
 // Picks an object on the canvas with the pointer, waiting for its report.
-// A frame that was still being replaced misses the press: pressed again.
+// A frame that was still being replaced misses the press, or is taken out
+// of the page under it (a new copy goes into a new browsing context):
+// pressed again on the copy that stands.
 async function pick(page, selector, role, twice) {
   for (let attempt = 1; ; attempt += 1) {
     const from = await reports(page);
     const target = page.frameLocator('#visual-preview').locator(selector).first();
-    await target.waitFor();
-    if (twice) await target.dblclick();
-    else await target.click();
     try {
+      await target.waitFor();
+      if (twice) await target.dblclick();
+      else await target.click();
       // A double click is done once its dialog stands open.
       await page.waitForFunction(([n, r, dialogs]) => window.__reports.slice(n).some((d) => d && d.role === r) &&
         (!dialogs || !!document.querySelector('#diagram-modal:not(.hidden), #equation-modal:not(.hidden)')), [from, role, !!twice],
