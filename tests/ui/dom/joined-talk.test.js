@@ -11,7 +11,11 @@ const { startBrowser, FIXTURES } = require('../lib/browser.js');
 const LIMIT = { timeout: 120000 };
 const HOST = { path: path.join(FIXTURES, 'fake-host.js') };
 let browser;
-test.before(async () => { browser = await startBrowser(); });
+// The show's frames in their page's process, as the program's engine keeps
+// them: in processes of their own, a frame the show empties swaps process,
+// and the driver, told of it out of order, failed on its own assertion after
+// the checks were done.
+test.before(async () => { browser = await startBrowser({ framesInPage: true }); });
 test.after(async () => { await browser.stop(); });
 
 // Each slide keeps the types of the messages it was posted.
