@@ -85,6 +85,8 @@
     open: false,
     returnFocus: null,
     wired: false,
+    // What the lists show, but for the times; see `draw`.
+    drawn: null,
   };
 
   function doc() {
@@ -191,7 +193,24 @@
     if (!d) return;
     const q = state.query.trim();
     const shown = state.entries.filter((e) => matches(e, q));
-    for (const list of all('[data-bs-recents]')) {
+    const now = Date.now();
+    const ordered = BUCKETS.flatMap((bucket) => shown.filter((e) => bucketOf(e.last_opened, now) === bucket));
+    // The page reads the list again each time it opens, while the rows of
+    // the last visit can already be under the person's pointer: a row put
+    // back in its own place would take their press without its click. The
+    // same list keeps its rows and has its times brought up to date.
+    const lists = all('[data-bs-recents]');
+    const drawn = JSON.stringify([q, state.entries.length,
+      ordered.map((e) => [bucketOf(e.last_opened, now), e.path, nameOf(e)])]);
+    const timesOf = (list) => list.querySelectorAll('.bs-recent-when');
+    if (drawn === state.drawn && lists.every((list) => timesOf(list).length === ordered.length)) {
+      for (const list of lists) {
+        timesOf(list).forEach((when, i) => { when.textContent = relativeTime(ordered[i].last_opened, now); });
+      }
+      return;
+    }
+    state.drawn = drawn;
+    for (const list of lists) {
       list.replaceChildren();
       if (state.entries.length === 0 || shown.length === 0) {
         const note = d.createElement('p');
@@ -202,7 +221,6 @@
         list.appendChild(note);
         continue;
       }
-      const now = Date.now();
       for (const bucket of BUCKETS) {
         const inBucket = shown.filter((e) => bucketOf(e.last_opened, now) === bucket);
         if (inBucket.length === 0) continue;

@@ -197,6 +197,46 @@ test('the recent list: headings, times, search on both panes, forget and open', 
   await page.close();
 });
 
+test('a row pressed while the page reads the list again still opens its deck', LIMIT, async () => {
+  // The File page opens with the rows it drew last time and asks for the list
+  // again; a row the answer replaced under the person's press took no click.
+  const { page } = await mainPage(`{ get_recent_files: () => {
+    const list = ${RECENTS};
+    if (!window.__hold) return list;
+    return new Promise((resolve) => { window.__release = () => resolve(list); });
+  } }`);
+  await page.waitForSelector('[data-section="start"] .bs-recent');
+  await page.click('#bs-back');
+  await page.waitForFunction(() => !Backstage.isOpen());
+
+  // Talk was opened 30 s before the page's clock; two minutes on, it was 2m ago.
+  await page.clock.runFor(120000);
+  await page.evaluate(() => { window.__hold = true; });
+  await page.click('.ribbon-tab[data-tab="file"]');
+  await page.waitForFunction(() => typeof window.__release === 'function');
+  await page.click('.bs-nav-item[data-section="open"]');
+  const box = await page.locator('.bs-pane[data-section="open"] .bs-recent:has-text("talk")').boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.mouse.down();
+  // The answer comes between press and release; a message task runs after
+  // every promise the page chained on it.
+  await page.evaluate(() => {
+    window.__release();
+    return new Promise((resolve) => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = resolve;
+      channel.port2.postMessage(0);
+    });
+  });
+  assert.deepEqual(await page.evaluate(() => Array.from(
+    document.querySelectorAll('.bs-pane[data-section="open"] .bs-recent-when'), (e) => e.textContent)),
+  ['2m ago', '2h ago'], 'the times are of the new answer');
+  await page.mouse.up();
+  await page.waitForFunction(() => __calls.some((c) => c[0] === 'load_presentation'));
+  assert.deepEqual((await calls(page, 'load_presentation')).map((c) => c[1]), [{ folder: '/home/ann/decks/talk.ovdk' }]);
+  await page.close();
+});
+
 test('rail keys wrap; leaving with no deck makes one, and stays when that fails', LIMIT, async () => {
   const { page } = await mainPage(`{
     create_scratch_presentation: () => {
