@@ -220,16 +220,15 @@ function startPageExport(app, kind) {
   }, kind);
 }
 
-// Round trips to the page every 250 ms for `ms`, with nothing running:
-// the floor the export's round trips are set beside, on a machine whose
-// load alone can hold a round trip past the goal.
-async function idleTrips(app, ms) {
+// Round trips to the page every 250 ms, each running `script`, for as long
+// as `goOn(answer, elapsed ms)` says (asked first with no answer).
+async function roundTrips(app, script, goOn) {
   const trips = [];
   const t0 = performance.now();
-  while (performance.now() - t0 < ms) {
+  for (let answer; goOn(answer, performance.now() - t0);) {
     const next = performance.now() + SAMPLE_MS;
     const a = performance.now();
-    await app.session.executeSync('return 1;');
+    answer = await app.session.executeSync(script);
     trips.push(performance.now() - a);
     const wait = next - performance.now();
     if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
@@ -247,25 +246,21 @@ const tripsLine = (trips) => {
 // many seconds of the same window idle.
 async function latency(app, kind) {
   const idleLoad = loadNow();
-  const idle = await idleTrips(app, IDLE_MS);
+  // With nothing running: the floor the export's round trips are set
+  // beside, on a machine whose load alone can hold a round trip past the goal.
+  const idle = await roundTrips(app, 'return 1;', (answer, ms) => ms < IDLE_MS);
   console.log('the window idle, before the ' + kind + ' export (load ' + idleLoad + ' → ' + loadNow() + '): ' + tripsLine(idle));
   const load = loadNow();
   const started = await startPageExport(app, kind);
   if (started.error !== undefined) throw new Error(started.error);
-  const trips = [];
   const progress = new Set();
   let done = null;
-  const t0 = performance.now();
-  while (!done && performance.now() - t0 < JOB_MS) {
-    const next = performance.now() + SAMPLE_MS;
-    const a = performance.now();
-    const r = await app.session.executeSync('return [window.__bench, (document.getElementById("status-saved") || {}).textContent || ""];');
-    trips.push(performance.now() - a);
-    if (r && r[1] && /^Exporting \d+\/\d+\.\.\.$/.test(r[1])) progress.add(r[1]);
-    if (r && r[0]) done = r[0];
-    const wait = next - performance.now();
-    if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
-  }
+  const trips = await roundTrips(app,
+    'return [window.__bench, (document.getElementById("status-saved") || {}).textContent || ""];', (r, ms) => {
+      if (r && r[1] && /^Exporting \d+\/\d+\.\.\.$/.test(r[1])) progress.add(r[1]);
+      if (r && r[0]) done = r[0];
+      return !done && ms < JOB_MS;
+    });
   if (!done || done.error !== undefined) throw new Error('the ' + kind + ' export in the page failed: ' + JSON.stringify(done));
   console.log(kind + ' export of ' + SIZES[SIZES.length - 1] + ' slides in the page (load ' + load + ' → ' + loadNow() + '): ' + seconds(done.value.ms) + ', ' +
     done.value.size + ' bytes; ' + tripsLine(trips) + ' (goal: none); progress seen ' + progress.size + ' times, last ' +

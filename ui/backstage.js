@@ -194,14 +194,16 @@
     const q = state.query.trim();
     const shown = state.entries.filter((e) => matches(e, q));
     const now = Date.now();
-    const ordered = BUCKETS.flatMap((bucket) => shown.filter((e) => bucketOf(e.last_opened, now) === bucket));
+    const groups = BUCKETS.map((bucket) => [bucket, shown.filter((e) => bucketOf(e.last_opened, now) === bucket)])
+      .filter(([, inBucket]) => inBucket.length > 0);
+    const ordered = groups.flatMap(([, inBucket]) => inBucket);
     // The page reads the list again each time it opens, while the rows of
     // the last visit can already be under the person's pointer: a row put
     // back in its own place would take their press without its click. The
     // same list keeps its rows and has its times brought up to date.
     const lists = all('[data-bs-recents]');
     const drawn = JSON.stringify([q, state.entries.length,
-      ordered.map((e) => [bucketOf(e.last_opened, now), e.path, nameOf(e)])]);
+      groups.map(([bucket, inBucket]) => [bucket, inBucket.map((e) => [e.path, nameOf(e)])])]);
     const timesOf = (list) => list.querySelectorAll('.bs-recent-when');
     if (drawn === state.drawn && lists.every((list) => timesOf(list).length === ordered.length)) {
       for (const list of lists) {
@@ -221,9 +223,7 @@
         list.appendChild(note);
         continue;
       }
-      for (const bucket of BUCKETS) {
-        const inBucket = shown.filter((e) => bucketOf(e.last_opened, now) === bucket);
-        if (inBucket.length === 0) continue;
+      for (const [bucket, inBucket] of groups) {
         const head = d.createElement('h3');
         head.className = 'bs-recent-bucket';
         head.textContent = bucket;
