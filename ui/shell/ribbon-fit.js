@@ -32,6 +32,8 @@
   if (!doc) return;
 
   const MARGIN = 8;
+  // Between a More's button and its menu, as the style sheet has it.
+  const MENU_GAP = 4;
   // A group's scroll width rounds its reach by under a pixel, differently
   // where it stands, so a kept reach and a laid-out one differ by under two.
   const ROUNDING = 2;
@@ -190,7 +192,12 @@
     left = Math.min(left, width - w - MARGIN);
     if (left < MARGIN) left = MARGIN;
     menu.style.right = '';
-    menu.style.left = (left - box.left) + 'px';
+    // A panel that scrolls sideways clips what hangs out of it: its Mores'
+    // menus are placed against the window instead, under their button.
+    const scrolls = !!more.closest('.ribbon-overflowing');
+    menu.style.position = scrolls ? 'fixed' : '';
+    menu.style.top = scrolls ? (box.bottom + MENU_GAP) + 'px' : '';
+    menu.style.left = (scrolls ? left : left - box.left) + 'px';
   }
 
   // The groups, in document order, that shed at each step: passes keeping
@@ -525,6 +532,14 @@
       if (!(more instanceof root.HTMLDetailsElement) || !more.classList.contains('group-more') || !more.open) return;
       for (const other of openMores()) if (other !== more) other.open = false;
       place(more);
+    }, true);
+
+    // A menu placed against the window follows its button when the panel
+    // scrolls sideways under it.
+    doc.addEventListener('scroll', (e) => {
+      const scroller = e.target;
+      if (!(scroller instanceof root.Element)) return;
+      for (const more of openMores()) if (scroller.contains(more)) place(more);
     }, true);
 
     doc.addEventListener('click', (e) => {

@@ -77,21 +77,50 @@ test('the File tab keeps the brand fill, open or not; a contextual tab shows the
   }
 });
 
-test('an open More hangs over the slide list and takes the clicks there', LIMIT, async () => {
+test('an open More hangs over the slide list and takes the clicks there, also from a panel that scrolls sideways', LIMIT, async () => {
   const { page } = await shown(720);
-  const got = await page.evaluate(() => {
-    const more = document.querySelector('.ribbon-panel.active details.group-more:not([hidden])');
+  // [tab, whether its panel still overflows at 720 and scrolls]; the View
+  // panel's title-bar choice is shown, as where the program draws its own
+  // caption, and that panel then scrolls.
+  for (const [tab, scrolls] of [['home', false], ['view', true]]) {
+    const got = await page.evaluate(([fn, name]) => {
+      document.getElementById('titlebar-mode').hidden = false;
+      new Function('return (' + fn + ')')()(name);
+      RibbonFit.layout();
+      const panel = document.querySelector('.ribbon-panel.active');
+      const more = panel.querySelector('details.group-more:not([hidden])');
+      more.open = true;
+      // The More places its menu when it hears its own toggle.
+      return new Promise((resolve) => more.addEventListener('toggle', () => requestAnimationFrame(() => {
+        const menu = more.querySelector('.group-more-menu').getBoundingClientRect();
+        const list = document.getElementById('slide-panel').getBoundingClientRect();
+        const x = Math.max(menu.left, list.left) + 4;
+        const y = Math.min(menu.bottom, list.bottom) - 4;
+        const overList = x < list.right && y > list.top;
+        const hit = document.elementFromPoint(x, y);
+        more.open = false;
+        resolve([panel.classList.contains('ribbon-overflowing'), overList, !!hit.closest('.group-more-menu'),
+          menu.left >= 8, menu.right <= innerWidth - 8]);
+      }), { once: true }));
+    }, [activate.toString(), tab]);
+    assert.deepEqual(got, [scrolls, true, true, true, true], tab);
+  }
+  // The View panel scrolled sideways under an open More: its menu follows.
+  const followed = await page.evaluate(async () => {
+    const panel = document.querySelector('.ribbon-panel.active');
+    const mores = Array.from(panel.querySelectorAll('details.group-more:not([hidden])'));
+    const more = mores[mores.length - 1];
+    const rights = () => [Math.round(more.querySelector('.group-more-menu').getBoundingClientRect().right),
+      Math.round(more.getBoundingClientRect().right)];
     more.open = true;
-    return new Promise((resolve) => requestAnimationFrame(() => {
-      const menu = more.querySelector('.group-more-menu').getBoundingClientRect();
-      const list = document.getElementById('slide-panel').getBoundingClientRect();
-      const x = Math.max(menu.left, list.left) + 4;
-      const y = Math.min(menu.bottom, list.bottom) - 4;
-      const overList = x < list.right && y > list.top;
-      const hit = document.elementFromPoint(x, y);
-      resolve([overList, !!hit.closest('.group-more-menu'), menu.left >= 8, menu.right <= innerWidth - 8]);
-    }));
+    await new Promise((r) => more.addEventListener('toggle', r, { once: true }));
+    const before = rights();
+    panel.scrollLeft = panel.scrollWidth;
+    await new Promise((r) => panel.addEventListener('scroll', r, { once: true }));
+    return { before, after: rights(), moved: before[1] - rights()[1] };
   });
-  assert.deepEqual(got, [true, true, true, true]);
+  assert.ok(followed.moved > 0, 'the panel scrolled: ' + JSON.stringify(followed));
+  assert.deepEqual([followed.before[0] - followed.before[1], followed.after[0] - followed.after[1]], [0, 0],
+    'the menu hangs from its More before and after: ' + JSON.stringify(followed));
   await page.close();
 });
